@@ -1,0 +1,20 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+/// The one error type of the system. what() is the exact user-facing text in UTF-8
+/// ("Ошибка в файле", "'12x' is not a valid integer value", "Range check error", "File not found");
+/// the handler that started the operation decides how to show it.
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const std::string& utf8Text) : std::runtime_error(utf8Text) {}
+};
+
+/// User-facing texts of errors raised by the core.
+namespace ErrorText {
+inline constexpr const char* FileError = "Ошибка в файле";
+inline constexpr const char* RangeCheck = "Range check error";
+inline constexpr const char* FileNotFound = "File not found";
+inline constexpr const char* InvalidNumericInput = "Invalid numeric input";
+} // namespace ErrorText

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TextReader;
+
+/// The 128-byte table of the test-file cipher. The built-in table is the default; server.ini may
+/// give another as CIPHERKEY (256 hexadecimal digits, key byte 0 first).
+class CipherKey {
+public:
+    static CipherKey BuiltIn();
+
+    /// Parses 256 hexadecimal digits (either letter case, blanks around them ignored); throws AppError
+    /// naming the CIPHERKEY setting when the text is malformed.
+    static CipherKey FromHex(const std::string& hex);
+
+    uint8_t operator[](std::size_t index) const { return m_bytes[index]; }
+    bool operator==(const CipherKey&) const = default;
+
+private:
+    std::array<uint8_t, 128> m_bytes{};
+};
+
+/// Decodes one physical line: pairs of bytes, high nibble of the second then of the first, xor the key
+/// byte of the pair's position (restarting at 0 on every line and wrapping after 128); an odd last
+/// byte is ignored.
+std::string DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key);
+
+/// Reads and decodes the next line of a test file; "" at the end of the file.
+std::string ReadCryptedLine(TextReader& file, const CipherKey& key);
+
+/// The writing side: two bytes per plain byte, with low nibbles chosen so that no byte is CR, LF or 26.
+std::string EncodeCryptedLine(std::string_view plainLine, const CipherKey& key);

@@ -1,0 +1,157 @@
+#include "storedpath.h"
+
+#include "apperror.h"
+#include "cp1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+QString NativeText(const std::string& storedPath)
+{
+    QString text = Cp1251ToQString(storedPath);
+#ifndef Q_OS_WIN
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+    return text;
+}
+
+#ifndef Q_OS_WIN
+QString JoinName(const QString& dir, const QString& name)
+{
+    if (dir.isEmpty())
+        return name;
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
+
+// Walks the path name by name; where a name is missing as written, takes the one entry of its
+// directory that equals it regardless of letter case.
+QString MatchLetterCase(const QString& path)
+{
+    const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (const QString& name : names) {
+        const QString candidate = JoinName(current, name);
+        if (name == QLatin1String(".") || name == QLatin1String("..") || QFileInfo::exists(candidate)) {
+            current = candidate;
+            continue;
+        }
+        const QDir dir(current.isEmpty() ? QStringLiteral(".") : current);
+        QString found;
+        for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!found.isEmpty())
+                return path; // more than one spelling exists: none is the one
+            found = entry;
+        }
+        if (found.isEmpty())
+            return path;
+        current = JoinName(current, found);
+    }
+    return current;
+}
+#endif
+
+} // namespace
+
+std::string NativeToStored(const std::string& nativePath)
+{
+    std::string stored = QStringToCp1251(QString::fromUtf8(nativePath.data(), static_cast<qsizetype>(nativePath.size())));
+    for (char& c : stored) {
+        if (c == '/')
+            c = '\\';
+    }
+    return stored;
+}
+
+std::string StoredToNative(const std::string& storedPath)
+{
+    return NativeText(storedPath).toStdString();
+}
+
+std::string ResolveForOpen(const std::string& storedPath)
+{
+    const QString path = NativeText(storedPath);
+#ifndef Q_OS_WIN
+    if (!QFileInfo::exists(path))
+        return MatchLetterCase(path).toStdString();
+#endif
+    return path.toStdString();
+}
+
+bool ReadFileBytes(const std::string& storedPath, std::string& bytes)
+{
+    QFile file(QString::fromStdString(ResolveForOpen(storedPath)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    bytes.assign(content.constData(), static_cast<std::size_t>(content.size()));
+    return true;
+}
+
+void WriteFileBytes(const std::string& storedPath, const std::string& bytes)
+{
+    QFile file(NativeText(storedPath));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(file.errorString().toStdString());
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.flush())
+        throw AppError(file.errorString().toStdString());
+}
+
+void AppendFileBytesDurably(const std::string& storedPath, const std::string& bytes)
+{
+    QFile file(NativeText(storedPath));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw AppError(file.errorString().toStdString());
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.flush())
+        throw AppError(file.errorString().toStdString());
+#ifdef Q_OS_WIN
+    const int synced = _commit(file.handle());
+#else
+    const int synced = fsync(file.handle());
+#endif
+    if (synced != 0)
+        throw AppError(std::strerror(errno));
+}
+
+bool FileExists(const std::string& storedPath)
+{
+    return QFileInfo(QString::fromStdString(ResolveForOpen(storedPath))).isFile();
+}
+
+std::string CurrentDirStored()
+{
+    std::string stored = NativeToStored(QDir::currentPath().toStdString());
+    while (stored.size() > 1 && stored.back() == '\\')
+        stored.pop_back();
+    return stored;
+}
+
+std::vector<std::string> ListFilesWithSuffix(const std::string& storedDir, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    const QDir dir(QString::fromStdString(ResolveForOpen(storedDir)));
+    const QString wanted = Cp1251ToQString(suffix);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName().endsWith(wanted, Qt::CaseInsensitive))
+            names.push_back(QStringToCp1251(entry.fileName()));
+    }
+    return names;
+}

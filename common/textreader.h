@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+/// Reads the bytes of a text file line by line: a CR ends a line, an LF right after it belongs to the
+/// line end, a bare LF is an ordinary character, and the byte 26 ends the file as its physical end does.
+class TextReader {
+public:
+    explicit TextReader(std::string bytes);
+
+    /// Reads the whole file at a stored path; throws AppError "File not found" when it cannot be read.
+    static TextReader Open(const std::string& storedPath);
+
+    /// The end of the file (or the byte 26) has been reached.
+    bool AtEnd() const { return m_pos >= m_end; }
+
+    /// The next line without its line end; "" at the end of the file.
+    std::string ReadLine();
+
+    /// Only bytes 0..32 remain before the end.
+    bool OnlyBlanksLeft() const;
+
+    /// Skips bytes 0..32, line ends included.
+    void SkipBlanks();
+
+    /// Reads up to maxLength bytes other than 0..32 (stops before the first blank).
+    std::string ReadToken(std::size_t maxLength);
+
+    /// The number of lines begun so far (the line being read, from 1).
+    int LineNumber() const { return m_line; }
+
+private:
+    std::string m_data;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    int m_line = 0;
+};
+
+/// Joins lines into file bytes, each line followed by CR LF.
+std::string JoinCrLfLines(const std::string* lines, std::size_t count);

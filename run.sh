@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds (Release) and starts the main job on the demo workspace.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+    sed -n '2p' "$0" | sed 's/^# //'
+    exit 0
+fi
+
+ts_ensure_packages
+ts_build build-release Release -DTS_BENCH=OFF
+bin=$PWD/build-release/bin
+
+cd examples/demo
+status=0
+for test in Tests/*.tst; do
+    "$bin/tsttool" check "$test" || status=1
+done
+exit $status

@@ -1,0 +1,26 @@
+# Installs the Debian packages the build needs, only when one is missing. Sourced by run.sh and test.sh.
+TS_PACKAGES=(cmake g++ ninja-build qt6-base-dev qt6-qpa-plugins libqt6network6 libgtest-dev googletest
+             libbenchmark-dev fonts-dejavu-core)
+
+ts_ensure_packages() {
+    local missing=()
+    for package in "${TS_PACKAGES[@]}" "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# ts_build <build-dir> <build-type> [cmake options...]
+ts_build() {
+    local dir=$1 type=$2
+    shift 2
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+}

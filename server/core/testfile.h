@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cipher.h"
+#include "teststore.h"
+
+#include <functional>
+#include <string>
+
+class PictureLibrary;
+class TextReader;
+
+/// What a test reader needs besides the file: the cipher key, where pictures are registered and where
+/// the state text goes.
+struct TestReadContext {
+    const CipherKey& key;
+    PictureLibrary* pictures = nullptr;                          // null: pictures are not registered
+    std::function<void(const std::string& utf8State)> reportState; // "Чтение теста"
+    int* faultLine = nullptr; // when a load fails: the number (from 1) of the line being read
+};
+
+/// Reads a whole test file into one slot (theme, settings, count, questions) and registers its pictures.
+/// Throws AppError: "Ошибка в файле" at a wrong key (values read before stay stored), a conversion
+/// error, "Range check error" at a limit, "File not found".
+void LoadTest(TestStore& store, int slot, const std::string& path, const TestReadContext& context);
+
+/// The header part of LoadTest: header lines, setting blocks and the three closing lines.
+void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot);
+
+/// One setting block; used by the test reader and the protocol loader.
+void ReadSettingBlock(TextReader& file, const CipherKey& key, TTestSett& block);
+
+/// The theme, or "Ошибка в тесте!!!" when the file holds no theme line. Throws "File not found".
+std::string ReadTestTheme(const std::string& path, const CipherKey& key);
+
+/// The SDEFAULT value of a test file. headerError is set (and 1 returned) when the first four keys are
+/// not as expected; the caller shows "Ошибка в файле". Throws "File not found".
+int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& headerError);

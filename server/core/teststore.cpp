@@ -1,0 +1,9 @@
+#include "teststore.h"
+
+const TTestSett& TestSlot::SettingInForce() const
+{
+    static const TTestSett none;
+    if (ChosenSetting < 1 || ChosenSetting > Limits::MaxSettingBlocks)
+        return none;
+    return Settings.Setts[static_cast<std::size_t>(ChosenSetting)];
+}

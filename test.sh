@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test with ctest.
+#   ./test.sh             the plain suite
+#   ./test.sh --sanitize  the suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+
+case "${1:-}" in
+    --help|-h)
+        sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
+        exit 0 ;;
+    --sanitize)
+        dir=build-sanitize
+        options=(-DTS_SANITIZE=ON -DTS_BENCH=OFF) ;;
+    "")
+        dir=build
+        options=() ;;
+    *)
+        echo "unknown option: $1 (see --help)" >&2
+        exit 2 ;;
+esac
+
+ts_ensure_packages
+ts_build "$dir" RelWithDebInfo "${options[@]}"
+cd "$dir"
+ctest --output-on-failure --parallel "$(nproc)"
