@@ -1,11 +1,10 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "mainwindow.h"
 
-int main(int argc, char** argv)
-{
+#include <QApplication>
+
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Тестирующая система [клиент - сетевая версия]"));
+    client::TMainWindow window;
     window.show();
     return app.exec();
 }

@@ -1,12 +1,26 @@
-#include <cstdio>
-#include <cstring>
+#include "headless.h"
+#include "mainwindow.h"
+#include "picturelibrary.h"
+#include "serverconfig.h"
+#include "teststore.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("server %s\n", TS_VERSION);
-        return 0;
+    if (argc < 2) {
+        QApplication app(argc, argv);
+        // The process-wide tables live as long as the console.
+        const auto store = std::make_unique<TestStore>();
+        PictureLibrary pictures;
+        ServerConfig config;
+        TForm1 console(*store, pictures, config);
+        console.show();
+        return app.exec();
     }
-    std::printf("Usage: server [--help] [--version]\n");
-    return 0;
+    QCoreApplication app(argc, argv);
+    return RunHeadlessCommand(QCoreApplication::arguments().mid(1));
 }

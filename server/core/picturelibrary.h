@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// The pictures the loaded tests refer to: every registration of a stored path, sorted by bytes,
@@ -23,13 +24,23 @@ public:
     /// The bytes of the first entry equal to path, or nullptr.
     const std::string* FindPicture(const std::string& path) const;
 
-    int32_t PictureCount() const { return static_cast<int32_t>(m_paths.size()); }
-    const std::vector<std::string>& Paths() const { return m_paths; }
+    int32_t PictureCount() const { return static_cast<int32_t>(m_starts.size()); }
+
+    /// The entries: in the table's sorted order after LoadPictures, those registered since after them.
+    std::vector<std::string> Paths() const;
 
 private:
-    std::vector<std::string> m_paths;
-    // Parallel to the first m_loaded paths, which LoadPictures sorted; set on the first of equal paths.
-    // Entries registered later (settings previews after a run) stay outside the lookup until the next load.
-    std::vector<std::shared_ptr<const std::string>> m_data;
-    std::size_t m_loaded = 0;
+    struct Picture {
+        std::string path;
+        std::optional<std::string> data; // none when the file could not be read
+    };
+
+    std::string_view Entry(std::size_t i) const;
+
+    // A run registers some 100,000 references to a few thousand files, so a registration only appends
+    // its path to one buffer; the grouping by path waits for the load.
+    std::string m_pathBytes;           // every registered path, one after the other
+    std::vector<std::size_t> m_starts; // where entry i begins in m_pathBytes
+    std::vector<std::size_t> m_sorted; // the entries registered before the last load, in the table's order
+    std::vector<Picture> m_loaded;     // the distinct paths of the last load, sorted, with their bytes
 };

@@ -19,3 +19,7 @@ struct ServerConfig {
 /// cannot be read, leaving the defaults; a malformed CIPHERKEY keeps the previous key and throws an
 /// AppError naming CIPHERKEY only after the whole file has been read.
 void ReadServerIni(const std::string& storedPath, ServerConfig& config);
+
+/// A directory or file named relative to the program's base directory, the current directory:
+/// base + '\' + name (WORKDIR and PRINTSPOOLDIR are used this way).
+std::string InBaseDirectory(const std::string& name);

@@ -1,0 +1,70 @@
+#include "poolwidgets.h"
+
+#include "wraptext.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace client {
+
+namespace {
+
+bool IsClick(QWidget* w, QMouseEvent* e) {
+    return e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint());
+}
+
+} // namespace
+
+ClickLabel::ClickLabel(int tag, QWidget* parent) : QLabel(parent), m_tag(tag) {}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (IsClick(this, event))
+        Q_EMIT clicked(m_tag);
+    QLabel::mouseReleaseEvent(event);
+}
+
+PictureBox::PictureBox(int tag, QWidget* parent) : QWidget(parent), m_tag(tag) {}
+
+void PictureBox::SetPicture(const QImage& picture) {
+    m_picture = picture;
+    m_missing = picture.isNull();
+    update();
+}
+
+void PictureBox::Clear() {
+    m_picture = QImage();
+    m_missing = false;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!m_picture.isNull())
+        painter.drawImage(0, 0, m_picture);
+    else if (m_missing)
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (IsClick(this, event))
+        Q_EMIT clicked(m_tag);
+    QWidget::mouseReleaseEvent(event);
+}
+
+PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {}
+
+void PaintBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (OnPaint)
+        OnPaint(painter);
+}
+
+void SetWrappedText(QLabel* target, const QString& text) {
+    const QFontMetrics metrics(target->font());
+    constexpr int BorderAllowance = 4;
+    target->setText(WrapText(text, target->width(), [&](const QString& s) {
+        return metrics.horizontalAdvance(s) + BorderAllowance;
+    }));
+}
+
+} // namespace client

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+
+// Small controls of the answer pool.
+
+namespace client {
+
+/// A text control that reports a click with its row number.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+  public:
+    ClickLabel(int tag, QWidget* parent);
+    int Tag() const { return m_tag; }
+
+  Q_SIGNALS:
+    void clicked(int tag);
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    int m_tag;
+};
+
+/// A picture control: draws its picture unscaled from its top-left corner, cut at its edges. A
+/// picture that could not be had is shown as an empty frame.
+class PictureBox : public QWidget {
+    Q_OBJECT
+  public:
+    PictureBox(int tag, QWidget* parent);
+    int Tag() const { return m_tag; }
+
+    /// A null image stands for a picture that could not be fetched or decoded.
+    void SetPicture(const QImage& picture);
+    void Clear();
+
+    const QImage& Picture() const { return m_picture; }
+    bool ShowsMissing() const { return m_missing; }
+
+  Q_SIGNALS:
+    void clicked(int tag);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    int m_tag;
+    QImage m_picture;
+    bool m_missing = false;
+};
+
+/// A transparent surface whose painting is left to its owner.
+class PaintBox : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PaintBox(QWidget* parent);
+    std::function<void(QPainter&)> OnPaint;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+/// Sets a label's text broken into measured lines (WrapText), measured with the label's font; the
+/// measuring control's width is the text's width plus four border pixels.
+void SetWrappedText(QLabel* target, const QString& text);
+
+} // namespace client

@@ -1,0 +1,182 @@
+#include "dialogue.h"
+
+#include "scoring.h"
+#include "wire.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+void ClockRandom::Reseed()
+{
+    using namespace std::chrono;
+    const auto sinceMidnight = system_clock::now().time_since_epoch() % days(1);
+    m_engine.seed(static_cast<std::mt19937::result_type>(duration_cast<milliseconds>(sinceMidnight).count()));
+}
+
+int32_t ClockRandom::Draw(int32_t n) { return std::uniform_int_distribution<int32_t>(1, n)(m_engine); }
+
+DialogueEngine::DialogueEngine(const TestStore& store, int testCount, RandomSource& random)
+    : m_store(store), m_testCount(std::clamp(testCount, 0, Limits::MaxTests)), m_random(random)
+{
+}
+
+DialogueReply DialogueEngine::Open() const
+{
+    DialogueReply reply;
+    reply.Send = ComposeGreeting();
+    return reply;
+}
+
+DialogueReply DialogueEngine::processmessage(const std::string& line)
+{
+    if (line.empty() || m_closed)
+        return {};
+    switch (m_record.Stage) {
+    case 1:
+        HandleThemesRequest(line);
+        break;
+    case 2:
+        HandleCountRequest(line);
+        break;
+    case 3:
+        HandleNameLine(line);
+        break;
+    default:
+        HandleAnswerLine(line);
+        break;
+    }
+    return std::exchange(m_reply, {});
+}
+
+std::vector<DialogueReply> DialogueEngine::Receive(std::string_view bytes)
+{
+    std::vector<DialogueReply> replies;
+    if (m_closed)
+        return replies;
+    const bool fits = m_record.InBuf.Append(bytes.data(), bytes.size());
+    std::string line;
+    while (!m_closed && m_record.InBuf.Next(line)) {
+        DialogueReply reply = processmessage(line);
+        if (!reply.Empty())
+            replies.push_back(std::move(reply));
+    }
+    if (!fits && !m_closed) {
+        CloseConnection();
+        replies.push_back(std::exchange(m_reply, {}));
+    }
+    return replies;
+}
+
+void DialogueEngine::HandleThemesRequest(const std::string& line)
+{
+    if (line != WireText::ThemesRequest) {
+        CloseConnection();
+        return;
+    }
+    m_reply.Send += ComposeThemesReply(m_store, m_testCount);
+    m_record.Stage = 2;
+    m_record.Points[static_cast<std::size_t>(m_record.TestNo)] = 0;
+}
+
+void DialogueEngine::HandleCountRequest(const std::string& line)
+{
+    if (line != WireText::CountRequest) {
+        CloseConnection();
+        return;
+    }
+    const TestSlot& test = m_store[m_record.TestNo];
+    m_record.RightAnswers = 0;
+    m_record.MaxPoints = MaxPointsOf(test);
+    m_reply.Send += ComposeCountReply(AskableQuestionCount(test), test.SettingInForce());
+    m_record.Stage = 3;
+}
+
+void DialogueEngine::HandleNameLine(const std::string& line)
+{
+    if (m_record.TestNo == 1) {
+        m_record.Name = line;
+        m_reply.Listed = line;
+    }
+    const int32_t n = QuestionsOfCurrentTest();
+    m_record.QuestionPos = 1;
+    for (int32_t i = 1; i <= n; ++i)
+        m_record.QuestionOrder[static_cast<std::size_t>(i)] = i;
+    m_random.Reseed();
+    Shuffle(m_record.QuestionOrder.data(), n, n);
+    m_record.Stage = 4;
+    // A test without questions has nothing to ask: its result follows at once.
+    if (n == 0)
+        EndTest();
+    else
+        SendNextQuestion();
+}
+
+void DialogueEngine::HandleAnswerLine(const std::string& line)
+{
+    const bool goesOn = line.front() == '@';
+    JudgeAnswer(m_record, m_store, goesOn ? line.substr(1) : line);
+    if (!goesOn)
+        m_record.QuestionPos = QuestionsOfCurrentTest() + 1;
+    if (m_record.QuestionPos <= QuestionsOfCurrentTest())
+        SendNextQuestion();
+    else
+        EndTest();
+}
+
+// first points at element 0 of a 1-based array; rounds swaps of two independently drawn places.
+void DialogueEngine::Shuffle(int32_t* first, int32_t count, int rounds)
+{
+    if (count < 1)
+        return;
+    for (int r = 0; r < rounds; ++r) {
+        const int32_t a = m_random.Draw(count);
+        const int32_t b = m_random.Draw(count);
+        std::swap(first[a], first[b]);
+    }
+}
+
+void DialogueEngine::SendQuestion(int32_t t, int32_t q)
+{
+    const TestSlot& test = m_store[t];
+    const TQuestion& question = test.Questions[static_cast<std::size_t>(q)];
+    if (question.Kind == QuestionKind::Ordering) {
+        const int32_t count = UsableItemCount(question.AnswerCount);
+        for (int32_t i = 1; i <= count; ++i)
+            m_record.ItemOrder[static_cast<std::size_t>(i)] = i;
+        Shuffle(m_record.ItemOrder.data(), count, count + 200);
+    }
+    m_reply.Send += ComposeQuestionMessage(test, question, m_record.ItemOrder);
+}
+
+void DialogueEngine::SendNextQuestion()
+{
+    SendQuestion(m_record.TestNo, m_record.QuestionOrder[static_cast<std::size_t>(m_record.QuestionPos)]);
+    ++m_record.QuestionPos;
+}
+
+void DialogueEngine::SendResult() { m_reply.Send += ComposeResultOf(m_record, m_store); }
+
+void DialogueEngine::EndTest()
+{
+    if (m_record.TestNo < m_testCount) {
+        SendResult();
+        m_record.Stage = 2;
+        ++m_record.TestNo;
+        return;
+    }
+    m_reply.Finished = ExamineeResults{m_record.Name, m_record.Marks, m_testCount};
+    SendResult();
+    CloseConnection();
+}
+
+void DialogueEngine::CloseConnection()
+{
+    m_reply.Close = true;
+    m_closed = true;
+}
+
+int32_t DialogueEngine::QuestionsOfCurrentTest() const
+{
+    return AskableQuestionCount(m_store[m_record.TestNo]);
+}

@@ -1,0 +1,281 @@
+#include "protocol.h"
+
+#include "apperror.h"
+#include "cp1251.h"
+#include "intconv.h"
+#include "scoring.h"
+#include "settingline.h"
+#include "storedpath.h"
+#include "testfile.h"
+#include "testingfile.h"
+#include "textreader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+std::string TestLabel(const TProtocolTest& test)
+{
+    return "\"" + Cp1251ToUtf8(test.TestTheme) + "\" (" + Cp1251ToUtf8(test.TestPath) + ")";
+}
+
+bool FitsInt32(int64_t value)
+{
+    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+}
+
+// TrimBlanks into a string that keeps its buffer, so records reused from an earlier load allocate nothing.
+void AssignTrimmed(std::string& to, const std::string& from)
+{
+    std::size_t begin = 0;
+    std::size_t end = from.size();
+    while (begin < end && IsBlank(from[begin]))
+        ++begin;
+    while (end > begin && IsBlank(from[end - 1]))
+        --end;
+    to.assign(from, begin, end - begin);
+}
+
+} // namespace
+
+std::vector<std::string> ListTestings(const std::string& dir)
+{
+    std::vector<std::string> names = ListFilesWithSuffix(dir, ".tss");
+    for (std::string& name : names)
+        name = StripExtension(name);
+    return names;
+}
+
+ProtocolLoad Protocol::LoadProtocol(const std::string& base)
+{
+    Clear();
+    try {
+        std::string bytes;
+        m_faultFile = base + ".tss";
+        if (!ReadFileBytes(m_faultFile, bytes))
+            return ProtocolLoad::NoTestingFile;
+        TextReader testing(std::move(bytes));
+        ReadTestingEntries(testing, DirOfPath(base), [this](int32_t settingNo, const std::string& path) {
+            if (m_testCount >= Limits::MaxTests || settingNo < 1 || settingNo > Limits::MaxSettingBlocks)
+                throw AppError(ErrorText::RangeCheck);
+            const int t = ++m_testCount;
+            TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
+            test = TProtocolTest{};
+            test.SettingNo = settingNo;
+            test.TestPath = path;
+            m_faultFile = path;
+            test.TestTheme = ReadTestTheme(path, m_key);
+            ReadProtocolTest(t, path);
+        });
+
+        m_faultFile = base + ".log";
+        if (!ReadFileBytes(m_faultFile, bytes)) {
+            Clear();
+            return ProtocolLoad::NoResultsLog;
+        }
+        ReadEntries(std::move(bytes));
+        m_faultFile.clear();
+        return ProtocolLoad::Loaded;
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void Protocol::ReadProtocolTest(int t, const std::string& path)
+{
+    if (t < 1 || t > Limits::MaxTests)
+        throw AppError(ErrorText::RangeCheck);
+    TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
+    TextReader file = TextReader::Open(path);
+    const auto keyed = [&](const char* expected) {
+        SettingLine line = SplitSettingLine(ReadCryptedLine(file, m_key));
+        if (line.key != expected)
+            throw AppError(ErrorText::FileError);
+        return std::move(line.value);
+    };
+
+    keyed("PROGRAMVERSION");
+    keyed("TESTTHEME");
+    test.Settings.SCount = StrToIntStrict(keyed("SCOUNT"));
+    if (test.Settings.SCount > Limits::MaxSettingBlocks)
+        throw AppError(ErrorText::RangeCheck);
+    test.Settings.SDefault = StrToIntStrict(keyed("SDEFAULT"));
+    for (int32_t b = 1; b <= test.Settings.SCount; ++b)
+        ReadSettingBlock(file, m_key, test.Settings.Setts[static_cast<std::size_t>(b)]);
+
+    // Every question carries exactly one DIFFICULTY line, in file order, and no other line after the
+    // setting blocks has that key.
+    test.DifficultyCount = 0;
+    while (!file.AtEnd()) {
+        const SettingLine line = SplitSettingLine(ReadCryptedLine(file, m_key));
+        if (line.key != "DIFFICULTY")
+            continue;
+        if (test.DifficultyCount >= Limits::MaxQuestions)
+            throw AppError(ErrorText::RangeCheck);
+        test.Difficulties[static_cast<std::size_t>(++test.DifficultyCount)] = StrToIntStrict(line.value);
+    }
+    PrepareWeights(t);
+}
+
+void Protocol::PrepareWeights(int t)
+{
+    const TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
+    QuestionWeights& weights = m_weights[static_cast<std::size_t>(t)];
+    weights.weighable = -1;
+    if (test.SettingNo < 1 || test.SettingNo > Limits::MaxSettingBlocks)
+        return;
+    const TTestSett& block = test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)];
+    int32_t j = 0;
+    int64_t largest = 0;
+    for (; j < test.DifficultyCount; ++j) {
+        const int32_t difficulty = test.Difficulties[static_cast<std::size_t>(j + 1)];
+        if (difficulty < 0 || difficulty >= Limits::DifficultyLevels)
+            break;
+        weights.weight[static_cast<std::size_t>(j)] =
+            block.EachType[static_cast<std::size_t>(difficulty + 1)];
+        weights.upTo[static_cast<std::size_t>(j + 1)] =
+            weights.upTo[static_cast<std::size_t>(j)] + weights.weight[static_cast<std::size_t>(j)];
+        largest = std::max(largest, std::abs(int64_t{weights.weight[static_cast<std::size_t>(j)]}));
+    }
+    weights.weighable = j;
+    weights.sumsFitInt32 = largest * Limits::MaxQuestions <= std::numeric_limits<int32_t>::max();
+}
+
+TestScore Protocol::ScoreAnswerLine(int t, const std::string& line) const
+{
+    if (t < 1 || t > Limits::MaxTests)
+        throw AppError(ErrorText::RangeCheck);
+    const TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
+    const QuestionWeights& weights = m_weights[static_cast<std::size_t>(t)];
+    if (weights.weighable < 0 || line.size() > static_cast<std::size_t>(Limits::MaxQuestions))
+        throw AppError(ErrorText::RangeCheck);
+    const auto marks = static_cast<int32_t>(line.size());
+    if (marks > weights.weighable) {
+        // The first question that cannot be weighed has a difficulty outside 0..4, or it is missing:
+        // a test file that lost questions after the run has no difficulty for the surplus marks.
+        if (weights.weighable < test.DifficultyCount)
+            throw AppError(ErrorText::RangeCheck);
+        throw AppError("В файле результатов больше отметок, чем вопросов в тесте " + TestLabel(test));
+    }
+
+    const int64_t total = weights.upTo[static_cast<std::size_t>(marks)];
+    // Weights of the "+" marks, added without a branch per mark; 32-bit sums where they cannot overflow.
+    const auto sumOfRight = [&](auto zero) {
+        auto sum = zero;
+        for (std::size_t j = 0; j < line.size(); ++j)
+            sum += weights.weight[j] & -static_cast<int32_t>(line[j] == '+');
+        return static_cast<int64_t>(sum);
+    };
+    const int64_t got = weights.sumsFitInt32 ? sumOfRight(int32_t{0}) : sumOfRight(int64_t{0});
+    if (total == 0)
+        throw AppError("По тесту " + TestLabel(test) +
+                       " процент не вычисляется: строка отметок пуста или все её вопросы имеют вес 0");
+    if (!FitsInt32(total) || !FitsInt32(got))
+        throw AppError(ErrorText::RangeCheck);
+
+    const TTestSett& block = test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)];
+    TestScore score;
+    score.Points = static_cast<int32_t>(got);
+    score.Percent = PercentOf(score.Points, static_cast<int32_t>(total));
+    score.Grade = GradeOf(score.Percent, block);
+    return score;
+}
+
+void Protocol::ReadEntries(std::string logBytes)
+{
+    TextReader log(std::move(logBytes));
+    std::string name;
+    LogEntryLines lines;
+    while (ReadLogEntry(log, m_testCount, name, lines)) {
+        const std::size_t position = m_entries.size();
+        if (position == m_logOrder.size())
+            m_logOrder.emplace_back();
+        m_entries.push_back(static_cast<int32_t>(position));
+        TLogentry& entry = m_logOrder[position];
+        AssignTrimmed(entry.Name, name);
+        for (std::size_t t = 1; t <= static_cast<std::size_t>(Limits::MaxTests); ++t) {
+            if (t > static_cast<std::size_t>(m_testCount)) {
+                entry.AnswerLines[t].clear();
+                entry.Points[t] = entry.Percents[t] = entry.Grades[t] = 0;
+                continue;
+            }
+            AssignTrimmed(entry.AnswerLines[t], lines[t]);
+            const TestScore score = ScoreAnswerLine(static_cast<int>(t), entry.AnswerLines[t]);
+            entry.Points[t] = score.Points;
+            entry.Percents[t] = score.Percent;
+            entry.Grades[t] = score.Grade;
+        }
+    }
+}
+
+void Protocol::SortEntriesByName()
+{
+    // The heap is numbered from 1 as in the classic formulation; ties between two children go to the
+    // right child and a child equal to the saved entry stops the sift.
+    const auto a = [this](int i) -> int32_t& { return m_entries[static_cast<std::size_t>(i - 1)]; };
+    const auto name = [this](int32_t entry) -> const std::string& {
+        return m_logOrder[static_cast<std::size_t>(entry)].Name;
+    };
+    const auto sift = [&](int root, int size) {
+        const int32_t saved = a(root);
+        int p = root;
+        int q = 2 * root;
+        if (q < size && name(a(q)) <= name(a(q + 1)))
+            ++q;
+        while (q <= size && name(a(q)) > name(saved)) {
+            a(p) = a(q);
+            p = q;
+            q = 2 * q;
+            if (q < size && name(a(q)) <= name(a(q + 1)))
+                ++q;
+        }
+        a(p) = saved;
+    };
+
+    const int n = EntryCount();
+    for (int root = n; root >= 1; --root)
+        sift(root, n);
+    for (int size = n; size > 1;) {
+        std::swap(a(1), a(size));
+        --size;
+        sift(1, size);
+    }
+}
+
+const TLogentry& Protocol::Entry(int i) const
+{
+    return m_logOrder.at(static_cast<std::size_t>(m_entries.at(static_cast<std::size_t>(i - 1))));
+}
+
+const TLogentry& Protocol::LogOrderEntry(int i) const
+{
+    if (i < 1 || i > EntryCount())
+        throw std::out_of_range("no such entry");
+    return m_logOrder[static_cast<std::size_t>(i - 1)];
+}
+
+const TLogentry& Protocol::RowEntry(SortOrder order, int r) const
+{
+    switch (order) {
+    case SortOrder::NameAscending:
+        return Entry(r);
+    case SortOrder::NameDescending:
+        return Entry(EntryCount() + 1 - r);
+    case SortOrder::LogOrder:
+        break;
+    }
+    return LogOrderEntry(r);
+}
+
+void Protocol::Clear()
+{
+    m_testCount = 0;
+    for (QuestionWeights& weights : m_weights)
+        weights.weighable = -1;
+    m_entries.clear(); // the records stay for the next load to reuse
+}

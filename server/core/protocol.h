@@ -1,0 +1,114 @@
+#pragma once
+
+#include "capacities.h"
+#include "cipher.h"
+#include "teststore.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// One test of a loaded testing, the protocol's own copy: its theme and path, the setting block the
+/// testing file chose, the test file's setting blocks and the difficulty of each question in file order.
+struct TProtocolTest {
+    std::string TestTheme;
+    std::string TestPath;
+    int32_t SettingNo = 0;
+    Tsetting Settings;
+    std::array<int32_t, Limits::MaxQuestions + 1> Difficulties{}; // [1..DifficultyCount]
+    int32_t DifficultyCount = 0;
+};
+
+/// One examinee's results, recomputed from the marks of the results log. Arrays [1..10], element 0
+/// unused; only the tests of the loaded testing are meaningful.
+struct TLogentry {
+    std::string Name;
+    std::array<std::string, Limits::MaxTests + 1> AnswerLines;
+    std::array<int32_t, Limits::MaxTests + 1> Points{};
+    std::array<int32_t, Limits::MaxTests + 1> Percents{};
+    std::array<int32_t, Limits::MaxTests + 1> Grades{};
+};
+
+/// The score of one line of marks.
+struct TestScore {
+    int32_t Points = 0;
+    int32_t Percent = 0;
+    int32_t Grade = 0;
+};
+
+/// The order in which the rows of the protocol are shown and reported; the numbers are those of the
+/// window's sort choice.
+enum class SortOrder { LogOrder = 0, NameAscending = 1, NameDescending = 2 };
+
+/// How a load ended when it raised no error.
+enum class ProtocolLoad { Loaded, NoTestingFile, NoResultsLog };
+
+/// The names (without extension) of the testing files in dir, in the order the directory lists them.
+std::vector<std::string> ListTestings(const std::string& dir);
+
+/// The results of one testing, computed afresh from its testing file, its test files and its results
+/// log. Everything is read again at each load; nothing is written.
+class Protocol {
+public:
+    explicit Protocol(const CipherKey& key) : m_key(key) {}
+
+    /// Loads base + ".tss", its tests and base + ".log". A missing testing file or results log ends the
+    /// load without an error (the result says which); every other fault throws AppError ("Ошибка в
+    /// файле", a conversion error, "Range check error", "Invalid numeric input", "File not found" for a
+    /// test file, a mark beyond the questions of its test, a test without a percentage). Whenever the
+    /// load does not succeed the protocol is left empty.
+    ProtocolLoad LoadProtocol(const std::string& base);
+
+    /// Reads the setting blocks and the question difficulties of test t (1..10) from its file.
+    void ReadProtocolTest(int t, const std::string& path);
+
+    /// Points, percentage and grade of a line of marks of test t under its chosen setting block.
+    TestScore ScoreAnswerLine(int t, const std::string& line) const;
+
+    /// Sorts Entries by name in place (a heapsort; names compare as unsigned bytes).
+    void SortEntriesByName();
+
+    /// Entry i (1..EntryCount) of the working list Entries: results-file order after a load, ascending
+    /// by name once sorted.
+    const TLogentry& Entry(int i) const;
+
+    /// Entry i (1..EntryCount) in the order of the results log (LogOrderEntries).
+    const TLogentry& LogOrderEntry(int i) const;
+
+    /// The entry shown in row r (1..EntryCount) for an order: LogOrderEntries[r], Entries[r] or
+    /// Entries[EntryCount + 1 - r].
+    const TLogentry& RowEntry(SortOrder order, int r) const;
+
+    void Clear();
+
+    /// The file being read when the last load did not succeed; empty after a successful load.
+    const std::string& FaultFile() const { return m_faultFile; }
+
+    int ProtocolTestCount() const { return m_testCount; }
+    int EntryCount() const { return static_cast<int>(m_entries.size()); }
+    const TProtocolTest& ProtocolTest(int t) const { return m_tests[static_cast<std::size_t>(t)]; }
+
+private:
+    // The weight of each question of a test under its chosen block, worked out once per load.
+    struct QuestionWeights {
+        std::array<int32_t, Limits::MaxQuestions> weight{};      // [j] for question j + 1
+        std::array<int64_t, Limits::MaxQuestions + 1> upTo{};    // [m]: the total of questions 1..m
+        int32_t weighable = -1; // questions 1..weighable have a difficulty of 0..4; -1: no valid block
+        bool sumsFitInt32 = false; // no sum of weights over a line of marks can leave the 32-bit range
+    };
+
+    void PrepareWeights(int t);
+    void ReadEntries(std::string logBytes);
+
+    CipherKey m_key;
+    std::array<TProtocolTest, Limits::MaxTests + 1> m_tests; // ProtocolTests [1..10]
+    std::array<QuestionWeights, Limits::MaxTests + 1> m_weights;
+    int m_testCount = 0;
+    // The records are held once, in results-file order; the working list holds their positions, so
+    // sorting moves positions rather than whole records and no copy of the records is needed. Records
+    // beyond EntryCount are left from an earlier load, for the next load to fill.
+    std::vector<TLogentry> m_logOrder;
+    std::vector<int32_t> m_entries;
+    std::string m_faultFile;
+};

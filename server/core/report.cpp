@@ -1,0 +1,323 @@
+#include "report.h"
+
+#include "cp1251.h"
+#include "storedpath.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+struct TemplateLine {
+    int lead;
+    const char* text;
+};
+
+constexpr std::array<TemplateLine, 46> ReportTemplate{{
+    {0, "<html>"},
+    {1, "<head>"},
+    {2, R"(<meta http-equiv="Content-Type" content="text/html">)"},
+    {2, R"(<meta content="text/html; charset=windows-1251" http-equiv=Content-Type>)"},
+    {4, "<title>Результаты сетевого тестирования</title>"},
+    {7, R"(<style type="text/css">)"},
+    {8, "p  {"},
+    {12, "text-align: center;"},
+    {12, "font-family: courier new;"},
+    {8, "}"},
+    {0, ""},
+    {8, "h2 {"},
+    {13, "font-family: arial;"},
+    {13, "font-size: 18;"},
+    {13, "text-align: center;"},
+    {8, "}"},
+    {0, ""},
+    {8, "h3 {"},
+    {13, "font-family: arial;"},
+    {13, "font-size: 16;"},
+    {8, "}"},
+    {0, ""},
+    {8, "table {"},
+    {13, "font-family: monospace;"},
+    {13, "font-size: 14;"},
+    {8, "}"},
+    {8, "table.table2 {"},
+    {13, "font-family: monospace;"},
+    {13, "font-size: 12;"},
+    {8, "}"},
+    {7, "</style>"},
+    {2, "</head>"},
+    {0, "<body>"},
+    {0, "<center>"},
+    {0, "<h2>Результаты тестирования</h2>"},
+    {0, "%subjects"},
+    {0, R"(<table border="0" cellspacing="2" cellpadding="2">)"},
+    {0, "%header"},
+    {0, "%headerrim"},
+    {0, R"(<tr height="3"><td colspan="%allcolspan"><hr size="1" color="000000"></td></tr>)"},
+    {0, "%d"},
+    {0, R"(<tr height="3"><td colspan="%allcolspan"><hr size="1" color="000000"></td></tr>)"},
+    {0, "</table>"},
+    {0, "%w"},
+    {0, "</body>"},
+    {0, "</html>"},
+}};
+
+constexpr std::array<const char*, 11> RomanNumerals{"",   "I",   "II",   "III", "IV", "V",
+                                                    "VI", "VII", "VIII", "IX",  "X"};
+
+// Question numbers at which a new table of the marks begins.
+constexpr std::array<int, 18> ChunkStarts{1,   24,  66,  105, 135, 165, 195, 225, 255,
+                                          285, 315, 345, 375, 405, 435, 465, 495, 525};
+
+constexpr const char* RowTemplate = R"(<tr bgcolor="%c"><td>%s</td>%p<td width="10">%o</tr>)";
+
+// The texts of the page in Windows-1251, converted once.
+struct ReportTexts {
+    std::array<std::string, ReportTemplate.size()> lines;
+    std::string settingCaption = ToCp1251("<i>Настройка : ");
+    std::string headerStart = ToCp1251(R"(<tr><td width="400"><b>Имя</b></td><td colspan=)");
+    std::string headerMiddle = ToCp1251(R"( align="center"><b>Процентов</b></td><td></td><td colspan=)");
+    std::string headerEnd = ToCp1251(R"( align="center"><b>Оценка</b></td></tr>)");
+    std::string testLabel = ToCp1251("Тест : ");
+    std::string credit = ToCp1251("<p>Отчёт подготовлен системой сетевого тестирования</p>");
+
+    ReportTexts()
+    {
+        for (std::size_t i = 0; i < ReportTemplate.size(); ++i)
+            lines[i] = std::string(static_cast<std::size_t>(ReportTemplate[i].lead), ' ') +
+                       ToCp1251(ReportTemplate[i].text);
+    }
+};
+
+const ReportTexts& Texts()
+{
+    static const ReportTexts texts;
+    return texts;
+}
+
+class ReportWriter {
+public:
+    ReportWriter(const Protocol& protocol, SortOrder order, bool extra)
+        : m_protocol(protocol), m_order(order), m_extra(extra), m_tests(protocol.ProtocolTestCount())
+    {
+    }
+
+    std::string Compose()
+    {
+        const ReportTexts& texts = Texts();
+        for (const std::string& line : texts.lines) {
+            if (Contains(line, "%allcolspan"))
+                Line(FillPlaceholder(line, {{"%allcolspan", std::to_string(2 * m_tests + 3)}}));
+            else if (Contains(line, "%headerrim"))
+                HeaderRim();
+            else if (Contains(line, "%header"))
+                Header();
+            else if (Contains(line, "%subjects"))
+                Subjects();
+            else if (Contains(line, "%d"))
+                ResultRows();
+            else if (Contains(line, "%w")) {
+                if (m_extra)
+                    ExtraInformation();
+            } else
+                Line(line);
+        }
+        Line("<br>");
+        Line(texts.credit);
+        return std::move(m_out);
+    }
+
+private:
+    static bool Contains(const std::string& line, std::string_view placeholder)
+    {
+        return line.find(placeholder) != std::string::npos;
+    }
+
+    void Line(std::string_view text)
+    {
+        m_out += text;
+        m_out += "\r\n";
+    }
+
+    void Subjects()
+    {
+        const ReportTexts& texts = Texts();
+        Line(R"(<table border="0" cellspacing="1" cellpadding="1">)");
+        for (int t = 1; t <= m_tests; ++t) {
+            const TProtocolTest& test = m_protocol.ProtocolTest(t);
+            const std::string& settingName =
+                test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)].Name;
+            m_out += R"(<tr><td width=30 align="center">)";
+            m_out += RomanNumerals[static_cast<std::size_t>(t)];
+            m_out += "</td><td width=150>";
+            AppendEscaped(m_out, test.TestTheme);
+            m_out += "</td><td>";
+            m_out += texts.settingCaption;
+            AppendEscaped(m_out, settingName);
+            m_out += "</i>";
+            Line("</tr></td>");
+        }
+        Line("</table>");
+    }
+
+    void Header()
+    {
+        const ReportTexts& texts = Texts();
+        const std::string count = std::to_string(m_tests);
+        Line(texts.headerStart + count + texts.headerMiddle + count + texts.headerEnd);
+    }
+
+    void HeaderRim()
+    {
+        m_out += "<tr><td></td>";
+        RomanCells();
+        m_out += "<td></td>";
+        RomanCells();
+        Line("</tr>");
+    }
+
+    void RomanCells()
+    {
+        for (int t = 1; t <= m_tests; ++t) {
+            m_out += R"(<td align="right">)";
+            m_out += RomanNumerals[static_cast<std::size_t>(t)];
+            m_out += "</td>";
+        }
+    }
+
+    void ResultRows()
+    {
+        for (int r = 1; r <= m_protocol.EntryCount(); ++r) {
+            const TLogentry& entry = m_protocol.RowEntry(m_order, r);
+            std::string percents;
+            std::string grades;
+            for (std::size_t t = 1; t <= static_cast<std::size_t>(m_tests); ++t) {
+                percents += R"(<td align="right">)" + std::to_string(entry.Percents[t]) + "%</td>";
+                grades += R"(<td align="right">)" + std::to_string(entry.Grades[t]) + "</td>";
+            }
+            Line(FillPlaceholder(RowTemplate, {{"%c", r % 2 == 1 ? "FFFFFF" : "EFEFEF"},
+                                               {"%s", EscapeHtml(entry.Name)},
+                                               {"%p", percents},
+                                               {"%o", grades}}));
+        }
+    }
+
+    void ExtraInformation()
+    {
+        Line("<br>");
+        for (int i = 1; i <= m_protocol.EntryCount(); ++i) {
+            const TLogentry& entry = m_protocol.Entry(i);
+            const std::string name = EscapeHtml(entry.Name);
+            for (int t = 1; t <= m_tests; ++t)
+                AnswerTables(name, entry.AnswerLines[static_cast<std::size_t>(t)],
+                             EscapeHtml(m_protocol.ProtocolTest(t).TestTheme));
+        }
+    }
+
+    // The marks cut into tables at the chunk starts; the first table carries the name and the theme.
+    void AnswerTables(const std::string& name, const std::string& marks, const std::string& theme)
+    {
+        const int m = static_cast<int>(marks.size());
+        for (std::size_t c = 0; c + 1 < ChunkStarts.size() && ChunkStarts[c] <= m; ++c) {
+            const int first = ChunkStarts[c];
+            const int last = std::min(m, ChunkStarts[c + 1] - 1);
+            const bool lastChunk = ChunkStarts[c + 1] > m || c + 2 == ChunkStarts.size();
+
+            Line(R"(<table class="table2" border="1" cellspacing="0" cellpadding="1">)");
+            if (c == 0) {
+                m_out += "<tr><td width=400>";
+                m_out += name;
+                m_out += "</td>";
+            } else {
+                m_out += "<tr>";
+            }
+            for (int k = first; k <= last; ++k) {
+                m_out += "<td>";
+                m_out += std::to_string(k);
+                m_out += "</td>";
+            }
+            Line("</tr>");
+            Line("<tr>");
+            for (int k = first; k <= last; ++k) {
+                if (c == 0 && k == first) {
+                    m_out += m >= ChunkStarts[1] ? R"(<td border="0">)" : "<td>";
+                    m_out += Texts().testLabel;
+                    m_out += theme;
+                    m_out += "</td>";
+                }
+                m_out += R"(<td align="center">)";
+                AppendEscaped(m_out, std::string_view(marks).substr(static_cast<std::size_t>(k - 1), 1));
+                Line("</td>");
+            }
+            Line("</tr>");
+            Line(lastChunk ? "</table><br>" : "</table>");
+        }
+    }
+
+    const Protocol& m_protocol;
+    SortOrder m_order;
+    bool m_extra;
+    int m_tests;
+    std::string m_out;
+};
+
+} // namespace
+
+std::string FillPlaceholder(std::string_view line, std::initializer_list<Placeholder> fills)
+{
+    std::string result;
+    result.reserve(line.size());
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const auto fill = std::find_if(fills.begin(), fills.end(), [&](const Placeholder& candidate) {
+            return !candidate.first.empty() && line.substr(i, candidate.first.size()) == candidate.first;
+        });
+        if (fill == fills.end()) {
+            result += line[i++];
+        } else {
+            result += fill->second;
+            i += fill->first.size();
+        }
+    }
+    return result;
+}
+
+std::string EscapeHtml(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    AppendEscaped(result, text);
+    return result;
+}
+
+std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra)
+{
+    return ReportWriter(protocol, order, extra).Compose();
+}
+
+void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra)
+{
+    WriteFileBytes(path, ComposeHtmlReport(protocol, order, extra));
+}

@@ -1,0 +1,147 @@
+#include "reportcommand.h"
+
+#include "apperror.h"
+#include "cp1251.h"
+#include "protocol.h"
+#include "report.h"
+#include "serverconfig.h"
+#include "storedpath.h"
+
+#include <optional>
+
+namespace {
+
+constexpr const char* Usage =
+    "Использование: server report ИМЯ [--out ФАЙЛ] [--extra] [--order log|ascending|descending]\n"
+    "Пишет HTML-отчёт о тестировании ИМЯ из каталога WORKDIR (настройки берутся из ./server.ini).\n"
+    "  --out ФАЙЛ  куда записать отчёт (по умолчанию PRINTSPOOLDIR\\ИМЯ.html)\n"
+    "  --extra     добавить отметки каждого испытуемого по каждому вопросу\n"
+    "  --order     порядок строк: log - как в файле результатов (по умолчанию),\n"
+    "              ascending или descending - по имени\n";
+
+struct ReportArguments {
+    std::string name;
+    std::optional<std::string> outFile;
+    bool extra = false;
+    SortOrder order = SortOrder::LogOrder;
+};
+
+std::optional<SortOrder> ParseOrder(const std::string& text)
+{
+    if (text == "log")
+        return SortOrder::LogOrder;
+    if (text == "ascending")
+        return SortOrder::NameAscending;
+    if (text == "descending")
+        return SortOrder::NameDescending;
+    return std::nullopt;
+}
+
+// The reason the arguments are refused, or nothing when they are sound.
+std::optional<std::string> ParseArguments(const std::vector<std::string>& args, ReportArguments& parsed)
+{
+    bool haveName = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--extra") {
+            parsed.extra = true;
+        } else if (arg == "--out" || arg == "--order") {
+            if (i + 1 == args.size())
+                return "после " + arg + " нужно значение";
+            const std::string& value = args[++i];
+            if (arg == "--out") {
+                parsed.outFile = value;
+            } else {
+                const std::optional<SortOrder> order = ParseOrder(value);
+                if (!order)
+                    return "неизвестный порядок: " + value;
+                parsed.order = *order;
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "неизвестный параметр: " + arg;
+        } else if (haveName) {
+            return "лишний аргумент: " + arg;
+        } else {
+            parsed.name = arg;
+            haveName = true;
+        }
+    }
+    if (!haveName)
+        return std::string("не указано имя тестирования");
+    if (parsed.name.find_first_of("\\/") != std::string::npos)
+        return "имя тестирования не должно содержать путь: " + parsed.name;
+    return std::nullopt;
+}
+
+// The settings of ./server.ini; a missing file gives the defaults, a faulty one is reported and the
+// settings read from it stay.
+ServerConfig ReadConfiguration(std::ostream& err)
+{
+    ServerConfig config;
+    const std::string path = "server.ini";
+    if (!FileExists(path))
+        return config;
+    try {
+        ReadServerIni(path, config);
+    } catch (const AppError& error) {
+        err << path << ": " << error.what() << '\n';
+    }
+    return config;
+}
+
+} // namespace
+
+int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            out << Usage;
+            return 0;
+        }
+    }
+    ReportArguments parsed;
+    if (const std::optional<std::string> fault = ParseArguments(args, parsed)) {
+        err << "server report: " << *fault << "\n(см. server report --help)\n";
+        return 2;
+    }
+    std::string name;
+    if (!Utf8ToCp1251(parsed.name, name)) {
+        err << "server report: имя тестирования не записывается в кодировке Windows-1251: " << parsed.name
+            << '\n';
+        return 2;
+    }
+
+    const ServerConfig config = ReadConfiguration(err);
+    const std::string base = InBaseDirectory(config.WorkDir) + '\\' + name;
+    Protocol protocol(config.Key);
+    try {
+        switch (protocol.LoadProtocol(base)) {
+        case ProtocolLoad::Loaded:
+            break;
+        case ProtocolLoad::NoTestingFile:
+            err << "Нет файла тестирования " << StoredToNative(protocol.FaultFile()) << '\n';
+            return 1;
+        case ProtocolLoad::NoResultsLog:
+            err << "Нет файла результатов " << StoredToNative(protocol.FaultFile()) << '\n';
+            return 1;
+        }
+    } catch (const AppError& error) {
+        err << "Тестирование " << parsed.name << " не загружено: " << StoredToNative(protocol.FaultFile())
+            << ": " << error.what() << '\n';
+        return 1;
+    }
+
+    if (parsed.order != SortOrder::LogOrder)
+        protocol.SortEntriesByName();
+    const std::string reportPath = parsed.outFile
+                                       ? NativeToStored(*parsed.outFile)
+                                       : InBaseDirectory(config.PrintSpoolDir) + '\\' + name + ".html";
+    try {
+        WriteHtmlReport(reportPath, protocol, parsed.order, parsed.extra);
+    } catch (const AppError& error) {
+        err << "Отчёт " << StoredToNative(reportPath) << " не записан: " << error.what() << '\n';
+        return 1;
+    }
+    out << StoredToNative(reportPath) << '\n';
+    return 0;
+}

@@ -1,0 +1,235 @@
+#include "testfile.h"
+
+#include "apperror.h"
+#include "cp1251.h"
+#include "intconv.h"
+#include "picturelibrary.h"
+#include "settingline.h"
+#include "textreader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+// The lines of a test file, taken strictly in their order: every line is deciphered and split, and
+// only the value is used unless the line's key is checked.
+struct TestLines {
+    TextReader& file;
+    const CipherKey& key;
+
+    SettingLine Next() { return SplitSettingLine(ReadCryptedLine(file, key)); }
+    void Skip() { file.ReadLine(); } // nothing of the line is used, so it need not be deciphered
+    std::string Value() { return Next().value; }
+    int32_t Int() { return StrToIntStrict(Value()); }
+
+    // The value when the line's key is the expected one; nothing otherwise.
+    std::optional<std::string> TryKeyed(std::string_view expected)
+    {
+        SettingLine line = Next();
+        if (line.key != expected)
+            return std::nullopt;
+        return std::move(line.value);
+    }
+
+    std::string Keyed(std::string_view expected)
+    {
+        std::optional<std::string> value = TryKeyed(expected);
+        if (!value)
+            throw AppError(ErrorText::FileError);
+        return std::move(*value);
+    }
+
+    int32_t KeyedInt(std::string_view expected) { return StrToIntStrict(Keyed(expected)); }
+};
+
+// A count beyond its capacity is refused at the line that announces it, so no count kept in the
+// store ever exceeds the array it indexes, even after a failed load.
+int32_t WithinLimit(int32_t count, int limit)
+{
+    if (count > limit)
+        throw AppError(ErrorText::RangeCheck);
+    return count;
+}
+
+// Registers the pictures of one test file: names are relative to the file's directory.
+class PictureSink {
+public:
+    PictureSink(PictureLibrary* library, const std::string& testPath)
+        : m_library(library), m_path(library ? DirOfPath(testPath) + '\\' : std::string()), m_dirLength(m_path.size())
+    {
+    }
+
+    void Register(const std::string& name)
+    {
+        if (!m_library)
+            return;
+        m_path.resize(m_dirLength); // one buffer for every path of the file
+        m_path += name;
+        m_library->RegisterPicture(m_path);
+    }
+
+private:
+    PictureLibrary* m_library;
+    std::string m_path;
+    std::size_t m_dirLength;
+};
+
+// A marked item: the value's first byte minus '0' is its mark number; above 0 the rest of the value
+// names a picture. The rest is not trimmed again, so a blank after the mark stays.
+void ReadMarkedItem(TestLines& lines, std::string& text, int32_t& mark, PictureSink& pictures)
+{
+    std::string value = lines.Value();
+    if (value.empty())
+        throw AppError(ErrorText::RangeCheck);
+    mark = static_cast<unsigned char>(value[0]) - '0';
+    value.erase(0, 1);
+    text = std::move(value);
+    if (mark > 0)
+        pictures.Register(text);
+}
+
+int32_t ReadMarkedItems(TestLines& lines, TQuestion::Items& texts, TQuestion::Numbers& marks,
+                        PictureSink& pictures)
+{
+    const int32_t count = WithinLimit(lines.Int(), Limits::MaxItems);
+    for (int32_t i = 1; i <= count; ++i)
+        ReadMarkedItem(lines, texts[static_cast<std::size_t>(i)], marks[static_cast<std::size_t>(i)], pictures);
+    return count;
+}
+
+void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures)
+{
+    lines.Skip();
+    question.Difficulty = lines.Int();
+    const int32_t textLines = lines.Int();
+    for (int32_t i = 1; i <= textLines; ++i)
+        question.TextLines.push_back(lines.Value());
+    question.HasPicture = static_cast<uint8_t>(lines.Int());
+    question.Picture = lines.Value();
+    if (question.HasPicture != 0)
+        pictures.Register(question.Picture);
+    question.Kind = lines.Int();
+
+    switch (question.Kind) {
+    case QuestionKind::Choice:
+        question.AnswerCount = ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures);
+        for (int32_t i = 1; i <= question.AnswerCount; ++i)
+            question.Correct[static_cast<std::size_t>(i)] = static_cast<uint8_t>(lines.Int());
+        break;
+    case QuestionKind::Typed:
+        question.TypedAnswer = lines.Value();
+        break;
+    case QuestionKind::Matching:
+        question.LeftCaption = lines.Value();
+        question.RightCaption = lines.Value();
+        question.LeftCount = ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures);
+        question.RightCount = ReadMarkedItems(lines, question.RightItems, question.RightMark, pictures);
+        for (int32_t i = 1; i <= question.LeftCount; ++i)
+            question.MatchKey[static_cast<std::size_t>(i)] = lines.Int();
+        break;
+    case QuestionKind::Ordering:
+        // Answers are stored in their correct order.
+        question.AnswerCount = ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures);
+        for (int32_t i = 1; i <= question.AnswerCount; ++i)
+            question.OrderKey[static_cast<std::size_t>(i)] = i;
+        break;
+    default:
+        break; // an unknown kind has no lines of its own
+    }
+}
+
+} // namespace
+
+void ReadSettingBlock(TextReader& file, const CipherKey& key, TTestSett& block)
+{
+    TestLines lines{file, key};
+    lines.Skip();
+    block.Name = lines.Keyed("NAME");
+    std::string weights = lines.Keyed("EACHTYPE");
+    for (std::size_t d = 1; d <= Limits::DifficultyLevels; ++d)
+        block.EachType[d] = TakeListInt(weights);
+    block.Ball = WithinLimit(lines.KeyedInt("BALL"), Limits::MaxGrades);
+    std::string scale = lines.Keyed("SIST");
+    block.Sist[1] = 0;
+    for (int32_t g = 2; g <= block.Ball; ++g)
+        block.Sist[static_cast<std::size_t>(g)] = TakeListInt(scale);
+    block.TimeType = lines.KeyedInt("TIMETYPE");
+    block.TimeNum = lines.KeyedInt("TIMENUM");
+    block.ShowQResults = lines.KeyedInt("SHOWQRESULTS");
+}
+
+void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot)
+{
+    TestLines lines{file, key};
+    Tsetting& settings = slot.Settings;
+    lines.Keyed("PROGRAMVERSION");
+    slot.TestTheme = lines.Keyed("TESTTHEME");
+    settings.SCount = WithinLimit(lines.KeyedInt("SCOUNT"), Limits::MaxSettingBlocks);
+    // Blocks announced but not reached because of an error must not show the previous test's content.
+    for (int32_t b = 1; b <= settings.SCount; ++b)
+        settings.Setts[static_cast<std::size_t>(b)] = TTestSett{};
+    settings.SDefault = lines.KeyedInt("SDEFAULT");
+    for (int32_t b = 1; b <= settings.SCount; ++b)
+        ReadSettingBlock(file, key, settings.Setts[static_cast<std::size_t>(b)]);
+    settings.PassChange = lines.Keyed("PASSCHANGE");
+    settings.PassQuit = lines.Keyed("PASSQUIT");
+    slot.QuestionCount = WithinLimit(lines.KeyedInt("QUESTIONS"), Limits::MaxQuestions);
+    slot.Questions.clear();
+    slot.Questions.resize(static_cast<std::size_t>(std::max(slot.QuestionCount, 0)) + 1);
+}
+
+void LoadTest(TestStore& store, int slot, const std::string& path, const TestReadContext& context)
+{
+    if (context.faultLine)
+        *context.faultLine = 0;
+    if (slot < 0 || slot > Limits::MaxTests)
+        throw AppError(ErrorText::RangeCheck);
+    if (context.reportState)
+        context.reportState("Чтение теста");
+
+    TestSlot& target = store[slot];
+    TextReader file = TextReader::Open(path);
+    try {
+        ReadTestHeader(file, context.key, target);
+        TestLines lines{file, context.key};
+        PictureSink pictures(context.pictures, path);
+        for (int32_t q = 1; q <= target.QuestionCount; ++q)
+            ReadQuestion(lines, target.Questions[static_cast<std::size_t>(q)], pictures);
+    } catch (...) {
+        if (context.faultLine)
+            *context.faultLine = file.LineNumber();
+        throw;
+    }
+}
+
+std::string ReadTestTheme(const std::string& path, const CipherKey& key)
+{
+    TextReader file = TextReader::Open(path);
+    while (!file.AtEnd()) {
+        const std::string line = ReadCryptedLine(file, key);
+        if (line.size() < 9)
+            continue; // too short to hold the key TESTTHEME
+        SettingLine split = SplitSettingLine(line);
+        if (split.key == "TESTTHEME")
+            return std::move(split.value);
+    }
+    return ToCp1251("Ошибка в тесте!!!");
+}
+
+int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& headerError)
+{
+    headerError = false;
+    TextReader file = TextReader::Open(path);
+    TestLines lines{file, key};
+    std::optional<std::string> value;
+    for (const char* expected : {"PROGRAMVERSION", "TESTTHEME", "SCOUNT", "SDEFAULT"}) {
+        value = lines.TryKeyed(expected);
+        if (!value) {
+            headerError = true;
+            return 1;
+        }
+    }
+    return StrToIntStrict(*value);
+}

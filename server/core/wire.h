@@ -1,0 +1,42 @@
+#pragma once
+
+#include "teststore.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Messages of the dialogue port. Each Compose function gives one whole line with its CR LF; fields
+// are joined by '|' without escaping, and texts go out as the Windows-1251 bytes they are.
+
+namespace WireText {
+inline constexpr const char* Greeting = "Testing System by Otter for KELVARIN";
+inline constexpr const char* ThemesRequest = "Get theme";
+inline constexpr const char* CountRequest = "Get number of questions";
+inline constexpr const char* LineEnd = "\r\n";
+} // namespace WireText
+
+/// The order in which the items of an ordering question were sent: element i (from 1) is the number
+/// of the item sent in place i.
+using TItemOrder = std::array<int32_t, Limits::MaxItems + 1>;
+
+/// A stored item count as far as it can be used: below 0 counts as 0, above the capacity as the
+/// capacity.
+int32_t UsableItemCount(int32_t count);
+
+std::string ComposeGreeting();
+
+/// The themes of tests 1..testCount joined by '|'.
+std::string ComposeThemesReply(const TestStore& store, int testCount);
+
+/// The question count and the time rule of a test's setting in force.
+std::string ComposeCountReply(int32_t questionCount, const TTestSett& setting);
+
+/// One question of a test. Picture paths are the test file's directory, '\', and the stored name;
+/// the items of an ordering question go out in itemOrder.
+std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& question,
+                                   const TItemOrder& itemOrder);
+
+/// The six numbers that end a test.
+std::string ComposeResultMessage(int32_t points, int32_t maxPoints, int32_t rightAnswers, int32_t grade,
+                                 int32_t gradeCount, int32_t questionCount);

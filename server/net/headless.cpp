@@ -1,0 +1,483 @@
+#include "headless.h"
+
+#include "apperror.h"
+#include "capacities.h"
+#include "cp1251.h"
+#include "loaderthread.h"
+#include "picturelibrary.h"
+#include "reportcommand.h"
+#include "runcontroller.h"
+#include "serverconfig.h"
+#include "settingline.h"
+#include "storedpath.h"
+#include "testfile.h"
+#include "testingfile.h"
+#include "teststore.h"
+#include "textreader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QObject>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <QPointer>
+
+#include <atomic>
+#include <thread>
+#else
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 2;
+
+const char* const RunUsage =
+    "Использование: server run ИМЯ\n"
+    "Проводит тестирование WORKDIR/ИМЯ.tss без окна (настройки из ./server.ini), как кнопка\n"
+    "«Начать тестирование» консоли, и печатает каждое состояние отдельной строкой.\n"
+    "Строка stop на входе, Ctrl+C или SIGTERM — «Завершить тестирование»: новые участники не\n"
+    "принимаются, тестирование закончится, когда закончат все участники; повторно — сразу.\n";
+
+const char* const CreateUsage =
+    "Использование: server create ИМЯ ТЕСТ[:БЛОК]...\n"
+    "Составляет тестирование из 1..10 файлов тестов (*.tst) и записывает WORKDIR/ИМЯ.tss.\n"
+    "БЛОК — номер блока настроек теста; без него берётся блок по умолчанию (SDEFAULT).\n";
+
+void PrintTo(std::FILE* stream, const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void PrintOut(const QString& line) { PrintTo(stdout, line); }
+void PrintErr(const QString& line) { PrintTo(stderr, line); }
+
+// The settings of ./server.ini; without the file the defaults, with a note.
+ServerConfig ReadConfiguration()
+{
+    ServerConfig config;
+    try {
+        ReadServerIni("server.ini", config);
+    } catch (const AppError& error) {
+        PrintErr(QString::fromUtf8("server.ini: %1 — действуют настройки по умолчанию").arg(QString::fromUtf8(error.what())));
+    }
+    return config;
+}
+
+// The testing name as file data; empty (with the reason printed) when it cannot name a file of WORKDIR.
+std::string TestingNameOf(const QString& name)
+{
+    std::string bytes;
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char(':'))) {
+        PrintErr(QString::fromUtf8("Недопустимое имя тестирования: «%1» (нужно имя без пути)").arg(name));
+        return std::string();
+    }
+    if (!Utf8ToCp1251(name.toStdString(), bytes)) {
+        PrintErr(QString::fromUtf8("Имя тестирования «%1» не записывается в кодировке Windows-1251").arg(name));
+        return std::string();
+    }
+    return bytes;
+}
+
+/// Turns standard input lines "stop", SIGINT and SIGTERM into stop requests on the main thread.
+class StopSources : public QObject {
+    Q_OBJECT
+public:
+    StopSources();
+    ~StopSources() override;
+
+Q_SIGNALS:
+    void StopRequested();
+
+private:
+    static void OnSignal(int signal);
+#ifdef Q_OS_WIN
+    static std::atomic<int> s_signals;
+    QTimer m_signalPoll;
+    int m_seenSignals = 0;
+#else
+    void ReadStdin();
+    static int s_pipe[2];
+    std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    std::unique_ptr<QSocketNotifier> m_stdinNotifier;
+#endif
+    void TakeInput(const char* data, std::size_t size);
+    std::string m_input;
+};
+
+void StopSources::TakeInput(const char* data, std::size_t size)
+{
+    m_input.append(data, size);
+    std::size_t lf;
+    while ((lf = m_input.find('\n')) != std::string::npos) {
+        const std::string line = TrimBlanks(m_input.substr(0, lf));
+        m_input.erase(0, lf + 1);
+        if (line == "stop")
+            Q_EMIT StopRequested();
+        else if (!line.empty())
+            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; для остановки введите stop").arg(QString::fromStdString(line)));
+    }
+    // A line without its end is kept only up to a sane length.
+    if (m_input.size() > 4096)
+        m_input.clear();
+}
+
+#ifdef Q_OS_WIN
+
+std::atomic<int> StopSources::s_signals{0};
+
+void StopSources::OnSignal(int signal)
+{
+    ++s_signals;
+    std::signal(signal, &StopSources::OnSignal);
+}
+
+StopSources::StopSources()
+{
+    std::signal(SIGINT, &StopSources::OnSignal);
+    std::signal(SIGTERM, &StopSources::OnSignal);
+    // The handler may only touch an atomic; the main thread looks at it.
+    m_signalPoll.setInterval(200);
+    connect(&m_signalPoll, &QTimer::timeout, this, [this] {
+        for (const int seen = s_signals.load(); m_seenSignals < seen; ++m_seenSignals)
+            Q_EMIT StopRequested();
+    });
+    m_signalPoll.start();
+    // A console handle cannot be watched by the event loop: a thread of its own reads it and hands
+    // each piece to the main thread. It is left blocked in its read when the program ends.
+    QPointer<StopSources> self(this);
+    std::thread([self] {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, stdin)) {
+            const std::string piece(buffer);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, piece] {
+                if (self)
+                    self->TakeInput(piece.data(), piece.size());
+            }, Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+StopSources::~StopSources()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+#else
+
+int StopSources::s_pipe[2] = {-1, -1};
+
+void StopSources::OnSignal(int)
+{
+    // Only async-signal-safe work here: one byte into the pipe wakes the event loop.
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
+}
+
+StopSources::StopSources()
+{
+    if (::pipe(s_pipe) == 0) {
+        ::fcntl(s_pipe[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(s_pipe[1], F_SETFL, O_NONBLOCK);
+        m_signalNotifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+        connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
+            char bytes[16];
+            ssize_t got;
+            while ((got = ::read(s_pipe[0], bytes, sizeof bytes)) > 0) {
+                for (ssize_t i = 0; i < got; ++i)
+                    Q_EMIT StopRequested();
+            }
+        });
+        struct sigaction action = {};
+        action.sa_handler = &StopSources::OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    } else {
+        PrintErr(QString::fromUtf8("Сигналы остановки не отслеживаются; для остановки введите stop"));
+    }
+    m_stdinNotifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    connect(m_stdinNotifier.get(), &QSocketNotifier::activated, this, &StopSources::ReadStdin);
+}
+
+StopSources::~StopSources()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    m_signalNotifier.reset();
+    for (int& fd : s_pipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void StopSources::ReadStdin()
+{
+    char buffer[512];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got > 0) {
+        TakeInput(buffer, static_cast<std::size_t>(got));
+        return;
+    }
+    // End of input (or no usable input): only the signals are left to stop the run.
+    m_stdinNotifier->setEnabled(false);
+}
+
+#endif
+
+/// Prints what the console's state bar and examinee list would show, and turns stop requests into the
+/// stop button: the first stops taking examinees, the second ends the run at once.
+class HeadlessRun : public QObject {
+public:
+    explicit HeadlessRun(RunController& controller);
+
+private:
+    void ApplyStops();
+
+    RunController& m_controller;
+    StopSources m_stopSources;
+    int m_stops = 0;
+};
+
+HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller)
+{
+    connect(&controller, &RunController::StateTextChanged, this, &PrintOut);
+    connect(&controller, &RunController::LoadFailed, this, [](const QString& message) {
+        PrintErr(message);
+        QCoreApplication::exit(ExitFailed);
+    });
+    connect(&controller, &RunController::MissingPictures, this, [](const QStringList& paths) {
+        for (const QString& path : paths)
+            PrintOut(QString::fromUtf8("Нет файла рисунка: %1").arg(path));
+    });
+    connect(&controller, &RunController::PortsOpened, this, [this] {
+        PrintOut(QString::fromUtf8("Порт диалога %1, порт рисунков %2")
+                     .arg(m_controller.DialoguePort())
+                     .arg(m_controller.PicturePort()));
+        PrintOut(QString::fromUtf8("Остановка: Ctrl+C или строка stop; повторно — немедленно"));
+        // After the handlers of this signal, so the state texts keep their order.
+        QTimer::singleShot(0, this, [this] { ApplyStops(); });
+    });
+    connect(&controller, &RunController::ExamineeAdded, this, [this](int index) {
+        PrintOut(QString::fromUtf8("Участник: %1").arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
+    });
+    connect(&controller, &RunController::ExamineeLeft, this, [](const QString& line) {
+        PrintOut(QString::fromUtf8("Ушёл, не закончив: %1").arg(line));
+    });
+    connect(&controller, &RunController::ExamineeFinished, this, [](const QString& line, int finishedCount) {
+        PrintOut(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(finishedCount));
+    });
+    connect(&controller, &RunController::ErrorMessage, this, &PrintErr);
+    connect(&controller, &RunController::RunEnded, this, [] { QCoreApplication::exit(ExitDone); });
+    connect(&m_stopSources, &StopSources::StopRequested, this, [this] {
+        ++m_stops;
+        ApplyStops();
+    });
+}
+
+void HeadlessRun::ApplyStops()
+{
+    // Requests made while loading wait for the ports: the stop button appears only then.
+    if (m_stops >= 1 && m_controller.State() == RunController::RunState::Running) {
+        m_controller.StopTestingClick();
+        if (m_controller.State() == RunController::RunState::Stopping && m_stops == 1)
+            PrintOut(QString::fromUtf8("Ожидается окончание участников: %1; повторная остановка — немедленно")
+                         .arg(m_controller.Examinees().Count()));
+    }
+    if (m_stops >= 2 && m_controller.State() == RunController::RunState::Stopping)
+        m_controller.EndTesting();
+}
+
+// The tests of a testing file into slots 1..n; the number of tests, or nothing when the file cannot
+// be used (the reason printed).
+std::optional<int> ReadTestingInto(const std::string& path, TestStore& store)
+{
+    int count = 0;
+    try {
+        ReadTestingFile(path, [&](int32_t settingNo, const std::string& testPath) {
+            if (++count > Limits::MaxTests)
+                throw AppError(ToCp1251("больше 10 тестов"));
+            store[count].TestPath = testPath;
+            store[count].ChosenSetting = settingNo;
+        });
+    } catch (const AppError& error) {
+        PrintErr(QString::fromUtf8("Файл тестирования %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
+        return std::nullopt;
+    }
+    if (count == 0) {
+        PrintErr(QString::fromUtf8("В файле тестирования %1 нет ни одного теста").arg(DisplayPath(path)));
+        return std::nullopt;
+    }
+    return count;
+}
+
+int RunVerb(const QStringList& args)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        PrintTo(stdout, QString::fromUtf8(RunUsage).trimmed());
+        return ExitDone;
+    }
+    if (args.size() != 1) {
+        PrintErr(QString::fromUtf8(RunUsage).trimmed());
+        return ExitFailed;
+    }
+    const std::string name = TestingNameOf(args.front());
+    if (name.empty())
+        return ExitFailed;
+    const ServerConfig config = ReadConfiguration();
+    auto store = std::make_unique<TestStore>();
+    const std::string workDir = InBaseDirectory(config.WorkDir);
+    const std::optional<int> testCount = ReadTestingInto(workDir + '\\' + name + ".tss", *store);
+    if (!testCount)
+        return ExitFailed;
+
+    PictureLibrary pictures;
+    RunController controller(*store, pictures, config);
+    controller.SetTestingName(name);
+    controller.SetFinishedCount(CountLogEntries(workDir + '\\' + name + ".log", *testCount));
+    HeadlessRun run(controller);
+    controller.RunTestingClick(*testCount, false);
+    return QCoreApplication::exec();
+}
+
+// "path" or "path:block"; a colon followed by anything but digits belongs to the path (C:\a.tst).
+std::pair<QString, std::optional<int>> SplitTestArgument(const QString& arg)
+{
+    const qsizetype colon = arg.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && colon + 1 < arg.size()) {
+        bool isNumber = false;
+        const int block = arg.mid(colon + 1).toInt(&isNumber);
+        if (isNumber && arg.at(colon + 1).isDigit())
+            return {arg.left(colon), block};
+    }
+    return {arg, std::nullopt};
+}
+
+// The number of setting blocks the test file offers.
+int32_t SettingBlockCount(const std::string& path, const CipherKey& key)
+{
+    auto slot = std::make_unique<TestSlot>();
+    TextReader file = TextReader::Open(path);
+    ReadTestHeader(file, key, *slot);
+    return slot->Settings.SCount;
+}
+
+int CreateVerb(const QStringList& args)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        PrintTo(stdout, QString::fromUtf8(CreateUsage).trimmed());
+        return ExitDone;
+    }
+    if (args.size() < 2) {
+        PrintErr(QString::fromUtf8(CreateUsage).trimmed());
+        return ExitFailed;
+    }
+    if (args.size() - 1 > Limits::MaxTests) {
+        PrintErr(QString::fromUtf8("Нельзя создать тестирование больше, чем из %1 тестов").arg(Limits::MaxTests));
+        return ExitFailed;
+    }
+    const std::string name = TestingNameOf(args.front());
+    if (name.empty())
+        return ExitFailed;
+    const ServerConfig config = ReadConfiguration();
+    auto store = std::make_unique<TestStore>();
+    int count = 0;
+    for (const QString& arg : args.mid(1)) {
+        const auto [file, block] = SplitTestArgument(arg);
+        const std::string path = NativeToStored(QFileInfo(file).absoluteFilePath().toStdString());
+        try {
+            bool headerError = false;
+            int32_t chosen = ReadDefaultSetting(path, config.Key, headerError);
+            if (headerError)
+                PrintErr(QString::fromUtf8("Ошибка в файле: %1").arg(DisplayPath(path)));
+            if (block) {
+                const int32_t blocks = SettingBlockCount(path, config.Key);
+                if (*block < 1 || *block > blocks) {
+                    PrintErr(QString::fromUtf8("Тест %1: нет блока настроек %2 (блоков: %3)")
+                                 .arg(DisplayPath(path)).arg(*block).arg(blocks));
+                    return ExitFailed;
+                }
+                chosen = *block;
+            }
+            ++count;
+            (*store)[count].TestPath = path;
+            (*store)[count].ChosenSetting = chosen;
+        } catch (const AppError& error) {
+            PrintErr(QString::fromUtf8("Тест %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
+            return ExitFailed;
+        }
+    }
+    const std::string workDir = InBaseDirectory(config.WorkDir);
+    const std::string testingPath = workDir + '\\' + name + ".tss";
+    try {
+        WriteTestingFile(testingPath, *store, count, workDir + '\\');
+    } catch (const AppError& error) {
+        PrintErr(QString::fromUtf8("Файл тестирования %1 не записан: %2").arg(DisplayPath(testingPath), QString::fromUtf8(error.what())));
+        return ExitFailed;
+    }
+    PrintOut(QString::fromUtf8("Записан файл тестирования %1 (тестов: %2)").arg(DisplayPath(testingPath)).arg(count));
+    return ExitDone;
+}
+
+int ReportVerb(const QStringList& args)
+{
+    std::vector<std::string> arguments;
+    for (const QString& arg : args)
+        arguments.push_back(arg.toStdString());
+    return RunReportCommand(arguments, std::cout, std::cerr);
+}
+
+} // namespace
+
+std::string ServerUsage()
+{
+    return "Использование:\n"
+           "  server                             консоль экзаменатора\n"
+           "  server run ИМЯ                     провести тестирование WORKDIR/ИМЯ.tss без окна\n"
+           "  server create ИМЯ ТЕСТ[:БЛОК]...   записать тестирование WORKDIR/ИМЯ.tss\n"
+           "  server report ИМЯ [параметры]      записать HTML-отчёт о тестировании\n"
+           "  server --version                   версия программы\n"
+           "Подробнее: server КОМАНДА --help\n";
+}
+
+int RunHeadlessCommand(const QStringList& args)
+{
+    const QString verb = args.value(0);
+    if (verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
+        std::fputs(ServerUsage().c_str(), stdout);
+        return ExitDone;
+    }
+    if (verb == QLatin1String("--version")) {
+        std::printf("server %s\n", TS_VERSION);
+        return ExitDone;
+    }
+    if (verb == QLatin1String("run"))
+        return RunVerb(args.mid(1));
+    if (verb == QLatin1String("create"))
+        return CreateVerb(args.mid(1));
+    if (verb == QLatin1String("report"))
+        return ReportVerb(args.mid(1));
+    PrintErr(QString::fromUtf8("Неизвестная команда «%1»").arg(verb));
+    std::fputs(ServerUsage().c_str(), stderr);
+    return ExitFailed;
+}
+
+#include "headless.moc"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class QTcpServer;
+class QTcpSocket;
+
+/// One accepted socket of either port. Messages go out whole and in the order given. A close waits
+/// until every byte has been written and throws away whatever the peer still sends, so the peer sees
+/// a normal close instead of a reset that could cost it the last bytes; a peer that does not take the
+/// bytes within the guard time is aborted. Once its socket has disconnected the object reports Gone
+/// and deletes itself later, never inside a signal of its socket.
+class PortConnection : public QObject {
+    Q_OBJECT
+public:
+    /// Takes the socket over (it becomes a child).
+    PortConnection(QTcpSocket* socket, std::chrono::milliseconds closeGuard, QObject* parent = nullptr);
+    ~PortConnection() override;
+
+    /// Queues bytes for sending; ignored once closing.
+    void Send(const std::string& bytes);
+    /// Takes no more input and closes once everything queued has been written. When nothing is
+    /// pending the socket closes, and Gone is emitted, before this returns.
+    void CloseAfterWrite();
+
+    bool Closing() const { return m_closing; }
+    QTcpSocket& Socket() const { return *m_socket; }
+
+Q_SIGNALS:
+    /// Input is waiting; never emitted once closing.
+    void Readable();
+    /// The socket has disconnected (emitted once).
+    void Gone();
+
+private:
+    void OnReadyRead();
+    void OnBytesWritten();
+    void FinishClose();
+    void OnDisconnected();
+
+    QTcpSocket* m_socket;
+    QTimer m_guard;
+    bool m_closing = false;
+    bool m_gone = false;
+};
+
+/// Keeps a listening port accepting: running out of descriptors pauses it, so accepting resumes after
+/// a second. The first failure of a series is reported; the next accepted connection ends the series.
+void KeepAccepting(QTcpServer& server, const std::function<void(const QString& error)>& report);
+
+/// The peer's address in dotted form (an IPv4 address mapped into IPv6 is shown as IPv4).
+QString PeerAddressText(const QTcpSocket& socket);

@@ -1,0 +1,362 @@
+#include "runcontroller.h"
+
+#include "apperror.h"
+#include "capacities.h"
+#include "cp1251.h"
+#include "dialogue.h"
+#include "loaderthread.h"
+#include "picturelibrary.h"
+#include "picturesender.h"
+#include "portconnection.h"
+#include "testingfile.h"
+#include "teststore.h"
+
+#include <QHostInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+using ConnectionId = ExamineeList::ConnectionId;
+
+constexpr std::chrono::milliseconds Timer1Interval{500};
+constexpr std::chrono::milliseconds DialogueCloseGuard{30000};
+
+const char* const WaitingText = "Тестирование // Ожидание подключений ";
+const char* const StoppingText = "Завершение тестирования...Подождите, пока пользователи закончат тестирование";
+const char* const EndedText = "Тестирование закончено!";
+
+bool ToPort(int32_t number, quint16& port)
+{
+    if (number < 0 || number > 65535)
+        return false;
+    port = static_cast<quint16>(number);
+    return true;
+}
+
+} // namespace
+
+/// One connection of the dialogue port with the dialogue it carries.
+class DialogueConnection : public PortConnection {
+public:
+    DialogueConnection(QTcpSocket* socket, ConnectionId id, const TestStore& store, int testCount,
+                       RandomSource& random, QObject* parent)
+        : PortConnection(socket, DialogueCloseGuard, parent), Id(id), Engine(store, testCount, random)
+    {
+    }
+
+    const ConnectionId Id;
+    DialogueEngine Engine;
+};
+
+struct RunController::Private {
+    Private(RunController* owner, TestStore& testStore, PictureLibrary& library, const ServerConfig& settings)
+        : q(owner), store(testStore), pictures(library), config(settings), pictureSender(library)
+    {
+    }
+
+    void SetStateText(const char* utf8Text) { Q_EMIT q->StateTextChanged(QString::fromUtf8(utf8Text)); }
+    // Shown once the current handler has finished: a message box that runs its own loop must not
+    // take socket events in the middle of one.
+    void ReportError(const QString& text)
+    {
+        QTimer::singleShot(0, q, [this, text] { Q_EMIT q->ErrorMessage(text); });
+    }
+    void DrainLoaderEvents();
+    void FailStart(const QString& message);
+    bool OpenPorts(QString& error);
+    std::string LogPath() const { return config.WorkDir + '\\' + testingName + ".log"; }
+
+    void ServerSocketClientConnect(QTcpSocket* socket);
+    void ServerSocketAccept(DialogueConnection* connection);
+    void ServerSocketClientRead(DialogueConnection* connection);
+    void ServerSocketClientDisconnect(DialogueConnection* connection);
+    void ListExaminee(DialogueConnection* connection, const std::string& name);
+    void FinishExaminee(DialogueConnection* connection, const ExamineeResults& results);
+    void LeaveList(ConnectionId id);
+    void CloseDialogue(DialogueConnection* connection);
+    bool StoppedAndEmpty() const { return !accepting && examinees.Empty(); }
+
+    RunController* q;
+    TestStore& store;
+    PictureLibrary& pictures;
+    const ServerConfig& config;
+
+    std::string testingName;
+    RunState state = RunState::Idle;
+    bool accepting = false;
+    int testCount = 0;
+    std::unique_ptr<LoaderThread> loader;
+    QTimer timer1;
+    QTcpServer serverSocket;
+    PictureSender pictureSender;
+    ExamineeList examinees;
+    std::map<ConnectionId, DialogueConnection*> sockets; // every open dialogue connection
+    ConnectionId lastId = 0;
+    ClockRandom random;
+};
+
+RunController::RunController(TestStore& store, PictureLibrary& pictures, const ServerConfig& config, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(this, store, pictures, config))
+{
+    d->timer1.setInterval(Timer1Interval);
+    connect(&d->timer1, &QTimer::timeout, this, &RunController::Timer1Timer);
+    connect(&d->serverSocket, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = d->serverSocket.nextPendingConnection())
+            d->ServerSocketClientConnect(socket);
+    });
+    KeepAccepting(d->serverSocket, [this](const QString& error) {
+        d->ReportError(QString::fromUtf8("Порт диалога не принимает подключения: ") + error);
+    });
+    connect(&d->pictureSender, &PictureSender::ErrorMessage, this, [this](const QString& text) { d->ReportError(text); });
+}
+
+RunController::~RunController()
+{
+    // The connections go first, while the tables their handlers use still exist.
+    for (auto& [id, connection] : d->sockets) {
+        connection->disconnect(this);
+        delete connection;
+    }
+    d->sockets.clear();
+}
+
+const std::string& RunController::TestingName() const { return d->testingName; }
+
+void RunController::SetTestingName(const std::string& name) { d->testingName = name; }
+
+RunController::RunState RunController::State() const { return d->state; }
+
+bool RunController::Accepting() const { return d->accepting; }
+
+const ExamineeList& RunController::Examinees() const { return d->examinees; }
+
+void RunController::SetFinishedCount(int count) { d->examinees.SetFinishedCount(count); }
+
+quint16 RunController::DialoguePort() const
+{
+    return d->serverSocket.isListening() ? d->serverSocket.serverPort() : 0;
+}
+
+quint16 RunController::PicturePort() const { return d->pictureSender.Port(); }
+
+void RunController::RunTestingClick(int testCount, bool writeTestingFile)
+{
+    if (d->state == RunState::Loading || d->state == RunState::Running || d->state == RunState::Stopping)
+        return;
+    if (testCount < 1 || testCount > Limits::MaxTests)
+        throw AppError(ErrorText::RangeCheck);
+    if (writeTestingFile) {
+        WriteTestingFile(d->config.WorkDir + '\\' + d->testingName + ".tss", d->store, testCount,
+                         InBaseDirectory(d->config.WorkDir) + '\\');
+    }
+    d->accepting = true;
+    d->testCount = testCount;
+    d->examinees.Clear();
+    // The picture port of an earlier run must not read the library while the loader rewrites it.
+    d->pictureSender.SetLibraryReady(false);
+    d->loader = std::make_unique<LoaderThread>(d->store, d->pictures, d->config.Key, testCount);
+    connect(d->loader.get(), &LoaderThread::EventsPending, this, [this] { d->DrainLoaderEvents(); });
+    d->state = RunState::Loading;
+    d->loader->start();
+    d->timer1.start();
+}
+
+void RunController::Timer1Timer()
+{
+    if (!d->loader || !d->loader->isFinished() || !d->timer1.isActive())
+        return;
+    d->timer1.stop();
+    d->DrainLoaderEvents();
+    d->pictureSender.SetLibraryReady(true);
+    if (!d->loader->Failure().isEmpty()) {
+        d->FailStart(d->loader->Failure());
+        return;
+    }
+    QString error;
+    if (!d->OpenPorts(error)) {
+        d->FailStart(error);
+        return;
+    }
+    d->state = RunState::Running;
+    Q_EMIT PortsOpened();
+    d->SetStateText(WaitingText);
+    if (!d->loader->MissingPictures().empty())
+        Q_EMIT MissingPictures(QStringList(d->loader->MissingPictures().begin(), d->loader->MissingPictures().end()));
+}
+
+void RunController::StopTestingClick()
+{
+    if (d->state != RunState::Running)
+        return;
+    d->accepting = false;
+    d->state = RunState::Stopping;
+    d->SetStateText(StoppingText);
+    if (d->examinees.Empty())
+        EndTesting();
+}
+
+void RunController::DisconnectClientClick(int selectedIndex)
+{
+    if (selectedIndex >= 0 && selectedIndex < d->examinees.Count()) {
+        const auto found = d->sockets.find(d->examinees.ConnectionAt(selectedIndex));
+        if (found != d->sockets.end())
+            d->CloseDialogue(found->second);
+    }
+    if (d->StoppedAndEmpty())
+        EndTesting();
+}
+
+void RunController::EndTesting()
+{
+    if (d->state != RunState::Running && d->state != RunState::Stopping)
+        return;
+    d->SetStateText(EndedText);
+    d->serverSocket.close();
+    std::vector<DialogueConnection*> open;
+    for (const auto& [id, connection] : d->sockets)
+        open.push_back(connection);
+    // Connections already closing keep their last bytes; the others are closed now.
+    for (DialogueConnection* connection : open)
+        d->CloseDialogue(connection);
+    d->state = RunState::Ended;
+    Q_EMIT RunEnded();
+}
+
+void RunController::Private::DrainLoaderEvents()
+{
+    if (!loader)
+        return;
+    for (const LoaderEvent& event : loader->TakeEvents()) {
+        if (event.StateText.isEmpty())
+            Q_EMIT q->LoadProgress(event.Stage, event.Done, event.Total);
+        else
+            Q_EMIT q->StateTextChanged(event.StateText);
+    }
+}
+
+void RunController::Private::FailStart(const QString& message)
+{
+    state = RunState::Idle;
+    accepting = false;
+    Q_EMIT q->StateTextChanged(message);
+    Q_EMIT q->LoadFailed(message);
+}
+
+bool RunController::Private::OpenPorts(QString& error)
+{
+    quint16 dialoguePort = 0;
+    quint16 picturePort = 0;
+    if (!ToPort(config.DialoguePort, dialoguePort) || !ToPort(config.PicturePort, picturePort)) {
+        error = QString::fromUtf8("Недопустимый номер порта: %1, %2").arg(config.DialoguePort).arg(config.PicturePort);
+        return false;
+    }
+    if (!serverSocket.listen(QHostAddress::Any, dialoguePort)) {
+        error = QString::fromUtf8("Не удалось открыть порт диалога %1: %2").arg(dialoguePort).arg(serverSocket.errorString());
+        return false;
+    }
+    // The picture port of an earlier run is still open and stays as it is.
+    QString reason;
+    if (!pictureSender.IsListening() && !pictureSender.Listen(picturePort, reason)) {
+        serverSocket.close();
+        error = QString::fromUtf8("Не удалось открыть порт рисунков %1: %2").arg(picturePort).arg(reason);
+        return false;
+    }
+    return true;
+}
+
+void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket)
+{
+    auto* connection = new DialogueConnection(socket, ++lastId, store, testCount, random, q);
+    sockets.emplace(connection->Id, connection);
+    QObject::connect(connection, &PortConnection::Readable, q, [this, connection] { ServerSocketClientRead(connection); });
+    QObject::connect(connection, &PortConnection::Gone, q, [this, connection] { ServerSocketClientDisconnect(connection); });
+    connection->Send(connection->Engine.Open().Send);
+    ServerSocketAccept(connection);
+}
+
+void RunController::Private::ServerSocketAccept(DialogueConnection* connection)
+{
+    if (!accepting)
+        connection->CloseAfterWrite();
+}
+
+void RunController::Private::ServerSocketClientRead(DialogueConnection* connection)
+{
+    const QByteArray bytes = connection->Socket().readAll();
+    const std::vector<DialogueReply> replies =
+        connection->Engine.Receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    for (const DialogueReply& reply : replies) {
+        if (reply.Listed)
+            ListExaminee(connection, *reply.Listed);
+        if (reply.Finished)
+            FinishExaminee(connection, *reply.Finished);
+        connection->Send(reply.Send);
+        if (reply.Close)
+            CloseDialogue(connection);
+        if (reply.Finished && StoppedAndEmpty())
+            q->EndTesting();
+    }
+}
+
+void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* connection)
+{
+    LeaveList(connection->Id);
+    sockets.erase(connection->Id);
+}
+
+void RunController::Private::ListExaminee(DialogueConnection* connection, const std::string& name)
+{
+    const QString address = PeerAddressText(connection->Socket());
+    examinees.Add(connection->Id, name, address.toStdString());
+    Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
+    // The reverse lookup may take seconds: the line shows the address until it answers.
+    const ConnectionId id = connection->Id;
+    QHostInfo::lookupHost(address, q, [this, id, address](const QHostInfo& info) {
+        if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() || info.hostName() == address)
+            return;
+        if (examinees.SetHostName(id, QStringToCp1251(info.hostName())))
+            Q_EMIT q->ExamineeUpdated(examinees.IndexOf(id));
+    });
+}
+
+void RunController::Private::FinishExaminee(DialogueConnection* connection, const ExamineeResults& results)
+{
+    const int index = examinees.IndexOf(connection->Id);
+    const std::string line = index >= 0 ? examinees.Line(index) : std::string();
+    if (examinees.Finish(connection->Id))
+        Q_EMIT q->ExamineeRemoved(index);
+    else
+        ReportError(QString::fromUtf8(ExamineeList::NotListedText));
+    // Written and flushed before the last result goes out: whoever saw a result is in the log.
+    try {
+        AppendResultsLog(LogPath(), results.Name, results.Marks, store, results.TestCount);
+    } catch (const AppError& error) {
+        ReportError(QString::fromUtf8("Результаты «%1» не записаны в журнал %2: %3")
+                        .arg(Cp1251ToQString(results.Name), DisplayPath(LogPath()), QString::fromUtf8(error.what())));
+    }
+    if (index >= 0)
+        Q_EMIT q->ExamineeFinished(Cp1251ToQString(line), examinees.FinishedCount());
+}
+
+void RunController::Private::LeaveList(ConnectionId id)
+{
+    const int index = examinees.IndexOf(id);
+    if (index < 0)
+        return;
+    const QString line = Cp1251ToQString(examinees.Line(index));
+    examinees.Remove(id);
+    Q_EMIT q->ExamineeRemoved(index);
+    Q_EMIT q->ExamineeLeft(line);
+}
+
+void RunController::Private::CloseDialogue(DialogueConnection* connection)
+{
+    // The examinee leaves the list at the close, not when the last bytes have gone.
+    LeaveList(connection->Id);
+    connection->CloseAfterWrite();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "examineelist.h"
+#include "serverconfig.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+class PictureLibrary;
+struct TestStore;
+
+/// The run of a testing: its tests and pictures loaded on a worker thread, then the dialogue and
+/// picture ports, the examinee list, stopping and ending. The console window and the headless mode
+/// both drive this one object; it touches no widget and reports through its signals, which the
+/// caller turns into the state bar, the examinee list and message boxes.
+class RunController : public QObject {
+    Q_OBJECT
+public:
+    enum class RunState { Idle, Loading, Running, Stopping, Ended };
+
+    /// The store's slots 1..n hold the tests of the testing (TestPath, ChosenSetting); a run loads
+    /// their content over the slots. config.DialoguePort / PicturePort 0 let the system choose (tests).
+    /// store, pictures and config must outlive the controller; config is read when a run starts.
+    RunController(TestStore& store, PictureLibrary& pictures, const ServerConfig& config,
+                  QObject* parent = nullptr);
+    ~RunController() override;
+
+    /// TestingName, Windows-1251 bytes; empty until the testing is named or opened.
+    const std::string& TestingName() const;
+    void SetTestingName(const std::string& name);
+
+    /// Starts a run of tests 1..testCount. writeTestingFile: the name was just given, so the testing
+    /// file is written first (an AppError then propagates and nothing starts).
+    void RunTestingClick(int testCount, bool writeTestingFile);
+    /// Polls the loader; opens both ports once it has ended. Driven by Timer1 every 500 ms.
+    void Timer1Timer();
+    void StopTestingClick();
+    /// Closes the connection of the examinee on line selectedIndex (-1: none selected), then ends a
+    /// stopped run whose list is empty.
+    void DisconnectClientClick(int selectedIndex);
+    void EndTesting();
+
+    RunState State() const;
+    bool Accepting() const;
+    const ExamineeList& Examinees() const;
+    /// The finished count (panel 4 of the console): opening a testing sets it to its log's entries.
+    void SetFinishedCount(int count);
+    /// The ports actually listening (0 while closed).
+    quint16 DialoguePort() const;
+    quint16 PicturePort() const;
+
+Q_SIGNALS:
+    /// Every state text of the run: "Чтение теста", "Загрузка данных", "Тестирование // Ожидание
+    /// подключений ", ... (panel 1 of the state bar; one line each in headless mode).
+    void StateTextChanged(const QString& text);
+    /// Loading advances: stage 0 tests read (done of total), stage 1 pictures loaded.
+    void LoadProgress(int stage, int done, int total);
+    /// Loading or opening the ports failed; the run is back where it was before the start.
+    void LoadFailed(const QString& message);
+    /// Picture files that could not be read; the run goes on without them.
+    void MissingPictures(const QStringList& paths);
+    void PortsOpened();
+    void RunEnded();
+    /// The examinee list changed at index (emitted after the change; Updated: the host name arrived).
+    void ExamineeAdded(int index);
+    void ExamineeUpdated(int index);
+    void ExamineeRemoved(int index);
+    /// An examinee left the list without finishing (the connection closed or was closed); line is
+    /// the list line it had.
+    void ExamineeLeft(const QString& line);
+    /// An examinee finished all tests (after the log entry was written).
+    void ExamineeFinished(const QString& line, int finishedCount);
+    /// An error the examiner must see in a message box ("Внутренняя ошибка сервера - не могу
+    /// отключить клиента", a results log that cannot be written, ...). Emitted from the event loop
+    /// after the handler that met it has finished.
+    void ErrorMessage(const QString& text);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,609 @@
+#include "mainwindow.h"
+
+#include "apperror.h"
+#include "capacities.h"
+#include "cp1251.h"
+#include "serverconfig.h"
+#include "settingline.h"
+#include "storedpath.h"
+#include "testfile.h"
+#include "testingfile.h"
+#include "teststore.h"
+#include "uiprompts.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+const char* const Caption = "Тестирующая система [сервер]";
+const char* const NotRunningText = "Тестирование не запущено";
+const char* const TestFilter = "Тестовые файлы (*.tst)";
+const char* const TestingFilter = "Файлы тестирования (*.tss)";
+constexpr int ClientWidth = 536;
+constexpr int ClientHeight = 308;
+constexpr int StatusHeight = 19;
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::string TestLimitText()
+{
+    return "Нельзя создать тестирование больше, чем из " + std::to_string(Limits::MaxTests) + " тестов";
+}
+
+QString AboutText()
+{
+    const QString gap(33, QLatin1Char(' '));
+    return Text(Caption) + QLatin1Char('\n') + Text("Автор : коллектив разработчиков тестирующей системы") +
+           QLatin1Char('\n') + Text("Версия :") + gap + QLatin1String(TS_VERSION) + QLatin1Char('\n') +
+           Text("Дата     :") + gap + QStringLiteral("28.05.2003");
+}
+
+// The name of a stored path's file, after its last backslash.
+std::string FileNameOfPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+QLabel* StatusPanel(QFrame* bar, int left, int width, const char* text)
+{
+    auto* panel = new QLabel(Text(text), bar);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setGeometry(left, 2, width, StatusHeight - 3);
+    return panel;
+}
+
+// A status bar of fixed panels; the last one reaches the right edge, as a status bar's last panel does.
+QFrame* StatusBar(QWidget* parent, const char* name, int top,
+                  std::initializer_list<std::pair<int, const char*>> panels, QLabel** out)
+{
+    auto* bar = new QFrame(parent);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setGeometry(0, top, ClientWidth, StatusHeight);
+    int left = 0;
+    std::size_t i = 0;
+    for (const auto& [width, text] : panels) {
+        const bool last = i + 1 == panels.size();
+        out[i] = StatusPanel(bar, left, last ? ClientWidth - left : width, text);
+        left += width;
+        ++i;
+    }
+    return bar;
+}
+
+template <class W> W* Place(W* widget, const char* name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+TForm1::TForm1(TestStore& store, PictureLibrary& pictures, ServerConfig& config, UiPrompts* prompts,
+               QWidget* parent)
+    : QMainWindow(parent), m_store(store), m_config(config)
+{
+    if (!prompts) {
+        m_ownPrompts = std::make_unique<WidgetPrompts>(this);
+        prompts = m_ownPrompts.get();
+    }
+    m_prompts = prompts;
+    m_run = std::make_unique<RunController>(store, pictures, config);
+    BuildControls();
+    ConnectRun();
+    ApplyRunCommandRule();
+}
+
+TForm1::~TForm1()
+{
+    // The controller may still report while it shuts its run down; the controls must not hear it.
+    m_run->disconnect(this);
+    m_run.reset();
+}
+
+void TForm1::BuildControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(Text(Caption));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // MS Sans Serif 11 px as designed; where it is missing, a face of about its width, so the
+    // captions still fit their designed places.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Liberation Sans")});
+    font.setPixelSize(11);
+    setFont(font);
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    ToolBar1 = Place(new QFrame(client), "ToolBar1", 0, 0, ClientWidth, 31);
+    const auto toolButton = [this](const char* name, int left, QStyle::StandardPixmap picture) {
+        auto* button = Place(new QToolButton(ToolBar1), name, left, 4, 25, 23);
+        button->setAutoRaise(true);
+        button->setIcon(style()->standardIcon(picture));
+        return button;
+    };
+    Newtesting = toolButton("Newtesting", 0, QStyle::SP_FileIcon);
+    OpenTesting = toolButton("OpenTesting", 25, QStyle::SP_DialogOpenButton);
+    // ToolButton1 is the 8 pixels of separation before the report button.
+    ToolButton2 = toolButton("ToolButton2", 58, QStyle::SP_FileDialogDetailedView);
+    ToolButton2->setToolTip(Text("Отчёт"));
+
+    Label1 = Place(new QLabel(Text("Тесты для прохождения"), client), "Label1", 16, 32, 0, 0);
+    Label1->adjustSize();
+    TestsList = Place(new QListWidget(client), "TestsList", 16, 48, 121, 185);
+    AddTest = Place(new QToolButton(client), "AddTest", 32, 240, 25, 25);
+    AddTest->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    AddTest->setToolTip(Text("Добавить тест"));
+    DelTest = Place(new QToolButton(client), "DelTest", 88, 240, 25, 25);
+    DelTest->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    DelTest->setToolTip(Text("Удалить тест"));
+
+    TestSettLabel = Place(new QLabel(Text("Настройка теста"), client), "TestSettLabel", 160, 32, 0, 0);
+    TestSettLabel->adjustSize();
+    TestSettLabel->hide();
+    TestSettBox = Place(new QComboBox(client), "TestSettBox", 160, 48, 337, 21);
+    TestSettBox->hide();
+
+    RunTesting = Place(new QPushButton(Text("Начать тестирование"), client), "RunTesting", 176, 240, 137, 25);
+    RunTesting->setEnabled(false);
+    StopTesting =
+        Place(new QPushButton(Text("Завершить тестирование"), client), "StopTesting", 176, 240, 137, 25);
+    StopTesting->hide();
+    ClientList = Place(new QListWidget(client), "ClientList", 168, 48, 153, 185);
+    ClientList->hide();
+    DisconnectClient = Place(new QPushButton(Text("Отключить"), client), "DisconnectClient", 336, 48, 75, 25);
+    DisconnectClient->hide();
+
+    StatusTests = StatusBar(client, "StatusTests", ClientHeight - 2 * StatusHeight,
+                            {{70, " Тестов"}, {50, "0"}, {230, ""}, {130, "Протестировалось"}, {50, "0"}},
+                            StatusTestsPanels);
+    StatusSost = StatusBar(client, "StatusSost", ClientHeight - StatusHeight,
+                           {{70, " Состояние"}, {50, NotRunningText}}, StatusSostPanels);
+    LoadProgressBar = Place(new QProgressBar(StatusSost), "LoadProgressBar", 380, 3, 152, StatusHeight - 5);
+    LoadProgressBar->hide();
+
+    FileMenu = menuBar()->addMenu(Text("Файл"));
+    RunTestingMenu = FileMenu->addAction(Text("Начать тестирование"));
+    FileMenu->addSeparator();
+    ExitMenu = FileMenu->addAction(Text("Выход"));
+    N6 = menuBar()->addMenu(QStringLiteral("?"))->addAction(Text("О программе"));
+
+    connect(Newtesting, &QToolButton::clicked, this, &TForm1::NewtestingClick);
+    connect(OpenTesting, &QToolButton::clicked, this, &TForm1::OpenTestingClick);
+    connect(ToolButton2, &QToolButton::clicked, this, &TForm1::ToolButton2Click);
+    connect(AddTest, &QToolButton::clicked, this, &TForm1::AddTestClick);
+    connect(DelTest, &QToolButton::clicked, this, &TForm1::DelTestClick);
+    connect(TestsList, &QListWidget::itemSelectionChanged, this, &TForm1::TestsListClick);
+    connect(TestSettBox, &QComboBox::activated, this, &TForm1::TestSettBoxChange);
+    connect(RunTesting, &QPushButton::clicked, this, &TForm1::RunTestingClick);
+    connect(StopTesting, &QPushButton::clicked, this, &TForm1::StopTestingClick);
+    connect(DisconnectClient, &QPushButton::clicked, this, &TForm1::DisconnectClientClick);
+    connect(RunTestingMenu, &QAction::triggered, this, &TForm1::RunTestingMenuClick);
+    connect(ExitMenu, &QAction::triggered, this, &TForm1::ExitMenuClick);
+    connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+
+    // Fixed single border: the window is exactly the menu bar over the client area.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TForm1::ConnectRun()
+{
+    RunController* run = m_run.get();
+    const auto on = [this](auto signal, auto slot) {
+        connect(m_run.get(), signal, this, [this, slot](auto... args) { Guarded([&] { slot(args...); }); });
+    };
+    on(&RunController::StateTextChanged, [this](const QString& text) { SetStateText(text); });
+    on(&RunController::LoadProgress, [this](int stage, int done, int total) {
+        LoadProgressBar->setFormat(stage == 0 ? Text("Тесты: %v из %m") : Text("Рисунки: %v из %m"));
+        LoadProgressBar->setRange(0, total);
+        LoadProgressBar->setValue(done);
+        LoadProgressBar->show();
+    });
+    on(&RunController::LoadFailed, [this](const QString& message) {
+        ShowRunIdle();
+        if (m_composingBeforeRun) {
+            TestsList->setEnabled(true);
+            AddTest->show();
+            DelTest->show();
+        }
+        m_prompts->message(message);
+    });
+    on(&RunController::MissingPictures, [this](const QStringList& paths) {
+        constexpr int Shown = 10;
+        QStringList lines = paths.mid(0, Shown);
+        if (paths.size() > Shown)
+            lines << Text("… и ещё %1").arg(paths.size() - Shown);
+        // The state panel keeps the run's own text; the free panel of StatusTests tells of the gap.
+        StatusTestsPanels[2]->setText(Text("Не загружено рисунков: %1").arg(paths.size()));
+        m_prompts->message(Text("Не удалось загрузить рисунки:\n") + lines.join(QLatin1Char('\n')));
+    });
+    on(&RunController::PortsOpened, [this] {
+        LoadProgressBar->hide();
+        StopTesting->show();
+    });
+    on(&RunController::RunEnded, [this] { ShowRunIdle(); });
+    on(&RunController::ExamineeAdded, [this, run](int index) {
+        ClientList->insertItem(index, Cp1251ToQString(run->Examinees().Line(index)));
+    });
+    on(&RunController::ExamineeUpdated, [this, run](int index) {
+        if (QListWidgetItem* item = ClientList->item(index))
+            item->setText(Cp1251ToQString(run->Examinees().Line(index)));
+    });
+    on(&RunController::ExamineeRemoved, [this](int index) {
+        QListWidgetItem* item = ClientList->item(index);
+        if (!item)
+            return;
+        const bool wasSelected = item->isSelected();
+        delete ClientList->takeItem(index);
+        // A removed selection leaves nothing selected, so the disconnect button cannot hit a
+        // neighbour the examiner did not choose.
+        if (wasSelected) {
+            ClientList->clearSelection();
+            ClientList->setCurrentRow(-1);
+        }
+    });
+    on(&RunController::ExamineeFinished, [this](const QString&, int finishedCount) {
+        StatusTestsPanels[4]->setText(QString::number(finishedCount));
+    });
+    on(&RunController::ErrorMessage, [this](const QString& text) { m_prompts->message(text); });
+}
+
+void TForm1::Guarded(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        m_prompts->message(QString::fromUtf8(error.what()));
+    }
+    ApplyRunCommandRule();
+}
+
+void TForm1::ApplyRunCommandRule()
+{
+    RunTestingMenu->setEnabled(!RunTesting->isHidden() && RunTesting->isEnabled());
+}
+
+void TForm1::SetStateText(const QString& text) { StatusSostPanels[1]->setText(text); }
+
+int TForm1::SelectedTest() const
+{
+    const QList<QListWidgetItem*> selected = TestsList->selectedItems();
+    return selected.isEmpty() ? 0 : TestsList->row(selected.first()) + 1;
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    Guarded([this] {
+        m_run->SetTestingName(std::string());
+        ReadServerIni("server.ini", m_config);
+    });
+}
+
+bool TForm1::TestLimitReached()
+{
+    if (TestsList->count() < Limits::MaxTests)
+        return false;
+    m_prompts->message(QString::fromStdString(TestLimitText()));
+    return true;
+}
+
+void TForm1::AddTestClick()
+{
+    Guarded([this] {
+        if (TestLimitReached())
+            return;
+        m_prompts->openFileName(Text("Открыть тест"), QDir::currentPath(), Text(TestFilter),
+                                [this](const QString& path) { Guarded([&] { AddChosenTest(path); }); });
+    });
+}
+
+void TForm1::AddChosenTest(const QString& path)
+{
+    if (TestLimitReached())
+        return;
+    const std::string stored = NativeToStored(path.toStdString());
+    // Both reads come before the list changes, so a file that cannot be read leaves it as it was.
+    const std::string theme = ReadTestTheme(stored, m_config.Key);
+    bool headerError = false;
+    const int32_t block = ReadDefaultSetting(stored, m_config.Key, headerError);
+
+    TestsList->addItem(Cp1251ToQString(theme));
+    const int k = TestsList->count();
+    m_store[k].ChosenSetting = block;
+    m_store[k].TestPath = stored;
+    StatusTestsPanels[1]->setText(QString::number(k));
+    RunTesting->setEnabled(true);
+    if (headerError)
+        m_prompts->message(Text(ErrorText::FileError));
+}
+
+void TForm1::DelTestClick()
+{
+    Guarded([this] {
+        const int s = SelectedTest() - 1;
+        if (s >= 0) {
+            const int n = TestsList->count();
+            for (int k = s + 2; k <= n; ++k) {
+                m_store[k - 1].TestPath = m_store[k].TestPath;
+                m_store[k - 1].ChosenSetting = m_store[k].ChosenSetting;
+            }
+            const QSignalBlocker quiet(TestsList);
+            delete TestsList->takeItem(s);
+            // No neighbour takes over the selection: a choice in the settings list would go to it.
+            TestsList->clearSelection();
+            TestsList->setCurrentRow(-1);
+        }
+        StatusTestsPanels[1]->setText(QString::number(TestsList->count()));
+        if (TestsList->count() == 0)
+            RunTesting->setEnabled(false);
+    });
+}
+
+void TForm1::TestsListClick()
+{
+    Guarded([this] {
+        const int k = SelectedTest();
+        if (k == 0)
+            return;
+        TestSettBox->clear();
+        TestSettLabel->show();
+        TestSettBox->show();
+
+        TestSlot& preview = m_store[Limits::PreviewSlot];
+        // A file that cannot be opened must not list the blocks of the test previewed before.
+        preview.Settings.SCount = 0;
+        const TestReadContext context{m_config.Key, nullptr, [this](const std::string& state) {
+                                          SetStateText(QString::fromUtf8(state));
+                                      }};
+        std::exception_ptr loadError;
+        try {
+            LoadTest(m_store, Limits::PreviewSlot, m_store[k].TestPath, context);
+        } catch (const std::exception&) {
+            loadError = std::current_exception();
+        }
+        // The blocks read before an error are listed all the same.
+        for (int b = 1; b <= preview.Settings.SCount; ++b)
+            TestSettBox->addItem(Cp1251ToQString(preview.Settings.Setts[static_cast<std::size_t>(b)].Name));
+        const int chosen = m_store[k].ChosenSetting - 1;
+        TestSettBox->setCurrentIndex(chosen >= 0 && chosen < TestSettBox->count() ? chosen : -1);
+        if (loadError)
+            std::rethrow_exception(loadError);
+    });
+}
+
+void TForm1::TestSettBoxChange()
+{
+    Guarded([this] {
+        const int k = SelectedTest();
+        const int e = TestSettBox->currentIndex();
+        if (k > 0 && e >= 0)
+            m_store[k].ChosenSetting = e + 1;
+    });
+}
+
+void TForm1::NewtestingClick()
+{
+    Guarded([this] {
+        m_run->SetTestingName(std::string());
+        m_run->SetFinishedCount(0);
+        StatusTestsPanels[1]->setText(QStringLiteral("0"));
+        StatusTestsPanels[4]->setText(QStringLiteral("0"));
+        {
+            const QSignalBlocker quiet(TestsList);
+            TestsList->clear();
+        }
+        TestsList->setEnabled(true);
+        AddTest->show();
+        DelTest->show();
+        RunTesting->setEnabled(false);
+        SetStateText(Text(NotRunningText));
+    });
+}
+
+void TForm1::OpenTestingClick()
+{
+    Guarded([this] {
+        const QString workDir = QString::fromStdString(StoredToNative(InBaseDirectory(m_config.WorkDir)));
+        m_prompts->openFileName(Text("Открыть тестирование"), workDir, Text(TestingFilter),
+                                [this](const QString& path) { Guarded([&] { OpenChosenTesting(path); }); });
+    });
+}
+
+void TForm1::OpenChosenTesting(const QString& path)
+{
+    const std::string stored = NativeToStored(path.toStdString());
+    if (UpCaseCyrText(DirOfPath(stored)) != UpCaseCyrText(InBaseDirectory(m_config.WorkDir))) {
+        m_prompts->message(Text("Вы не можете выбрать файл тестирования из другого каталога"));
+        return;
+    }
+    StatusTestsPanels[4]->setText(QStringLiteral("0"));
+    m_run->SetFinishedCount(0);
+    {
+        const QSignalBlocker quiet(TestsList);
+        TestsList->clear();
+    }
+    std::exception_ptr readError;
+    try {
+        ReadTestingFile(stored, [this](int32_t settingNo, const std::string& testPath) {
+            if (TestsList->count() >= Limits::MaxTests)
+                throw AppError(TestLimitText());
+            const std::string theme = ReadTestTheme(testPath, m_config.Key);
+            TestsList->addItem(Cp1251ToQString(theme));
+            const int k = TestsList->count();
+            m_store[k].TestPath = testPath;
+            m_store[k].ChosenSetting = settingNo;
+        });
+    } catch (const std::exception&) {
+        readError = std::current_exception();
+    }
+
+    const int n = TestsList->count();
+    StatusTestsPanels[1]->setText(QString::number(n));
+    TestsList->setEnabled(false);
+    AddTest->hide();
+    DelTest->hide();
+    SetStateText(Text(NotRunningText));
+    // A testing read only in part is listed but cannot be run: its results would go to a log whose
+    // entries no longer match its testing file.
+    RunTesting->setEnabled(n > 0 && !readError);
+    if (readError)
+        std::rethrow_exception(readError);
+    if (n > 0)
+        m_run->SetTestingName(StripExtension(FileNameOfPath(stored)));
+    const int entries = CountLogEntries(DirOfPath(stored) + '\\' + m_run->TestingName() + ".log", n);
+    StatusTestsPanels[4]->setText(QString::number(entries));
+    m_run->SetFinishedCount(entries);
+}
+
+void TForm1::N6Click()
+{
+    Guarded([this] { m_prompts->message(AboutText()); });
+}
+
+void TForm1::RunTestingMenuClick() { RunTestingClick(); }
+
+void TForm1::RunTestingClick()
+{
+    Guarded([this] {
+        if (RunTesting->isHidden() || !RunTesting->isEnabled())
+            return;
+        if (m_run->TestingName().empty())
+            AskTestingName();
+        else
+            StartRun(false);
+    });
+}
+
+void TForm1::AskTestingName()
+{
+    m_prompts->inputText(Text("Имя тестирования"), Text("Укажите имя тестирования"),
+                         [this](const QString& name) {
+                             Guarded([&] {
+                                 if (RunTesting->isHidden() || !RunTesting->isEnabled())
+                                     return;
+                                 if (name.isEmpty()) {
+                                     AskTestingName();
+                                     return;
+                                 }
+                                 m_run->SetTestingName(QStringToCp1251(name));
+                                 StartRun(true);
+                             });
+                         });
+}
+
+void TForm1::StartRun(bool nameJustGiven)
+{
+    m_composingBeforeRun = !AddTest->isHidden();
+    try {
+        m_run->RunTestingClick(TestsList->count(), nameJustGiven);
+    } catch (...) {
+        // No testing file was written under that name: the next start asks for a name again.
+        if (nameJustGiven)
+            m_run->SetTestingName(std::string());
+        throw;
+    }
+    if (m_run->State() == RunController::RunState::Loading)
+        ShowRunLoading();
+}
+
+void TForm1::ShowRunLoading()
+{
+    ToolBar1->setEnabled(false);
+    AddTest->hide();
+    DelTest->hide();
+    TestsList->setEnabled(false);
+    ClientList->clear();
+    ClientList->show();
+    DisconnectClient->show();
+    RunTesting->hide();
+    TestSettLabel->hide();
+    TestSettBox->hide();
+    LoadProgressBar->reset();
+    StatusTestsPanels[2]->clear();
+}
+
+void TForm1::ShowRunIdle()
+{
+    LoadProgressBar->hide();
+    ToolBar1->setEnabled(true);
+    ClientList->hide();
+    DisconnectClient->hide();
+    RunTesting->show();
+    StopTesting->hide();
+    StopTesting->setEnabled(true);
+}
+
+void TForm1::StopTestingClick()
+{
+    Guarded([this] {
+        // Before the controller: with nobody listed it ends the run at once and shows the button again.
+        StopTesting->setEnabled(false);
+        TestSettLabel->hide();
+        TestSettBox->hide();
+        m_run->StopTestingClick();
+    });
+}
+
+void TForm1::DisconnectClientClick()
+{
+    Guarded([this] {
+        const QList<QListWidgetItem*> selected = ClientList->selectedItems();
+        m_run->DisconnectClientClick(selected.isEmpty() ? -1 : ClientList->row(selected.first()));
+    });
+}
+
+void TForm1::ToolButton2Click()
+{
+    Guarded([this] { ShowProtocolWindow(); });
+}
+
+void TForm1::ShowProtocolWindow()
+{
+    // Stands in for the protocol window until it is built: modal, without an event loop of its own.
+    if (!m_protoform) {
+        m_protoform = new QDialog(this);
+        m_protoform->setObjectName(QStringLiteral("protoform"));
+        m_protoform->setWindowTitle(Text("Протокол тестирования"));
+        m_protoform->setWindowModality(Qt::ApplicationModal);
+        m_protoform->setFixedSize(543, 482);
+    }
+    m_protoform->show();
+}
+
+void TForm1::ExitMenuClick()
+{
+    Guarded([this] {
+        const RunController::RunState state = m_run->State();
+        if (state == RunController::RunState::Idle || state == RunController::RunState::Ended)
+            close();
+        else
+            m_prompts->question(Text("Идёт тестирование. Завершить работу программы?"), [this] { close(); });
+    });
+}

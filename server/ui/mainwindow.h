@@ -1,0 +1,113 @@
+#pragma once
+
+#include "runcontroller.h"
+
+#include <QMainWindow>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+class PictureLibrary;
+class QComboBox;
+class QDialog;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class UiPrompts;
+struct ServerConfig;
+struct TestStore;
+
+/// The examiner's console: composing a testing of up to ten tests with a setting block each,
+/// opening a saved one, and driving its run through the RunController (which owns the run's state
+/// and its 500 ms loader poll, Timer1), whose signals the window turns into the state bar, the
+/// examinee list and message boxes. The controls are public under
+/// their design names, as the form's fields are; slots 1..10 of the store follow TestsList's items.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+  public:
+    /// store, pictures and config live as long as the program; prompts (not owned) replaces the real
+    /// dialogs, nullptr keeps them.
+    TForm1(TestStore& store, PictureLibrary& pictures, ServerConfig& config, UiPrompts* prompts = nullptr,
+           QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    RunController& Run() { return *m_run; }
+
+    // The controls, named as designed.
+    QFrame* ToolBar1;
+    QToolButton* Newtesting;
+    QToolButton* OpenTesting;
+    QToolButton* ToolButton2;
+    QLabel* Label1;
+    QListWidget* TestsList;
+    QToolButton* AddTest;
+    QToolButton* DelTest;
+    QLabel* TestSettLabel;
+    QComboBox* TestSettBox;
+    QPushButton* RunTesting;
+    QPushButton* StopTesting;
+    QListWidget* ClientList;
+    QPushButton* DisconnectClient;
+    QFrame* StatusTests;
+    QFrame* StatusSost;
+    QLabel* StatusTestsPanels[5];
+    QLabel* StatusSostPanels[2];
+    QProgressBar* LoadProgressBar;
+    QMenu* FileMenu;
+    QAction* RunTestingMenu;
+    QAction* ExitMenu;
+    QAction* N6;
+
+  public Q_SLOTS:
+    void FormShow();
+    void AddTestClick();
+    void DelTestClick();
+    void TestsListClick();
+    void TestSettBoxChange();
+    void NewtestingClick();
+    void OpenTestingClick();
+    void N6Click();
+    void RunTestingMenuClick();
+    void RunTestingClick();
+    void StopTestingClick();
+    void DisconnectClientClick();
+    void ToolButton2Click();
+    void ExitMenuClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildControls();
+    void ConnectRun();
+    /// Runs a handler's body; an error it raises is shown in one message box (the general error
+    /// report) and the console goes on. Ends with the rule of the run command.
+    void Guarded(const std::function<void()>& body);
+    /// RunTestingMenu is enabled exactly when RunTesting is shown and enabled.
+    void ApplyRunCommandRule();
+    void SetStateText(const QString& text);
+    int SelectedTest() const;
+    bool TestLimitReached();
+    void AddChosenTest(const QString& path);
+    void OpenChosenTesting(const QString& path);
+    void AskTestingName();
+    void StartRun(bool nameJustGiven);
+    void ShowRunLoading();
+    void ShowRunIdle();
+    void ShowProtocolWindow();
+
+    TestStore& m_store;
+    ServerConfig& m_config;
+    std::unique_ptr<UiPrompts> m_ownPrompts;
+    UiPrompts* m_prompts;
+    std::unique_ptr<RunController> m_run;
+    QDialog* m_protoform = nullptr;
+    bool m_shown = false;
+    bool m_composingBeforeRun = true; // what a failed load goes back to
+};

@@ -1,0 +1,354 @@
+#include "protoform.h"
+
+#include "apperror.h"
+#include "cp1251.h"
+#include "report.h"
+#include "storedpath.h"
+#include "uiprompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QUrl>
+
+namespace {
+
+constexpr int ColumnCount = 3;
+constexpr int SectionWidth = 181;
+constexpr int RowHeight = 16;
+
+QString Text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const char* const SectionCaptions[ColumnCount] = {"Имя", "Результат", "Оценка"};
+const char* const SortOrderEntries[] = {"В порядке тестирования", "По имени возр.", "По имени убыв."};
+
+} // namespace
+
+void WidgetReportPrompts::saveFileName(const QString& dir, const QString& filter, const QString& defaultSuffix,
+                                       std::function<void(const QString& path)> chosen)
+{
+    auto* dialog = new QFileDialog(m_parent, QString(), dir, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(defaultSuffix);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, std::move(chosen));
+    dialog->show();
+}
+
+bool WidgetReportPrompts::openDocument(const QString& nativePath)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(nativePath));
+}
+
+ProtocolTableModel::ProtocolTableModel(const Protocol& protocol, QObject* parent)
+    : QAbstractTableModel(parent), m_protocol(protocol)
+{
+}
+
+void ProtocolTableModel::ShowRows(int rows, SortOrder order)
+{
+    beginResetModel();
+    m_rows = rows;
+    m_order = order;
+    endResetModel();
+}
+
+int ProtocolTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int ProtocolTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ProtocolTableModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows)
+        return QVariant();
+    const TLogentry& entry = m_protocol.RowEntry(m_order, index.row() + 1);
+    if (index.column() == 0)
+        return Cp1251ToQString(entry.Name);
+
+    QString cell;
+    for (int t = 1; t <= m_protocol.ProtocolTestCount(); ++t) {
+        if (!cell.isEmpty())
+            cell += QLatin1Char(' ');
+        const auto slot = static_cast<std::size_t>(t);
+        if (index.column() == 1)
+            cell += QString::number(entry.Percents[slot]) + QLatin1Char('%');
+        else
+            cell += QString::number(entry.Grades[slot]);
+    }
+    return cell;
+}
+
+Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPrompts* reportPrompts, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_config(config), m_protocol(config.Key)
+{
+    if (!prompts) {
+        m_ownPrompts = std::make_unique<WidgetPrompts>(this);
+        prompts = m_ownPrompts.get();
+    }
+    m_prompts = prompts;
+    if (!reportPrompts) {
+        m_ownReportPrompts = std::make_unique<WidgetReportPrompts>(this);
+        reportPrompts = m_ownReportPrompts.get();
+    }
+    m_reportPrompts = reportPrompts;
+
+    setObjectName(QStringLiteral("protoform"));
+    setWindowTitle(Text("Протокол тестирования"));
+    setFixedSize(543, 482);
+    QFont designFont(QStringLiteral("MS Sans Serif"));
+    designFont.setPixelSize(11);
+    setFont(designFont);
+
+    Label1 = new QLabel(Text("Тестирование"), this);
+    Label1->move(8, 8);
+    Label1->adjustSize();
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setGeometry(8, 24, 145, 21);
+
+    Label2 = new QLabel(Text("Сортировка"), this);
+    Label2->move(184, 8);
+    Label2->adjustSize();
+
+    ComboBox2 = new QComboBox(this);
+    ComboBox2->setGeometry(184, 24, 161, 21);
+    for (const char* entry : SortOrderEntries)
+        ComboBox2->addItem(Text(entry));
+
+    CheckBox1 = new QCheckBox(Text("Выводить доп. информацию"), this);
+    CheckBox1->setGeometry(376, 5, 168, 18);
+
+    Button1 = new QPushButton(Text("Отчёт"), this);
+    Button1->setGeometry(360, 24, 181, 17);
+    Button1->setAutoDefault(false);
+
+    Button2 = new QPushButton(Text("Отчет (сохранить как...)"), this);
+    Button2->setGeometry(360, 45, 181, 17);
+    Button2->setAutoDefault(false);
+
+    // The header bar stands apart from the grid, as designed: it needs a model of its own that
+    // holds nothing but its three sections.
+    m_headerModel = new QStandardItemModel(0, ColumnCount, this);
+    HeaderControl1 = new QHeaderView(Qt::Horizontal, this);
+    HeaderControl1->setModel(m_headerModel);
+    HeaderControl1->setGeometry(0, 65, 544, 17);
+    HeaderControl1->setSectionsClickable(true);
+    HeaderControl1->setSectionsMovable(false);
+    HeaderControl1->setHighlightSections(false);
+    HeaderControl1->setStretchLastSection(false);
+    HeaderControl1->setMinimumSectionSize(0);
+    HeaderControl1->setDefaultSectionSize(SectionWidth);
+    HeaderControl1->setSectionResizeMode(QHeaderView::Interactive);
+    HeaderControl1->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    m_model = new ProtocolTableModel(m_protocol, this);
+    Table = new QTableView(this);
+    Table->setModel(m_model);
+    Table->setGeometry(0, 79, 543, 401);
+    Table->horizontalHeader()->hide();
+    Table->verticalHeader()->hide();
+    Table->horizontalHeader()->setMinimumSectionSize(0);
+    Table->verticalHeader()->setMinimumSectionSize(0);
+    Table->verticalHeader()->setDefaultSectionSize(RowHeight);
+    Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Table->setWordWrap(false);
+    // Display only, yet every row stays reachable: the grid takes no input of its own but scrolls.
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->setSelectionMode(QAbstractItemView::NoSelection);
+    Table->setFocusPolicy(Qt::NoFocus);
+
+    connect(ComboBox1, &QComboBox::activated, this, &Tprotoform::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::activated, this, &Tprotoform::ComboBox2Change);
+    connect(HeaderControl1, &QHeaderView::sectionClicked, this, &Tprotoform::HeaderControl1SectionClick);
+    connect(HeaderControl1, &QHeaderView::sectionResized, this, &Tprotoform::HeaderControl1SectionResize);
+    connect(Button1, &QPushButton::clicked, this, &Tprotoform::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tprotoform::Button2Click);
+
+    ClearWindow();
+}
+
+Tprotoform::~Tprotoform() = default;
+
+void Tprotoform::ShowProtocol()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+}
+
+void Tprotoform::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void Tprotoform::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void Tprotoform::FormShow()
+{
+    m_testingNames = ListTestings(InBaseDirectory(m_config.WorkDir));
+    ComboBox1->clear();
+    for (const std::string& name : m_testingNames)
+        ComboBox1->addItem(Cp1251ToQString(name));
+    ComboBox1->setCurrentIndex(-1);
+    CheckBox1->setChecked(false);
+    ClearWindow();
+}
+
+void Tprotoform::ComboBox1Change(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_testingNames.size()))
+        return;
+    const std::string& name = m_testingNames[static_cast<std::size_t>(index)];
+    // The rows go before the entries they are read from. server.ini, and with it the cipher key, is
+    // read after this window has been made.
+    m_model->ShowRows(0, m_sortOrder);
+    m_protocol = Protocol(m_config.Key);
+    ProtocolLoad load = ProtocolLoad::NoTestingFile;
+    try {
+        load = m_protocol.LoadProtocol(InBaseDirectory(m_config.WorkDir) + '\\' + name);
+    } catch (const std::exception& error) {
+        ClearWindow();
+        ReportError(error);
+        return;
+    }
+    if (load != ProtocolLoad::Loaded) {
+        ClearWindow();
+        return;
+    }
+    m_loadedName = name;
+    m_sortOrder = SortOrder::LogOrder;
+    ShowEntries();
+    ComboBox2->setCurrentIndex(static_cast<int>(m_sortOrder));
+    EnableReportControls(true);
+}
+
+void Tprotoform::ComboBox2Change(int index)
+{
+    if (index < 0)
+        return;
+    m_sortOrder = static_cast<SortOrder>(index);
+    m_protocol.SortEntriesByName();
+    ShowEntries();
+}
+
+void Tprotoform::HeaderControl1SectionClick(int section)
+{
+    if (section == 0) {
+        m_sortOrder = static_cast<SortOrder>((static_cast<int>(m_sortOrder) + 1) % 3);
+        m_protocol.SortEntriesByName();
+    }
+    ShowEntries();
+    ComboBox2->setCurrentIndex(static_cast<int>(m_sortOrder));
+}
+
+void Tprotoform::HeaderControl1SectionResize(int, int, int)
+{
+    for (int column = 0; column < ColumnCount; ++column)
+        m_columnWidths[static_cast<std::size_t>(column)] = HeaderControl1->sectionSize(column);
+    ApplyColumnWidths();
+}
+
+void Tprotoform::FormClose()
+{
+    m_model->ShowRows(0, m_sortOrder);
+}
+
+void Tprotoform::Button1Click()
+{
+    const std::string path = InBaseDirectory(m_config.PrintSpoolDir) + '\\' + m_loadedName + ".html";
+    try {
+        WriteHtmlReport(path, m_protocol, m_sortOrder, CheckBox1->isChecked());
+    } catch (const std::exception& error) {
+        ReportError(error);
+        return;
+    }
+    if (!m_reportPrompts->openDocument(QString::fromStdString(ResolveForOpen(path))))
+        m_prompts->message(Text("Невозможно выполнить ShellExecute !"));
+}
+
+void Tprotoform::Button2Click()
+{
+    m_reportPrompts->saveFileName(QDir::currentPath(), Text("Отчёты в html (*.html)"), QStringLiteral("html"),
+                                  [this](const QString& file) {
+                                      try {
+                                          WriteHtmlReport(NativeToStored(file.toStdString()), m_protocol,
+                                                          m_sortOrder, CheckBox1->isChecked());
+                                      } catch (const std::exception& error) {
+                                          ReportError(error);
+                                      }
+                                  });
+}
+
+void Tprotoform::ShowEntries()
+{
+    m_model->ShowRows(m_protocol.EntryCount(), m_sortOrder);
+    ApplyColumnWidths();
+    for (int section = 0; section < ColumnCount; ++section)
+        m_headerModel->setHeaderData(section, Qt::Horizontal, Text(SectionCaptions[section]));
+    if (m_sortOrder == SortOrder::NameAscending)
+        m_headerModel->setHeaderData(0, Qt::Horizontal, Text("Имя (+)"));
+    else if (m_sortOrder == SortOrder::NameDescending)
+        m_headerModel->setHeaderData(0, Qt::Horizontal, Text("Имя (-)"));
+}
+
+// Showing, a failed load and the start all leave the same state: no rows, the log order, the plain
+// captions and the report controls disabled.
+void Tprotoform::ClearWindow()
+{
+    m_protocol.Clear();
+    m_loadedName.clear();
+    m_sortOrder = SortOrder::LogOrder;
+    ShowEntries();
+    ComboBox2->setCurrentIndex(static_cast<int>(m_sortOrder));
+    EnableReportControls(false);
+}
+
+void Tprotoform::EnableReportControls(bool enabled)
+{
+    ComboBox2->setEnabled(enabled);
+    Button1->setEnabled(enabled);
+    Button2->setEnabled(enabled);
+    CheckBox1->setEnabled(enabled);
+}
+
+// The grid's columns start narrower than the header's sections, as designed, and take the sections'
+// widths from the first resize on. A model reset gives the columns their default width back, so the
+// widths are applied again after each one.
+void Tprotoform::ApplyColumnWidths()
+{
+    for (int column = 0; column < ColumnCount; ++column)
+        Table->setColumnWidth(column, m_columnWidths[static_cast<std::size_t>(column)]);
+}
+
+void Tprotoform::ReportError(const std::exception& error)
+{
+    m_prompts->message(QString::fromUtf8(error.what()));
+}

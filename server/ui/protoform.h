@@ -1,0 +1,131 @@
+#pragma once
+
+#include "protocol.h"
+#include "serverconfig.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QHeaderView;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class UiPrompts;
+
+/// The two desktop services of the report buttons that UiPrompts does not offer: the save dialog
+/// and opening a written file with the desktop's default program. Tests replace it.
+class ReportPrompts {
+public:
+    virtual ~ReportPrompts() = default;
+    /// A file-save dialog starting in dir, with a Qt name filter and a suffix added to a name typed
+    /// without one; it asks before overwriting. chosen() gets the native path, and never runs when the
+    /// dialog is cancelled. The process's current directory stays as it was.
+    virtual void saveFileName(const QString& dir, const QString& filter, const QString& defaultSuffix,
+                              std::function<void(const QString& path)> chosen) = 0;
+    /// Opens a local file with the desktop's default program; false when that cannot be done.
+    virtual bool openDocument(const QString& nativePath) = 0;
+};
+
+/// The real save dialog (application-modal, no nested event loop) and QDesktopServices.
+class WidgetReportPrompts : public ReportPrompts {
+public:
+    explicit WidgetReportPrompts(QWidget* parent) : m_parent(parent) {}
+    void saveFileName(const QString& dir, const QString& filter, const QString& defaultSuffix,
+                      std::function<void(const QString& path)> chosen) override;
+    bool openDocument(const QString& nativePath) override;
+
+private:
+    QWidget* m_parent;
+};
+
+/// The rows of the protocol table, read on demand from the loaded protocol in the order of a
+/// SortOrder: name, the percentages ("85% 70%") and the grades ("4 3") of the tests.
+class ProtocolTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ProtocolTableModel(const Protocol& protocol, QObject* parent = nullptr);
+
+    /// Shows the protocol's entries in an order; rows 0 empties the table.
+    void ShowRows(int rows, SortOrder order);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    const Protocol& m_protocol;
+    int m_rows = 0;
+    SortOrder m_order = SortOrder::LogOrder;
+};
+
+/// The protocol window: lists the testings of the working directory, shows the recomputed results
+/// of the chosen one sorted as asked, and writes the HTML report. The controls are public under their
+/// design names. It is made once, hidden, and shown again for every look at the results.
+class Tprotoform : public QDialog {
+    Q_OBJECT
+public:
+    /// config lives as long as the program; prompts and reportPrompts (not owned) replace the real
+    /// dialogs, nullptr keeps them.
+    Tprotoform(const ServerConfig& config, UiPrompts* prompts = nullptr, ReportPrompts* reportPrompts = nullptr,
+               QWidget* parent = nullptr);
+    ~Tprotoform() override;
+
+    /// Shows the window application-modal; it hides again when closed. The caller's event loop keeps
+    /// running meanwhile, so a testing run goes on being served.
+    void ShowProtocol();
+
+    QLabel* Label1;
+    QComboBox* ComboBox1;
+    QLabel* Label2;
+    QComboBox* ComboBox2;
+    QCheckBox* CheckBox1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QHeaderView* HeaderControl1;
+    QTableView* Table;
+
+    const Protocol& LoadedProtocol() const { return m_protocol; }
+
+public Q_SLOTS:
+    void FormShow();
+    void ComboBox1Change(int index);
+    void ComboBox2Change(int index);
+    void HeaderControl1SectionClick(int section);
+    void HeaderControl1SectionResize(int section, int oldSize, int newSize);
+    void FormClose();
+    void Button1Click();
+    void Button2Click();
+    void ShowEntries();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    void ClearWindow();
+    void EnableReportControls(bool enabled);
+    void ApplyColumnWidths();
+    void ReportError(const std::exception& error);
+
+    const ServerConfig& m_config;
+    std::unique_ptr<UiPrompts> m_ownPrompts;
+    UiPrompts* m_prompts;
+    std::unique_ptr<ReportPrompts> m_ownReportPrompts;
+    ReportPrompts* m_reportPrompts;
+    Protocol m_protocol;
+    ProtocolTableModel* m_model;
+    QStandardItemModel* m_headerModel;
+    std::vector<std::string> m_testingNames; // ComboBox1's entries as Windows-1251 bytes
+    std::string m_loadedName;
+    std::array<int, 3> m_columnWidths{179, 179, 179}; // the grid's, as designed until a section is resized
+    SortOrder m_sortOrder = SortOrder::LogOrder;
+};

@@ -1,0 +1,233 @@
+#include "fakeserver.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
+
+FakeServer::FakeServer() {
+    connect(&m_dialogue, &QTcpServer::newConnection, this, &FakeServer::AcceptDialogue);
+    connect(&m_pictures, &QTcpServer::newConnection, this, &FakeServer::AcceptPicture);
+    m_dialogue.listen(QHostAddress::LocalHost, 0);
+    m_pictures.listen(QHostAddress::LocalHost, 0);
+}
+
+void FakeServer::AcceptDialogue() {
+    while (QTcpSocket* socket = m_dialogue.nextPendingConnection()) {
+        if (m_client) {
+            m_client->disconnect(this);
+            m_client->abort();
+            m_client->deleteLater();
+        }
+        m_client = socket;
+        ++Connections;
+        m_framer = LineFramer(64 * 1024);
+        m_stage = 1;
+        m_test = 0;
+        m_question = 0;
+        connect(socket, &QTcpSocket::readyRead, this, &FakeServer::ReadDialogue);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (m_client == socket)
+                m_client = nullptr;
+            socket->deleteLater();
+        });
+        Reply(Greeting);
+    }
+}
+
+void FakeServer::ReadDialogue() {
+    if (!m_client)
+        return;
+    const QByteArray data = m_client->readAll();
+    m_framer.Append(data.constData(), static_cast<std::size_t>(data.size()));
+    std::string line;
+    while (m_client && m_framer.Next(line))
+        Handle(line);
+}
+
+void FakeServer::Handle(const std::string& line) {
+    Received.push_back(line);
+    switch (m_stage) {
+    case 1:
+        if (line != "Get theme")
+            return Close();
+        Reply(ThemesReply);
+        m_stage = 2;
+        break;
+    case 2:
+        if (line != "Get number of questions" || m_test >= Tests.size())
+            return Close();
+        Reply(Tests[m_test].Count);
+        m_stage = 3;
+        break;
+    case 3:
+        m_question = 0;
+        m_stage = 4;
+        NextQuestionOrResult(true);
+        break;
+    default:
+        NextQuestionOrResult(line[0] == '@');
+        break;
+    }
+}
+
+void FakeServer::NextQuestionOrResult(bool goesOn) {
+    const Test& test = Tests[m_test];
+    if (goesOn && m_question < test.Questions.size()) {
+        Reply(test.Questions[m_question++]);
+        return;
+    }
+    Reply(test.Result);
+    ++m_test;
+    if (m_test < Tests.size())
+        m_stage = 2;
+    else
+        Close();
+}
+
+void FakeServer::Reply(const std::string& line) {
+    if (m_client)
+        m_client->write(QByteArray::fromStdString(line + "\r\n"));
+}
+
+void FakeServer::SendRaw(const QByteArray& bytes) {
+    if (m_client)
+        m_client->write(bytes);
+}
+
+void FakeServer::Close() {
+    if (m_client)
+        m_client->disconnectFromHost();
+}
+
+void FakeServer::DropClient() {
+    if (m_client)
+        m_client->abort();
+}
+
+void FakeServer::AcceptPicture() {
+    while (QTcpSocket* socket = m_pictures.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine())
+                return;
+            QByteArray line = socket->readLine();
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            PictureRequests.push_back(line.toStdString());
+            const auto it = Pictures.find(line.toStdString());
+            if (it == Pictures.end())
+                return; // unknown: no reply, the connection stays open
+            socket->write(it->second);
+            socket->disconnectFromHost();
+        });
+    }
+}
+
+QByteArray EncodeImage(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+namespace {
+
+/// Codes of the LZW stream, packed from the lowest bit up.
+class BitWriter {
+  public:
+    void Put(unsigned code, int width) {
+        m_bits |= code << m_count;
+        m_count += width;
+        while (m_count >= 8) {
+            m_bytes += static_cast<char>(m_bits & 0xFF);
+            m_bits >>= 8;
+            m_count -= 8;
+        }
+    }
+    QByteArray Finish() {
+        if (m_count > 0)
+            m_bytes += static_cast<char>(m_bits & 0xFF);
+        return m_bytes;
+    }
+
+  private:
+    QByteArray m_bytes;
+    unsigned m_bits = 0;
+    int m_count = 0;
+};
+
+void PutWord(QByteArray& out, int value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+} // namespace
+
+QByteArray MakeGif(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> index;
+    QList<QRgb> palette;
+    for (int y = 0; y < image.height() && palette.size() <= 256; ++y)
+        for (int x = 0; x < image.width() && palette.size() <= 256; ++x)
+            if (!index.contains(image.pixel(x, y))) {
+                index.insert(image.pixel(x, y), static_cast<int>(palette.size()));
+                palette << image.pixel(x, y);
+            }
+    const bool cube = palette.size() > 256;
+    if (cube) {
+        palette.clear();
+        for (int i = 0; i < 216; ++i)
+            palette << qRgb(i / 36 * 51, i / 6 % 6 * 51, i % 6 * 51);
+    }
+    palette.resize(256, qRgb(0, 0, 0));
+    const auto colourOf = [&](QRgb c) {
+        if (!cube)
+            return index.value(c);
+        return (qRed(c) + 25) / 51 * 36 + (qGreen(c) + 25) / 51 * 6 + (qBlue(c) + 25) / 51;
+    };
+
+    QByteArray out("GIF89a");
+    PutWord(out, image.width());
+    PutWord(out, image.height());
+    out += static_cast<char>(0xF7); // a global table of 256 colours
+    out += '\0';
+    out += '\0';
+    for (QRgb c : palette) {
+        out += static_cast<char>(qRed(c));
+        out += static_cast<char>(qGreen(c));
+        out += static_cast<char>(qBlue(c));
+    }
+    out += ',';
+    PutWord(out, 0);
+    PutWord(out, 0);
+    PutWord(out, image.width());
+    PutWord(out, image.height());
+    out += '\0';
+    out += static_cast<char>(8); // minimum code size
+
+    // Every pixel as a literal code of 9 bits; a clear code before the table would need 10 bits.
+    constexpr unsigned Clear = 256, End = 257;
+    BitWriter bits;
+    int sinceClear = 0;
+    bits.Put(Clear, 9);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (sinceClear == 250) {
+                bits.Put(Clear, 9);
+                sinceClear = 0;
+            }
+            bits.Put(static_cast<unsigned>(colourOf(image.pixel(x, y))), 9);
+            ++sinceClear;
+        }
+    bits.Put(End, 9);
+    const QByteArray data = bits.Finish();
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out += static_cast<char>(block.size());
+        out += block;
+    }
+    out += '\0';
+    out += ';';
+    return out;
+}

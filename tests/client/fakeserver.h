@@ -1,0 +1,70 @@
+#pragma once
+
+#include "lineframer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <map>
+#include <string>
+#include <vector>
+
+/// A scripted server for the station's tests on 127.0.0.1, ports chosen by the system. The dialogue
+/// port keeps the server's stages: the greeting, the themes, then per test the count reply, the
+/// questions and the result; a line without "@" ends a test early. The picture port answers a known
+/// path with its bytes and a close, and leaves an unknown one unanswered.
+class FakeServer : public QObject {
+    Q_OBJECT
+  public:
+    struct Test {
+        std::string Count;
+        std::vector<std::string> Questions;
+        std::string Result;
+    };
+
+    FakeServer();
+
+    quint16 DialoguePort() const { return m_dialogue.serverPort(); }
+    quint16 PicturePort() const { return m_pictures.serverPort(); }
+    bool ClientConnected() const { return m_client != nullptr; }
+
+    /// Drops the dialogue connection at once.
+    void DropClient();
+    /// Closes the picture port, so that picture connections are refused.
+    void StopPictures() { m_pictures.close(); }
+    /// Sends raw bytes on the dialogue connection.
+    void SendRaw(const QByteArray& bytes);
+
+    std::string Greeting = "Testing System by Otter for KELVARIN";
+    std::string ThemesReply = "Theme";
+    std::vector<Test> Tests;
+    std::map<std::string, QByteArray> Pictures; // by path as requested
+
+    std::vector<std::string> Received; // dialogue lines from the station
+    std::vector<std::string> PictureRequests;
+    int Connections = 0;
+
+  private:
+    void AcceptDialogue();
+    void ReadDialogue();
+    void Handle(const std::string& line);
+    void NextQuestionOrResult(bool goesOn);
+    void Reply(const std::string& line);
+    void Close();
+    void AcceptPicture();
+
+    QTcpServer m_dialogue;
+    QTcpServer m_pictures;
+    QTcpSocket* m_client = nullptr;
+    LineFramer m_framer{64 * 1024};
+    int m_stage = 0;
+    std::size_t m_test = 0;
+    std::size_t m_question = 0;
+};
+
+/// The bytes of a GIF file holding the image (colours beyond 256 are reduced to a 6×6×6 cube).
+QByteArray MakeGif(const QImage& image);
+
+/// The bytes of an image in a format Qt writes ("PNG", "BMP").
+QByteArray EncodeImage(const QImage& image, const char* format);

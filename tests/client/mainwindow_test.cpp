@@ -1,0 +1,559 @@
+#include "cp1251.h"
+#include "fakeserver.h"
+#include "mainwindow.h"
+#include "poolwidgets.h"
+#include "recordingseam.h"
+#include "storedpath.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace client;
+
+namespace {
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+std::string W(const char* utf8) {
+    return ToCp1251(utf8);
+}
+
+QImage Picture(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QImage Noise(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, random.generate() | 0xFF000000u);
+    return image;
+}
+
+class Station : public ::testing::Test {
+  protected:
+    void SetUp() override { Open(dir.filePath(QStringLiteral("client.ini"))); }
+
+    void Open(const QString& settingsFile) {
+        window.reset();
+        seam = new RecordingSeam;
+        window = std::make_unique<TMainWindow>(std::unique_ptr<MessageSeam>(seam),
+                                               NativeToStored(settingsFile.toStdString()));
+        window->SetServer(QStringLiteral("127.0.0.1"), server.DialoguePort(), server.PicturePort());
+        window->SetTimings(1000, 1000, 10000);
+        QObject::connect(window.get(), &TMainWindow::StatusChanged,
+                         [this](const QString& s) { statuses << s; });
+        window->show();
+    }
+
+    static bool Wait(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+
+    static void Click(QWidget* w, QPoint pos = QPoint()) { QTest::mouseClick(w, Qt::LeftButton, {}, pos); }
+
+    // One event per character: keyClicks cannot type Cyrillic.
+    static void Type(QWidget* w, const QString& text) {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(w, &release);
+        }
+    }
+
+    bool ReachNameEntry() {
+        Click(window->Connect2Server);
+        return Wait([&] { return window->ChoovakName->isVisible(); });
+    }
+
+    bool StartTesting(const QString& name = U("Иван Петров")) {
+        if (!ReachNameEntry())
+            return false;
+        Type(window->ChoovakName, name);
+        Click(window->Button1);
+        return WaitQuestion(1);
+    }
+
+    bool WaitQuestion(int number) {
+        return Wait([&] {
+            return window->GroupBox1->isVisible() && window->Button4->isEnabled() &&
+                   window->Label2->text().startsWith(U("Вопрос ") + QString::number(number) + ' ');
+        });
+    }
+
+    bool WaitReceived(std::size_t count) {
+        return Wait([&] { return server.Received.size() >= count; });
+    }
+
+    std::string Last() const { return server.Received.empty() ? std::string() : server.Received.back(); }
+
+    bool Answer(const std::string& expected) {
+        const std::size_t before = server.Received.size();
+        Click(window->Button2);
+        return WaitReceived(before + 1) && Last() == expected;
+    }
+
+    static void ClickCheck(QCheckBox* box) { Click(box, QPoint(6, box->height() / 2)); }
+
+    QTemporaryDir dir;
+    FakeServer server;
+    RecordingSeam* seam = nullptr;
+    std::unique_ptr<TMainWindow> window;
+    QStringList statuses;
+};
+
+TEST_F(Station, StartsOnTheStartScreenAndTellsOnceAboutMissingSettings) {
+    EXPECT_TRUE(window->Connect2Server->isVisible());
+    EXPECT_FALSE(window->GroupBox1->isVisible());
+    EXPECT_EQ(window->StatusText(), U("Нет соединения"));
+    EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - сетевая версия]"));
+    EXPECT_EQ(seam->Informed, QStringList{QStringLiteral("File not found")});
+    EXPECT_EQ(window->Settings().ServerHost, "127.0.0.1");
+    EXPECT_EQ(window->Kind(), QuestionKind::NoQuestion);
+}
+
+TEST_F(Station, SettingsGiveColoursAndFonts) {
+    const QString path = dir.filePath(QStringLiteral("colours.ini"));
+    WriteFileBytes(NativeToStored(path.toStdString()),
+                   "TEXTBGCOLOR=0000FF\r\nTEXTCOLOR=00FF00\r\nTEXTFONTSIZE=14\r\n"
+                   "VARSBGCOLOR=FF0000\r\nVARSCOLOR=00FFFF\r\nVARSFONT=DejaVu Serif\r\nVARSFONTSIZE=9\r\n");
+    Open(path);
+    EXPECT_TRUE(seam->Informed.isEmpty());
+    const QPalette question = window->QuestionText->palette();
+    EXPECT_EQ(question.color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(question.color(QPalette::WindowText), QColor(0, 255, 0));
+    EXPECT_EQ(window->QuestionText->font().pointSize(), 14);
+    for (QLabel* text : {static_cast<QLabel*>(window->ChoiceRows[1].Text), window->LeftRows[11].Text,
+                         window->RightRows[5].Text}) {
+        EXPECT_EQ(text->palette().color(QPalette::Window), QColor(0, 0, 255));
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+        EXPECT_EQ(text->font().family(), QStringLiteral("DejaVu Serif"));
+        EXPECT_EQ(text->font().pointSize(), 9);
+    }
+    EXPECT_TRUE(window->ChoiceRows[1].Number->font().bold());
+}
+
+TEST_F(Station, NameEntryShowsThemesAndRefusesABlankName) {
+    server.ThemesReply = W("Алгебра||Физика");
+    server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(ReachNameEntry());
+    EXPECT_EQ(server.Received, (std::vector<std::string>{"Get theme", "Get number of questions"}));
+    EXPECT_EQ(window->Label10->text(),
+              U("Вас ожидают тесты по темам :\n * Алгебра * \n *  * \n * Физика * "));
+    EXPECT_TRUE(window->ChoovakName->hasFocus());
+
+    Type(window->ChoovakName, QStringLiteral("   "));
+    Click(window->Button1);
+    EXPECT_EQ(seam->Informed.last(), U("Пожалуйста, введите ваше имя и фамилию"));
+    EXPECT_TRUE(window->ChoovakName->isVisible());
+
+    Type(window->ChoovakName, U("Иван Петров "));
+    QTest::keyClick(window->ChoovakName, Qt::Key_Return);
+    ASSERT_TRUE(WaitQuestion(1));
+    EXPECT_EQ(server.Received[2], W("Иван Петров"));
+    EXPECT_FALSE(window->ChoovakName->isVisible());
+    EXPECT_EQ(window->windowTitle(), U("Тестируется Иван Петров: Вопрос 1 из 1"));
+}
+
+TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
+    const QImage big = Noise(300);
+    server.Pictures["T\\q.png"] = EncodeImage(big, "PNG");
+    server.Pictures["T\\two.gif"] = MakeGif(Picture(40, 20, Qt::green));
+    ASSERT_GT(server.Pictures["T\\q.png"].size(), 64 * 1024);
+    server.ThemesReply = W("Алгебра|Геометрия");
+    server.Tests = {
+        {"1|0|0|0",
+         {W("2|Выберите|чётные|1|T\\q.png|0|4|один|0|T\\two.gif|1|три|0|четыре|0")},
+         "7|9|1|4|5|1"},
+        {"1|0|0|0", {"1|Last|0|T\\|1"}, "0|0|0|1|5|1"},
+    };
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(server.PictureRequests, (std::vector<std::string>{"T\\q.png", "T\\two.gif"}));
+    EXPECT_EQ(window->Picture(1), big.convertToFormat(window->Picture(1).format()));
+    EXPECT_EQ(window->Image1->Picture().size(), QSize(300, 300));
+    EXPECT_EQ(window->ChoiceImages[2]->Picture().size(), QSize(40, 20));
+    EXPECT_TRUE(window->ChoiceImages[2]->isVisible());
+    EXPECT_FALSE(window->ChoiceRows[2].Text->isVisible());
+    EXPECT_EQ(window->ChoiceRows[4].Text->text(), U("четыре"));
+    EXPECT_EQ(window->QuestionText->text(), U("Выберите\nчётные\n"));
+    EXPECT_EQ(window->GroupBox1->title(), U("Укажите верные варианты"));
+    EXPECT_EQ(window->StatusText(), U("Вопрос 1"));
+    EXPECT_FALSE(window->ChoiceRows[5].Check->isVisible());
+
+    ClickCheck(window->ChoiceRows[2].Check);
+    Click(window->ChoiceRows[4].Text);
+    Click(window->ChoiceRows[1].Text);
+    Click(window->ChoiceRows[1].Text);
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("2 4 "));
+    EXPECT_EQ(window->AnswerBody(), "0101");
+    ASSERT_TRUE(Answer("@0101"));
+
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    EXPECT_FALSE(window->GroupBox1->isVisible());
+    EXPECT_EQ(window->Label5->text(), U("Иван Петров"));
+    EXPECT_EQ(window->Label6->text(),
+              U("Верных ответов - 1 из 1\nБаллы - 7 из 9\nПроцент - 77%\nОценка - 4 из 5"));
+    EXPECT_EQ(window->NextTest->text(), U("Следующий тест : Геометрия (осталось 1)"));
+    EXPECT_EQ(window->windowTitle(), U("Результаты тестирования Иван Петров"));
+    EXPECT_EQ(window->StatusText(), U("Результаты тестирования"));
+    window->resize(window->width() + 50, window->height() + 30);
+    ASSERT_TRUE(Wait([&] {
+        return window->centralWidget()->width() - window->NextTest->geometry().right() - 1 == 15 &&
+               window->centralWidget()->height() - window->NextTest->y() == 28;
+    }));
+
+    // The next test asks for no name: the one entered goes again.
+    Click(window->Button3);
+    ASSERT_TRUE(WaitQuestion(1));
+    EXPECT_EQ(server.Received[4], "Get number of questions");
+    EXPECT_EQ(server.Received[5], W("Иван Петров"));
+    EXPECT_FALSE(window->ChoiceRows[1].Text->isVisible());
+    ASSERT_TRUE(Answer("@"));
+    ASSERT_TRUE(
+        Wait([&] { return window->Button3->isVisible() && window->StatusText() == U("Нет соединения"); }));
+    EXPECT_EQ(window->Label6->text(),
+              U("Верных ответов - 0 из 1\nБаллы - 0 из 0\nПроцент - 0%\nОценка - 1 из 5"));
+    EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
+    EXPECT_FALSE(window->Connect2Server->isVisible());
+    Click(window->Button3);
+    EXPECT_TRUE(window->Connect2Server->isVisible());
+    EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - локальная версия]"));
+}
+
+TEST_F(Station, TypedAnswerIsSentAsTyped) {
+    server.Tests = {{"1|0|0|0", {"1|Continue|0|T\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_TRUE(window->ContinueEdit->isVisible());
+    EXPECT_TRUE(window->ContinueEdit->hasFocus());
+    Type(window->ContinueEdit, U("  да "));
+    EXPECT_EQ(window->Label8->text(), U("  да "));
+    Click(window->Button4);
+    EXPECT_EQ(window->Label8->text(), QString());
+    Type(window->ContinueEdit, U(" ответ"));
+    ASSERT_TRUE(Answer(W("@ ответ")));
+    EXPECT_FALSE(window->ContinueEdit->isVisible());
+}
+
+class Matching : public Station {
+  protected:
+    void SetUp() override {
+        Station::SetUp();
+        server.Pictures["T\\r2.gif"] = MakeGif(Picture(60, 32, Qt::red));
+        server.Tests = {
+            {"1|0|0|0", {"1|Match|0|T\\|2|Left|Right|3|a|0|b|0|c|0|3|x|0|T\\r2.gif|1|z|0"}, "1|1|1|1|1|1"}};
+        ASSERT_TRUE(StartTesting());
+    }
+
+    QPushButton* LeftButton(int i) const { return window->LeftRows[i].Button; }
+    QPushButton* RightButton(int i) const { return window->RightRows[i].Button; }
+
+    // Press on a left button, move over a right one and release there; the release goes to the
+    // right button, or to the left one as the pressed button's mouse grab delivers it.
+    void Drag(int left, int right, bool releaseOnLeft = false) {
+        QPushButton* from = LeftButton(left);
+        QPushButton* to = RightButton(right);
+        const QPoint over = from->mapFromGlobal(to->mapToGlobal(to->rect().center()));
+        QTest::mousePress(from, Qt::LeftButton, {}, from->rect().center());
+        QTest::mouseMove(from, over);
+        if (releaseOnLeft)
+            QTest::mouseRelease(from, Qt::LeftButton, {}, over);
+        else
+            QTest::mouseRelease(to, Qt::LeftButton, {}, to->rect().center());
+    }
+
+    // A pixel of the link line between two buttons, or any other colour when there is none.
+    bool LineShown(int left, int right) const {
+        const QImage image = window->GroupBox1->grab().toImage();
+        const QRect a = LeftButton(left)->geometry();
+        const QRect b = RightButton(right)->geometry();
+        // A quarter of the way, where no other line between these rows passes.
+        const QPointF from(a.right() + 1, a.center().y());
+        const QPointF to(b.left(), b.center().y());
+        const QPoint probe = (from + (to - from) / 4).toPoint();
+        for (int dy = -1; dy <= 1; ++dy)
+            if (image.pixelColor(probe + QPoint(0, dy)) == QColor(0, 0, 255))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(Matching, LinksAreMadeByDraggingAndUndoneByClicking) {
+    EXPECT_EQ(window->GroupBox1->title(), U("Установите соответствие"));
+    EXPECT_EQ(window->Header1->text(), QStringLiteral("Left"));
+    EXPECT_EQ(window->Header2->text(), QStringLiteral("Right"));
+    EXPECT_TRUE(window->RightImages[2]->isVisible());
+    EXPECT_EQ(window->LeftRows[3].Label->text(), QStringLiteral("C"));
+    EXPECT_EQ(window->RightRows[3].Label->text(), QStringLiteral("3"));
+    EXPECT_FALSE(LeftButton(4)->isVisible());
+
+    Drag(1, 2);
+    Drag(3, 1, true);
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("A2 C1 "));
+    EXPECT_EQ(window->AnswerBody(), "B0A");
+    EXPECT_TRUE(LineShown(1, 2));
+    EXPECT_TRUE(LineShown(3, 1));
+    EXPECT_FALSE(LineShown(2, 3));
+
+    Drag(2, 2); // right item 2 is taken
+    EXPECT_EQ(window->AnswerBody(), "B0A");
+    QTest::mousePress(LeftButton(2), Qt::LeftButton);
+    QTest::mouseRelease(window->GroupBox1, Qt::LeftButton, {}, QPoint(240, 300)); // dropped on nothing
+    EXPECT_EQ(window->AnswerBody(), "B0A");
+
+    Drag(1, 3); // moves the link of A
+    EXPECT_EQ(window->AnswerBody(), "C0A");
+    EXPECT_FALSE(LineShown(1, 2));
+    EXPECT_TRUE(LineShown(1, 3));
+    window->GroupBox1->repaint();
+    EXPECT_TRUE(LineShown(1, 3));
+
+    Click(RightButton(1));
+    EXPECT_EQ(window->AnswerBody(), "C00");
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("A3 "));
+    EXPECT_FALSE(LineShown(3, 1));
+
+    Drag(2, 1);
+    Click(window->Button4);
+    EXPECT_EQ(window->AnswerBody(), "000");
+    EXPECT_EQ(window->Label8->text(), QString());
+    EXPECT_FALSE(LineShown(1, 3));
+
+    Drag(1, 2);
+    Drag(3, 1);
+    ASSERT_TRUE(Answer("@B0A"));
+    EXPECT_FALSE(LeftButton(1)->isVisible());
+}
+
+TEST_F(Station, OrderingNumbersElementsByClicks) {
+    server.Tests = {{"2|0|0|0",
+                     {"1|Order|0|T\\|3|3|one|0|two|0|three|0", "1|Again|0|T\\|3|3|one|0|two|0|three|0"},
+                     "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(window->GroupBox1->title(), U("Расположите элементы в правильном порядке"));
+    EXPECT_FALSE(window->ChoiceRows[1].Number->isVisible());
+    EXPECT_FALSE(window->ChoiceRows[1].Check->isVisible());
+    EXPECT_FALSE(window->Button2->isEnabled());
+    Click(window->ChoiceRows[3].Text);
+    EXPECT_EQ(window->AnswerBody(), "**A");
+    EXPECT_EQ(window->ChoiceRows[3].Number->text(), QStringLiteral("1"));
+    Click(window->ChoiceRows[3].Text); // numbered once
+    Click(window->ChoiceRows[1].Text);
+    EXPECT_EQ(window->AnswerBody(), "B*A");
+    EXPECT_FALSE(window->Button2->isEnabled());
+    Click(window->Button4);
+    EXPECT_EQ(window->AnswerBody(), "***");
+    for (int i : {3, 1, 2})
+        Click(window->ChoiceRows[i].Text);
+    EXPECT_TRUE(window->Button2->isEnabled());
+    EXPECT_TRUE(window->Label8->text().isEmpty());
+    ASSERT_TRUE(Answer("@BCA"));
+
+    // The numbers of the last question are gone from the next one.
+    ASSERT_TRUE(WaitQuestion(2));
+    EXPECT_FALSE(window->ChoiceRows[3].Number->isVisible());
+    EXPECT_EQ(window->ChoiceRows[1].Number->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->AnswerBody(), "***");
+}
+
+TEST_F(Station, LostConnectionDuringAQuestionOffersANewStart) {
+    server.Tests = {{"2|0|0|0", {"1|q|0|\\|1", "1|q|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    server.DropClient();
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    EXPECT_EQ(seam->Informed.last(), U("К сожалению соединение с сервером утеряно!"));
+    EXPECT_EQ(window->StatusText(), U("Нет соединения"));
+    EXPECT_FALSE(window->GroupBox1->isVisible());
+    EXPECT_FALSE(window->ContinueEdit->isVisible());
+    EXPECT_EQ(window->Kind(), QuestionKind::NoQuestion);
+
+    // Lost on the name entry: no message, and the start button comes back.
+    seam->Informed.clear();
+    ASSERT_TRUE(ReachNameEntry());
+    server.DropClient();
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    EXPECT_FALSE(window->ChoovakName->isVisible());
+    EXPECT_TRUE(seam->Informed.isEmpty());
+    EXPECT_EQ(server.Connections, 2);
+}
+
+TEST_F(Station, BadGreetingIsAProtocolError) {
+    server.Greeting = "Testing System by Otter for KELVARIN ";
+    Click(window->Connect2Server);
+    ASSERT_TRUE(Wait([&] { return statuses.contains(U("Нет соединения")); }));
+    const qsizetype error = statuses.indexOf(U("Ошибка протокола"));
+    ASSERT_GE(error, 0);
+    EXPECT_EQ(statuses.indexOf(U("Нет соединения"), error), statuses.size() - 1);
+    EXPECT_TRUE(window->Connect2Server->isVisible());
+    QTest::qWait(50);
+    EXPECT_TRUE(server.Received.empty());
+}
+
+TEST_F(Station, MalformedMessagesCloseTheConnection) {
+    const std::vector<std::string> questions = {"1|q|0|\\|0|12", "1|q|0|\\|0|1|a|x", "one|q|0|\\|1",
+                                                "0|1|q|2|L|R|11|a|1|b|1|c|1|d|1|e|1|f|1|g|1|h|1|i|1|j|1|k|1|"
+                                                "11|a|1|b|1|c|1|d|1|e|1|f|1|g|1|h|1|i|1|j|1|k|1"};
+    for (const std::string& question : questions) {
+        statuses.clear();
+        server.Tests = {{"1|0|0|0", {question}, "1|1|1|1|1|1"}};
+        ASSERT_TRUE(ReachNameEntry()) << question;
+        Type(window->ChoovakName, QStringLiteral("N"));
+        Click(window->Button1);
+        ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); })) << question;
+        EXPECT_TRUE(statuses.contains(U("Ошибка протокола"))) << question;
+        EXPECT_FALSE(window->GroupBox1->isVisible()) << question;
+        EXPECT_TRUE(Wait([&] { return !server.ClientConnected(); })) << question;
+    }
+    EXPECT_TRUE(server.PictureRequests.empty());
+
+    statuses.clear();
+    server.Tests = {{"x|0|0|0", {}, ""}};
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    Click(window->Connect2Server);
+    ASSERT_TRUE(Wait([&] { return statuses.contains(U("Ошибка протокола")); }));
+
+    statuses.clear();
+    server.Tests = {{"1|0|0|0", {}, ""}};
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    Click(window->Connect2Server);
+    ASSERT_TRUE(Wait([&] { return window->ChoovakName->isVisible(); }));
+    server.SendRaw(QByteArray(70 * 1024, 'x'));
+    ASSERT_TRUE(Wait([&] { return statuses.contains(U("Ошибка протокола")); }));
+    EXPECT_TRUE(Wait([&] { return !server.ClientConnected() && window->Connect2Server->isVisible(); }));
+}
+
+TEST_F(Station, PicturesThatFailLeaveAnEmptyFrame) {
+    window->SetTimings(1000, 1000, 300);
+    server.Pictures["T\\empty.gif"] = QByteArray();
+    server.Pictures["T\\text.gif"] = QByteArray("not a picture");
+    server.Pictures["T\\ok.bmp"] = EncodeImage(Picture(10, 10, Qt::blue), "BMP");
+    server.Tests = {
+        {"1|0|0|0", {"1|q|1|T\\never.gif|0|3|T\\empty.gif|1|T\\text.gif|1|T\\ok.bmp|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(server.PictureRequests,
+              (std::vector<std::string>{"T\\never.gif", "T\\empty.gif", "T\\text.gif", "T\\ok.bmp"}));
+    EXPECT_TRUE(window->Image1->ShowsMissing());
+    EXPECT_TRUE(window->ChoiceImages[1]->ShowsMissing());
+    EXPECT_TRUE(window->ChoiceImages[2]->ShowsMissing());
+    EXPECT_EQ(window->ChoiceImages[3]->Picture().size(), QSize(10, 10));
+    EXPECT_EQ(window->StatusText(),
+              U("Не удалось загрузить рисунок ") + QStringLiteral("T\\never.gif, T\\empty.gif, T\\text.gif"));
+
+    ASSERT_TRUE(Answer("@000"));
+    server.StopPictures();
+    server.Tests = {{"1|0|0|0", {"1|q|1|T\\ok.bmp|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    Click(window->Button3);
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    ASSERT_TRUE(StartTesting());
+    EXPECT_TRUE(window->Image1->ShowsMissing());
+}
+
+TEST_F(Station, PerQuestionLimitSendsTheAnswerAfterAPause) {
+    window->SetTimings(20, 1000, 10000);
+    server.Tests = {{"2|2|2|0", {"1|q|0|\\|0|2|a|0|b|0", "1|q|0|\\|3|3|a|0|b|0|c|0"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_TRUE(window->TimeGroupBox->isVisible());
+    EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на вопрос"));
+    ClickCheck(window->ChoiceRows[2].Check);
+
+    // At 00:00:00 the station beeps and waits a second, deaf to input, before it sends.
+    ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() == QStringLiteral("00:00:00"); }));
+    EXPECT_EQ(window->TimeLeftLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    ClickCheck(window->ChoiceRows[1].Check);
+    EXPECT_FALSE(window->ChoiceRows[1].Check->isChecked());
+    ASSERT_TRUE(WaitReceived(4));
+    EXPECT_EQ(Last(), "@01");
+
+    // Every question gets the full limit; an ordering question goes out as it stands.
+    ASSERT_TRUE(WaitQuestion(2));
+    Click(window->ChoiceRows[3].Text);
+    ASSERT_TRUE(WaitReceived(5));
+    EXPECT_EQ(Last(), "@**A");
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    EXPECT_FALSE(window->TimeGroupBox->isVisible());
+}
+
+TEST_F(Station, WholeTestLimitEndsTheTestWithoutPrefix) {
+    window->SetTimings(5, 1000, 10000);
+    server.Tests = {{"3|1|1|0", {"1|q|0|\\|1", "1|q|0|\\|1", "1|q|0|\\|1"}, "0|3|0|1|2|3"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на тест"));
+    EXPECT_EQ(window->TimeLeftLabel->text(), QStringLiteral("00:01:00"));
+    Type(window->ContinueEdit, QStringLiteral("first"));
+    ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() <= QStringLiteral("00:00:50"); }));
+    Click(window->Button2);
+    const QString stopped = window->TimeLeftLabel->text();
+    ASSERT_TRUE(WaitReceived(4));
+    EXPECT_EQ(Last(), "@first");
+    // The count pauses while no question is shown and goes on from there.
+    EXPECT_EQ(window->TimeLeftLabel->text(), stopped);
+    ASSERT_TRUE(WaitQuestion(2));
+    EXPECT_LE(window->TimeLeftLabel->text(), stopped);
+    Type(window->ContinueEdit, QStringLiteral("late"));
+    ASSERT_TRUE(Wait([&] { return seam->Informed.contains(U("Время на тест истекло!")); }));
+    ASSERT_TRUE(WaitReceived(5));
+    EXPECT_EQ(Last(), "late");
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    EXPECT_EQ(window->Label6->text(),
+              U("Верных ответов - 0 из 3\nБаллы - 0 из 3\nПроцент - 0%\nОценка - 1 из 2"));
+}
+
+TEST_F(Station, ExitAsksOnlyDuringATest) {
+    server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
+    window->N4->trigger();
+    const QStringList about = seam->Informed.last().split('\n');
+    ASSERT_EQ(about.size(), 4);
+    EXPECT_EQ(about[2], U("Версия :") + QString(33, ' ') + QStringLiteral("1.8"));
+    EXPECT_EQ(about[3], U("Дата     :") + QString(33, ' ') + QStringLiteral("28.05.2003"));
+
+    ASSERT_TRUE(StartTesting());
+    window->N3->trigger();
+    EXPECT_EQ(seam->Asked, QStringList{U("Вы хотите выйти и прервать прохождение теста ?")});
+    QTest::qWait(20);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(Answer("@"));
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    window->N3->trigger();
+    EXPECT_EQ(seam->Asked.size(), 1);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST(SetWrappedText, MeasuresWithTheLabelsFont) {
+    QLabel label;
+    label.resize(120, 32);
+    const QFontMetrics metrics(label.font());
+    SetWrappedText(&label, QStringLiteral("short"));
+    EXPECT_EQ(label.text(), QStringLiteral("short"));
+
+    const QString text = QString(QStringLiteral("abcdefghij")).repeated(20);
+    SetWrappedText(&label, text);
+    const QStringList lines = label.text().split('\n');
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[5].isEmpty());
+    QString rest = text;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(rest.startsWith(lines[i]));
+        EXPECT_LE(metrics.horizontalAdvance(lines[i]) + 4, 120);
+        EXPECT_GT(metrics.horizontalAdvance(lines[i] + rest[lines[i].size()]) + 4, 120);
+        rest.remove(0, lines[i].size());
+    }
+
+    label.resize(6, 32);
+    SetWrappedText(&label, QStringLiteral("W"));
+    EXPECT_EQ(label.text(), QStringLiteral("\n\n\n\n\n"));
+}
+
+} // namespace

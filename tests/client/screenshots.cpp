@@ -1,0 +1,152 @@
+// Writes screenshots of the station's screens against the scripted server:
+//   QT_QPA_PLATFORM=offscreen client_screenshots <directory>
+#include "cp1251.h"
+#include "fakeserver.h"
+#include "mainwindow.h"
+#include "poolwidgets.h"
+#include "recordingseam.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+
+using namespace client;
+
+namespace {
+
+std::string W(const char* utf8) {
+    return ToCp1251(utf8);
+}
+
+QImage Drawing(int width, int height, QColor colour, bool circle) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.setBrush(colour);
+    const QRect box(width / 8, height / 8, width * 3 / 4, height * 3 / 4);
+    if (circle)
+        painter.drawEllipse(box);
+    else
+        painter.drawPolygon(
+            QPolygon({QPoint(box.center().x(), box.top()), box.bottomRight(), box.bottomLeft()}));
+    return image;
+}
+
+bool Wait(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 5000);
+}
+
+void Type(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: client_screenshots <directory>\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+
+    FakeServer server;
+    server.Pictures["Tests\\sun.gif"] = MakeGif(Drawing(240, 200, QColor(255, 200, 0), true));
+    server.Pictures["Tests\\tri.gif"] = MakeGif(Drawing(60, 32, QColor(0, 160, 0), false));
+    server.Pictures["Tests\\disc.gif"] = MakeGif(Drawing(60, 32, QColor(200, 0, 0), true));
+    server.ThemesReply = W("Астрономия|Геометрия|Русский язык");
+    server.Tests = {
+        {"4|2|90|0",
+         {W("2|Какое из небесных тел изображено на рисунке?|Отметьте все верные "
+            "варианты.|1|Tests\\sun.gif|0|4|"
+            "Солнце|0|Звезда главной последовательности спектрального класса G|0|Tests\\tri.gif|1|Луна|0"),
+          W("1|Продолжите фразу: «Земля вращается вокруг ...»|0|Tests\\|1"),
+          W("1|Установите соответствие между фигурами и их "
+            "названиями.|0|Tests\\|2|Название|Фигура|3|Треугольник|0|"
+            "Круг|0|Квадрат|0|3|Tests\\disc.gif|1|Tests\\tri.gif|2|четыре равных стороны|0"),
+          W("1|Расположите планеты по удалённости от "
+            "Солнца.|0|Tests\\|3|4|Марс|0|Меркурий|0|Земля|0|Венера|0")},
+         "7|9|3|4|5|4"},
+        {"1|0|0|0", {"1|q|0|Tests\\|1"}, "1|1|1|1|1|1"},
+        {"1|0|0|0", {"1|q|0|Tests\\|1"}, "1|1|1|1|1|1"},
+    };
+
+    auto* seam = new RecordingSeam;
+    TMainWindow window(std::unique_ptr<MessageSeam>(seam), "client.ini");
+    window.SetServer(QStringLiteral("127.0.0.1"), server.DialoguePort(), server.PicturePort());
+    window.show();
+    const auto shoot = [&](const char* name) {
+        QTest::qWait(50);
+        const QString path = out.filePath(QStringLiteral("client-%1.png").arg(QString::fromLatin1(name)));
+        if (!window.grab().save(path))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    };
+    const auto question = [&](int n) {
+        return Wait([&] {
+            return window.GroupBox1->isVisible() &&
+                   window.Label2->text().startsWith(QString::fromUtf8("Вопрос ") + QString::number(n) + ' ');
+        });
+    };
+
+    QTest::mouseClick(window.Connect2Server, Qt::LeftButton);
+    if (!Wait([&] { return window.ChoovakName->isVisible(); }))
+        return 1;
+    Type(window.ChoovakName, QString::fromUtf8("Иванов Иван"));
+    shoot("name-entry");
+
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    if (!question(1))
+        return 1;
+    QTest::mouseClick(window.ChoiceRows[1].Check, Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::mouseClick(window.ChoiceRows[2].Check, Qt::LeftButton, {}, QPoint(6, 8));
+    shoot("choice");
+
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    if (!question(2))
+        return 1;
+    Type(window.ContinueEdit, QString::fromUtf8("Солнца"));
+    shoot("typed");
+
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    if (!question(3))
+        return 1;
+    for (auto [l, r] : {std::pair{1, 2}, std::pair{2, 1}}) {
+        QPushButton* from = window.LeftRows[l].Button;
+        QPushButton* to = window.RightRows[r].Button;
+        QTest::mousePress(from, Qt::LeftButton);
+        QTest::mouseMove(from, from->mapFromGlobal(to->mapToGlobal(to->rect().center())));
+        QTest::mouseRelease(to, Qt::LeftButton);
+    }
+    shoot("matching");
+
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    if (!question(4))
+        return 1;
+    for (int i : {2, 4})
+        QTest::mouseClick(window.ChoiceRows[i].Text, Qt::LeftButton);
+    shoot("ordering");
+
+    window.SetTimings(1000, 1000, 10000);
+    QTest::qWait(1100);
+    shoot("time-limit");
+
+    for (int i : {3, 1})
+        QTest::mouseClick(window.ChoiceRows[i].Text, Qt::LeftButton);
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    if (!Wait([&] { return window.Button3->isVisible(); }))
+        return 1;
+    shoot("result");
+    return 0;
+}

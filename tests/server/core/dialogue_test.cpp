@@ -1,0 +1,389 @@
+#include "dialogue.h"
+#include "examineelist.h"
+#include "storefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+// Hands out the draws it was given, then 1 (so the remaining swaps change nothing).
+class ScriptedRandom final : public RandomSource {
+public:
+    void Reseed() override { ++reseeds; }
+    int32_t Draw(int32_t n) override
+    {
+        ranges.push_back(n);
+        if (draws.empty())
+            return 1;
+        const int32_t value = draws.front();
+        draws.pop_front();
+        EXPECT_LE(value, n);
+        return value;
+    }
+
+    std::deque<int32_t> draws;
+    std::vector<int32_t> ranges;
+    int reseeds = 0;
+};
+
+std::string TypedMessage(const std::string& text) { return "1|" + text + "|0|\\srv\\tests\\|1\r\n"; }
+
+// Typed questions "Q1".."Qn" with the keys "k1".."kn".
+std::vector<TQuestion> TypedQuestions(int n)
+{
+    std::vector<TQuestion> questions;
+    for (int i = 1; i <= n; ++i)
+        questions.push_back(MakeTyped("Q" + std::to_string(i), "k" + std::to_string(i)));
+    return questions;
+}
+
+class DialogueTest : public ::testing::Test {
+protected:
+    DialogueEngine MakeEngine(int testCount = 1) { return DialogueEngine(*store, testCount, random); }
+
+    // Takes a fresh engine through stages 1 and 2 of the first test.
+    void ToStage3(DialogueEngine& engine)
+    {
+        ASSERT_FALSE(engine.processmessage("Get theme").Close);
+        ASSERT_FALSE(engine.processmessage("Get number of questions").Close);
+    }
+
+    std::unique_ptr<TestStore> store = std::make_unique<TestStore>();
+    ScriptedRandom random;
+};
+
+TEST_F(DialogueTest, OneTestThroughEveryStage)
+{
+    TTestSett setting = MakeSetting({1, 1, 1, 1, 1}, 2, {50});
+    setting.TimeType = 1;
+    setting.TimeNum = 20;
+    SetTest(*store, 1, "Geo", setting, TypedQuestions(2));
+    DialogueEngine engine = MakeEngine();
+
+    EXPECT_EQ(engine.Open().Send, "Testing System by Otter for KELVARIN\r\n");
+    DialogueReply reply = engine.processmessage("Get theme");
+    EXPECT_EQ(reply.Send, "Geo\r\n");
+    EXPECT_FALSE(reply.Close);
+    EXPECT_EQ(engine.processmessage("Get number of questions").Send, "2|1|20|0\r\n");
+
+    reply = engine.processmessage("Ivan");
+    EXPECT_EQ(reply.Listed, "Ivan");
+    EXPECT_EQ(reply.Send, TypedMessage("Q1"));
+    EXPECT_FALSE(reply.Finished);
+
+    reply = engine.processmessage("@k1");
+    EXPECT_EQ(reply.Send, TypedMessage("Q2"));
+    EXPECT_FALSE(reply.Listed);
+    EXPECT_FALSE(reply.Close);
+
+    reply = engine.processmessage("@wrong");
+    ASSERT_TRUE(reply.Finished);
+    EXPECT_EQ(reply.Finished->Name, "Ivan");
+    EXPECT_EQ(reply.Finished->TestCount, 1);
+    EXPECT_EQ(reply.Finished->Marks[1][1], 1);
+    EXPECT_EQ(reply.Finished->Marks[1][2], 0);
+    EXPECT_EQ(reply.Send, "1|2|1|2|2|2\r\n");
+    EXPECT_TRUE(reply.Close);
+
+    EXPECT_TRUE(engine.processmessage("@k2").Empty());
+    EXPECT_TRUE(engine.Receive("Get theme\r\n").empty());
+}
+
+TEST_F(DialogueTest, WrongRequestClosesWithoutReply)
+{
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    struct Case {
+        bool afterThemes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, "get theme"},
+        {false, "Get theme "},
+        {false, " Get theme"},
+        {false, "Get number of questions"},
+        {true, "Get theme"},
+        {true, "get number of questions"},
+        {true, "Get number of questions\t"},
+    };
+    for (const Case& c : cases) {
+        DialogueEngine engine = MakeEngine();
+        if (c.afterThemes)
+            engine.processmessage("Get theme");
+        const DialogueReply reply = engine.processmessage(c.line);
+        EXPECT_TRUE(reply.Close) << c.line;
+        EXPECT_EQ(reply.Send, "") << c.line;
+        EXPECT_FALSE(reply.Listed) << c.line;
+        EXPECT_TRUE(engine.processmessage("Get number of questions").Empty()) << c.line;
+    }
+}
+
+TEST_F(DialogueTest, EmptyLinesAreIgnoredAtEveryStage)
+{
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
+    DialogueEngine engine = MakeEngine();
+    const char* const steps[] = {"Get theme", "Get number of questions", "Ivan", "@k1"};
+    for (const char* step : steps) {
+        const uint8_t stage = engine.Record().Stage;
+        EXPECT_TRUE(engine.processmessage("").Empty());
+        EXPECT_TRUE(engine.Receive("\r\n\r\r\n\n").empty());
+        EXPECT_EQ(engine.Record().Stage, stage);
+        EXPECT_FALSE(engine.processmessage(step).Empty()) << step;
+    }
+}
+
+TEST_F(DialogueTest, ReceivedBytesAreHandledLineByLine)
+{
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
+    DialogueEngine engine = MakeEngine();
+
+    std::vector<DialogueReply> replies = engine.Receive("Get theme\r\r\nGet number of questions\n");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].Send, "Geo\r\n");
+    EXPECT_EQ(replies[1].Send, "2|0|0|0\r\n");
+
+    EXPECT_TRUE(engine.Receive("Iv").empty());
+    replies = engine.Receive("an\r\n@k");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].Listed, "Ivan");
+
+    // The line that closes is the last one handled.
+    replies = engine.Receive("1\r\n@k2\r\n@k2\r\nGet theme\r\n");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].Send, TypedMessage("Q2"));
+    ASSERT_TRUE(replies[1].Finished);
+    EXPECT_TRUE(replies[1].Close);
+    EXPECT_EQ(replies[1].Send, "2|2|2|1|1|2\r\n");
+}
+
+TEST_F(DialogueTest, TooLongLineCloses)
+{
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    DialogueEngine engine = MakeEngine();
+    ASSERT_EQ(engine.Receive("Get theme\r\n").size(), 1u);
+    const std::vector<DialogueReply> replies =
+        engine.Receive(std::string(Limits::DialogueBufferLimit + 1, 'x'));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(replies[0].Close);
+    EXPECT_EQ(replies[0].Send, "");
+    EXPECT_TRUE(engine.Closed());
+}
+
+TEST_F(DialogueTest, AnswerWithoutPrefixEndsTheTest)
+{
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(10));
+    DialogueEngine engine = MakeEngine();
+    ToStage3(engine);
+    engine.processmessage("Ivan");
+    EXPECT_EQ(engine.processmessage("@k1").Send, TypedMessage("Q2"));
+
+    const DialogueReply reply = engine.processmessage("k2");
+    EXPECT_EQ(reply.Send, "2|10|2|1|1|10\r\n");
+    ASSERT_TRUE(reply.Finished);
+    EXPECT_EQ(reply.Finished->Marks[1][1], 1);
+    EXPECT_EQ(reply.Finished->Marks[1][2], 1);
+    for (int q = 3; q <= 10; ++q)
+        EXPECT_EQ(reply.Finished->Marks[1][static_cast<std::size_t>(q)], 0) << q;
+}
+
+TEST_F(DialogueTest, AnswerWithoutPrefixMayBeginWithAt)
+{
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), {MakeTyped("Q", "@home"), MakeTyped("Q2", "x")});
+    DialogueEngine engine = MakeEngine();
+    ToStage3(engine);
+    engine.processmessage("Ivan");
+    // "@home" sent without the prefix reads as a continuing answer "home".
+    EXPECT_EQ(engine.processmessage("@home").Send, TypedMessage("Q2"));
+    EXPECT_EQ(engine.Record().Points[1], 0);
+}
+
+TEST_F(DialogueTest, OneQuestionTestEndsWithTheFirstAnswer)
+{
+    SetTest(*store, 1, "Geo", MakeSetting({3, 1, 1, 1, 1}), TypedQuestions(1));
+    for (const char* answer : {"@k1", "k1"}) {
+        DialogueEngine engine = MakeEngine();
+        ToStage3(engine);
+        EXPECT_EQ(engine.processmessage("Ivan").Send, TypedMessage("Q1"));
+        const DialogueReply reply = engine.processmessage(answer);
+        EXPECT_EQ(reply.Send, "3|3|1|1|1|1\r\n") << answer;
+        EXPECT_TRUE(reply.Finished) << answer;
+        EXPECT_TRUE(reply.Close) << answer;
+    }
+}
+
+TEST_F(DialogueTest, SeveralTestsRepeatStagesTwoToFour)
+{
+    for (int t = 1; t <= 3; ++t) {
+        TTestSett setting = MakeSetting({t, 1, 1, 1, 1});
+        setting.TimeNum = 10 * t;
+        SetTest(*store, t, "T" + std::to_string(t), setting, TypedQuestions(t));
+    }
+    DialogueEngine engine = MakeEngine(3);
+    EXPECT_EQ(engine.processmessage("Get theme").Send, "T1|T2|T3\r\n");
+
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(engine.processmessage("Get number of questions").Send,
+                  std::to_string(t) + "|0|" + std::to_string(10 * t) + "|0\r\n");
+        const DialogueReply named = engine.processmessage(t == 1 ? "Ivan" : "Someone else");
+        EXPECT_EQ(named.Listed.has_value(), t == 1);
+        DialogueReply reply;
+        // Right answers to every question but the last of each test.
+        for (int q = 1; q <= t; ++q)
+            reply = engine.processmessage(q < t ? "@k" + std::to_string(q) : std::string("@no"));
+        const int32_t points = t * (t - 1);
+        EXPECT_EQ(reply.Send, std::to_string(points) + "|" + std::to_string(t * t) + "|" +
+                                  std::to_string(t - 1) + "|1|1|" + std::to_string(t) + "\r\n");
+        EXPECT_EQ(reply.Close, t == 3);
+        EXPECT_EQ(reply.Finished.has_value(), t == 3);
+        if (reply.Finished) {
+            EXPECT_EQ(reply.Finished->Name, "Ivan");
+            EXPECT_EQ(reply.Finished->TestCount, 3);
+            EXPECT_EQ(reply.Finished->Marks[1][1], 0);
+            EXPECT_EQ(reply.Finished->Marks[2][1], 1);
+            EXPECT_EQ(reply.Finished->Marks[2][2], 0);
+            EXPECT_EQ(reply.Finished->Marks[3][2], 1);
+            EXPECT_EQ(reply.Finished->Marks[3][3], 0);
+        }
+    }
+    EXPECT_EQ(random.reseeds, 3);
+}
+
+TEST_F(DialogueTest, QuestionsAreAskedInTheShuffledOrderAndMarkedByFileNumber)
+{
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(3));
+    random.draws = {1, 3, 2, 3}; // [1 2 3] -> [3 2 1] -> [3 1 2]
+    DialogueEngine engine = MakeEngine();
+    ToStage3(engine);
+    EXPECT_EQ(engine.processmessage("Ivan").Send, TypedMessage("Q3"));
+    EXPECT_EQ(random.ranges, std::vector<int32_t>(6, 3)); // N swaps of two draws in 1..N
+    EXPECT_EQ(engine.processmessage("@k3").Send, TypedMessage("Q1"));
+    EXPECT_EQ(engine.processmessage("@k2").Send, TypedMessage("Q2"));
+    const DialogueReply reply = engine.processmessage("@k2");
+    ASSERT_TRUE(reply.Finished);
+    EXPECT_EQ(reply.Finished->Marks[1][1], 0);
+    EXPECT_EQ(reply.Finished->Marks[1][2], 1);
+    EXPECT_EQ(reply.Finished->Marks[1][3], 1);
+}
+
+TEST_F(DialogueTest, OrderingItemsAreSentAndJudgedInTheDrawnOrder)
+{
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), {MakeOrdering({"a", "b", "c"})});
+    for (const auto& [answer, points] : {std::pair{"@CAB", 1}, std::pair{"@ABC", 0}}) {
+        random.ranges.clear();
+        random.draws = {1, 1, 1, 3, 2, 3}; // the question order, then the items: [3 1 2]
+        DialogueEngine engine = MakeEngine();
+        ToStage3(engine);
+        EXPECT_EQ(engine.processmessage("Ivan").Send, "1|order|0|\\srv\\tests\\|3|3|c|0|a|0|b|0\r\n");
+        EXPECT_EQ(random.ranges.size(), 2u + 2u * (3 + 200));
+        const std::string p = std::to_string(points);
+        EXPECT_EQ(engine.processmessage(answer).Send, p + "|1|" + p + "|1|1|1\r\n");
+    }
+}
+
+TEST_F(DialogueTest, TestWithoutQuestionsGivesItsResultAtOnce)
+{
+    SetTest(*store, 1, "Empty", MakeSetting({1, 1, 1, 1, 1}, 2, {0}), {});
+    SetTest(*store, 2, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    DialogueEngine engine = MakeEngine(2);
+    engine.processmessage("Get theme");
+    EXPECT_EQ(engine.processmessage("Get number of questions").Send, "0|0|0|0\r\n");
+    const DialogueReply reply = engine.processmessage("Ivan");
+    EXPECT_EQ(reply.Send, "0|0|0|2|2|0\r\n");
+    EXPECT_FALSE(reply.Close);
+    EXPECT_EQ(engine.processmessage("Get number of questions").Send, "1|0|0|0\r\n");
+}
+
+TEST_F(DialogueTest, ChosenSettingOutOfRangeWeighsNothing)
+{
+    TTestSett setting = MakeSetting({5, 5, 5, 5, 5});
+    setting.TimeType = 1;
+    SetTest(*store, 1, "Geo", setting, TypedQuestions(1));
+    (*store)[1].ChosenSetting = 0;
+    DialogueEngine engine = MakeEngine();
+    engine.processmessage("Get theme");
+    EXPECT_EQ(engine.processmessage("Get number of questions").Send, "1|0|0|0\r\n");
+    engine.processmessage("Ivan");
+    EXPECT_EQ(engine.processmessage("@k1").Send, "0|0|1|1|0|1\r\n");
+}
+
+class ExamineeDialogueTest : public DialogueTest {
+protected:
+    void SetUp() override
+    {
+        for (int t = 1; t <= 2; ++t)
+            SetTest(*store, t, "T", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
+    }
+
+    // Feeds lines to an engine as its connection would, keeping the list as the console does.
+    DialogueReply Feed(DialogueEngine& engine, ExamineeList::ConnectionId id, const std::string& line)
+    {
+        DialogueReply reply = engine.processmessage(line);
+        if (reply.Listed)
+            list.Add(id, *reply.Listed, "10.0.0." + std::to_string(id));
+        if (reply.Finished) {
+            EXPECT_TRUE(list.Finish(id));
+        }
+        return reply;
+    }
+
+    void Through(DialogueEngine& engine, ExamineeList::ConnectionId id, const std::vector<std::string>& lines)
+    {
+        for (const std::string& line : lines)
+            Feed(engine, id, line);
+    }
+
+    ExamineeList list;
+};
+
+TEST_F(ExamineeDialogueTest, TwoExamineesOfTheSameNameAreListedAndFinishApart)
+{
+    DialogueEngine first = MakeEngine(2);
+    DialogueEngine second = MakeEngine(2);
+    const std::vector<std::string> test1 = {"Get theme", "Get number of questions", "Ivan", "@k1", "@k2"};
+    Through(first, 1, test1);
+    Through(second, 2, test1);
+    EXPECT_EQ(list.Lines(), (std::vector<std::string>{"Ivan ( - 10.0.0.1)", "Ivan ( - 10.0.0.2)"}));
+
+    const std::vector<std::string> test2 = {"Get number of questions", "Ivan", "@k1"};
+    Through(second, 2, test2);
+    const DialogueReply last = Feed(second, 2, "@x");
+    ASSERT_TRUE(last.Finished);
+    EXPECT_EQ(list.Lines(), (std::vector<std::string>{"Ivan ( - 10.0.0.1)"}));
+    EXPECT_EQ(list.FinishedCount(), 1);
+
+    Through(first, 1, test2);
+    ASSERT_TRUE(Feed(first, 1, "@k2").Finished);
+    EXPECT_TRUE(list.Empty());
+    EXPECT_EQ(list.FinishedCount(), 2);
+}
+
+TEST_F(ExamineeDialogueTest, ExamineeLeavingMidTestingIsNotCounted)
+{
+    DialogueEngine engine = MakeEngine(2);
+    for (const char* line : {"Get theme", "Get number of questions", "Petr", "@k1", "@k2",
+                             "Get number of questions", "Petr", "@k1"})
+        EXPECT_FALSE(Feed(engine, 7, line).Finished) << line;
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_TRUE(list.Remove(7));
+    EXPECT_TRUE(list.Empty());
+    EXPECT_EQ(list.FinishedCount(), 0);
+}
+
+TEST(ClockRandomTest, DrawsStayInRange)
+{
+    ClockRandom random;
+    random.Reseed();
+    bool seen[4] = {};
+    for (int i = 0; i < 400; ++i) {
+        const int32_t value = random.Draw(3);
+        ASSERT_GE(value, 1);
+        ASSERT_LE(value, 3);
+        seen[value] = true;
+    }
+    EXPECT_TRUE(seen[1] && seen[2] && seen[3]);
+    EXPECT_EQ(random.Draw(1), 1);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "protocolfixture.h"
+
+#include "reportcommand.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::string KeyHex(const CipherKey& key)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (std::size_t i = 0; i < 128; ++i) {
+        hex += digits[key[i] >> 4];
+        hex += digits[key[i] & 15];
+    }
+    return hex;
+}
+
+// Runs the command in the testing's directory, as the server started from there would.
+class ReportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(disk.dir.isValid());
+        QDir(disk.dir.path()).mkdir("Results");
+        WriteFiles();
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(disk.dir.path()));
+    }
+
+    void TearDown() override { QDir::setCurrent(previous); }
+
+    void WriteFiles()
+    {
+        WriteTwoTestTesting(disk);
+        disk.Write("server.ini", "; ключ тестовых файлов\r\nCIPHERKEY=" + KeyHex(FixtureKey()) + "\r\n");
+    }
+
+    int Run(const std::vector<std::string>& args)
+    {
+        out.str("");
+        err.str("");
+        return RunReportCommand(args, out, err);
+    }
+
+    std::string FileAt(const std::string& relative) const
+    {
+        std::string bytes;
+        EXPECT_TRUE(ReadFileBytes(disk.Path(relative), bytes)) << relative;
+        return bytes;
+    }
+
+    TestingOnDisk disk;
+    QString previous;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(ReportCommandTest, WritesTheReportIntoTheReportsDirectory)
+{
+    ASSERT_EQ(Run({"exam", "--extra", "--order", "descending"}), 0) << err.str();
+    EXPECT_EQ(out.str(), StoredToNative(disk.Path("Results/exam.html")) + "\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(FileAt("Results/exam.html"), ReadTestData("report_two_tests.html"));
+}
+
+TEST_F(ReportCommandTest, DirectoriesComeFromServerIniAndOutFromTheOption)
+{
+    QDir(disk.dir.path()).rename("Work", "Данные");
+    QDir(disk.dir.path()).mkdir("Отчёты");
+    disk.Write("server.ini",
+               "WORKDIR=Данные\r\nPRINTSPOOLDIR=Отчёты\r\nCIPHERKEY=" + KeyHex(FixtureKey()) + "\r\n");
+
+    ASSERT_EQ(Run({"exam"}), 0) << err.str();
+    const std::string report = FileAt("Отчёты/exam.html");
+    EXPECT_EQ(report.find("class=\"table2\""), std::string::npos);
+    EXPECT_LT(report.find(ToCp1251("Иванов")), report.find(ToCp1251("Петров"))); // log order
+
+    ASSERT_EQ(Run({"--order", "ascending", "--out", "mine.html", "exam"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "mine.html\n");
+    const std::string mine = FileAt("mine.html");
+    EXPECT_LT(mine.find("Smith"), mine.find(ToCp1251("Иванов")));
+}
+
+TEST_F(ReportCommandTest, FailedLoadsAndWritesExitWithOne)
+{
+    struct Case {
+        const char* setup; // what is changed before the run
+        std::vector<std::string> args;
+        std::string reason; // a part of what is printed on stderr
+    };
+    const Case cases[] = {
+        {"", {"none"}, "none.tss"},
+        {"no log", {"exam"}, "exam.log"},
+        {"built-in key", {"exam"}, "alg.tst: Ошибка в файле"},
+        {"no test", {"exam"}, "geo.tst: File not found"},
+        {"", {"exam", "--out", "no/such/dir/r.html"}, "r.html"},
+    };
+    for (const Case& c : cases) {
+        WriteFiles();
+        if (std::string(c.setup) == "no log")
+            QFile::remove("Work/exam.log");
+        if (std::string(c.setup) == "no test")
+            QFile::remove("Work/geo.tst");
+        if (std::string(c.setup) == "built-in key")
+            disk.Write("server.ini", "WORKDIR=Work\r\n");
+        EXPECT_EQ(Run(c.args), 1) << c.setup;
+        EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST_F(ReportCommandTest, BadArgumentsExitWithTwo)
+{
+    const std::vector<std::string> cases[] = {
+        {},
+        {"--extra"},
+        {"a", "b"},
+        {"a", "--order"},
+        {"a", "--order", "up"},
+        {"a", "--out"},
+        {"a", "--bogus"},
+        {"sub/exam"},
+        {"sub\\exam"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        EXPECT_EQ(Run(args), 2) << (args.empty() ? "" : args[0]);
+        EXPECT_NE(err.str(), "");
+    }
+    EXPECT_FALSE(QFile::exists("Results/a.html"));
+
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(out.str().find("server report"), std::string::npos);
+}
+
+} // namespace

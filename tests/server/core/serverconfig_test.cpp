@@ -1,0 +1,124 @@
+#include "apperror.h"
+#include "cp1251.h"
+#include "serverconfig.h"
+#include "storedpath.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string KeyHex(uint8_t first)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (int i = 0; i < 128; ++i) {
+        const auto byte = static_cast<uint8_t>(first + i);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+class ServerIniTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = NativeToStored(dir.filePath("server.ini").toStdString());
+    }
+
+    // Reads the file into a fresh configuration that starts from other directory names.
+    ServerConfig Read(const std::string& content)
+    {
+        WriteFileBytes(path, content);
+        ServerConfig config;
+        config.WorkDir = "Old";
+        config.PrintSpoolDir = "Old";
+        ReadServerIni(path, config);
+        return config;
+    }
+
+    QTemporaryDir dir;
+    std::string path;
+};
+
+TEST_F(ServerIniTest, LinesAreAppliedInOrder)
+{
+    struct Case {
+        const char* content;
+        const char* workDir;
+        const char* printSpoolDir;
+        int32_t dialoguePort;
+        int32_t picturePort;
+    };
+    const Case cases[] = {
+        {"", "Work", "Results", 6000, 6001},
+        {"workdir = Tests\r\n", "Tests", "Results", 6000, 6001},
+        {"WORKDIR=A\r\nWorkDir=B\r\nPRINTSPOOLDIR= Отчёты \r\n", "B", "Отчёты", 6000, 6001},
+        {"PORTS=7000,7001", "Work", "Results", 7000, 7001},
+        {"PORTS = 7000 , 7001\r\n", "Work", "Results", 7000, 7001},
+        {"PORTS=7000\r\n", "Work", "Results", 6000, 6001},
+        {"PORTS=70x0,7001\r\n", "Work", "Results", 70, 7001},
+        {"PORTS=,7001\r\n", "Work", "Results", 0, 7001},
+        {"PORTS=$1B58,0x1B59\r\n", "Work", "Results", 7000, 7001},
+        {"PORTS=-5,+6,7\r\n", "Work", "Results", -5, 6},
+        {";PORTS=1,2\r\n  ; WORKDIR=X\r\nPORTS 1,2\r\n", "Work", "Results", 6000, 6001},
+        {"WORKDIR=\r\nPRINTSPOOLDIR=\r\n", "", "", 6000, 6001},
+        {"\r\n  \t\r\nOTHER=1\r\n=7\r\n", "Work", "Results", 6000, 6001},
+        {"WORKDIR=A\rPORTS=1,2\r", "A", "Results", 1, 2},          // CR alone ends a line
+        {"WORKDIR=A\nPORTS=1,2\r\n", "A\nPORTS=1,2", "Results", 6000, 6001}, // a bare LF does not
+        {"WORKDIR=A\r\n\x1APORTS=1,2\r\n", "A", "Results", 6000, 6001},     // byte 26 ends the file
+    };
+    for (const Case& c : cases) {
+        const ServerConfig config = Read(ToCp1251(c.content));
+        EXPECT_EQ(config.WorkDir, c.workDir) << c.content;
+        EXPECT_EQ(config.PrintSpoolDir, ToCp1251(c.printSpoolDir)) << c.content;
+        EXPECT_EQ(config.DialoguePort, c.dialoguePort) << c.content;
+        EXPECT_EQ(config.PicturePort, c.picturePort) << c.content;
+        EXPECT_EQ(config.Key, CipherKey::BuiltIn()) << c.content;
+    }
+}
+
+TEST_F(ServerIniTest, MissingFileLeavesTheDefaults)
+{
+    ServerConfig config;
+    config.WorkDir = "Old";
+    config.DialoguePort = 1234;
+    try {
+        ReadServerIni(NativeToStored(dir.filePath("none.ini").toStdString()), config);
+        FAIL() << "no error for a missing file";
+    } catch (const AppError& e) {
+        EXPECT_STREQ(e.what(), ErrorText::FileNotFound);
+    }
+    EXPECT_EQ(config.WorkDir, "Work");
+    EXPECT_EQ(config.PrintSpoolDir, "Results");
+    EXPECT_EQ(config.DialoguePort, 1234);
+}
+
+TEST_F(ServerIniTest, CipherKeyIsTakenFromTheFile)
+{
+    const ServerConfig config = Read("CIPHERKEY = " + KeyHex(7) + "\r\n");
+    EXPECT_EQ(config.Key, CipherKey::FromHex(KeyHex(7)));
+    EXPECT_FALSE(config.Key == CipherKey::BuiltIn());
+}
+
+TEST_F(ServerIniTest, MalformedCipherKeyIsReportedAfterTheWholeFile)
+{
+    for (const std::string& value : {KeyHex(7).substr(2), "zz" + KeyHex(7).substr(2), std::string()}) {
+        WriteFileBytes(path, "CIPHERKEY=" + value + "\r\nWORKDIR=Later\r\nPORTS=1,2\r\n");
+        ServerConfig config;
+        try {
+            ReadServerIni(path, config);
+            FAIL() << "no error for " << value;
+        } catch (const AppError& e) {
+            EXPECT_NE(std::string(e.what()).find("CIPHERKEY"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(config.Key, CipherKey::BuiltIn());
+        EXPECT_EQ(config.WorkDir, "Later");
+        EXPECT_EQ(config.DialoguePort, 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "netfixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+/// The built server program run in the workspace, its output gathered line by line.
+class HeadlessTest : public ::testing::Test {
+protected:
+    void Start(const QStringList& args)
+    {
+        QObject::connect(&server, &QProcess::readyReadStandardOutput, [this] {
+            m_out += QString::fromUtf8(server.readAllStandardOutput());
+        });
+        server.setWorkingDirectory(ws.Path());
+        server.start(QStringLiteral(TS_SERVER_BINARY), args);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return server.state() == QProcess::Running; }, WaitMs));
+    }
+
+    /// Runs the program to its end: its exit code, -1 when it did not end in time.
+    int Run(const QStringList& args)
+    {
+        Start(args);
+        return Finished();
+    }
+
+    int Finished()
+    {
+        if (!QTest::qWaitFor([this] { return server.state() == QProcess::NotRunning; }, WaitMs))
+            return -1;
+        m_out += QString::fromUtf8(server.readAllStandardOutput());
+        return server.exitStatus() == QProcess::NormalExit ? server.exitCode() : -1;
+    }
+
+    /// Waits for an output line that begins with start; the line, or an empty text.
+    QString WaitForLine(const QString& start)
+    {
+        QString found;
+        [[maybe_unused]] const bool seen = QTest::qWaitFor([&] {
+            for (const QString& line : m_out.split(QLatin1Char('\n'))) {
+                if (line.startsWith(start)) {
+                    found = line;
+                    return true;
+                }
+            }
+            return false;
+        }, WaitMs);
+        return found;
+    }
+
+    // Reads the ports line once the run listens.
+    bool WaitForPorts(quint16& dialoguePort, quint16& picturePort)
+    {
+        const QString line = WaitForLine(QString::fromUtf8("Порт диалога "));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QString::fromUtf8("^Порт диалога (\\d+), порт рисунков (\\d+)$")).match(line);
+        dialoguePort = static_cast<quint16>(match.captured(1).toUInt());
+        picturePort = static_cast<quint16>(match.captured(2).toUInt());
+        return match.hasMatch();
+    }
+
+    QString Out() const { return m_out; }
+    QString Err() { return QString::fromUtf8(server.readAllStandardError()); }
+
+    void TearDown() override
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            EXPECT_TRUE(QTest::qWaitFor([this] { return server.state() == QProcess::NotRunning; }, WaitMs));
+        }
+    }
+
+    Workspace ws;
+    QProcess server;
+
+private:
+    QString m_out;
+};
+
+TEST_F(HeadlessTest, RunTakesAStationThroughTheTestingAndStopsOnStdin)
+{
+    Start({QStringLiteral("run"), QStringLiteral("two")});
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(WaitForPorts(port, picturePort)) << Out().toStdString();
+
+    Station station(port);
+    Examinee ivanov(ws, station, "Иванов");
+    ivanov.Begin();
+    EXPECT_EQ(ivanov.AnswerAlgebra(true), "3|3|2|5|5|2");
+    EXPECT_EQ(FetchPicture(picturePort, ws.RunTestDir() + "\\map.gif\r\n").bytes, Workspace::MapPicture());
+    ivanov.StartGeometry();
+    EXPECT_EQ(ivanov.AnswerGeometry(false), "0|3|0|1|5|1");
+    EXPECT_TRUE(station.ClosedByServer());
+    EXPECT_FALSE(WaitForLine(QString::fromUtf8("Закончил: Иванов (")).isEmpty()) << Out().toStdString();
+
+    server.write("stop\n");
+    EXPECT_EQ(Finished(), 0);
+    const QStringList lines = Out().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expectedInOrder = {
+        QString::fromUtf8("Чтение теста"), QString::fromUtf8("Загрузка данных"), QString::fromUtf8("Порт диалога "),
+        QString::fromUtf8("Тестирование // Ожидание подключений "), QString::fromUtf8("Участник: Иванов ("),
+        QString::fromUtf8("Закончил: Иванов ("), QString::fromUtf8("Завершение тестирования...Подождите"),
+        QString::fromUtf8("Тестирование закончено!")};
+    qsizetype at = 0;
+    for (const QString& expected : expectedInOrder) {
+        while (at < lines.size() && !lines[at].startsWith(expected))
+            ++at;
+        EXPECT_LT(at, lines.size()) << "missing or out of order: " << expected.toStdString() << "\n" << Out().toStdString();
+    }
+    EXPECT_TRUE(Out().contains(QString::fromUtf8("протестировалось 1")));
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n-\r\n"));
+}
+
+TEST_F(HeadlessTest, SecondSignalEndsTheRunWithoutWaitingForStations)
+{
+    Start({QStringLiteral("run"), QStringLiteral("two")});
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(WaitForPorts(port, picturePort)) << Out().toStdString();
+    Station station(port);
+    Examinee(ws, station, "Иванов").Begin();
+    ASSERT_FALSE(WaitForLine(QString::fromUtf8("Участник: Иванов (")).isEmpty());
+
+    server.terminate();
+    ASSERT_FALSE(WaitForLine(QString::fromUtf8("Завершение тестирования")).isEmpty()) << Out().toStdString();
+    EXPECT_EQ(server.state(), QProcess::Running);
+    server.terminate();
+    EXPECT_EQ(Finished(), 0);
+    EXPECT_TRUE(Out().contains(QString::fromUtf8("Ушёл, не закончив: Иванов (")));
+    EXPECT_TRUE(Out().contains(QString::fromUtf8("Тестирование закончено!")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return station.Socket().state() == QAbstractSocket::UnconnectedState; }, WaitMs));
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), "");
+}
+
+TEST_F(HeadlessTest, CreateWritesTheTestingFileWithDefaultAndChosenBlocks)
+{
+    WriteTestFile(ws.Dir(), "Tests/blocks.tst", Workspace::Header("Блоки", 0, {}, 3, 2));
+    EXPECT_EQ(Run({QStringLiteral("create"), QString::fromUtf8("смесь"), QStringLiteral("Tests/blocks.tst"),
+                   ws.Path() + QStringLiteral("/Tests/blocks.tst:3"), QStringLiteral("Tests/algebra.tst")}),
+              0)
+        << Err().toStdString();
+    EXPECT_EQ(ws.ReadFile("Work/смесь.tss"),
+              "2 ..\\Tests\\blocks.tst\r\n3 ..\\Tests\\blocks.tst\r\n1 ..\\Tests\\algebra.tst\r\n");
+}
+
+struct RefusalCase {
+    std::vector<const char*> args;
+    const char* file;    // written into the workspace first ("" none)
+    const char* content;
+    const char* message; // part of the error output
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out)
+{
+    for (const char* arg : refusal.args)
+        *out << arg << ' ';
+}
+
+class RefusalTest : public HeadlessTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, ExitsWithTwoAndSaysWhy)
+{
+    const RefusalCase& refusal = GetParam();
+    if (*refusal.file)
+        ws.WriteFile(refusal.file, refusal.content);
+    QStringList args;
+    for (const char* arg : refusal.args)
+        args << QString::fromUtf8(arg);
+    EXPECT_EQ(Run(args), 2);
+    const QString err = Err();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(refusal.message))) << err.toStdString();
+    EXPECT_FALSE(FileExists(NativeToStored(ws.Native("Work/t.tss"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verbs, RefusalTest,
+    ::testing::Values(
+        RefusalCase{{"run", "absent"}, "", "", "absent.tss: File not found"},
+        RefusalCase{{"run", "empty"}, "Work/empty.tss", " \r\n", "нет ни одного теста"},
+        RefusalCase{{"run", "bad"}, "Work/bad.tss", "1 ..\\Tests\\nothere.tst\r\n", "nothere.tst: File not found"},
+        RefusalCase{{"run", "../two"}, "", "", "Недопустимое имя"},
+        RefusalCase{{"run"}, "", "", "Использование: server run"},
+        RefusalCase{{"create", "t", "Tests/algebra.tst:2"}, "", "", "нет блока настроек 2"},
+        RefusalCase{{"create", "t", "Tests/nothere.tst"}, "", "", "nothere.tst: File not found"},
+        RefusalCase{{"create", "t", "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst",
+                     "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst",
+                     "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst"},
+                    "", "", "больше, чем из 10 тестов"},
+        RefusalCase{{"frobnicate"}, "", "", "Неизвестная команда"}));
+
+TEST_F(HeadlessTest, HelpOfEveryVerbAndTheVersion)
+{
+    const std::vector<std::pair<QStringList, const char*>> cases = {
+        {{QStringLiteral("--help")}, "server run ИМЯ"},
+        {{QStringLiteral("run"), QStringLiteral("--help")}, "Использование: server run ИМЯ"},
+        {{QStringLiteral("create"), QStringLiteral("--help")}, "Использование: server create ИМЯ"},
+        {{QStringLiteral("report"), QStringLiteral("--help")}, "Использование: server report"},
+        {{QStringLiteral("--version")}, "server 1.8"},
+    };
+    for (const auto& [args, expected] : cases) {
+        QProcess process;
+        process.start(QStringLiteral(TS_SERVER_BINARY), args);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, WaitMs));
+        EXPECT_EQ(process.exitCode(), 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(QString::fromUtf8(expected)))
+            << args.join(' ').toStdString();
+    }
+}
+
+} // namespace

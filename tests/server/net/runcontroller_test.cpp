@@ -1,0 +1,313 @@
+#include "netfixture.h"
+
+#include "loaderthread.h"
+#include "picturelibrary.h"
+#include "runcontroller.h"
+#include "serverconfig.h"
+#include "teststore.h"
+#include "wire.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <memory>
+
+namespace {
+
+const std::string Greeting = WireText::Greeting;
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(ws.Path()));
+        config.Key = FixtureKey();
+        config.DialoguePort = 0;
+        config.PicturePort = 0;
+        (*store)[1].TestPath = ws.AlgebraRunPath();
+        (*store)[2].TestPath = ws.GeometryRunPath();
+        (*store)[1].ChosenSetting = (*store)[2].ChosenSetting = 1;
+        controller = std::make_unique<RunController>(*store, pictures, config);
+        controller->SetTestingName("two");
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        QDir::setCurrent(m_previousDir);
+    }
+
+    bool StartRun(int testCount = 2)
+    {
+        controller->RunTestingClick(testCount, false);
+        return QTest::qWaitFor([this] { return controller->State() != RunController::RunState::Loading; }, WaitMs) &&
+               controller->State() == RunController::RunState::Running;
+    }
+
+    Workspace ws;
+    ServerConfig config;
+    std::unique_ptr<TestStore> store = std::make_unique<TestStore>();
+    PictureLibrary pictures;
+    std::unique_ptr<RunController> controller;
+
+private:
+    QString m_previousDir;
+};
+
+TEST_F(RunTest, TwoStationsGoThroughTwoTestsAtOnce)
+{
+    QSignalSpy finished(controller.get(), &RunController::ExamineeFinished);
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    Station ivanovStation(port);
+    Station petrovStation(port);
+    Examinee ivanov(ws, ivanovStation, "Иванов");
+    Examinee petrov(ws, petrovStation, "Петров");
+    ivanov.Begin();
+    petrov.Begin();
+
+    // The two dialogues interleave question by question.
+    for (int asked = 0; asked < 2; ++asked) {
+        const std::string forIvanov = ivanovStation.NextLine();
+        const std::string forPetrov = petrovStation.NextLine();
+        ivanovStation.Send(ivanov.AnswerFor(forIvanov, true));
+        petrovStation.Send(petrov.AnswerFor(forPetrov, false));
+        if (asked == 0) {
+            ASSERT_EQ(controller->Examinees().Count(), 2);
+            const std::string line = controller->Examinees().Line(0);
+            EXPECT_EQ(line.rfind(W("Иванов ("), 0), 0u) << line;
+            EXPECT_TRUE(EndsWith(line, " - 127.0.0.1)")) << line;
+        }
+    }
+    EXPECT_EQ(ivanovStation.NextLine(), "3|3|2|5|5|2");
+    EXPECT_EQ(petrovStation.NextLine(), "2|3|1|3|5|2");
+
+    const quint16 picturePort = controller->PicturePort();
+    for (int twice = 0; twice < 2; ++twice) {
+        const PictureReply map = FetchPicture(picturePort, ws.RunTestDir() + "\\map.gif\r\n");
+        EXPECT_TRUE(map.closed);
+        EXPECT_EQ(map.bytes, Workspace::MapPicture());
+    }
+    const PictureReply square = FetchPicture(picturePort, ws.RunTestDir() + "\\sq.gif\r\n");
+    EXPECT_TRUE(square.closed);
+    EXPECT_EQ(square.bytes, Workspace::SquarePicture());
+
+    ivanov.StartGeometry();
+    petrov.StartGeometry();
+    EXPECT_EQ(ivanov.AnswerGeometry(true), "3|3|1|5|5|1");
+    EXPECT_TRUE(ivanovStation.ClosedByServer());
+    EXPECT_EQ(petrov.AnswerGeometry(false), "0|3|0|1|5|1");
+    EXPECT_TRUE(petrovStation.ClosedByServer());
+
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n+\r\nПетров\r\n-+\r\n-\r\n"));
+    EXPECT_TRUE(controller->Examinees().Empty());
+    EXPECT_EQ(controller->Examinees().FinishedCount(), 2);
+    ASSERT_EQ(finished.count(), 2);
+    EXPECT_TRUE(finished.at(1).at(0).toString().startsWith(QString::fromUtf8("Петров (")));
+    EXPECT_EQ(finished.at(1).at(1).toInt(), 2);
+    EXPECT_EQ(controller->State(), RunController::RunState::Running);
+}
+
+TEST_F(RunTest, StopWithNobodyListedEndsAtOnceAndPicturesStayServed)
+{
+    QSignalSpy ended(controller.get(), &RunController::RunEnded);
+    ASSERT_TRUE(StartRun());
+    const quint16 oldPort = controller->DialoguePort();
+    const quint16 picturePort = controller->PicturePort();
+    controller->StopTestingClick();
+    EXPECT_EQ(controller->State(), RunController::RunState::Ended);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(controller->DialoguePort(), 0);
+
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, oldPort);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.state() == QAbstractSocket::UnconnectedState; }, WaitMs));
+    EXPECT_EQ(late.error(), QAbstractSocket::ConnectionRefusedError);
+    EXPECT_EQ(FetchPicture(picturePort, ws.RunTestDir() + "\\map.gif\r\n").bytes, Workspace::MapPicture());
+
+    // A second run loads anew but keeps the picture port it has.
+    ASSERT_TRUE(StartRun());
+    EXPECT_EQ(controller->PicturePort(), picturePort);
+    EXPECT_EQ(FetchPicture(picturePort, ws.RunTestDir() + "\\sq.gif\r\n").bytes, Workspace::SquarePicture());
+    Station again(controller->DialoguePort());
+    EXPECT_EQ(again.NextLine(), Greeting);
+}
+
+TEST_F(RunTest, StoppedRunEndsAfterTheLastListedStationsLastResult)
+{
+    QSignalSpy ended(controller.get(), &RunController::RunEnded);
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    Station station(port);
+    Examinee ivanov(ws, station, "Иванов");
+    ivanov.Begin();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().Count() == 1; }, WaitMs));
+    controller->StopTestingClick();
+    EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
+
+    Station late(port);
+    EXPECT_EQ(late.NextLine(), Greeting);
+    late.Send("Get theme");
+    EXPECT_TRUE(late.ClosedByServer());
+
+    EXPECT_EQ(ivanov.AnswerAlgebra(true), "3|3|2|5|5|2");
+    ivanov.StartGeometry();
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(ivanov.AnswerGeometry(true), "3|3|1|5|5|1");
+    EXPECT_TRUE(station.ClosedByServer());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(controller->State(), RunController::RunState::Ended);
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n+\r\n"));
+}
+
+TEST_F(RunTest, DroppedStationLeavesAStoppedRunToTheDisconnectButton)
+{
+    QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
+    ASSERT_TRUE(StartRun());
+    Station station(controller->DialoguePort());
+    Examinee(ws, station, "Иванов").Begin();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().Count() == 1; }, WaitMs));
+    controller->StopTestingClick();
+    station.Socket().abort();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().Empty(); }, WaitMs));
+    EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
+    ASSERT_EQ(left.count(), 1);
+    EXPECT_TRUE(left.at(0).at(0).toString().startsWith(QString::fromUtf8("Иванов (")));
+
+    controller->DisconnectClientClick(-1);
+    EXPECT_EQ(controller->State(), RunController::RunState::Ended);
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), "");
+}
+
+TEST_F(RunTest, DisconnectingTheSecondOfThreeKeepsTheOthers)
+{
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    Station a(port), b(port), c(port);
+    Examinee examineeA(ws, a, "А");
+    examineeA.Begin();
+    Examinee(ws, b, "Б").Begin();
+    Examinee(ws, c, "В").Begin();
+    const std::string firstOfA = a.NextLine();
+    b.NextLine();
+    const std::string firstOfC = c.NextLine();
+    ASSERT_EQ(controller->Examinees().Count(), 3);
+
+    controller->DisconnectClientClick(1);
+    EXPECT_TRUE(b.ClosedByServer());
+    ASSERT_EQ(controller->Examinees().Count(), 2);
+    EXPECT_EQ(controller->Examinees().Line(0).rfind(W("А ("), 0), 0u);
+    EXPECT_EQ(controller->Examinees().Line(1).rfind(W("В ("), 0), 0u);
+    a.Send(examineeA.AnswerFor(firstOfA, true));
+    c.Send(examineeA.AnswerFor(firstOfC, true));
+    EXPECT_NE(a.NextLine(), "<none>");
+    EXPECT_NE(c.NextLine(), "<none>");
+    EXPECT_EQ(controller->State(), RunController::RunState::Running);
+}
+
+struct LoadFailureCase {
+    const char* file;
+    std::vector<std::string> lines; // none: the file does not exist
+    const char* error;
+};
+
+void PrintTo(const LoadFailureCase& failure, std::ostream* out) { *out << failure.file; }
+
+class LoadFailureTest : public RunTest, public ::testing::WithParamInterface<LoadFailureCase> {};
+
+TEST_P(LoadFailureTest, NamesTheFileAndOpensNoPort)
+{
+    const LoadFailureCase& failure = GetParam();
+    if (!failure.lines.empty())
+        WriteTestFile(ws.Dir(), std::string("Tests/") + failure.file, failure.lines);
+    const std::string path = NativeToStored(ws.Native("Tests")) + '\\' + failure.file;
+    (*store)[2].TestPath = path;
+    QSignalSpy failed(controller.get(), &RunController::LoadFailed);
+    QSignalSpy states(controller.get(), &RunController::StateTextChanged);
+
+    EXPECT_FALSE(StartRun());
+    EXPECT_EQ(controller->State(), RunController::RunState::Idle);
+    ASSERT_EQ(failed.count(), 1);
+    const QString message = failed.at(0).at(0).toString();
+    EXPECT_TRUE(message.contains(DisplayPath(path))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(failure.error))) << message.toStdString();
+    EXPECT_EQ(states.last().at(0).toString(), message);
+    EXPECT_EQ(controller->DialoguePort(), 0);
+    EXPECT_EQ(controller->PicturePort(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tests, LoadFailureTest,
+    ::testing::Values(LoadFailureCase{"absent.tst", {}, "File not found"},
+                      LoadFailureCase{"broken.tst", {"PROGRAMVERSION=1", "THEME=x", "SCOUNT=0"}, "Ошибка в файле"}));
+
+class BusyPortTest : public RunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BusyPortTest, FailsTheStartWithTheReason)
+{
+    const bool pictureBusy = GetParam();
+    QTcpServer blocker;
+    ASSERT_TRUE(blocker.listen(QHostAddress::Any, 0));
+    (pictureBusy ? config.PicturePort : config.DialoguePort) = blocker.serverPort();
+    QSignalSpy failed(controller.get(), &RunController::LoadFailed);
+
+    EXPECT_FALSE(StartRun());
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains(QString::number(blocker.serverPort())));
+    EXPECT_EQ(controller->DialoguePort(), 0);
+    EXPECT_EQ(controller->PicturePort(), 0);
+    EXPECT_EQ(controller->State(), RunController::RunState::Idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, BusyPortTest, ::testing::Bool());
+
+TEST_F(RunTest, MissingPictureIsNamedOnceAndGetsNoReply)
+{
+    std::remove(ws.Native("Tests/map.gif").c_str());
+    QSignalSpy missing(controller.get(), &RunController::MissingPictures);
+    ASSERT_TRUE(StartRun());
+    ASSERT_EQ(missing.count(), 1);
+    EXPECT_EQ(missing.at(0).at(0).toStringList(), QStringList{DisplayPath(ws.RunTestDir() + "\\map.gif")});
+
+    const PictureReply reply =
+        FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\map.gif\r\n" + ws.RunTestDir() + "\\sq.gif\r\n");
+    EXPECT_TRUE(reply.closed);
+    EXPECT_EQ(reply.bytes, Workspace::SquarePicture());
+}
+
+TEST_F(RunTest, OversizeLineDisconnectsOnlyItsPeer)
+{
+    ASSERT_TRUE(StartRun());
+    Station flooder(controller->DialoguePort());
+    Station other(controller->DialoguePort());
+    EXPECT_EQ(flooder.NextLine(), Greeting);
+    EXPECT_EQ(other.NextLine(), Greeting);
+    flooder.SendBytes(std::string(Limits::DialogueBufferLimit + 100, 'x'));
+    EXPECT_TRUE(flooder.ClosedByServer());
+    other.Send("Get theme");
+    EXPECT_EQ(other.NextLine(), W("Алгебра|Геометрия"));
+
+    const PictureReply flood = FetchPicture(controller->PicturePort(), std::string(Limits::PictureBufferLimit + 100, 'x'));
+    EXPECT_TRUE(flood.closed);
+    EXPECT_EQ(flood.bytes, "");
+    EXPECT_EQ(FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\sq.gif\n").bytes, Workspace::SquarePicture());
+}
+
+TEST_F(RunTest, UnwritableLogIsReportedAndTheResultStillSent)
+{
+    ASSERT_TRUE(QDir(ws.Path()).mkpath(QStringLiteral("Work/one.log")));
+    controller->SetTestingName("one");
+    QSignalSpy errors(controller.get(), &RunController::ErrorMessage);
+    ASSERT_TRUE(StartRun(1));
+    Station station(controller->DialoguePort());
+    Examinee ivanov(ws, station, "Иванов");
+    ivanov.Begin("Алгебра");
+    EXPECT_EQ(ivanov.AnswerAlgebra(false), "2|3|1|3|5|2");
+    EXPECT_TRUE(station.ClosedByServer());
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QString::fromUtf8("Иванов"))) << errors.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(controller->Examinees().FinishedCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,530 @@
+#include "consolefixture.h"
+
+#include "cp1251.h"
+#include "settingline.h"
+#include "storedpath.h"
+#include "textreader.h"
+
+#include <QDialog>
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QString NotRunning = U("Тестирование не запущено");
+
+TEST_F(ConsoleTest, StartsComposingWithTheDesignedControls)
+{
+    TForm1& form = Form();
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
+    EXPECT_EQ(form.windowTitle(), U("Тестирующая система [сервер]"));
+    EXPECT_EQ(form.centralWidget()->size(), QSize(536, 308));
+
+    struct Placed {
+        QWidget* widget;
+        QRect rect;
+        bool shown;
+        bool enabled;
+    };
+    const Placed controls[] = {
+        {form.TestsList, {16, 48, 121, 185}, true, true},
+        {form.AddTest, {32, 240, 25, 25}, true, true},
+        {form.DelTest, {88, 240, 25, 25}, true, true},
+        {form.TestSettBox, {160, 48, 337, 21}, false, true},
+        {form.RunTesting, {176, 240, 137, 25}, true, false},
+        {form.StopTesting, {176, 240, 137, 25}, false, true},
+        {form.ClientList, {168, 48, 153, 185}, false, true},
+        {form.DisconnectClient, {336, 48, 75, 25}, false, true},
+        {form.Newtesting, {0, 4, 25, 23}, true, true},
+        {form.OpenTesting, {25, 4, 25, 23}, true, true},
+        {form.ToolButton2, {58, 4, 25, 23}, true, true},
+    };
+    for (const Placed& c : controls) {
+        SCOPED_TRACE(c.widget->objectName().toStdString());
+        EXPECT_EQ(c.widget->geometry(), c.rect);
+        EXPECT_EQ(!c.widget->isHidden(), c.shown);
+        EXPECT_EQ(c.widget->isEnabled(), c.enabled);
+    }
+    EXPECT_EQ(form.Label1->pos(), QPoint(16, 32));
+    EXPECT_TRUE(form.TestSettLabel->isHidden());
+    EXPECT_FALSE(form.RunTestingMenu->isEnabled());
+    EXPECT_EQ(form.ToolButton2->toolTip(), U("Отчёт"));
+
+    const QStringList tests = {U(" Тестов"), U("0"), QString(), U("Протестировалось"), U("0")};
+    const int testWidths[] = {70, 50, 230, 130, 56}; // the last panel reaches the right edge
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(form.StatusTestsPanels[i]->text(), tests[i]);
+        EXPECT_EQ(form.StatusTestsPanels[i]->width(), testWidths[i]);
+    }
+    EXPECT_EQ(form.StatusSostPanels[0]->text(), U(" Состояние"));
+    EXPECT_EQ(form.StatusSostPanels[1]->text(), NotRunning);
+    EXPECT_LT(form.StatusTests->y(), form.StatusSost->y());
+    EXPECT_EQ(form.StatusSost->geometry().bottom(), 307);
+}
+
+TEST_F(ConsoleTest, MissingServerIniIsShownOnceAndTheDefaultsStay)
+{
+    m_config.WorkDir = "Elsewhere";
+    TForm1& form = Form(false);
+    form.hide();
+    form.show();
+    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(m_config.WorkDir, "Work");
+    EXPECT_EQ(m_config.PrintSpoolDir, "Results");
+
+    // The console goes on: a test can be added.
+    AddTest(WriteTest("a.tst", "Алгебра"));
+    EXPECT_EQ(form.TestsList->count(), 1);
+}
+
+TEST_F(ConsoleTest, TenTestsAreTheLimit)
+{
+    TForm1& form = Form();
+    const std::string path = WriteTest("a.tst", "Алгебра");
+    for (int i = 0; i < 10; ++i)
+        AddTest(path); // the same file may be added again
+    EXPECT_EQ(form.TestsList->count(), 10);
+    EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("10"));
+    EXPECT_TRUE(form.RunTesting->isEnabled());
+    EXPECT_TRUE(form.RunTestingMenu->isEnabled());
+    EXPECT_EQ(m_prompts.fileDialogs.back().dir, QDir::currentPath());
+    EXPECT_EQ(m_prompts.fileDialogs.back().filter, U("Тестовые файлы (*.tst)"));
+    EXPECT_EQ((*m_store)[10].TestPath, path);
+
+    m_prompts.fileAnswers.push_back(Native(path));
+    QTest::mouseClick(form.AddTest, Qt::LeftButton);
+    EXPECT_EQ(m_prompts.messages, QStringList{U("Нельзя создать тестирование больше, чем из 10 тестов")});
+    EXPECT_EQ(m_prompts.fileDialogs.size(), 10u); // no dialog for the eleventh
+    EXPECT_EQ(form.TestsList->count(), 10);
+}
+
+TEST_F(ConsoleTest, AddingReadsThemeAndDefaultBlockOrReportsTheFile)
+{
+    TForm1& form = Form();
+    AddTest(WriteTest("a.tst", "Алгебра", {"Один", "Два", "Три"}, 3));
+    // Header keys out of order: shown as "Ошибка в файле", the test is added with block 1.
+    AddTest(WriteTestFile(m_dir, "Tests/bad.tst", {"PROGRAMVERSION=1", "SCOUNT=1", "TESTTHEME=Плохой"}));
+    // No theme line at all (and so a header error too).
+    AddTest(WriteTestFile(m_dir, "Tests/none.tst", {"PROGRAMVERSION=1"}));
+    EXPECT_EQ(Items(form.TestsList), (QStringList{U("Алгебра"), U("Плохой"), U("Ошибка в тесте!!!")}));
+    EXPECT_EQ((*m_store)[1].ChosenSetting, 3);
+    EXPECT_EQ((*m_store)[2].ChosenSetting, 1);
+    EXPECT_EQ(m_prompts.messages, QStringList(2, U("Ошибка в файле")));
+
+    // A file gone before it is read: the general error report, and the list stays as it was.
+    m_prompts.messages.clear();
+    AddTest(Stored("Tests/gone.tst"));
+    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(form.TestsList->count(), 3);
+    EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("3"));
+
+    m_prompts.fileAnswers.push_back(std::nullopt); // cancelled
+    QTest::mouseClick(form.AddTest, Qt::LeftButton);
+    EXPECT_EQ(form.TestsList->count(), 3);
+}
+
+TEST_F(ConsoleTest, ClickingATestListsItsBlocksAndTheChoiceIsKept)
+{
+    TForm1& form = Form();
+    AddTest(WriteTest("a.tst", "Алгебра", {"Обычный", "Строгий", "Мягкий"}, 2));
+    AddTest(WriteTest("b.tst", "Физика", {"Один"}, 7)); // default outside its blocks
+
+    ClickTest(0);
+    EXPECT_FALSE(form.TestSettLabel->isHidden());
+    EXPECT_FALSE(form.TestSettBox->isHidden());
+    ASSERT_EQ(form.TestSettBox->count(), 3);
+    EXPECT_EQ(form.TestSettBox->itemText(2), U("Мягкий"));
+    EXPECT_EQ(form.TestSettBox->currentIndex(), 1);
+    EXPECT_EQ(form.StatusSostPanels[1]->text(), U("Чтение теста"));
+    ChooseBlock(2);
+    EXPECT_EQ((*m_store)[1].ChosenSetting, 3);
+
+    ClickTest(1);
+    EXPECT_EQ(form.TestSettBox->count(), 1);
+    EXPECT_EQ(form.TestSettBox->currentIndex(), -1);
+    ChooseBlock(0);
+    EXPECT_EQ((*m_store)[2].ChosenSetting, 1);
+
+    ClickTest(0);
+    EXPECT_EQ(form.TestSettBox->currentIndex(), 2);
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
+
+    // A test file removed after it was added: the error, and not the blocks previewed before.
+    QFile::remove(Native(Stored("Tests/b.tst")));
+    ClickTest(1);
+    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(form.TestSettBox->count(), 0);
+}
+
+TEST_F(ConsoleTest, RemovingTheMiddleTestKeepsTheOthersBlocks)
+{
+    TForm1& form = Form();
+    const std::string paths[] = {WriteTest("a.tst", "Первый"), WriteTest("b.tst", "Второй"),
+                                 WriteTest("c.tst", "Третий")};
+    for (int i = 0; i < 3; ++i) {
+        AddTest(paths[i]);
+        ClickTest(i);
+        ChooseBlock(i);
+    }
+
+    ClickTest(1);
+    QTest::mouseClick(form.DelTest, Qt::LeftButton);
+    EXPECT_EQ(Items(form.TestsList), (QStringList{U("Первый"), U("Третий")}));
+    EXPECT_EQ((*m_store)[1].TestPath, paths[0]);
+    EXPECT_EQ((*m_store)[1].ChosenSetting, 1);
+    EXPECT_EQ((*m_store)[2].TestPath, paths[2]);
+    EXPECT_EQ((*m_store)[2].ChosenSetting, 3);
+    EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("2"));
+    // Nothing is selected afterwards, so the settings list still shown changes no test.
+    EXPECT_TRUE(form.TestsList->selectedItems().isEmpty());
+    ChooseBlock(0);
+    EXPECT_EQ((*m_store)[1].ChosenSetting, 1);
+    EXPECT_EQ((*m_store)[2].ChosenSetting, 3);
+
+    // Without a selection only the count is refreshed.
+    QTest::mouseClick(form.DelTest, Qt::LeftButton);
+    EXPECT_EQ(form.TestsList->count(), 2);
+    EXPECT_TRUE(form.RunTestingMenu->isEnabled());
+
+    for (int left = 2; left > 0; --left) {
+        ClickTest(0);
+        QTest::mouseClick(form.DelTest, Qt::LeftButton);
+    }
+    EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("0"));
+    EXPECT_FALSE(form.RunTesting->isEnabled());
+    EXPECT_FALSE(form.RunTestingMenu->isEnabled());
+}
+
+class OpenTestingTest : public ConsoleTest {
+  protected:
+    // Work\t.tss lists three tests of Tests\ and Work\t.log holds three entries.
+    void WriteTesting()
+    {
+        WriteTest("a.tst", "Первый");
+        WriteTest("b.tst", "Второй");
+        WriteTest("c.tst", "Третий");
+        WriteFileBytes(Stored("Work/t.tss"),
+                       "2 ..\\Tests\\a.tst\r\n1 ..\\Tests\\b.tst\r\n3 ..\\Tests\\c.tst\r\n");
+        std::string log;
+        for (const char* name : {"Иванов", "Петров", "Сидоров"})
+            log += ToCp1251(name) + "\r\n+\r\n-\r\n+\r\n";
+        WriteFileBytes(Stored("Work/t.log"), log);
+    }
+
+    void Open(const QString& path)
+    {
+        m_prompts.fileAnswers.push_back(path);
+        QTest::mouseClick(m_form->OpenTesting, Qt::LeftButton);
+    }
+};
+
+TEST_F(OpenTestingTest, ATestingFromTheWorkFolderInAnyLetterCaseIsOpened)
+{
+    WriteTesting();
+    TForm1& form = Form();
+    Open(m_dir.filePath(QStringLiteral("WORK/t.tss")));
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(m_prompts.fileDialogs.back().dir, m_dir.filePath(QStringLiteral("Work")));
+    EXPECT_EQ(m_prompts.fileDialogs.back().filter, U("Файлы тестирования (*.tss)"));
+    EXPECT_EQ(Items(form.TestsList), (QStringList{U("Первый"), U("Второй"), U("Третий")}));
+    EXPECT_EQ((*m_store)[1].ChosenSetting, 2);
+    EXPECT_EQ((*m_store)[3].ChosenSetting, 3);
+    EXPECT_EQ(UpCaseCyrText((*m_store)[2].TestPath), UpCaseCyrText(Stored("Work") + "\\..\\Tests\\b.tst"));
+    EXPECT_EQ(form.Run().TestingName(), "t");
+    EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("3"));
+    EXPECT_EQ(form.StatusTestsPanels[4]->text(), U("3"));
+    EXPECT_FALSE(form.TestsList->isEnabled());
+    EXPECT_TRUE(form.AddTest->isHidden());
+    EXPECT_TRUE(form.DelTest->isHidden());
+    EXPECT_TRUE(form.RunTestingMenu->isEnabled());
+    EXPECT_EQ(form.StatusSostPanels[1]->text(), NotRunning);
+
+    // A new testing leaves the opened one.
+    QTest::mouseClick(form.Newtesting, Qt::LeftButton);
+    EXPECT_EQ(form.TestsList->count(), 0);
+    EXPECT_TRUE(form.TestsList->isEnabled());
+    EXPECT_FALSE(form.AddTest->isHidden());
+    EXPECT_EQ(form.StatusTestsPanels[4]->text(), U("0"));
+    EXPECT_EQ(form.Run().TestingName(), "");
+    EXPECT_FALSE(form.RunTestingMenu->isEnabled());
+}
+
+TEST_F(OpenTestingTest, ATestingFromAnotherFolderIsRefused)
+{
+    WriteTesting();
+    QDir(m_dir.path()).mkpath(QStringLiteral("Work/sub"));
+    QFile::copy(m_dir.filePath(QStringLiteral("Work/t.tss")),
+                m_dir.filePath(QStringLiteral("Work/sub/t.tss")));
+    TForm1& form = Form();
+    AddTest(Stored("Tests/a.tst"));
+
+    Open(m_dir.filePath(QStringLiteral("Work/sub/t.tss")));
+    EXPECT_EQ(m_prompts.messages,
+              QStringList{U("Вы не можете выбрать файл тестирования из другого каталога")});
+    EXPECT_EQ(form.TestsList->count(), 1);
+    EXPECT_TRUE(form.TestsList->isEnabled());
+    EXPECT_EQ(form.Run().TestingName(), "");
+}
+
+TEST_F(OpenTestingTest, ResultsCountAndReadingErrors)
+{
+    WriteTesting();
+    QFile::remove(m_dir.filePath(QStringLiteral("Work/t.log")));
+    TForm1& form = Form();
+    Open(m_dir.filePath(QStringLiteral("Work/t.tss")));
+    EXPECT_EQ(form.StatusTestsPanels[4]->text(), U("0"));
+
+    // A test of the testing file is missing: the tests before it stay listed, and the testing cannot
+    // be run, since its results would not match its testing file.
+    WriteFileBytes(Stored("Work/u.tss"),
+                   "1 ..\\Tests\\a.tst\r\n1 ..\\Tests\\gone.tst\r\n1 ..\\Tests\\b.tst\r\n");
+    Open(m_dir.filePath(QStringLiteral("Work/u.tss")));
+    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(Items(form.TestsList), QStringList{U("Первый")});
+    EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("1"));
+    EXPECT_FALSE(form.RunTesting->isEnabled());
+    EXPECT_FALSE(form.RunTestingMenu->isEnabled());
+
+    // More than ten tests in a testing file are refused at the eleventh.
+    std::string eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven += "1 ..\\Tests\\a.tst\r\n";
+    WriteFileBytes(Stored("Work/big.tss"), eleven);
+    m_prompts.messages.clear();
+    Open(m_dir.filePath(QStringLiteral("Work/big.tss")));
+    EXPECT_EQ(m_prompts.messages, QStringList{U("Нельзя создать тестирование больше, чем из 10 тестов")});
+    EXPECT_EQ(form.TestsList->count(), 10);
+    EXPECT_FALSE(form.RunTesting->isEnabled());
+
+    // An empty testing file lists nothing, and nothing can be run.
+    WriteFileBytes(Stored("Work/empty.tss"), "\r\n");
+    m_prompts.messages.clear();
+    Open(m_dir.filePath(QStringLiteral("Work/empty.tss")));
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
+    EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("0"));
+    EXPECT_FALSE(form.RunTestingMenu->isEnabled());
+}
+
+TEST_F(ConsoleTest, AboutBoxAndProtocolWindow)
+{
+    TForm1& form = Form();
+    form.N6->trigger();
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    const QStringList lines = m_prompts.messages.first().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], U("Тестирующая система [сервер]"));
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_EQ(lines[2], U("Версия :") + QString(33, u' ') + U("1.8"));
+    EXPECT_EQ(lines[3], U("Дата     :") + QString(33, u' ') + U("28.05.2003"));
+
+    QTest::mouseClick(form.ToolButton2, Qt::LeftButton);
+    auto* protocol = form.findChild<QDialog*>(QStringLiteral("protoform"));
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_TRUE(protocol->isVisible());
+    EXPECT_TRUE(protocol->isModal());
+    EXPECT_EQ(protocol->windowTitle(), U("Протокол тестирования"));
+}
+
+class RunTest : public ConsoleTest {
+  protected:
+    bool WaitListening()
+    {
+        return QTest::qWaitFor([this] { return !m_form->StopTesting->isHidden(); }, 10000);
+    }
+
+    bool WaitEnded()
+    {
+        return QTest::qWaitFor([this] { return !m_form->RunTesting->isHidden(); }, 5000);
+    }
+
+    /// The shown controls and enabled states that tell the run's state apart.
+    std::string Controls() const
+    {
+        const TForm1& f = *m_form;
+        std::string s;
+        const auto flag = [&s](const char* name, bool on) {
+            if (on)
+                s += std::string(s.empty() ? "" : " ") + name;
+        };
+        flag("toolbar",
+             f.Newtesting->isEnabled() && f.OpenTesting->isEnabled() && f.ToolButton2->isEnabled());
+        flag("add", !f.AddTest->isHidden());
+        flag("list", f.TestsList->isEnabled());
+        flag("run", !f.RunTesting->isHidden() && f.RunTesting->isEnabled());
+        flag("menu", f.RunTestingMenu->isEnabled());
+        flag("stop", !f.StopTesting->isHidden());
+        flag("stopEnabled", f.StopTesting->isEnabled());
+        flag("clients", !f.ClientList->isHidden() && !f.DisconnectClient->isHidden());
+        flag("settings", !f.TestSettBox->isHidden());
+        return s;
+    }
+};
+
+TEST_F(RunTest, TheNameIsAskedUntilGivenAndTheChosenBlockReachesTheTestingFile)
+{
+    TForm1& form = Form();
+    AddTest(WriteTest("a.tst", "Первый"));
+    AddTest(WriteTest("b.tst", "Второй"));
+    ClickTest(0);
+    ChooseBlock(1);
+
+    m_prompts.inputAnswers = {std::nullopt};
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+    EXPECT_EQ(m_prompts.inputs, QStringList{U("Имя тестирования|Укажите имя тестирования")});
+    EXPECT_EQ(form.Run().State(), RunController::RunState::Idle);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("Work/Экзамен.tss"))));
+
+    m_prompts.inputs.clear();
+    m_prompts.inputAnswers = {QString(), U("Экзамен")};
+    form.RunTestingMenu->trigger();
+    EXPECT_EQ(m_prompts.inputs.size(), 2); // the empty entry asked again
+    std::string written;
+    ASSERT_TRUE(ReadFileBytes(Stored("Work/Экзамен.tss"), written));
+    EXPECT_EQ(written, "2 ..\\Tests\\a.tst\r\n1 ..\\Tests\\b.tst\r\n");
+    EXPECT_EQ(form.Run().TestingName(), ToCp1251("Экзамен"));
+    ASSERT_TRUE(WaitListening());
+    QTest::mouseClick(form.StopTesting, Qt::LeftButton);
+    ASSERT_TRUE(WaitEnded());
+
+    // The same testing again: nothing is asked and the file is not rewritten.
+    QFile::remove(m_dir.filePath(QStringLiteral("Work/Экзамен.tss")));
+    m_prompts.inputs.clear();
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+    EXPECT_TRUE(m_prompts.inputs.isEmpty());
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("Work/Экзамен.tss"))));
+    ASSERT_TRUE(WaitListening());
+}
+
+TEST_F(RunTest, ATestingFileThatCannotBeWrittenStartsNothingAndTheNameIsAskedAgain)
+{
+    TForm1& form = Form();
+    AddTest(WriteTest("a.tst", "Первый"));
+    QDir(m_dir.filePath(QStringLiteral("Work"))).removeRecursively();
+
+    m_prompts.inputAnswers = {U("Экзамен")};
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_EQ(form.Run().State(), RunController::RunState::Idle);
+    EXPECT_EQ(form.Run().TestingName(), "");
+    EXPECT_EQ(Controls(), "toolbar add list run menu stopEnabled");
+
+    QDir(m_dir.path()).mkpath(QStringLiteral("Work"));
+    m_prompts.inputAnswers = {U("Экзамен")};
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+    EXPECT_EQ(m_prompts.inputs.size(), 2);
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Work/Экзамен.tss"))));
+}
+
+TEST_F(RunTest, ControlsFollowTheRunWithStationsOverLoopback)
+{
+    TForm1& form = Form();
+    AddTest(WriteTest("a.tst", "Первый"));
+    ClickTest(0);
+    EXPECT_EQ(Controls(), "toolbar add list run menu stopEnabled settings");
+
+    m_prompts.inputAnswers = {U("Экзамен")};
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+    EXPECT_EQ(Controls(), "stopEnabled clients"); // loading
+    ASSERT_TRUE(WaitListening());
+    EXPECT_EQ(Controls(), "stop stopEnabled clients");
+    EXPECT_EQ(form.StatusSostPanels[1]->text(), U("Тестирование // Ожидание подключений "));
+    EXPECT_TRUE(form.LoadProgressBar->isHidden());
+    ASSERT_NE(form.Run().DialoguePort(), 0);
+
+    // The menu's exit asks while a run goes on; declined, the console stays.
+    form.ExitMenu->trigger();
+    EXPECT_EQ(m_prompts.questions.size(), 1);
+    EXPECT_TRUE(form.isVisible());
+
+    Station first(form.Run().DialoguePort());
+    Station second(form.Run().DialoguePort());
+    Station third(form.Run().DialoguePort());
+    EXPECT_EQ(first.Enter("Иванов"), "1|2+2|0|" + QByteArray::fromStdString(Stored("Tests")) + "\\|1");
+    second.Enter("Петров");
+    third.Enter("Сидоров");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClientList->count() == 3; }, 5000));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form.ClientList->item(i)->text(), Cp1251ToQString(form.Run().Examinees().Line(i)));
+    EXPECT_TRUE(form.ClientList->item(1)->text().startsWith(U("Петров (")));
+
+    // The examiner throws the second one out.
+    QListWidget* clients = form.ClientList;
+    QTest::mouseClick(clients->viewport(), Qt::LeftButton, {},
+                      clients->visualItemRect(clients->item(1)).center());
+    QTest::mouseClick(form.DisconnectClient, Qt::LeftButton);
+    EXPECT_TRUE(second.WaitClosed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClientList->count() == 2; }, 5000));
+    EXPECT_TRUE(form.ClientList->item(1)->text().startsWith(U("Сидоров (")));
+    EXPECT_TRUE(form.ClientList->selectedItems().isEmpty());
+
+    // The first finishes: it leaves the list and is counted.
+    first.Send("@4");
+    EXPECT_FALSE(first.ReadLine().isEmpty());
+    EXPECT_TRUE(first.WaitClosed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClientList->count() == 1; }, 5000));
+    EXPECT_EQ(form.StatusTestsPanels[4]->text(), U("1"));
+
+    QTest::mouseClick(form.StopTesting, Qt::LeftButton);
+    EXPECT_EQ(Controls(), "stop clients"); // stopping: the third is still at work
+    EXPECT_TRUE(form.ClientList->selectedItems().isEmpty());
+    EXPECT_EQ(form.StatusSostPanels[1]->text(),
+              U("Завершение тестирования...Подождите, пока пользователи закончат тестирование"));
+
+    third.Send("@5");
+    EXPECT_FALSE(third.ReadLine().isEmpty());
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(Controls(), "toolbar run menu stopEnabled");
+    EXPECT_EQ(form.StatusSostPanels[1]->text(), U("Тестирование закончено!"));
+    EXPECT_EQ(form.StatusTestsPanels[4]->text(), U("2"));
+    EXPECT_TRUE(MenuFollowsButton());
+
+    form.ExitMenu->trigger(); // no run: no question
+    EXPECT_EQ(m_prompts.questions.size(), 1);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(RunTest, LoadingProgressAndRunErrorsReachTheExaminer)
+{
+    TForm1& form = Form();
+    AddTest(WriteTest("a.tst", "Первый"));
+    m_prompts.inputAnswers = {U("Экзамен")};
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+
+    Q_EMIT form.Run().LoadProgress(1, 3, 40);
+    EXPECT_FALSE(form.LoadProgressBar->isHidden());
+    EXPECT_EQ(form.LoadProgressBar->text(), U("Рисунки: 3 из 40"));
+
+    QStringList missing;
+    for (int i = 1; i <= 12; ++i)
+        missing << QStringLiteral("\\pics\\%1.gif").arg(i);
+    Q_EMIT form.Run().MissingPictures(missing);
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    const QStringList lines = m_prompts.messages.first().split(u'\n');
+    ASSERT_EQ(lines.size(), 12); // a heading, ten paths and the rest counted
+    EXPECT_EQ(lines[10], QStringLiteral("\\pics\\10.gif"));
+    EXPECT_EQ(lines[11], U("… и ещё 2"));
+    EXPECT_EQ(form.StatusTestsPanels[2]->text(), U("Не загружено рисунков: 12"));
+
+    Q_EMIT form.Run().ErrorMessage(U("Журнал не записан"));
+    EXPECT_EQ(m_prompts.messages.last(), U("Журнал не записан"));
+
+    ASSERT_TRUE(WaitListening());
+    EXPECT_TRUE(form.LoadProgressBar->isHidden());
+}
+
+TEST_F(RunTest, AFailedLoadGoesBackToComposing)
+{
+    TForm1& form = Form();
+    const std::string path = WriteTest("a.tst", "Первый");
+    AddTest(path);
+    QFile::remove(Native(path));
+
+    m_prompts.inputAnswers = {U("Экзамен")};
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_prompts.messages.isEmpty(); }, 10000));
+    EXPECT_EQ(QStringList{form.StatusSostPanels[1]->text()}, m_prompts.messages);
+    EXPECT_EQ(Controls(), "toolbar add list run menu stopEnabled");
+    EXPECT_EQ(form.Run().DialoguePort(), 0);
+}
+
+} // namespace

@@ -1,0 +1,454 @@
+#include "protoform.h"
+
+#include "testfilewriter.h"
+#include "uiprompts.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+const char* const ShellExecuteFailed = "Невозможно выполнить ShellExecute !";
+
+struct FakePrompts : UiPrompts {
+    std::vector<std::string> messages;
+
+    void message(const QString& text) override { messages.push_back(text.toStdString()); }
+    void question(const QString& text, std::function<void()>) override
+    {
+        ADD_FAILURE() << "unexpected question " << text.toStdString();
+    }
+    void inputText(const QString& caption, const QString&, std::function<void(const QString&)>) override
+    {
+        ADD_FAILURE() << "unexpected input box " << caption.toStdString();
+    }
+    void openFileName(const QString& caption, const QString&, const QString&, std::function<void(const QString&)>) override
+    {
+        ADD_FAILURE() << "unexpected open dialog " << caption.toStdString();
+    }
+};
+
+struct FakeReportPrompts : ReportPrompts {
+    QString saveAnswer; // empty: the dialog is cancelled
+    QStringList saveDialogs;
+    bool openSucceeds = true;
+    QStringList opened;
+
+    void saveFileName(const QString& dir, const QString& filter, const QString& defaultSuffix,
+                      std::function<void(const QString&)> chosen) override
+    {
+        saveDialogs << dir + QLatin1Char('|') + filter + QLatin1Char('|') + defaultSuffix;
+        if (!saveAnswer.isEmpty())
+            chosen(saveAnswer);
+    }
+    bool openDocument(const QString& nativePath) override
+    {
+        opened << nativePath;
+        return openSucceeds;
+    }
+};
+
+// A test of weight 1 per question under a five-grade scale 40/60/75/90.
+std::vector<std::string> TestFileLines(const std::string& theme, int questions, const char* countKey = "SCOUNT")
+{
+    std::vector<std::string> lines = {"PROGRAMVERSION=1", "TESTTHEME=" + theme, std::string(countKey) + "=1",
+                                      "SDEFAULT=1", "SETTING=1", "NAME=Обычная", "EACHTYPE=1,1,1,1,1", "BALL=5",
+                                      "SIST=40,60,75,90", "TIMETYPE=0", "TIMENUM=0", "SHOWQRESULTS=0",
+                                      "PASSCHANGE=", "PASSQUIT=", "QUESTIONS=" + std::to_string(questions)};
+    for (int q = 1; q <= questions; ++q)
+        lines.insert(lines.end(), {"QUESTION=" + std::to_string(q), "DIFFICULTY=0", "LINES=1", "TEXT=Вопрос",
+                                   "PICTURE=0", "FILE=", "KIND=1", "ANSWER=да"});
+    return lines;
+}
+
+std::string Marks(int right, int total)
+{
+    return std::string(static_cast<std::size_t>(right), '+') + std::string(static_cast<std::size_t>(total - right), '-');
+}
+
+// Log order of the testing "pair" (tests of 20 and 10 questions) and each examinee's row.
+const std::vector<Row> PairRows = {
+    {"Петров", "100% 100%", "5 5"},
+    {"Иванов", "85% 70%", "4 3"},
+    {"иванов", "40% 30%", "2 1"},
+    {"Smith", "60% 90%", "3 5"},
+};
+
+std::vector<Row> PairRowsOf(const std::vector<std::string>& names)
+{
+    std::vector<Row> rows;
+    for (const std::string& name : names)
+        rows.push_back(*std::find_if(PairRows.begin(), PairRows.end(), [&](const Row& r) { return r[0] == name; }));
+    return rows;
+}
+
+const std::vector<std::string> Ascending = {"Smith", "Иванов", "Петров", "иванов"};
+const std::vector<std::string> Descending = {"иванов", "Петров", "Иванов", "Smith"};
+const std::vector<std::string> LogOrder = {"Петров", "Иванов", "иванов", "Smith"};
+
+class ProtoformTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+        for (const char* sub : {"Work", "Results", "Empty"})
+            ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromLatin1(sub)));
+
+        WriteTestFile(m_dir, "Work/alg.tst", TestFileLines("Алгебра", 20));
+        WriteTestFile(m_dir, "Work/geo.tst", TestFileLines("Геометрия", 10));
+        WriteTestFile(m_dir, "Work/bad.tst", TestFileLines("Сломанный", 3, "SCNT"));
+
+        WriteWork("pair.tss", "1 alg.tst\r\n1 geo.tst\r\n");
+        std::string log;
+        const int right[][2] = {{20, 10}, {17, 7}, {8, 3}, {12, 9}};
+        for (std::size_t e = 0; e < PairRows.size(); ++e)
+            log += ToCp1251(PairRows[e][0]) + "\r\n" + Marks(right[e][0], 20) + "\r\n" + Marks(right[e][1], 10) + "\r\n";
+        WriteWork("pair.log", log);
+        WriteWork("one.tss", "1 alg.tst\r\n");
+        WriteWork("one.log", ToCp1251("Сидоров") + "\r\n" + Marks(17, 20) + "\r\n");
+        WriteWork("fresh.tss", "1 alg.tst\r\n");
+        WriteWork("zero.tss", "1 alg.tst\r\n");
+        WriteWork("zero.log", "");
+        WriteWork("broken.tss", "1 bad.tst\r\n");
+        WriteWork("broken.log", ToCp1251("Сидоров") + "\r\n+++\r\n");
+
+        m_config.Key = FixtureKey();
+        m_form = std::make_unique<Tprotoform>(m_config, &m_prompts, &m_reportPrompts);
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        QDir::setCurrent(m_previousDir);
+    }
+
+    void WriteWork(const char* name, const std::string& bytes)
+    {
+        WriteFileBytes(NativeToStored(m_dir.filePath(QStringLiteral("Work/") + QLatin1String(name)).toStdString()), bytes);
+    }
+
+    // Picks a testing the way the examiner does: opens the list and clicks the entry.
+    void Choose(const char* testing)
+    {
+        QComboBox* combo = m_form->ComboBox1;
+        const int index = combo->findText(QString::fromLatin1(testing));
+        ASSERT_GE(index, 0) << testing;
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(index, 0)).center());
+        ASSERT_EQ(combo->currentIndex(), index);
+    }
+
+    void ClickSection(int section)
+    {
+        QHeaderView* header = m_form->HeaderControl1;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
+    }
+
+    std::vector<Row> Rows() const
+    {
+        const QAbstractItemModel* model = m_form->Table->model();
+        std::vector<Row> rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            Row row;
+            for (int c = 0; c < model->columnCount(); ++c)
+                row.push_back(model->index(r, c).data().toString().toStdString());
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    std::string Caption(int section) const
+    {
+        return m_form->HeaderControl1->model()->headerData(section, Qt::Horizontal).toString().toStdString();
+    }
+
+    std::string SortChoice() const { return m_form->ComboBox2->currentText().toStdString(); }
+
+    // ComboBox2, Button1, Button2 and CheckBox1 are enabled together, exactly while a testing is loaded.
+    void ExpectReportControls(bool enabled) const
+    {
+        EXPECT_EQ(m_form->ComboBox2->isEnabled(), enabled);
+        EXPECT_EQ(m_form->Button1->isEnabled(), enabled);
+        EXPECT_EQ(m_form->Button2->isEnabled(), enabled);
+        EXPECT_EQ(m_form->CheckBox1->isEnabled(), enabled);
+    }
+
+    std::string ReadReport(const QString& nativePath) const
+    {
+        std::string bytes;
+        EXPECT_TRUE(ReadFileBytes(NativeToStored(nativePath.toStdString()), bytes)) << nativePath.toStdString();
+        return bytes;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    ServerConfig m_config;
+    FakePrompts m_prompts;
+    FakeReportPrompts m_reportPrompts;
+    std::unique_ptr<Tprotoform> m_form;
+};
+
+TEST_F(ProtoformTest, ChoosingATestingShowsPercentagesAndGradesInLogOrder)
+{
+    const struct {
+        const char* testing;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"pair", PairRows},
+        {"one", {{"Сидоров", "85%", "4"}}},
+    };
+    m_form->ShowProtocol();
+    EXPECT_EQ(m_form->ComboBox1->count(), 5);
+    EXPECT_EQ(m_form->ComboBox1->currentIndex(), -1);
+    ExpectReportControls(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.testing);
+        Choose(c.testing);
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(SortChoice(), "В порядке тестирования");
+        EXPECT_EQ(Caption(0), "Имя");
+        ExpectReportControls(true);
+    }
+    EXPECT_TRUE(m_prompts.messages.empty());
+}
+
+TEST_F(ProtoformTest, ClicksOnTheNameSectionCycleTheSortOrder)
+{
+    const struct {
+        std::string caption;
+        std::string choice;
+        std::vector<std::string> names;
+    } steps[] = {
+        {"Имя (+)", "По имени возр.", Ascending},
+        {"Имя (-)", "По имени убыв.", Descending},
+        {"Имя", "В порядке тестирования", LogOrder},
+    };
+    m_form->ShowProtocol();
+    Choose("pair");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.caption);
+        ClickSection(0);
+        EXPECT_EQ(Caption(0), step.caption);
+        EXPECT_EQ(SortChoice(), step.choice);
+        EXPECT_EQ(Rows(), PairRowsOf(step.names));
+        // The other sections only redraw.
+        ClickSection(2);
+        EXPECT_EQ(Caption(0), step.caption);
+        EXPECT_EQ(Rows(), PairRowsOf(step.names));
+    }
+    EXPECT_EQ(Caption(1), "Результат");
+    EXPECT_EQ(Caption(2), "Оценка");
+}
+
+TEST_F(ProtoformTest, TheSortChoiceOrdersTheRowsAndTheCaptionFollows)
+{
+    const struct {
+        Qt::Key key;
+        std::string caption;
+        std::vector<std::string> names;
+    } steps[] = {
+        {Qt::Key_Down, "Имя (+)", Ascending},
+        {Qt::Key_Down, "Имя (-)", Descending},
+        {Qt::Key_Home, "Имя", LogOrder},
+    };
+    m_form->ShowProtocol();
+    Choose("pair");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.caption);
+        QTest::keyClick(m_form->ComboBox2, step.key);
+        EXPECT_EQ(Caption(0), step.caption);
+        EXPECT_EQ(Rows(), PairRowsOf(step.names));
+    }
+}
+
+TEST_F(ProtoformTest, ResizingASectionGivesEveryColumnItsSectionsWidth)
+{
+    m_form->ShowProtocol();
+    Choose("pair");
+    QTableView* table = m_form->Table;
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(table->columnWidth(column), 179);
+
+    QHeaderView* header = m_form->HeaderControl1;
+    const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, header->height() / 2));
+    QTest::mouseMove(header->viewport(), QPoint(border + 69, header->height() / 2));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 69, header->height() / 2));
+    ASSERT_EQ(header->sectionSize(1), 250);
+
+    ClickSection(0); // rebuilding the rows keeps the widths
+    EXPECT_EQ(table->columnWidth(0), 181);
+    EXPECT_EQ(table->columnWidth(1), 250);
+    EXPECT_EQ(table->columnWidth(2), 181);
+}
+
+TEST_F(ProtoformTest, ClosingAndReopeningShowsAnEmptyUnsortedWindow)
+{
+    m_form->ShowProtocol();
+    Choose("pair");
+    ClickSection(0);
+    ClickSection(0);
+    QTest::mouseClick(m_form->CheckBox1, Qt::LeftButton, {}, QPoint(4, m_form->CheckBox1->height() / 2));
+    ASSERT_TRUE(m_form->CheckBox1->isChecked());
+
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_TRUE(Rows().empty());
+
+    m_form->ShowProtocol();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(m_form->ComboBox1->count(), 5);
+    EXPECT_EQ(m_form->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(SortChoice(), "В порядке тестирования");
+    EXPECT_EQ(Caption(0), "Имя");
+    EXPECT_FALSE(m_form->CheckBox1->isChecked());
+    ExpectReportControls(false);
+}
+
+TEST_F(ProtoformTest, ATestingWithoutRowsLeavesTheReportControlsAsItsLogAllows)
+{
+    const struct {
+        const char* testing;
+        bool reportable;
+    } cases[] = {
+        {"fresh", false}, // never run: no results log
+        {"zero", true},   // run, nobody finished yet
+    };
+    m_form->ShowProtocol();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.testing);
+        Choose("pair");
+        ClickSection(0);
+        Choose(c.testing);
+        EXPECT_TRUE(Rows().empty());
+        EXPECT_EQ(Caption(0), "Имя");
+        EXPECT_EQ(SortChoice(), "В порядке тестирования");
+        ExpectReportControls(c.reportable);
+    }
+    EXPECT_TRUE(m_prompts.messages.empty());
+}
+
+TEST_F(ProtoformTest, AFaultyTestFileIsReportedOnceAndClearsTheWindow)
+{
+    m_form->ShowProtocol();
+    Choose("pair");
+    Choose("broken");
+    EXPECT_EQ(m_prompts.messages, std::vector<std::string>{"Ошибка в файле"});
+    EXPECT_TRUE(Rows().empty());
+    ExpectReportControls(false);
+}
+
+TEST_F(ProtoformTest, AWorkDirectoryWithoutTestingsOffersNothingButTheHeaderStillCycles)
+{
+    m_config.WorkDir = "Empty";
+    m_form->ShowProtocol();
+    EXPECT_EQ(m_form->ComboBox1->count(), 0);
+    ExpectReportControls(false);
+
+    ClickSection(0);
+    EXPECT_EQ(Caption(0), "Имя (+)");
+    EXPECT_EQ(SortChoice(), "По имени возр.");
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(ProtoformTest, SaveAsWritesTheReportInTheTablesOrder)
+{
+    m_form->ShowProtocol();
+    Choose("pair");
+    ClickSection(0);
+    ClickSection(0);
+    QTest::mouseClick(m_form->CheckBox1, Qt::LeftButton, {}, QPoint(4, m_form->CheckBox1->height() / 2));
+
+    QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("chosen.html"))));
+
+    m_reportPrompts.saveAnswer = m_dir.filePath(QStringLiteral("chosen.html"));
+    QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+    const QString dialog = QDir::currentPath() + QString::fromUtf8("|Отчёты в html (*.html)|html");
+    EXPECT_EQ(m_reportPrompts.saveDialogs, QStringList({dialog, dialog}));
+
+    const std::string report = ReadReport(m_reportPrompts.saveAnswer);
+    std::size_t previous = 0;
+    for (const std::string& name : Descending) {
+        const std::size_t at = report.find("<td>" + ToCp1251(name) + "</td>");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, previous) << name;
+        previous = at;
+    }
+    EXPECT_NE(report.find("<table class=\"table2\""), std::string::npos);
+    EXPECT_TRUE(m_reportPrompts.opened.isEmpty());
+    EXPECT_TRUE(m_prompts.messages.empty());
+}
+
+TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt)
+{
+    const struct {
+        const char* name;
+        bool reportsDirExists;
+        bool openSucceeds;
+        bool written;
+        bool opened;
+        bool shellMessage;
+    } cases[] = {
+        {"opened", true, true, true, true, false},
+        {"no program for html", true, false, true, true, true},
+        {"no reports directory", false, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir results(m_dir.filePath(QStringLiteral("Results")));
+        const QString target = results.filePath(QStringLiteral("pair.html"));
+        QFile::remove(target);
+        if (!c.reportsDirExists) {
+            ASSERT_TRUE(results.removeRecursively());
+        }
+        m_reportPrompts.openSucceeds = c.openSucceeds;
+        m_reportPrompts.opened.clear();
+        m_prompts.messages.clear();
+
+        m_form->ShowProtocol();
+        Choose("pair");
+        QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+
+        EXPECT_EQ(QFileInfo::exists(target), c.written);
+        if (c.written) {
+            EXPECT_NE(ReadReport(target).find("<td>" + ToCp1251("Петров") + "</td>"), std::string::npos);
+        }
+        ASSERT_EQ(m_reportPrompts.opened.size(), c.opened ? 1 : 0);
+        if (c.opened) {
+            EXPECT_EQ(QFileInfo(m_reportPrompts.opened.front()).canonicalFilePath(),
+                      QFileInfo(target).canonicalFilePath());
+        }
+        if (c.shellMessage) {
+            EXPECT_EQ(m_prompts.messages, std::vector<std::string>{ShellExecuteFailed});
+        } else if (c.written) {
+            EXPECT_TRUE(m_prompts.messages.empty());
+        } else {
+            // The platform's text for the failed write.
+            ASSERT_EQ(m_prompts.messages.size(), 1u);
+            EXPECT_NE(m_prompts.messages.front(), ShellExecuteFailed);
+        }
+        QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    }
+}
+
+} // namespace
