@@ -7,7 +7,43 @@
 
 namespace {
 
-int HexValue(char c)
+[[noreturn]] void ThrowNotInteger(const std::string& text)
+{
+    throw AppError("'" + Cp1251ToUtf8(text) + "' is not a valid integer value");
+}
+
+/// Where the digits of a number begin: leading spaces, a sign and a hexadecimal prefix skipped.
+struct NumberStart {
+    std::size_t pos = 0;
+    bool negative = false;
+    int base = 10;
+};
+
+// The lenient form also takes a bare 'x' as the hexadecimal prefix.
+NumberStart SkipNumberPrefix(const std::string& text, bool bareX)
+{
+    NumberStart start;
+    std::size_t& pos = start.pos;
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        start.negative = text[pos] == '-';
+        ++pos;
+    }
+    const auto isX = [](char c) { return c == 'x' || c == 'X'; };
+    if (pos < text.size() && (text[pos] == '$' || (bareX && isX(text[pos])))) {
+        start.base = 16;
+        ++pos;
+    } else if (pos + 1 < text.size() && text[pos] == '0' && isX(text[pos + 1])) {
+        start.base = 16;
+        pos += 2;
+    }
+    return start;
+}
+
+} // namespace
+
+int HexDigitOf(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -18,31 +54,11 @@ int HexValue(char c)
     return -1;
 }
 
-[[noreturn]] void ThrowNotInteger(const std::string& text)
-{
-    throw AppError("'" + Cp1251ToUtf8(text) + "' is not a valid integer value");
-}
-
-} // namespace
-
 int32_t StrToIntStrict(const std::string& text)
 {
-    std::size_t pos = 0;
-    while (pos < text.size() && text[pos] == ' ')
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    int base = 10;
-    if (pos < text.size() && text[pos] == '$') {
-        base = 16;
-        ++pos;
-    } else if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
-        base = 16;
-        pos += 2;
-    }
+    const NumberStart start = SkipNumberPrefix(text, false);
+    std::size_t pos = start.pos;
+    const int base = start.base;
     if (pos >= text.size())
         ThrowNotInteger(text);
 
@@ -50,7 +66,7 @@ int32_t StrToIntStrict(const std::string& text)
     const int64_t limit = base == 16 ? int64_t{0xFFFFFFFF} : int64_t{std::numeric_limits<int32_t>::max()} + 1;
     int64_t magnitude = 0;
     for (; pos < text.size(); ++pos) {
-        const int digit = HexValue(text[pos]);
+        const int digit = HexDigitOf(text[pos]);
         if (digit < 0 || digit >= base)
             ThrowNotInteger(text);
         magnitude = magnitude * base + digit;
@@ -59,38 +75,22 @@ int32_t StrToIntStrict(const std::string& text)
     }
     if (base == 16) {
         const auto bits = static_cast<uint32_t>(magnitude);
-        const auto value = static_cast<int32_t>(bits);
-        return negative ? static_cast<int32_t>(0u - bits) : value;
+        return static_cast<int32_t>(start.negative ? 0u - bits : bits);
     }
-    if (!negative && magnitude > std::numeric_limits<int32_t>::max())
+    if (!start.negative && magnitude > std::numeric_limits<int32_t>::max())
         ThrowNotInteger(text);
-    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return static_cast<int32_t>(start.negative ? -magnitude : magnitude);
 }
 
 int32_t StrToIntLenient(const std::string& text)
 {
-    std::size_t pos = 0;
-    while (pos < text.size() && text[pos] == ' ')
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    int base = 10;
-    if (pos < text.size() && (text[pos] == '$' || text[pos] == 'x' || text[pos] == 'X')) {
-        base = 16;
-        ++pos;
-    } else if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
-        base = 16;
-        pos += 2;
-    }
+    const NumberStart start = SkipNumberPrefix(text, true);
     uint32_t value = 0;
-    for (; pos < text.size(); ++pos) {
-        const int digit = HexValue(text[pos]);
-        if (digit < 0 || digit >= base)
+    for (std::size_t pos = start.pos; pos < text.size(); ++pos) {
+        const int digit = HexDigitOf(text[pos]);
+        if (digit < 0 || digit >= start.base)
             break;
-        value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+        value = value * static_cast<uint32_t>(start.base) + static_cast<uint32_t>(digit);
     }
-    return static_cast<int32_t>(negative ? 0u - value : value);
+    return static_cast<int32_t>(start.negative ? 0u - value : value);
 }

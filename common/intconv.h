@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+/// The value of a hexadecimal digit of either letter case, or -1.
+int HexDigitOf(char c);
+
 /// The strict signed 32-bit conversion: optional leading spaces and sign, then decimal digits or a
 /// hexadecimal number after '$' or '0x'. Empty text, a trailing character or overflow throws AppError
 /// "'<text>' is not a valid integer value".

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "protoform.h"
+
 #include "apperror.h"
 #include "capacities.h"
 #include "cp1251.h"
@@ -586,15 +588,9 @@ void TForm1::ToolButton2Click()
 
 void TForm1::ShowProtocolWindow()
 {
-    // Stands in for the protocol window until it is built: modal, without an event loop of its own.
-    if (!m_protoform) {
-        m_protoform = new QDialog(this);
-        m_protoform->setObjectName(QStringLiteral("protoform"));
-        m_protoform->setWindowTitle(Text("Протокол тестирования"));
-        m_protoform->setWindowModality(Qt::ApplicationModal);
-        m_protoform->setFixedSize(543, 482);
-    }
-    m_protoform->show();
+    if (!m_protoform)
+        m_protoform = new Tprotoform(m_config, m_prompts, nullptr, this);
+    m_protoform->ShowProtocol();
 }
 
 void TForm1::ExitMenuClick()

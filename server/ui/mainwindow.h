@@ -11,7 +11,7 @@
 
 class PictureLibrary;
 class QComboBox;
-class QDialog;
+class Tprotoform;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -107,7 +107,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<UiPrompts> m_ownPrompts;
     UiPrompts* m_prompts;
     std::unique_ptr<RunController> m_run;
-    QDialog* m_protoform = nullptr;
+    Tprotoform* m_protoform = nullptr;
     bool m_shown = false;
     bool m_composingBeforeRun = true; // what a failed load goes back to
 };
