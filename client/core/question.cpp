@@ -23,7 +23,7 @@ void TakeItems(std::string& message, int32_t count, TQuestion::Items& texts, TQu
     for (int32_t i = 1; i <= count; ++i) {
         texts[i] = TakeStrField(message);
         marks[i] = TakeIntField(message);
-        if (marks[i] > 0) {
+        if (IsPictureMark(marks[i])) {
             if (pictureNames.size() >= static_cast<std::size_t>(Limits::MaxQuestionPictures))
                 Malformed();
             pictureNames.push_back(texts[i]);

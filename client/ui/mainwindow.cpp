@@ -695,7 +695,7 @@ void TMainWindow::StartQuestion(int32_t number, int32_t total, const std::string
 
 void TMainWindow::ShowItem(QLabel* text, PictureBox* image, const std::string& item, int32_t mark,
                            int& picture) {
-    if (mark == 0) {
+    if (!IsPictureMark(mark)) {
         SetWrappedText(text, Cp1251ToQString(item));
     } else {
         ++picture;
@@ -734,7 +734,7 @@ void TMainWindow::ShowQuestion(int32_t number, int32_t total, const std::string&
             ChoiceRows[i].Check->setChecked(false);
         }
         for (int i = 1; i <= q.AnswerCount; ++i) {
-            (q.AnswerMark[i] == 0 ? static_cast<QWidget*>(ChoiceRows[i].Text) : ChoiceImages[i])->show();
+            (IsPictureMark(q.AnswerMark[i]) ? static_cast<QWidget*>(ChoiceImages[i]) : ChoiceRows[i].Text)->show();
             ChoiceRows[i].Number->setVisible(choice);
             ChoiceRows[i].Check->setVisible(choice);
         }
@@ -764,7 +764,7 @@ void TMainWindow::ShowQuestion(int32_t number, int32_t total, const std::string&
             ShowItem(RightRows[i].Text, RightImages[i], q.RightItems[i], q.RightMark[i], picture);
         const auto showRows = [](auto& rows, auto& images, int count, const TQuestion::Numbers& marks) {
             for (int i = 1; i <= count; ++i) {
-                (marks[i] == 0 ? static_cast<QWidget*>(rows[i].Text) : images[i])->show();
+                (IsPictureMark(marks[i]) ? static_cast<QWidget*>(images[i]) : rows[i].Text)->show();
                 rows[i].Label->show();
                 rows[i].Button->show();
             }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clientsettings.h"
-#include "dialogue.h"
+#include "stationdialogue.h"
 #include "lineframer.h"
 #include "messageseam.h"
 #include "question.h"

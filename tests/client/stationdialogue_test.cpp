@@ -1,6 +1,6 @@
 #include "apperror.h"
 #include "cp1251.h"
-#include "dialogue.h"
+#include "stationdialogue.h"
 #include "poollayout.h"
 #include "wraptext.h"
 

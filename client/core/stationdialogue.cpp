@@ -1,4 +1,4 @@
-#include "dialogue.h"
+#include "stationdialogue.h"
 
 #include "cp1251.h"
 #include "fields.h"
