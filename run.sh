@@ -18,4 +18,9 @@ status=0
 for test in Tests/*.tst; do
     "$bin/tsttool" check "$test" || status=1
 done
-exit $status
+[ $status -eq 0 ] || exit $status
+
+# The testing Work/demo.tss without a window: the server prints its states, the ports it listens on
+# and how to stop it (Ctrl+C, or a line "stop"; a second time ends at once).
+echo "Starting: server run demo (in examples/demo)"
+exec "$bin/server" run demo

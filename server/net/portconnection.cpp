@@ -31,8 +31,10 @@ void PortConnection::Send(const std::string& bytes)
 {
     if (m_closing || m_gone || bytes.empty())
         return;
-    // The socket buffers whatever the system does not take at once and sends it in order.
+    // The socket buffers whatever the system does not take at once and sends it in order; the rest
+    // goes now rather than on the next turn of the event loop.
     m_socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    m_socket->flush();
 }
 
 void PortConnection::CloseAfterWrite()
@@ -40,9 +42,10 @@ void PortConnection::CloseAfterWrite()
     if (m_closing || m_gone)
         return;
     m_closing = true;
-    m_guard.start();
     if (m_socket->bytesToWrite() == 0)
         FinishClose();
+    else
+        m_guard.start();
 }
 
 void PortConnection::OnReadyRead()
@@ -84,6 +87,7 @@ constexpr std::chrono::milliseconds AcceptRetryAfter{1000};
 
 void KeepAccepting(QTcpServer& server, const std::function<void(const QString& error)>& report)
 {
+    server.setListenBacklogSize(ListenBacklog);
     auto reported = std::make_shared<bool>(false);
     QObject::connect(&server, &QTcpServer::newConnection, &server, [reported] { *reported = false; });
     QObject::connect(&server, &QTcpServer::acceptError, &server, [&server, report, reported] {

@@ -50,8 +50,12 @@ private:
     bool m_gone = false;
 };
 
-/// Keeps a listening port accepting: running out of descriptors pauses it, so accepting resumes after
-/// a second. The first failure of a series is reported; the next accepted connection ends the series.
+/// Connections the system may queue for a port before they are taken: a classroom connects at once.
+inline constexpr int ListenBacklog = 1024;
+
+/// Keeps a listening port accepting (call before listen): running out of descriptors pauses it, so
+/// accepting resumes after a second. The first failure of a series is reported; the next accepted
+/// connection ends the series.
 void KeepAccepting(QTcpServer& server, const std::function<void(const QString& error)>& report);
 
 /// The peer's address in dotted form (an IPv4 address mapped into IPv6 is shown as IPv4).

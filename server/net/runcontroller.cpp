@@ -8,6 +8,7 @@
 #include "picturelibrary.h"
 #include "picturesender.h"
 #include "portconnection.h"
+#include "resultslogwriter.h"
 #include "testingfile.h"
 #include "teststore.h"
 
@@ -51,7 +52,22 @@ public:
 
     const ConnectionId Id;
     DialogueEngine Engine;
+    bool AwaitingLog = false; // the last result waits until the examinee's log entry is on the disk
 };
+
+namespace {
+
+/// An examinee whose last result waits for the results log.
+struct PendingFinish {
+    ConnectionId Id;
+    bool Listed;
+    std::string Line; // the list line it had
+    std::string Name;
+    std::string LogPath;
+    std::string Result; // the bytes still to send before the close
+};
+
+} // namespace
 
 struct RunController::Private {
     Private(RunController* owner, TestStore& testStore, PictureLibrary& library, const ServerConfig& settings)
@@ -76,7 +92,8 @@ struct RunController::Private {
     void ServerSocketClientRead(DialogueConnection* connection);
     void ServerSocketClientDisconnect(DialogueConnection* connection);
     void ListExaminee(DialogueConnection* connection, const std::string& name);
-    void FinishExaminee(DialogueConnection* connection, const ExamineeResults& results);
+    void FinishExaminee(DialogueConnection* connection, const ExamineeResults& results, const std::string& result);
+    void LogWritten(ResultsLogWriter::Ticket ticket, const QString& error);
     void LeaveList(ConnectionId id);
     void CloseDialogue(DialogueConnection* connection);
     bool StoppedAndEmpty() const { return !accepting && examinees.Empty(); }
@@ -98,6 +115,8 @@ struct RunController::Private {
     std::map<ConnectionId, DialogueConnection*> sockets; // every open dialogue connection
     ConnectionId lastId = 0;
     ClockRandom random;
+    ResultsLogWriter logWriter;
+    std::map<ResultsLogWriter::Ticket, PendingFinish> pendingFinishes;
 };
 
 RunController::RunController(TestStore& store, PictureLibrary& pictures, const ServerConfig& config, QObject* parent)
@@ -113,6 +132,8 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
         d->ReportError(QString::fromUtf8("Порт диалога не принимает подключения: ") + error);
     });
     connect(&d->pictureSender, &PictureSender::ErrorMessage, this, [this](const QString& text) { d->ReportError(text); });
+    connect(&d->logWriter, &ResultsLogWriter::Written, this,
+            [this](ResultsLogWriter::Ticket ticket, const QString& error) { d->LogWritten(ticket, error); });
 }
 
 RunController::~RunController()
@@ -220,9 +241,12 @@ void RunController::EndTesting()
     std::vector<DialogueConnection*> open;
     for (const auto& [id, connection] : d->sockets)
         open.push_back(connection);
-    // Connections already closing keep their last bytes; the others are closed now.
-    for (DialogueConnection* connection : open)
-        d->CloseDialogue(connection);
+    // Connections already closing keep their last bytes, and finished examinees get their last
+    // result once it is logged; the others are closed now.
+    for (DialogueConnection* connection : open) {
+        if (!connection->AwaitingLog)
+            d->CloseDialogue(connection);
+    }
     d->state = RunState::Ended;
     Q_EMIT RunEnded();
 }
@@ -293,13 +317,13 @@ void RunController::Private::ServerSocketClientRead(DialogueConnection* connecti
     for (const DialogueReply& reply : replies) {
         if (reply.Listed)
             ListExaminee(connection, *reply.Listed);
-        if (reply.Finished)
-            FinishExaminee(connection, *reply.Finished);
+        if (reply.Finished) {
+            FinishExaminee(connection, *reply.Finished, reply.Send);
+            continue;
+        }
         connection->Send(reply.Send);
         if (reply.Close)
             CloseDialogue(connection);
-        if (reply.Finished && StoppedAndEmpty())
-            q->EndTesting();
     }
 }
 
@@ -324,23 +348,44 @@ void RunController::Private::ListExaminee(DialogueConnection* connection, const 
     });
 }
 
-void RunController::Private::FinishExaminee(DialogueConnection* connection, const ExamineeResults& results)
+void RunController::Private::FinishExaminee(DialogueConnection* connection, const ExamineeResults& results,
+                                            const std::string& result)
 {
     const int index = examinees.IndexOf(connection->Id);
-    const std::string line = index >= 0 ? examinees.Line(index) : std::string();
+    PendingFinish finish{connection->Id, index >= 0, index >= 0 ? examinees.Line(index) : std::string(),
+                         results.Name, LogPath(), result};
     if (examinees.Finish(connection->Id))
         Q_EMIT q->ExamineeRemoved(index);
     else
         ReportError(QString::fromUtf8(ExamineeList::NotListedText));
-    // Written and flushed before the last result goes out: whoever saw a result is in the log.
-    try {
-        AppendResultsLog(LogPath(), results.Name, results.Marks, store, results.TestCount);
-    } catch (const AppError& error) {
+    // The last result goes out only once the entry is on the disk: whoever saw a result is in the log.
+    connection->AwaitingLog = true;
+    const ResultsLogWriter::Ticket ticket =
+        logWriter.Append(finish.LogPath, ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
+    pendingFinishes.emplace(ticket, std::move(finish));
+}
+
+void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket, const QString& error)
+{
+    const auto found = pendingFinishes.find(ticket);
+    if (found == pendingFinishes.end())
+        return;
+    const PendingFinish finish = std::move(found->second);
+    pendingFinishes.erase(found);
+    if (!error.isEmpty()) {
         ReportError(QString::fromUtf8("Результаты «%1» не записаны в журнал %2: %3")
-                        .arg(Cp1251ToQString(results.Name), DisplayPath(LogPath()), QString::fromUtf8(error.what())));
+                        .arg(Cp1251ToQString(finish.Name), DisplayPath(finish.LogPath), error));
     }
-    if (index >= 0)
-        Q_EMIT q->ExamineeFinished(Cp1251ToQString(line), examinees.FinishedCount());
+    const auto open = sockets.find(finish.Id);
+    if (open != sockets.end()) {
+        open->second->AwaitingLog = false;
+        open->second->Send(finish.Result);
+        CloseDialogue(open->second);
+    }
+    if (finish.Listed)
+        Q_EMIT q->ExamineeFinished(Cp1251ToQString(finish.Line), examinees.FinishedCount());
+    if (StoppedAndEmpty() && pendingFinishes.empty())
+        q->EndTesting();
 }
 
 void RunController::Private::LeaveList(ConnectionId id)

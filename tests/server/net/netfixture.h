@@ -160,6 +160,8 @@ public:
                m_lines.empty();
     }
 
+    /// Lines received and not yet taken.
+    std::size_t Waiting() const { return m_lines.size(); }
     QTcpSocket& Socket() { return m_socket; }
 
 private:

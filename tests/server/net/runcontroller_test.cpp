@@ -12,6 +12,12 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const std::string Greeting = WireText::Greeting;
@@ -155,10 +161,11 @@ TEST_F(RunTest, StoppedRunEndsAfterTheLastListedStationsLastResult)
     ivanov.StartGeometry();
     EXPECT_EQ(ended.count(), 0);
     EXPECT_EQ(ivanov.AnswerGeometry(true), "3|3|1|5|5|1");
+    // Whoever has seen the last result is in the log already.
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n+\r\n"));
     EXPECT_TRUE(station.ClosedByServer());
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(controller->State(), RunController::RunState::Ended);
-    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n+\r\n"));
 }
 
 TEST_F(RunTest, DroppedStationLeavesAStoppedRunToTheDisconnectButton)
@@ -309,5 +316,35 @@ TEST_F(RunTest, UnwritableLogIsReportedAndTheResultStillSent)
     EXPECT_TRUE(errors.at(0).at(0).toString().contains(QString::fromUtf8("Иванов"))) << errors.at(0).at(0).toString().toStdString();
     EXPECT_EQ(controller->Examinees().FinishedCount(), 1);
 }
+
+#ifdef Q_OS_UNIX
+// A log that is a pipe nobody reads holds its writer in the open: the result must wait for it.
+TEST_F(RunTest, LastResultWaitsUntilTheLogEntryIsWritten)
+{
+    ASSERT_EQ(mkfifo(ws.Native("Work/one.log").c_str(), 0600), 0);
+    controller->SetTestingName("one");
+    ASSERT_TRUE(StartRun(1));
+    Station station(controller->DialoguePort());
+    Examinee ivanov(ws, station, "Иванов");
+    ivanov.Begin("Алгебра");
+    station.Send(ivanov.AnswerFor(station.NextLine(), true));
+    station.Send(ivanov.AnswerFor(station.NextLine(), true));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().FinishedCount() == 1; }, WaitMs));
+    // A full exchange on another connection lets anything already sent to the first one arrive.
+    Station other(controller->DialoguePort());
+    EXPECT_EQ(other.NextLine(), WireText::Greeting);
+    other.Send("Get theme");
+    EXPECT_EQ(other.NextLine(), W("Алгебра"));
+    EXPECT_EQ(station.Waiting(), 0u);
+
+    const int reader = ::open(ws.Native("Work/one.log").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(station.NextLine(), "3|3|2|5|5|2");
+    char entry[64] = {};
+    EXPECT_GT(::read(reader, entry, sizeof entry - 1), 0);
+    EXPECT_EQ(std::string(entry), W("Иванов\r\n++\r\n"));
+    ::close(reader);
+}
+#endif
 
 } // namespace
