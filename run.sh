@@ -20,7 +20,12 @@ for test in Tests/*.tst; do
 done
 [ $status -eq 0 ] || exit $status
 
-# The testing Work/demo.tss without a window: the server prints its states, the ports it listens on
-# and how to stop it (Ctrl+C, or a line "stop"; a second time ends at once).
+# With a display, the examiner's console opens on the demo workspace; without one, the testing
+# Work/demo.tss runs headless: the server prints its states, the ports it listens on and how to stop
+# it (Ctrl+C, or a line "stop"; a second time ends at once).
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "Starting the console (in examples/demo); the station: $bin/client"
+    exec "$bin/server"
+fi
 echo "Starting: server run demo (in examples/demo)"
 exec "$bin/server" run demo
