@@ -1,8 +1,11 @@
 #include "cipher.h"
 
 #include "apperror.h"
+#include "intconv.h"
 #include "settingline.h"
 #include "textreader.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -16,17 +19,6 @@ constexpr std::array<uint8_t, 128> BuiltInTable = {
     0xE4, 0xFF, 0x5E, 0x39, 0x23, 0x3C, 0x86, 0x0F, 0xF9, 0x63, 0x12, 0x3C, 0xB0, 0x82, 0xDC, 0x16,
     0x5B, 0x32, 0x16, 0x0D, 0x25, 0x5F, 0xEA, 0xEF, 0xA4, 0x8D, 0x53, 0x70, 0xCD, 0xCC, 0x9E, 0x7C,
 };
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // An encoded byte carries its information in the high nibble; the low nibble is filler, varied so the
 // file does not show the key's pattern, and never makes the byte CR, LF or the end-of-file mark.
@@ -56,8 +48,8 @@ CipherKey CipherKey::FromHex(const std::string& hex)
                        " characters)");
     CipherKey key;
     for (std::size_t i = 0; i < 128; ++i) {
-        const int high = HexDigit(digits[2 * i]);
-        const int low = HexDigit(digits[2 * i + 1]);
+        const int high = HexDigitOf(digits[2 * i]);
+        const int low = HexDigitOf(digits[2 * i + 1]);
         if (high < 0 || low < 0)
             throw AppError("CIPHERKEY holds a character that is not a hexadecimal digit at position " +
                            std::to_string(2 * i + (high < 0 ? 1 : 2)));
@@ -68,20 +60,36 @@ CipherKey CipherKey::FromHex(const std::string& hex)
 
 std::string DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key)
 {
-    const std::size_t pairs = physicalLine.size() / 2;
-    std::string plain(pairs, '\0');
-    for (std::size_t k = 0; k < pairs; ++k) {
-        const auto a = static_cast<unsigned char>(physicalLine[2 * k]);
-        const auto b = static_cast<unsigned char>(physicalLine[2 * k + 1]);
-        const unsigned v = ((b >> 4) << 4) + (a >> 4);
-        plain[k] = static_cast<char>(v ^ key[k % 128]);
-    }
+    std::string plain;
+    DecodeCryptedLine(physicalLine, key, plain);
     return plain;
+}
+
+void DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key, std::string& plain)
+{
+    const std::size_t pairs = physicalLine.size() / 2;
+    plain.resize(pairs);
+    const auto* pair = reinterpret_cast<const unsigned char*>(physicalLine.data());
+    char* out = plain.data();
+    // One run per turn of the key, so the key bytes are taken in order and the loop vectorizes.
+    for (std::size_t run = 0; run < pairs; run += 128) {
+        const std::size_t length = std::min<std::size_t>(pairs - run, 128);
+        for (std::size_t k = 0; k < length; ++k) {
+            const unsigned a = pair[2 * (run + k)];
+            const unsigned b = pair[2 * (run + k) + 1];
+            out[run + k] = static_cast<char>(((b & 0xF0u) | (a >> 4)) ^ key[k]);
+        }
+    }
 }
 
 std::string ReadCryptedLine(TextReader& file, const CipherKey& key)
 {
-    return DecodeCryptedLine(file.ReadLine(), key);
+    return DecodeCryptedLine(file.ReadLineView(), key);
+}
+
+void ReadCryptedLine(TextReader& file, const CipherKey& key, std::string& plain)
+{
+    DecodeCryptedLine(file.ReadLineView(), key, plain);
 }
 
 std::string EncodeCryptedLine(std::string_view plainLine, const CipherKey& key)

@@ -29,8 +29,15 @@ private:
 /// byte is ignored.
 std::string DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key);
 
+/// The same decoding into plain, replacing its content; a buffer kept from line to line reads a whole
+/// file without allocating.
+void DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key, std::string& plain);
+
 /// Reads and decodes the next line of a test file; "" at the end of the file.
 std::string ReadCryptedLine(TextReader& file, const CipherKey& key);
+
+/// The same reading, decoded into plain (replacing its content).
+void ReadCryptedLine(TextReader& file, const CipherKey& key, std::string& plain);
 
 /// The writing side: two bytes per plain byte, with low nibbles chosen so that no byte is CR, LF or 26.
 std::string EncodeCryptedLine(std::string_view plainLine, const CipherKey& key);

@@ -2,34 +2,49 @@
 
 #include "intconv.h"
 
-#include <cstring>
+namespace {
+
+// Key and value of a line as they stand, trimmed; the key is not yet upper-cased.
+SettingLineView SplitTrimmed(std::string_view line)
+{
+    // Keys are short: a plain scan finds the '=' sooner than a library search is set up.
+    std::size_t equals = 0;
+    while (equals < line.size() && line[equals] != '=')
+        ++equals;
+    if (equals == line.size())
+        return {line.substr(0, 0), TrimBlanksView(line)};
+    return {TrimBlanksView(line.substr(0, equals)), TrimBlanksView(line.substr(equals + 1))};
+}
+
+// Only ASCII letters change: a key is compared with upper-case ASCII literals.
+void UpCaseAsciiLetters(char* text, std::size_t size)
+{
+    for (char* c = text; c != text + size; ++c) {
+        if (*c >= 'a' && *c <= 'z')
+            *c = static_cast<char>(*c - 'a' + 'A');
+    }
+}
+
+} // namespace
 
 std::string TrimBlanks(const std::string& text)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+    return std::string(TrimBlanksView(text));
 }
 
 SettingLine SplitSettingLine(const std::string& line)
 {
-    SettingLine result;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) {
-        result.value = TrimBlanks(line);
-        return result;
-    }
-    result.key = TrimBlanks(line.substr(0, equals));
-    result.value = TrimBlanks(line.substr(equals + 1));
-    for (char& c : result.key) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    const SettingLineView split = SplitTrimmed(line);
+    SettingLine result{std::string(split.key), std::string(split.value)};
+    UpCaseAsciiLetters(result.key.data(), result.key.size());
     return result;
+}
+
+SettingLineView SplitSettingLineInPlace(std::string& line)
+{
+    const SettingLineView split = SplitTrimmed(line);
+    UpCaseAsciiLetters(line.data() + (split.key.data() - line.data()), split.key.size());
+    return split;
 }
 
 int32_t TakeListInt(std::string& list)

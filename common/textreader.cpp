@@ -24,20 +24,7 @@ TextReader TextReader::Open(const std::string& storedPath)
 
 std::string TextReader::ReadLine()
 {
-    if (AtEnd())
-        return std::string();
-    ++m_line;
-    const std::size_t start = m_pos;
-    std::size_t cr = m_data.find('\r', start);
-    if (cr == std::string::npos || cr > m_end)
-        cr = m_end;
-    m_pos = cr;
-    if (m_pos < m_end) {
-        ++m_pos; // the CR
-        if (m_pos < m_end && m_data[m_pos] == '\n')
-            ++m_pos;
-    }
-    return m_data.substr(start, cr - start);
+    return std::string(ReadLineView());
 }
 
 bool TextReader::OnlyBlanksLeft() const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 /// Reads the bytes of a text file line by line: a CR ends a line, an LF right after it belongs to the
 /// line end, a bare LF is an ordinary character, and the byte 26 ends the file as its physical end does.
@@ -17,6 +19,25 @@ public:
 
     /// The next line without its line end; "" at the end of the file.
     std::string ReadLine();
+
+    /// ReadLine without a copy: the view points into the reader's bytes and stays valid while the reader
+    /// lives and is not moved.
+    std::string_view ReadLineView()
+    {
+        if (AtEnd())
+            return {};
+        ++m_line;
+        const std::string_view text(m_data.data(), m_end);
+        const std::size_t start = m_pos;
+        const std::size_t cr = std::min(text.find('\r', start), m_end);
+        m_pos = cr;
+        if (m_pos < m_end) {
+            ++m_pos; // the CR
+            if (m_pos < m_end && text[m_pos] == '\n')
+                ++m_pos;
+        }
+        return text.substr(start, cr - start);
+    }
 
     /// Only bytes 0..32 remain before the end.
     bool OnlyBlanksLeft() const;

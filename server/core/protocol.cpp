@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -23,21 +25,62 @@ std::string TestLabel(const TProtocolTest& test)
     return "\"" + Cp1251ToUtf8(test.TestTheme) + "\" (" + Cp1251ToUtf8(test.TestPath) + ")";
 }
 
+// Out of line, so the messages' composition stays out of the hot scoring code.
+[[noreturn]] void ThrowForTest(const char* before, const TProtocolTest& test, const char* after)
+{
+    throw AppError(before + TestLabel(test) + after);
+}
+
 bool FitsInt32(int64_t value)
 {
     return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
 }
 
-// TrimBlanks into a string that keeps its buffer, so records reused from an earlier load allocate nothing.
-void AssignTrimmed(std::string& to, const std::string& from)
+// The weights of the "+" marks, added without a branch per mark. The sum wraps around in an unsigned
+// type of the width the caller chose, which is exact when the true sum fits that width as a signed
+// value; narrow weights and sums let more marks share one vector operation.
+template <typename Sum, typename Weight>
+int64_t SumOfRight(const Weight* weight, std::string_view line)
 {
-    std::size_t begin = 0;
-    std::size_t end = from.size();
-    while (begin < end && IsBlank(from[begin]))
-        ++begin;
-    while (end > begin && IsBlank(from[end - 1]))
-        --end;
-    to.assign(from, begin, end - begin);
+    Sum sum = 0;
+    for (std::size_t j = 0; j < line.size(); ++j) {
+        const auto right = static_cast<Weight>(0 - static_cast<Weight>(line[j] == '+')); // all bits set for "+"
+        sum = static_cast<Sum>(sum + static_cast<Sum>(weight[j] & right));
+    }
+    return static_cast<std::make_signed_t<Sum>>(sum);
+}
+
+// The score of a line of marks of one test (Weights is Protocol's private QuestionWeights). The three
+// numbers are stored through references rather than returned as a record, which costs a
+// store-forwarding stall on every line of a large log.
+template <typename Weights>
+void ScoreLine(const TProtocolTest& test, const Weights& weights, std::string_view line, int32_t& points,
+               int32_t& percent, int32_t& grade)
+{
+    if (weights.weighable < 0 || line.size() > static_cast<std::size_t>(Limits::MaxQuestions))
+        throw AppError(ErrorText::RangeCheck);
+    const auto marks = static_cast<int32_t>(line.size());
+    if (marks > weights.weighable) {
+        // The first question that cannot be weighed has a difficulty outside 0..4, or it is missing:
+        // a test file that lost questions after the run has no difficulty for the surplus marks.
+        if (weights.weighable < test.DifficultyCount)
+            throw AppError(ErrorText::RangeCheck);
+        ThrowForTest("В файле результатов больше отметок, чем вопросов в тесте ", test, "");
+    }
+
+    const int64_t total = weights.upTo[static_cast<std::size_t>(marks)];
+    const int64_t got = weights.sumBits == 16   ? SumOfRight<uint16_t>(weights.byteWeight.data(), line)
+                        : weights.sumBits == 32 ? SumOfRight<uint32_t>(weights.weight.data(), line)
+                                                : SumOfRight<uint64_t>(weights.weight.data(), line);
+    if (total == 0)
+        ThrowForTest("По тесту ", test,
+                     " процент не вычисляется: строка отметок пуста или все её вопросы имеют вес 0");
+    if (!FitsInt32(total) || !FitsInt32(got))
+        throw AppError(ErrorText::RangeCheck);
+
+    points = static_cast<int32_t>(got);
+    percent = PercentOf(points, static_cast<int32_t>(total));
+    grade = GradeOf(percent, test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)]);
 }
 
 } // namespace
@@ -92,19 +135,28 @@ void Protocol::ReadProtocolTest(int t, const std::string& path)
         throw AppError(ErrorText::RangeCheck);
     TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
     TextReader file = TextReader::Open(path);
-    const auto keyed = [&](const char* expected) {
-        SettingLine line = SplitSettingLine(ReadCryptedLine(file, m_key));
+    std::string plain; // one buffer for every line of the file; the views below point into it
+    const auto next = [&] {
+        ReadCryptedLine(file, m_key, plain);
+        return SplitSettingLineInPlace(plain);
+    };
+    const auto keyedInt = [&](const char* expected) {
+        const SettingLineView line = next();
         if (line.key != expected)
             throw AppError(ErrorText::FileError);
-        return std::move(line.value);
+        return StrToIntStrict(std::string(line.value));
+    };
+    const auto keyed = [&](const char* expected) {
+        if (next().key != expected)
+            throw AppError(ErrorText::FileError);
     };
 
     keyed("PROGRAMVERSION");
     keyed("TESTTHEME");
-    test.Settings.SCount = StrToIntStrict(keyed("SCOUNT"));
+    test.Settings.SCount = keyedInt("SCOUNT");
     if (test.Settings.SCount > Limits::MaxSettingBlocks)
         throw AppError(ErrorText::RangeCheck);
-    test.Settings.SDefault = StrToIntStrict(keyed("SDEFAULT"));
+    test.Settings.SDefault = keyedInt("SDEFAULT");
     for (int32_t b = 1; b <= test.Settings.SCount; ++b)
         ReadSettingBlock(file, m_key, test.Settings.Setts[static_cast<std::size_t>(b)]);
 
@@ -112,12 +164,12 @@ void Protocol::ReadProtocolTest(int t, const std::string& path)
     // setting blocks has that key.
     test.DifficultyCount = 0;
     while (!file.AtEnd()) {
-        const SettingLine line = SplitSettingLine(ReadCryptedLine(file, m_key));
+        const SettingLineView line = next();
         if (line.key != "DIFFICULTY")
             continue;
         if (test.DifficultyCount >= Limits::MaxQuestions)
             throw AppError(ErrorText::RangeCheck);
-        test.Difficulties[static_cast<std::size_t>(++test.DifficultyCount)] = StrToIntStrict(line.value);
+        test.Difficulties[static_cast<std::size_t>(++test.DifficultyCount)] = StrToIntStrict(std::string(line.value));
     }
     PrepareWeights(t);
 }
@@ -131,84 +183,58 @@ void Protocol::PrepareWeights(int t)
         return;
     const TTestSett& block = test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)];
     int32_t j = 0;
-    int64_t largest = 0;
+    int64_t absoluteSum = 0;
+    bool bytesHoldWeights = true;
     for (; j < test.DifficultyCount; ++j) {
         const int32_t difficulty = test.Difficulties[static_cast<std::size_t>(j + 1)];
         if (difficulty < 0 || difficulty >= Limits::DifficultyLevels)
             break;
-        weights.weight[static_cast<std::size_t>(j)] =
-            block.EachType[static_cast<std::size_t>(difficulty + 1)];
-        weights.upTo[static_cast<std::size_t>(j + 1)] =
-            weights.upTo[static_cast<std::size_t>(j)] + weights.weight[static_cast<std::size_t>(j)];
-        largest = std::max(largest, std::abs(int64_t{weights.weight[static_cast<std::size_t>(j)]}));
+        const int32_t weight = block.EachType[static_cast<std::size_t>(difficulty + 1)];
+        weights.weight[static_cast<std::size_t>(j)] = weight;
+        weights.byteWeight[static_cast<std::size_t>(j)] = static_cast<uint8_t>(weight);
+        weights.upTo[static_cast<std::size_t>(j + 1)] = weights.upTo[static_cast<std::size_t>(j)] + weight;
+        absoluteSum += std::abs(int64_t{weight});
+        bytesHoldWeights = bytesHoldWeights && weight >= 0 && weight <= std::numeric_limits<uint8_t>::max();
     }
     weights.weighable = j;
-    weights.sumsFitInt32 = largest * Limits::MaxQuestions <= std::numeric_limits<int32_t>::max();
+    weights.sumBits = bytesHoldWeights && absoluteSum <= std::numeric_limits<int16_t>::max() ? 16
+                      : absoluteSum <= std::numeric_limits<int32_t>::max()                   ? 32
+                                                                                             : 64;
 }
 
-TestScore Protocol::ScoreAnswerLine(int t, const std::string& line) const
+TestScore Protocol::ScoreAnswerLine(int t, std::string_view line) const
 {
     if (t < 1 || t > Limits::MaxTests)
         throw AppError(ErrorText::RangeCheck);
-    const TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
-    const QuestionWeights& weights = m_weights[static_cast<std::size_t>(t)];
-    if (weights.weighable < 0 || line.size() > static_cast<std::size_t>(Limits::MaxQuestions))
-        throw AppError(ErrorText::RangeCheck);
-    const auto marks = static_cast<int32_t>(line.size());
-    if (marks > weights.weighable) {
-        // The first question that cannot be weighed has a difficulty outside 0..4, or it is missing:
-        // a test file that lost questions after the run has no difficulty for the surplus marks.
-        if (weights.weighable < test.DifficultyCount)
-            throw AppError(ErrorText::RangeCheck);
-        throw AppError("В файле результатов больше отметок, чем вопросов в тесте " + TestLabel(test));
-    }
-
-    const int64_t total = weights.upTo[static_cast<std::size_t>(marks)];
-    // Weights of the "+" marks, added without a branch per mark; 32-bit sums where they cannot overflow.
-    const auto sumOfRight = [&](auto zero) {
-        auto sum = zero;
-        for (std::size_t j = 0; j < line.size(); ++j)
-            sum += weights.weight[j] & -static_cast<int32_t>(line[j] == '+');
-        return static_cast<int64_t>(sum);
-    };
-    const int64_t got = weights.sumsFitInt32 ? sumOfRight(int32_t{0}) : sumOfRight(int64_t{0});
-    if (total == 0)
-        throw AppError("По тесту " + TestLabel(test) +
-                       " процент не вычисляется: строка отметок пуста или все её вопросы имеют вес 0");
-    if (!FitsInt32(total) || !FitsInt32(got))
-        throw AppError(ErrorText::RangeCheck);
-
-    const TTestSett& block = test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)];
     TestScore score;
-    score.Points = static_cast<int32_t>(got);
-    score.Percent = PercentOf(score.Points, static_cast<int32_t>(total));
-    score.Grade = GradeOf(score.Percent, block);
+    ScoreLine(m_tests[static_cast<std::size_t>(t)], m_weights[static_cast<std::size_t>(t)], line, score.Points,
+              score.Percent, score.Grade);
     return score;
 }
 
 void Protocol::ReadEntries(std::string logBytes)
 {
     TextReader log(std::move(logBytes));
-    std::string name;
-    LogEntryLines lines;
+    std::string_view name;
+    LogEntryViews lines;
     while (ReadLogEntry(log, m_testCount, name, lines)) {
         const std::size_t position = m_entries.size();
         if (position == m_logOrder.size())
             m_logOrder.emplace_back();
         m_entries.push_back(static_cast<int32_t>(position));
         TLogentry& entry = m_logOrder[position];
-        AssignTrimmed(entry.Name, name);
+        // Records reused from an earlier load keep their buffers, so assigning allocates nothing.
+        entry.Name.assign(TrimBlanksView(name));
         for (std::size_t t = 1; t <= static_cast<std::size_t>(Limits::MaxTests); ++t) {
             if (t > static_cast<std::size_t>(m_testCount)) {
                 entry.AnswerLines[t].clear();
                 entry.Points[t] = entry.Percents[t] = entry.Grades[t] = 0;
                 continue;
             }
-            AssignTrimmed(entry.AnswerLines[t], lines[t]);
-            const TestScore score = ScoreAnswerLine(static_cast<int>(t), entry.AnswerLines[t]);
-            entry.Points[t] = score.Points;
-            entry.Percents[t] = score.Percent;
-            entry.Grades[t] = score.Grade;
+            // Scored where it stands, still in the cache from the line search, then copied.
+            const std::string_view marks = TrimBlanksView(lines[t]);
+            ScoreLine(m_tests[t], m_weights[t], marks, entry.Points[t], entry.Percents[t], entry.Grades[t]);
+            entry.AnswerLines[t].assign(marks);
         }
     }
 }

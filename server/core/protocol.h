@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// One test of a loaded testing, the protocol's own copy: its theme and path, the setting block the
@@ -64,7 +65,7 @@ public:
     void ReadProtocolTest(int t, const std::string& path);
 
     /// Points, percentage and grade of a line of marks of test t under its chosen setting block.
-    TestScore ScoreAnswerLine(int t, const std::string& line) const;
+    TestScore ScoreAnswerLine(int t, std::string_view line) const;
 
     /// Sorts Entries by name in place (a heapsort; names compare as unsigned bytes).
     void SortEntriesByName();
@@ -92,10 +93,13 @@ public:
 private:
     // The weight of each question of a test under its chosen block, worked out once per load.
     struct QuestionWeights {
-        std::array<int32_t, Limits::MaxQuestions> weight{};      // [j] for question j + 1
-        std::array<int64_t, Limits::MaxQuestions + 1> upTo{};    // [m]: the total of questions 1..m
+        std::array<int32_t, Limits::MaxQuestions> weight{};       // [j] for question j + 1
+        std::array<uint8_t, Limits::MaxQuestions> byteWeight{};   // the same, meaningful when sumBits is 16
+        std::array<int64_t, Limits::MaxQuestions + 1> upTo{};     // [m]: the total of questions 1..m
         int32_t weighable = -1; // questions 1..weighable have a difficulty of 0..4; -1: no valid block
-        bool sumsFitInt32 = false; // no sum of weights over a line of marks can leave the 32-bit range
+        // 16: every weight fits a byte and every sum of weights over a line fits 16 bits (the common
+        // case, 16 marks per vector operation); otherwise 32 or 64, the width that holds every sum.
+        int sumBits = 64;
     };
 
     void PrepareWeights(int t);

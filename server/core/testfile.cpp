@@ -14,35 +14,74 @@
 namespace {
 
 // The lines of a test file, taken strictly in their order: every line is deciphered and split, and
-// only the value is used unless the line's key is checked.
-struct TestLines {
-    TextReader& file;
-    const CipherKey& key;
+// only the value is used unless the line's key is checked. A value is a view into the decoded line,
+// valid until the next line is read.
+class TestLines {
+public:
+    TestLines(TextReader& file, const CipherKey& key) : m_file(file), m_key(key) {}
 
-    SettingLine Next() { return SplitSettingLine(ReadCryptedLine(file, key)); }
-    void Skip() { file.ReadLine(); } // nothing of the line is used, so it need not be deciphered
-    std::string Value() { return Next().value; }
-    int32_t Int() { return StrToIntStrict(Value()); }
+    SettingLineView Next()
+    {
+        ReadCryptedLine(m_file, m_key, m_plain);
+        return SplitSettingLineInPlace(m_plain);
+    }
+    void Skip() { m_file.ReadLineView(); } // nothing of the line is used, so it need not be deciphered
+    std::string_view Value() { return Next().value; }
+    int32_t Int() { return StrToIntStrict(std::string(Value())); }
 
     // The value when the line's key is the expected one; nothing otherwise.
-    std::optional<std::string> TryKeyed(std::string_view expected)
+    std::optional<std::string_view> TryKeyed(std::string_view expected)
     {
-        SettingLine line = Next();
+        const SettingLineView line = Next();
         if (line.key != expected)
             return std::nullopt;
-        return std::move(line.value);
+        return line.value;
     }
 
-    std::string Keyed(std::string_view expected)
+    std::string_view Keyed(std::string_view expected)
     {
-        std::optional<std::string> value = TryKeyed(expected);
+        const std::optional<std::string_view> value = TryKeyed(expected);
         if (!value)
             throw AppError(ErrorText::FileError);
-        return std::move(*value);
+        return *value;
     }
 
-    int32_t KeyedInt(std::string_view expected) { return StrToIntStrict(Keyed(expected)); }
+    int32_t KeyedInt(std::string_view expected) { return StrToIntStrict(std::string(Keyed(expected))); }
+
+private:
+    TextReader& m_file;
+    const CipherKey& m_key;
+    std::string m_plain; // one buffer for every line of the file
 };
+
+// Makes a question what a fresh TQuestion is (every field of it), keeping the buffers of its answers,
+// items and names: a test loaded again into its slot (each run, each preview) then stores nearly all
+// of its texts without allocating.
+void Renew(TQuestion& question)
+{
+    const auto clear = [](TQuestion::Items& items) {
+        for (std::string& item : items)
+            item.clear();
+    };
+    question.TextLines.clear();
+    question.Difficulty = 0;
+    question.Kind = 0;
+    question.HasPicture = 0;
+    question.Picture.clear();
+    question.AnswerCount = 0;
+    clear(question.Answers);
+    question.LeftCaption.clear();
+    question.RightCaption.clear();
+    question.LeftCount = 0;
+    question.RightCount = 0;
+    clear(question.RightItems);
+    question.AnswerMark.fill(0);
+    question.RightMark.fill(0);
+    question.Correct.fill(0);
+    question.TypedAnswer.clear();
+    question.MatchKey.fill(0);
+    question.OrderKey.fill(0);
+}
 
 // A count beyond its capacity is refused at the line that announces it, so no count kept in the
 // store ever exceeds the array it indexes, even after a failed load.
@@ -61,7 +100,7 @@ public:
     {
     }
 
-    void Register(const std::string& name)
+    void Register(std::string_view name)
     {
         if (!m_library)
             return;
@@ -80,12 +119,11 @@ private:
 // names a picture. The rest is not trimmed again, so a blank after the mark stays.
 void ReadMarkedItem(TestLines& lines, std::string& text, int32_t& mark, PictureSink& pictures)
 {
-    std::string value = lines.Value();
+    const std::string_view value = lines.Value();
     if (value.empty())
         throw AppError(ErrorText::RangeCheck);
     mark = static_cast<unsigned char>(value[0]) - '0';
-    value.erase(0, 1);
-    text = std::move(value);
+    text.assign(value.substr(1));
     if (mark > 0)
         pictures.Register(text);
 }
@@ -105,7 +143,7 @@ void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures)
     question.Difficulty = lines.Int();
     const int32_t textLines = lines.Int();
     for (int32_t i = 1; i <= textLines; ++i)
-        question.TextLines.push_back(lines.Value());
+        question.TextLines.emplace_back(lines.Value());
     question.HasPicture = static_cast<uint8_t>(lines.Int());
     question.Picture = lines.Value();
     if (question.HasPicture != 0)
@@ -140,18 +178,15 @@ void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures)
     }
 }
 
-} // namespace
-
-void ReadSettingBlock(TextReader& file, const CipherKey& key, TTestSett& block)
+void ReadBlock(TestLines& lines, TTestSett& block)
 {
-    TestLines lines{file, key};
     lines.Skip();
     block.Name = lines.Keyed("NAME");
-    std::string weights = lines.Keyed("EACHTYPE");
+    std::string weights(lines.Keyed("EACHTYPE"));
     for (std::size_t d = 1; d <= Limits::DifficultyLevels; ++d)
         block.EachType[d] = TakeListInt(weights);
     block.Ball = WithinLimit(lines.KeyedInt("BALL"), Limits::MaxGrades);
-    std::string scale = lines.Keyed("SIST");
+    std::string scale(lines.Keyed("SIST"));
     block.Sist[1] = 0;
     for (int32_t g = 2; g <= block.Ball; ++g)
         block.Sist[static_cast<std::size_t>(g)] = TakeListInt(scale);
@@ -160,9 +195,17 @@ void ReadSettingBlock(TextReader& file, const CipherKey& key, TTestSett& block)
     block.ShowQResults = lines.KeyedInt("SHOWQRESULTS");
 }
 
+} // namespace
+
+void ReadSettingBlock(TextReader& file, const CipherKey& key, TTestSett& block)
+{
+    TestLines lines(file, key);
+    ReadBlock(lines, block);
+}
+
 void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot)
 {
-    TestLines lines{file, key};
+    TestLines lines(file, key);
     Tsetting& settings = slot.Settings;
     lines.Keyed("PROGRAMVERSION");
     slot.TestTheme = lines.Keyed("TESTTHEME");
@@ -172,12 +215,13 @@ void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot)
         settings.Setts[static_cast<std::size_t>(b)] = TTestSett{};
     settings.SDefault = lines.KeyedInt("SDEFAULT");
     for (int32_t b = 1; b <= settings.SCount; ++b)
-        ReadSettingBlock(file, key, settings.Setts[static_cast<std::size_t>(b)]);
+        ReadBlock(lines, settings.Setts[static_cast<std::size_t>(b)]);
     settings.PassChange = lines.Keyed("PASSCHANGE");
     settings.PassQuit = lines.Keyed("PASSQUIT");
     slot.QuestionCount = WithinLimit(lines.KeyedInt("QUESTIONS"), Limits::MaxQuestions);
-    slot.Questions.clear();
     slot.Questions.resize(static_cast<std::size_t>(std::max(slot.QuestionCount, 0)) + 1);
+    for (TQuestion& question : slot.Questions)
+        Renew(question);
 }
 
 void LoadTest(TestStore& store, int slot, const std::string& path, const TestReadContext& context)
@@ -193,7 +237,7 @@ void LoadTest(TestStore& store, int slot, const std::string& path, const TestRea
     TextReader file = TextReader::Open(path);
     try {
         ReadTestHeader(file, context.key, target);
-        TestLines lines{file, context.key};
+        TestLines lines(file, context.key);
         PictureSink pictures(context.pictures, path);
         for (int32_t q = 1; q <= target.QuestionCount; ++q)
             ReadQuestion(lines, target.Questions[static_cast<std::size_t>(q)], pictures);
@@ -207,13 +251,10 @@ void LoadTest(TestStore& store, int slot, const std::string& path, const TestRea
 std::string ReadTestTheme(const std::string& path, const CipherKey& key)
 {
     TextReader file = TextReader::Open(path);
+    TestLines lines(file, key);
     while (!file.AtEnd()) {
-        const std::string line = ReadCryptedLine(file, key);
-        if (line.size() < 9)
-            continue; // too short to hold the key TESTTHEME
-        SettingLine split = SplitSettingLine(line);
-        if (split.key == "TESTTHEME")
-            return std::move(split.value);
+        if (const std::optional<std::string_view> theme = lines.TryKeyed("TESTTHEME"))
+            return std::string(*theme);
     }
     return ToCp1251("Ошибка в тесте!!!");
 }
@@ -222,8 +263,8 @@ int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& 
 {
     headerError = false;
     TextReader file = TextReader::Open(path);
-    TestLines lines{file, key};
-    std::optional<std::string> value;
+    TestLines lines(file, key);
+    std::optional<std::string_view> value;
     for (const char* expected : {"PROGRAMVERSION", "TESTTHEME", "SCOUNT", "SDEFAULT"}) {
         value = lines.TryKeyed(expected);
         if (!value) {
@@ -231,5 +272,5 @@ int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& 
             return 1;
         }
     }
-    return StrToIntStrict(*value);
+    return StrToIntStrict(std::string(*value));
 }

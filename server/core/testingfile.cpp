@@ -113,7 +113,7 @@ void ReadTestingEntries(TextReader& file, const std::string& dir, const TestingE
         } catch (const AppError&) {
             throw AppError(ErrorText::InvalidNumericInput);
         }
-        const std::string stored = TrimBlanks(file.ReadLine());
+        const std::string stored(TrimBlanksView(file.ReadLineView()));
         handler(settingNo, JoinTestingPath(dir, stored));
     }
 }
@@ -126,13 +126,25 @@ void ReadTestingFile(const std::string& path, const TestingEntryHandler& handler
 
 bool ReadLogEntry(TextReader& log, int n, std::string& name, LogEntryLines& lines)
 {
+    std::string_view nameView;
+    LogEntryViews views;
+    if (!ReadLogEntry(log, n, nameView, views))
+        return false;
+    name.assign(nameView);
+    for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t)
+        lines[t].assign(views[t]);
+    return true;
+}
+
+bool ReadLogEntry(TextReader& log, int n, std::string_view& name, LogEntryViews& lines)
+{
     CheckTestCount(n);
     if (log.OnlyBlanksLeft())
         return false;
     log.SkipBlanks();
-    name = log.ReadLine();
-    for (int t = 1; t <= n; ++t)
-        lines[static_cast<std::size_t>(t)] = log.ReadLine();
+    name = log.ReadLineView();
+    for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t)
+        lines[t] = log.ReadLineView();
     return true;
 }
 
@@ -142,8 +154,8 @@ int32_t CountLogEntries(const std::string& path, int n)
     if (!ReadFileBytes(path, bytes))
         return 0;
     TextReader log(std::move(bytes));
-    std::string name;
-    LogEntryLines lines;
+    std::string_view name;
+    LogEntryViews lines;
     int32_t count = 0;
     while (ReadLogEntry(log, n, name, lines))
         ++count;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class TextReader;
 
@@ -21,6 +22,9 @@ using TestingEntryHandler = std::function<void(int32_t settingNo, const std::str
 
 /// The lines of one results-log entry, [1..10] (element 0 unused), as they stand in the file.
 using LogEntryLines = std::array<std::string, Limits::MaxTests + 1>;
+
+/// The same lines as views into the bytes of the log's reader.
+using LogEntryViews = std::array<std::string_view, Limits::MaxTests + 1>;
 
 /// The path of file relative to the directory base (which ends in '\'): file unchanged when the drives
 /// differ, otherwise "..\" for each name of base below the common part, then the rest of file.
@@ -47,6 +51,9 @@ void ReadTestingFile(const std::string& path, const TestingEntryHandler& handler
 /// are skipped, then the rest of that line is the name and the next n lines are the marks lines (missing
 /// lines read as empty). False, with nothing read, when only blanks remain.
 bool ReadLogEntry(TextReader& log, int n, std::string& name, LogEntryLines& lines);
+
+/// ReadLogEntry without copies: name and lines point into the reader's bytes, valid while it lives.
+bool ReadLogEntry(TextReader& log, int n, std::string_view& name, LogEntryViews& lines);
 
 /// The number of entries of the results log at path for a testing of n tests; 0 when it cannot be read.
 int32_t CountLogEntries(const std::string& path, int n);

@@ -29,6 +29,19 @@ TEST(Cipher, RoundTripOfEveryByteAndLongLines)
     EXPECT_EQ(DecodeCryptedLine(encoded, Key), plain);
 }
 
+TEST(Cipher, DecodingIntoAKeptBufferReplacesItsContent)
+{
+    // Lengths around the turns of the key, each decoded over what the previous one left.
+    const std::string plain = AllBytes() + AllBytes();
+    std::string buffer(1000, 'x');
+    for (const std::size_t length : {std::size_t{300}, std::size_t{129}, std::size_t{128}, std::size_t{127},
+                                     std::size_t{257}, std::size_t{1}, std::size_t{0}, std::size_t{512}}) {
+        const std::string line = plain.substr(0, length);
+        DecodeCryptedLine(EncodeCryptedLine(line, Key), Key, buffer);
+        EXPECT_EQ(buffer, line) << length;
+    }
+}
+
 TEST(Cipher, OnlyHighNibblesCarryInformation)
 {
     std::string encoded = EncodeCryptedLine("Testing", Key);
@@ -58,11 +71,19 @@ TEST(Cipher, KeyIndexRestartsEveryLineAndWrapsAt129)
     EXPECT_EQ(static_cast<uint8_t>(decoded[128]), static_cast<uint8_t>(0x55 ^ Key[0]));
     EXPECT_EQ(static_cast<uint8_t>(decoded[129]), static_cast<uint8_t>(0x55 ^ Key[1]));
 
-    TextReader file(EncodeCryptedLine("same", Key) + "\r\n" + EncodeCryptedLine("same", Key) + "\r");
+    const std::string bytes = EncodeCryptedLine("same", Key) + "\r\n" + EncodeCryptedLine("same", Key) + "\r";
+    TextReader file(bytes);
     EXPECT_EQ(ReadCryptedLine(file, Key), "same");
     EXPECT_EQ(ReadCryptedLine(file, Key), "same");
     EXPECT_EQ(ReadCryptedLine(file, Key), "");
     EXPECT_TRUE(file.AtEnd());
+
+    TextReader again(bytes);
+    std::string line = "left over";
+    for (const char* expected : {"same", "same", ""}) {
+        ReadCryptedLine(again, Key, line);
+        EXPECT_EQ(line, expected);
+    }
 }
 
 TEST(CipherKey, FromHex)

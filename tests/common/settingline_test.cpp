@@ -29,13 +29,29 @@ TEST(SplitSettingLine, KeysAndValues)
         const SettingLine split = SplitSettingLine(c.line);
         EXPECT_EQ(split.key, c.key) << c.line;
         EXPECT_EQ(split.value, c.value) << c.line;
+
+        std::string line = c.line;
+        const SettingLineView inPlace = SplitSettingLineInPlace(line);
+        EXPECT_EQ(inPlace.key, c.key) << c.line;
+        EXPECT_EQ(inPlace.value, c.value) << c.line;
     }
+}
+
+TEST(SplitSettingLine, InPlaceUpperCasesOnlyTheKeyWithinTheLine)
+{
+    std::string line = " port = Server=Host ";
+    const SettingLineView split = SplitSettingLineInPlace(line);
+    EXPECT_EQ(line, " PORT = Server=Host ");
+    EXPECT_EQ(split.key.data(), line.data() + 1);
+    EXPECT_EQ(split.value, "Server=Host");
 }
 
 TEST(SplitSettingLine, CyrillicKeyIsNotUpperCased)
 {
     const std::string key = ToCp1251("тема");
     EXPECT_EQ(SplitSettingLine(key + "=x").key, key);
+    std::string line = key + "=x";
+    EXPECT_EQ(SplitSettingLineInPlace(line).key, key);
 }
 
 TEST(TakeListInt, TakesItemsInOrder)

@@ -2,6 +2,8 @@
 #include "textreader.h"
 
 #include <gtest/gtest.h>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,13 +16,29 @@ std::vector<std::string> ReadAll(TextReader reader)
     return lines;
 }
 
+// The views are compared only once the whole file is read: each must still show its own line.
+std::vector<std::string> ReadAllViews(const std::string& bytes)
+{
+    TextReader reader(bytes);
+    std::vector<std::string_view> views;
+    while (!reader.AtEnd())
+        views.push_back(reader.ReadLineView());
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
 TEST(TextReader, LineEnds)
 {
-    EXPECT_EQ(ReadAll(TextReader("a\r\nb\rc\r\n")), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(ReadAll(TextReader("bare\nlf\r\nnext")), (std::vector<std::string>{"bare\nlf", "next"}));
-    EXPECT_EQ(ReadAll(TextReader("\r\n\r\nx")), (std::vector<std::string>{"", "", "x"}));
-    EXPECT_EQ(ReadAll(TextReader("a\r\n\nb")), (std::vector<std::string>{"a", "\nb"}));
-    EXPECT_EQ(ReadAll(TextReader("")), std::vector<std::string>{});
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"a\r\nb\rc\r\n", {"a", "b", "c"}},
+        {"bare\nlf\r\nnext", {"bare\nlf", "next"}},
+        {"\r\n\r\nx", {"", "", "x"}},
+        {"a\r\n\nb", {"a", "\nb"}},
+        {"", {}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        EXPECT_EQ(ReadAll(TextReader(bytes)), lines) << bytes;
+        EXPECT_EQ(ReadAllViews(bytes), lines) << bytes;
+    }
 }
 
 TEST(TextReader, Byte26EndsTheFile)
@@ -30,7 +48,10 @@ TEST(TextReader, Byte26EndsTheFile)
     EXPECT_EQ(reader.ReadLine(), "tw");
     EXPECT_TRUE(reader.AtEnd());
     EXPECT_EQ(reader.ReadLine(), "");
+    EXPECT_EQ(reader.ReadLineView(), "");
     EXPECT_EQ(reader.LineNumber(), 2);
+
+    EXPECT_EQ(ReadAllViews(std::string("one\r\ntw\x1Ao\r\nthree")), (std::vector<std::string>{"one", "tw"}));
 }
 
 TEST(TextReader, TokensAndBlanks)

@@ -190,6 +190,43 @@ TEST_F(ProtocolTest, LimitsOfTheTestingAndTheTestFile)
     EXPECT_EQ(LoadError("long"), ErrorText::RangeCheck);
 }
 
+TEST_F(ProtocolTest, WeightsOfEveryWidthScoreExactly)
+{
+    // Sums of weights are taken in the narrowest width that holds them: a byte weight with 16-bit sums,
+    // 32 or 64 bits. The cases sit on both sides of each choice.
+    struct Case {
+        const char* eachType;
+        std::vector<int> difficulties;
+        std::string marks;
+        int32_t points;
+        int32_t percent;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"255,7,1,1,1", {0, 0, 1}, "++-", 510, 98, ""},
+        {"255,1,1,1,1", Easy(200), std::string(200, '+'), 51000, 100, ""}, // beyond a 16-bit sum
+        {"256,1,1,1,1", {0, 1}, "+-", 256, 99, ""},
+        {"-5,10,1,1,1", {0, 1, 1}, "+-+", 5, 33, ""},
+        {"2000000000,-2000000000,1,1,1", {0, 1, 0}, "+--", 2000000000, 100, ""},
+        {"2000000000,-2000000000,1,1,1", {0, 0, 1}, "++-", 0, 0, ErrorText::RangeCheck}, // 4e9 points
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "w" + std::to_string(++n);
+        disk.AddTest(name + ".tst", "Веса", {{"Одна", c.eachType}}, c.difficulties);
+        disk.Write("Work/" + name + ".tss", "1 " + name + ".tst\r\n");
+        disk.Write("Work/" + name + ".log", "X\r\n" + c.marks + "\r\n");
+        const std::optional<std::string> error = LoadError(name);
+        if (!c.error.empty()) {
+            EXPECT_EQ(error, c.error) << c.eachType << " " << c.marks;
+            continue;
+        }
+        ASSERT_FALSE(error) << c.eachType << ": " << *error;
+        EXPECT_EQ(protocol.Entry(1).Points[1], c.points) << c.eachType << " " << c.marks;
+        EXPECT_EQ(protocol.Entry(1).Percents[1], c.percent) << c.eachType << " " << c.marks;
+    }
+}
+
 TEST_F(ProtocolTest, ListsTheTestingFilesOfADirectory)
 {
     const std::string work = disk.Path("Work");

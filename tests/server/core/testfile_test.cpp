@@ -265,7 +265,40 @@ TEST_F(TestFileTest, ReloadReplacesTheSlotContent)
     EXPECT_EQ(slot.ChosenSetting, 7);
 }
 
-TEST_F(TestFileTest, WithoutALibraryNoPictureIsRegistered)
+TEST_F(TestFileTest, AReloadLeavesNothingOfTheQuestionsItReplaces)
+{
+    Loaded loaded;
+    loaded.Load(1, Write(EveryKindTest(), "every.tst"));
+    Lines bare = {"PROGRAMVERSION=1", "TESTTHEME=Bare", "SCOUNT=0", "SDEFAULT=1", "PASSCHANGE=", "PASSQUIT=",
+                  "QUESTIONS=5"};
+    for (int q = 1; q <= 5; ++q)
+        bare.insert(bare.end(), {"[Question]", "DIFFICULTY=1", "N=0", "PICTURE=0", "NAME=", "KIND=9"});
+    loaded.Load(1, Write(bare, "bare.tst"));
+
+    const TQuestion fresh;
+    for (int q = 1; q <= 5; ++q) {
+        const TQuestion& question = (*loaded.store)[1].Questions[static_cast<std::size_t>(q)];
+        EXPECT_EQ(question.Kind, 9);
+        EXPECT_TRUE(question.TextLines.empty()) << q;
+        EXPECT_EQ(question.HasPicture, 0) << q;
+        EXPECT_EQ(question.Picture, "") << q;
+        EXPECT_EQ(question.AnswerCount, 0) << q;
+        EXPECT_EQ(question.Answers, fresh.Answers) << q;
+        EXPECT_EQ(question.LeftCaption, "") << q;
+        EXPECT_EQ(question.RightCaption, "") << q;
+        EXPECT_EQ(question.LeftCount, 0) << q;
+        EXPECT_EQ(question.RightCount, 0) << q;
+        EXPECT_EQ(question.RightItems, fresh.RightItems) << q;
+        EXPECT_EQ(question.AnswerMark, fresh.AnswerMark) << q;
+        EXPECT_EQ(question.RightMark, fresh.RightMark) << q;
+        EXPECT_EQ(question.Correct, fresh.Correct) << q;
+        EXPECT_EQ(question.TypedAnswer, "") << q;
+        EXPECT_EQ(question.MatchKey, fresh.MatchKey) << q;
+        EXPECT_EQ(question.OrderKey, fresh.OrderKey) << q;
+    }
+}
+
+TEST_F(TestFileTest, LoadsWithoutAPictureLibrary)
 {
     auto store = std::make_unique<TestStore>();
     LoadTest(*store, 0, Write(EveryKindTest()), TestReadContext{FixtureKey(), nullptr, {}, nullptr});
