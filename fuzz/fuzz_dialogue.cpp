@@ -1,0 +1,139 @@
+// The dialogue engine over a fixed testing of two tests, fed through Receive so that the line framing
+// is fuzzed as well. The first byte gives the number of connections (1..4); then each chunk is a
+// header byte, whose low two bits pick the connection and whose upper six give the length less one,
+// followed by the bytes that arrive on that connection.
+
+#include "fixtures.h"
+#include "fuzzsupport.h"
+
+#include "dialogue.h"
+#include "scoring.h"
+#include "wire.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// A fixed sequence, so that every input replays exactly; every re-seed moves to another stream.
+class FixedRandom final : public RandomSource {
+public:
+    void Reseed() override { m_state = 0x9E3779B97F4A7C15ull * ++m_reseeds; }
+    int32_t Draw(int32_t n) override
+    {
+        FUZZ_CHECK(n >= 1);
+        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int32_t>((m_state >> 33) % static_cast<uint64_t>(n)) + 1;
+    }
+
+private:
+    uint64_t m_state = 1;
+    uint64_t m_reseeds = 0;
+};
+
+struct Connection {
+    std::unique_ptr<DialogueEngine> engine;
+    bool closed = false;
+    bool listed = false;
+    std::string name;
+};
+
+// What goes out is whole lines: the fixed testing holds no CR or LF in its texts.
+void CheckWholeLines(const std::string& send)
+{
+    if (send.empty())
+        return;
+    FUZZ_CHECK(send.size() >= 2 && send.compare(send.size() - 2, 2, "\r\n") == 0);
+    for (std::size_t lf = send.find('\n'); lf != std::string::npos; lf = send.find('\n', lf + 1))
+        FUZZ_CHECK(lf > 0 && send[lf - 1] == '\r');
+}
+
+void CheckReply(Connection& c, const DialogueReply& reply)
+{
+    FUZZ_CHECK(!c.closed);
+    FUZZ_CHECK(!reply.Empty());
+    CheckWholeLines(reply.Send);
+    if (reply.Listed) {
+        FUZZ_CHECK(!c.listed);
+        c.listed = true;
+        c.name = *reply.Listed;
+    }
+    if (reply.Finished) {
+        FUZZ_CHECK(c.listed && reply.Finished->Name == c.name);
+        FUZZ_CHECK(reply.Finished->TestCount == DialogueTestCount);
+        FUZZ_CHECK(reply.Close);
+    }
+    c.closed = reply.Close;
+}
+
+// The record stays within its tests: each question is asked once, so the points never pass the
+// maximum and marks stand only for questions that exist.
+void CheckRecord(const TClientStructure& r, bool closed)
+{
+    const TestStore& store = DialogueStore();
+    FUZZ_CHECK(r.Stage >= 1 && r.Stage <= 4);
+    FUZZ_CHECK(r.TestNo >= 1 && r.TestNo <= DialogueTestCount);
+    for (int t = 1; t <= DialogueTestCount; ++t) {
+        const auto ti = static_cast<std::size_t>(t);
+        FUZZ_CHECK(r.Points[ti] >= 0 && r.Points[ti] <= MaxPointsOf(store[t]));
+        for (std::size_t q = 0; q < r.Marks[ti].size(); ++q) {
+            const bool exists = q >= 1 && q <= static_cast<std::size_t>(store[t].QuestionCount);
+            FUZZ_CHECK(r.Marks[ti][q] == 0 || (r.Marks[ti][q] == 1 && exists));
+        }
+    }
+    if (r.Stage == 4) {
+        const int32_t n = store[r.TestNo].QuestionCount;
+        FUZZ_CHECK(r.QuestionPos >= 2 && r.QuestionPos <= n + 1);
+        // While the test goes on, the question sent last is not answered yet.
+        FUZZ_CHECK(r.RightAnswers >= 0 && r.RightAnswers <= (closed ? n : r.QuestionPos - 2));
+        std::vector<int32_t> order(r.QuestionOrder.begin() + 1, r.QuestionOrder.begin() + 1 + n);
+        std::sort(order.begin(), order.end());
+        for (int32_t i = 1; i <= n; ++i)
+            FUZZ_CHECK(order[static_cast<std::size_t>(i - 1)] == i);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::size_t connectionCount = 1 + data[0] % 4;
+    FixedRandom random;
+    std::array<Connection, 4> connections;
+    for (std::size_t i = 0; i < connectionCount; ++i) {
+        connections[i].engine = std::make_unique<DialogueEngine>(DialogueStore(), DialogueTestCount, random);
+        FUZZ_CHECK(connections[i].engine->Open().Send == ComposeGreeting());
+    }
+
+    std::size_t pos = 1;
+    while (pos < size) {
+        const uint8_t header = data[pos++];
+        Connection& c = connections[(header & 3u) % connectionCount];
+        const std::size_t length = std::min<std::size_t>((header >> 2) + 1, size - pos);
+        const std::string_view chunk(reinterpret_cast<const char*>(data) + pos, length);
+        pos += length;
+
+        const bool wasClosed = c.closed;
+        const std::vector<DialogueReply> replies = c.engine->Receive(chunk);
+        FUZZ_CHECK(!wasClosed || replies.empty());
+        for (const DialogueReply& reply : replies)
+            CheckReply(c, reply);
+        FUZZ_CHECK(c.engine->Closed() == c.closed);
+        CheckRecord(c.engine->Record(), c.closed);
+    }
+
+    // A closed connection handles nothing more.
+    for (std::size_t i = 0; i < connectionCount; ++i) {
+        if (connections[i].closed)
+            FUZZ_CHECK(connections[i].engine->processmessage(WireText::ThemesRequest).Empty());
+    }
+    return 0;
+}

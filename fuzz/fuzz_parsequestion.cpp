@@ -1,0 +1,38 @@
+// The station's question parser on an arbitrary QuestionMessage (the line without its line end).
+
+#include "fuzzsupport.h"
+
+#include "apperror.h"
+#include "question.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool IsCount(int32_t count) { return count >= 0 && count <= Limits::MaxItems; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    client::TQuestion question;
+    std::vector<std::string> pictures;
+    try {
+        client::ParseQuestion(std::string(reinterpret_cast<const char*>(data), size), question, pictures);
+    } catch (const AppError&) {
+        FUZZ_CHECK(pictures.size() <= static_cast<std::size_t>(Limits::MaxQuestionPictures));
+        return 0;
+    }
+    FUZZ_CHECK(pictures.size() <= static_cast<std::size_t>(Limits::MaxQuestionPictures));
+    FUZZ_CHECK(question.Kind >= 0);
+    for (const std::string& line : question.TextLines)
+        FUZZ_CHECK(line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0);
+    if (question.Kind == client::QuestionKind::Choice || question.Kind == client::QuestionKind::Ordering)
+        FUZZ_CHECK(IsCount(question.AnswerCount));
+    if (question.Kind == client::QuestionKind::Matching)
+        FUZZ_CHECK(IsCount(question.LeftCount) && IsCount(question.RightCount));
+    return 0;
+}
