@@ -2,50 +2,62 @@
 
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
+#include <QThread>
 
+#include <atomic>
 #include <chrono>
-#include <set>
+#include <mutex>
 
 class PictureLibrary;
-class PortConnection;
 
 /// The picture port (PictureSender): every connection asks for a picture by its path and gets that
-/// picture's bytes from the library, then the close; a path the library does not hold gets no reply
-/// and the connection stays open. While the library is being loaded on the loader thread, requests
-/// wait unread until it is ready again. The port stays open once opened.
+/// picture's bytes from the library, then the close; a path the library does not hold gets no reply.
+/// A connection that sends nothing for the silence timeout is closed, and so is a peer that does not
+/// take a whole reply within the close guard. The port runs on a thread of its own from the moment
+/// it listens; it stays open until the sender is destroyed. While the library is being loaded,
+/// requests wait unread until it is ready again.
 class PictureSender : public QObject {
     Q_OBJECT
 public:
     /// A peer that has not taken a whole picture within this time after the reply is aborted.
     static constexpr std::chrono::milliseconds DefaultCloseGuard{30000};
+    /// A connection that has received nothing for this time and has not been served is closed.
+    static constexpr std::chrono::milliseconds DefaultSilenceTimeout{30000};
 
     explicit PictureSender(const PictureLibrary& library, QObject* parent = nullptr);
     ~PictureSender() override;
 
-    /// Opens the port on every address (0: the system chooses); false with the reason when it cannot.
+    /// Opens the port on every address (0: the system chooses) and starts serving on the port's
+    /// thread; false with the reason when it cannot.
     bool Listen(quint16 port, QString& error);
-    bool IsListening() const { return m_server.isListening(); }
-    quint16 Port() const { return m_server.isListening() ? m_server.serverPort() : 0; }
+    bool IsListening() const { return Port() != 0; }
+    quint16 Port() const { return m_listeningPort.load(); }
 
-    /// Off while the loader thread writes the library; back on, waiting requests are answered.
+    /// Off while the loader thread writes the library: once this returns, the port reads the library
+    /// no more, and no reply still being sent refers to it. Back on, waiting requests are answered.
     void SetLibraryReady(bool ready);
-    void SetCloseGuard(std::chrono::milliseconds guard) { m_closeGuard = guard; }
+    void SetCloseGuard(std::chrono::milliseconds guard) { m_closeGuard.store(guard.count()); }
+    void SetSilenceTimeout(std::chrono::milliseconds timeout) { m_silenceTimeout.store(timeout.count()); }
     /// Picture connections open now.
-    int ConnectionCount() const { return static_cast<int>(m_connections.size()); }
+    int ConnectionCount() const { return m_connectionCount.load(); }
 
 Q_SIGNALS:
+    /// Emitted on the port's thread; receivers on other threads get it queued.
     void ErrorMessage(const QString& text);
 
 private:
-    class PictureConnection;
-
-    void PictureSenderClientConnect(QTcpSocket* socket);
-    void PictureSenderClientRead(PictureConnection* connection);
+    class Service;
 
     const PictureLibrary& m_library;
-    QTcpServer m_server;
-    std::set<PictureConnection*> m_connections;
-    std::chrono::milliseconds m_closeGuard = DefaultCloseGuard;
-    bool m_ready = true;
+    // Held by the port while it looks a request up and hands the bytes to its socket.
+    std::mutex m_libraryMutex;
+    bool m_ready = true; // guarded by m_libraryMutex
+
+    std::atomic<long long> m_closeGuard{DefaultCloseGuard.count()};
+    std::atomic<long long> m_silenceTimeout{DefaultSilenceTimeout.count()};
+    std::atomic<quint16> m_listeningPort{0};
+    std::atomic<int> m_connectionCount{0};
+
+    QThread m_thread;
+    Service* m_port; // lives on m_thread once listening, and is deleted there when it finishes
 };

@@ -5,6 +5,13 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 PortConnection::PortConnection(QTcpSocket* socket, std::chrono::milliseconds closeGuard, QObject* parent)
     : QObject(parent), m_socket(socket)
@@ -82,20 +89,142 @@ void PortConnection::OnDisconnected()
 }
 
 namespace {
+
 constexpr std::chrono::milliseconds AcceptRetryAfter{1000};
+constexpr std::chrono::milliseconds RoomCheckInterval{200};
+
+#ifdef Q_OS_UNIX
+// Descriptors a port holds back while it accepts. A port that has run out gives its own up, so
+// that the rest of the server still finds some (the results log; threads of the system libraries,
+// whose event loop aborts the program when it cannot get one), and accepts again only once it can
+// hold them again.
+constexpr std::size_t ReservedDescriptors = 64;
+
+class DescriptorReserve {
+public:
+    ~DescriptorReserve() { Release(); }
+    bool Hold()
+    {
+        while (m_held.size() < ReservedDescriptors) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            m_held.push_back(fd);
+        }
+        return true;
+    }
+    void Release()
+    {
+        for (const int fd : m_held)
+            ::close(fd);
+        m_held.clear();
+    }
+
+private:
+    std::vector<int> m_held;
+};
+
+// A classroom connects at once: every connection is a descriptor, so the server takes as many as
+// the system lets it.
+void RaiseOpenFileLimit()
+{
+    [[maybe_unused]] static const bool raised = [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+            return false;
+        limit.rlim_cur = limit.rlim_max;
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }();
+}
+// A port stops taking connections while fewer descriptors than this are free: the reserves of the
+// ports, and the few connections the listening socket keeps waiting before it stops accepting.
+constexpr rlim_t LowWater = 2 * ReservedDescriptors + 32;
+
+// The system gives out the lowest free number, so every descriptor below the newest is in use.
+bool NearDescriptorLimit(qintptr newest)
+{
+    rlimit limit{};
+    if (newest < 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    return static_cast<rlim_t>(newest) + LowWater >= limit.rlim_cur;
+}
+
+bool DescriptorsToSpare()
+{
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    const bool spare = !NearDescriptorLimit(probe);
+    ::close(probe);
+    return spare;
+}
+#else
+bool NearDescriptorLimit(qintptr) { return false; }
+bool DescriptorsToSpare() { return true; }
+
+class DescriptorReserve {
+public:
+    bool Hold() { return true; }
+    void Release() {}
+};
+
+void RaiseOpenFileLimit() {}
+#endif
+
+void ResumeOnceReserved(QTcpServer& server, const std::shared_ptr<DescriptorReserve>& reserve)
+{
+    QTimer::singleShot(AcceptRetryAfter, &server, [&server, reserve] {
+        if (reserve->Hold())
+            server.resumeAccepting();
+        else
+            ResumeOnceReserved(server, reserve);
+    });
+}
+
 } // namespace
+
+void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* socket)>& take)
+{
+    auto* later = new QTimer(&server);
+    later->setSingleShot(true);
+    later->setInterval(RoomCheckInterval);
+    const auto drain = [&server, take, later] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            const bool low = NearDescriptorLimit(socket->socketDescriptor());
+            take(socket);
+            if (low) {
+                later->start();
+                return;
+            }
+        }
+    };
+    QObject::connect(&server, &QTcpServer::newConnection, later, [later, drain] {
+        if (!later->isActive())
+            drain();
+    });
+    QObject::connect(later, &QTimer::timeout, later, [later, drain] {
+        if (DescriptorsToSpare())
+            drain();
+        else
+            later->start();
+    });
+}
 
 void KeepAccepting(QTcpServer& server, const std::function<void(const QString& error)>& report)
 {
+    RaiseOpenFileLimit();
     server.setListenBacklogSize(ListenBacklog);
+    auto reserve = std::make_shared<DescriptorReserve>();
+    reserve->Hold();
     auto reported = std::make_shared<bool>(false);
     QObject::connect(&server, &QTcpServer::newConnection, &server, [reported] { *reported = false; });
-    QObject::connect(&server, &QTcpServer::acceptError, &server, [&server, report, reported] {
+    QObject::connect(&server, &QTcpServer::acceptError, &server, [&server, report, reported, reserve] {
+        reserve->Release();
         if (!*reported) {
             *reported = true;
             report(server.errorString());
         }
-        QTimer::singleShot(AcceptRetryAfter, &server, [&server] { server.resumeAccepting(); });
+        ResumeOnceReserved(server, reserve);
     });
 }
 

@@ -53,9 +53,16 @@ private:
 /// Connections the system may queue for a port before they are taken: a classroom connects at once.
 inline constexpr int ListenBacklog = 1024;
 
+/// Hands every connection the port has accepted to take, in place of a loop over
+/// nextPendingConnection on newConnection, until the process comes near its limit of open files:
+/// then the next ones wait, the port stops accepting once a few wait, and they are handed over
+/// when descriptors are free again. The rest of the server never finds the descriptors all gone.
+void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* socket)>& take);
+
 /// Keeps a listening port accepting (call before listen): running out of descriptors pauses it, so
-/// accepting resumes after a second. The first failure of a series is reported; the next accepted
-/// connection ends the series.
+/// accepting resumes after a second, once the port can again hold back a few descriptors for the rest
+/// of the server. The first failure of a series is reported; the next accepted connection ends the
+/// series. The process's limit of open files is raised to the most the system allows.
 void KeepAccepting(QTcpServer& server, const std::function<void(const QString& error)>& report);
 
 /// The peer's address in dotted form (an IPv4 address mapped into IPv6 is shown as IPv4).

@@ -124,10 +124,7 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
 {
     d->timer1.setInterval(Timer1Interval);
     connect(&d->timer1, &QTimer::timeout, this, &RunController::Timer1Timer);
-    connect(&d->serverSocket, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = d->serverSocket.nextPendingConnection())
-            d->ServerSocketClientConnect(socket);
-    });
+    TakeConnections(d->serverSocket, [this](QTcpSocket* socket) { d->ServerSocketClientConnect(socket); });
     KeepAccepting(d->serverSocket, [this](const QString& error) {
         d->ReportError(QString::fromUtf8("Порт диалога не принимает подключения: ") + error);
     });
@@ -164,6 +161,11 @@ quint16 RunController::DialoguePort() const
 }
 
 quint16 RunController::PicturePort() const { return d->pictureSender.Port(); }
+
+void RunController::SetPictureSilenceTimeout(std::chrono::milliseconds timeout)
+{
+    d->pictureSender.SetSilenceTimeout(timeout);
+}
 
 void RunController::RunTestingClick(int testCount, bool writeTestingFile)
 {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,8 @@ public:
     /// The ports actually listening (0 while closed).
     quint16 DialoguePort() const;
     quint16 PicturePort() const;
+    /// Picture connections that receive nothing for this time are closed (30 s unless set).
+    void SetPictureSilenceTimeout(std::chrono::milliseconds timeout);
 
 Q_SIGNALS:
     /// Every state text of the run: "Чтение теста", "Загрузка данных", "Тестирование // Ожидание

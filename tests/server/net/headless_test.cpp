@@ -1,22 +1,11 @@
 #include "netfixture.h"
 
-#include <QProcess>
-#include <QRegularExpression>
-
 namespace {
 
-/// The built server program run in the workspace, its output gathered line by line.
+/// The built server program run in the workspace.
 class HeadlessTest : public ::testing::Test {
 protected:
-    void Start(const QStringList& args)
-    {
-        QObject::connect(&server, &QProcess::readyReadStandardOutput, [this] {
-            m_out += QString::fromUtf8(server.readAllStandardOutput());
-        });
-        server.setWorkingDirectory(ws.Path());
-        server.start(QStringLiteral(TS_SERVER_BINARY), args);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return server.state() == QProcess::Running; }, WaitMs));
-    }
+    void Start(const QStringList& args) { ASSERT_TRUE(server.Start(ws.Path(), args)); }
 
     /// Runs the program to its end: its exit code, -1 when it did not end in time.
     int Run(const QStringList& args)
@@ -25,57 +14,14 @@ protected:
         return Finished();
     }
 
-    int Finished()
-    {
-        if (!QTest::qWaitFor([this] { return server.state() == QProcess::NotRunning; }, WaitMs))
-            return -1;
-        m_out += QString::fromUtf8(server.readAllStandardOutput());
-        return server.exitStatus() == QProcess::NormalExit ? server.exitCode() : -1;
-    }
-
-    /// Waits for an output line that begins with start; the line, or an empty text.
-    QString WaitForLine(const QString& start)
-    {
-        QString found;
-        [[maybe_unused]] const bool seen = QTest::qWaitFor([&] {
-            for (const QString& line : m_out.split(QLatin1Char('\n'))) {
-                if (line.startsWith(start)) {
-                    found = line;
-                    return true;
-                }
-            }
-            return false;
-        }, WaitMs);
-        return found;
-    }
-
-    // Reads the ports line once the run listens.
-    bool WaitForPorts(quint16& dialoguePort, quint16& picturePort)
-    {
-        const QString line = WaitForLine(QString::fromUtf8("Порт диалога "));
-        const QRegularExpressionMatch match =
-            QRegularExpression(QString::fromUtf8("^Порт диалога (\\d+), порт рисунков (\\d+)$")).match(line);
-        dialoguePort = static_cast<quint16>(match.captured(1).toUInt());
-        picturePort = static_cast<quint16>(match.captured(2).toUInt());
-        return match.hasMatch();
-    }
-
-    QString Out() const { return m_out; }
-    QString Err() { return QString::fromUtf8(server.readAllStandardError()); }
-
-    void TearDown() override
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            EXPECT_TRUE(QTest::qWaitFor([this] { return server.state() == QProcess::NotRunning; }, WaitMs));
-        }
-    }
+    int Finished() { return server.Finished(); }
+    QString WaitForLine(const QString& start) { return server.WaitForLine(start); }
+    bool WaitForPorts(quint16& dialoguePort, quint16& picturePort) { return server.WaitForPorts(dialoguePort, picturePort); }
+    QString Out() const { return server.Out(); }
+    QString Err() { return server.Err(); }
 
     Workspace ws;
-    QProcess server;
-
-private:
-    QString m_out;
+    ServerProcess server;
 };
 
 TEST_F(HeadlessTest, RunTakesAStationThroughTheTestingAndStopsOnStdin)

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "lineframer.h"
+#include "picturelibrary.h"
+#include "runcontroller.h"
+#include "serverconfig.h"
 #include "settingline.h"
 #include "storedpath.h"
 #include "testfilewriter.h"
+#include "teststore.h"
 #include "wire.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,3 +265,113 @@ private:
     Station& m_station;
     std::string m_name;
 };
+
+/// A run controller over the workspace's testing "two" (algebra, geometry) on ports the system
+/// chooses, with the workspace as the current directory.
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(ws.Path()));
+        config.Key = FixtureKey();
+        config.DialoguePort = 0;
+        config.PicturePort = 0;
+        (*store)[1].TestPath = ws.AlgebraRunPath();
+        (*store)[2].TestPath = ws.GeometryRunPath();
+        (*store)[1].ChosenSetting = (*store)[2].ChosenSetting = 1;
+        controller = std::make_unique<RunController>(*store, pictures, config);
+        controller->SetTestingName("two");
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        QDir::setCurrent(m_previousDir);
+    }
+
+    bool StartRun(int testCount = 2)
+    {
+        controller->RunTestingClick(testCount, false);
+        return QTest::qWaitFor([this] { return controller->State() != RunController::RunState::Loading; }, WaitMs) &&
+               controller->State() == RunController::RunState::Running;
+    }
+
+    Workspace ws;
+    ServerConfig config;
+    std::unique_ptr<TestStore> store = std::make_unique<TestStore>();
+    PictureLibrary pictures;
+    std::unique_ptr<RunController> controller;
+
+private:
+    QString m_previousDir;
+};
+
+#ifdef TS_SERVER_BINARY
+/// The built server program run in a directory, its standard output gathered as it comes.
+class ServerProcess : public QProcess {
+public:
+    ServerProcess()
+    {
+        QObject::connect(this, &QProcess::readyReadStandardOutput, this,
+                         [this] { m_out += QString::fromUtf8(readAllStandardOutput()); });
+    }
+    ~ServerProcess() override
+    {
+        if (state() != QProcess::NotRunning) {
+            kill();
+            [[maybe_unused]] const bool ended = QTest::qWaitFor([this] { return state() == QProcess::NotRunning; }, WaitMs);
+        }
+    }
+
+    /// Starts the program; false when it did not come up in time.
+    bool Start(const QString& dir, const QStringList& args)
+    {
+        setWorkingDirectory(dir);
+        start(QStringLiteral(TS_SERVER_BINARY), args);
+        return QTest::qWaitFor([this] { return state() == QProcess::Running; }, WaitMs);
+    }
+
+    /// Waits for the program's end: its exit code, -1 when it did not end in time or crashed.
+    int Finished()
+    {
+        if (!QTest::qWaitFor([this] { return state() == QProcess::NotRunning; }, WaitMs))
+            return -1;
+        m_out += QString::fromUtf8(readAllStandardOutput());
+        return exitStatus() == QProcess::NormalExit ? exitCode() : -1;
+    }
+
+    /// Waits for an output line that begins with start; the line, or an empty text.
+    QString WaitForLine(const QString& start)
+    {
+        QString found;
+        [[maybe_unused]] const bool seen = QTest::qWaitFor([&] {
+            for (const QString& line : m_out.split(QLatin1Char('\n'))) {
+                if (line.startsWith(start)) {
+                    found = line;
+                    return true;
+                }
+            }
+            return false;
+        }, WaitMs);
+        return found;
+    }
+
+    /// Reads the ports line once the run listens.
+    bool WaitForPorts(quint16& dialoguePort, quint16& picturePort)
+    {
+        const QString line = WaitForLine(QString::fromUtf8("Порт диалога "));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QString::fromUtf8("^Порт диалога (\\d+), порт рисунков (\\d+)$")).match(line);
+        dialoguePort = static_cast<quint16>(match.captured(1).toUInt());
+        picturePort = static_cast<quint16>(match.captured(2).toUInt());
+        return match.hasMatch();
+    }
+
+    QString Out() const { return m_out; }
+    QString Err() { return QString::fromUtf8(readAllStandardError()); }
+
+private:
+    QString m_out;
+};
+#endif

@@ -3,7 +3,48 @@
 #include "picturelibrary.h"
 #include "picturesender.h"
 
+#include <QTimer>
+
+#include <memory>
+
 namespace {
+
+/// A picture request on a connection of its own: what came back, and whether the server has closed.
+class Asker {
+public:
+    /// holdBytes > 0: reads nothing until ReadToClose, and lets no more than that wait on this side.
+    explicit Asker(quint16 port, const std::string& request = "", qint64 holdBytes = 0) : m_holding(holdBytes > 0)
+    {
+        m_socket.setReadBufferSize(holdBytes);
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
+            if (!m_holding)
+                received += m_socket.readAll().toStdString();
+        });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        Send(request);
+    }
+
+    void Send(const std::string& bytes) { m_socket.write(bytes.data(), static_cast<qint64>(bytes.size())); }
+    bool Open() const { return m_socket.state() != QAbstractSocket::UnconnectedState; }
+    bool WaitClosed() { return QTest::qWaitFor([this] { return !Open(); }, WaitMs); }
+    /// Takes everything the server sends until it closes.
+    std::string ReadToClose()
+    {
+        m_holding = false;
+        m_socket.setReadBufferSize(0);
+        received += m_socket.readAll().toStdString();
+        WaitClosed();
+        received += m_socket.readAll().toStdString();
+        return received;
+    }
+    qint64 Unread() const { return m_socket.bytesAvailable(); }
+
+    std::string received;
+
+private:
+    bool m_holding;
+    QTcpSocket m_socket;
+};
 
 class PictureSenderTest : public ::testing::Test {
 protected:
@@ -87,6 +128,111 @@ TEST_F(PictureSenderTest, RequestsMadeWhileLoadingAreAnsweredOnceTheLibraryIsRea
     sender.SetLibraryReady(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, WaitMs));
     EXPECT_EQ(received, std::string("GIF89a\0\r\n-second", 16));
+}
+
+// A reply is cut neither by a reload of the library nor by the silence timeout: the peer below stops
+// reading early and takes the rest only after both.
+TEST_F(PictureSenderTest, ReplyInFlightKeepsTheBytesOfItsRequestAcrossAReload)
+{
+    const std::string before(8 << 20, 'o');
+    const std::string after(8 << 20, 'n');
+    const std::string path = Register("big.gif", before);
+    library.LoadPictures();
+    sender.SetSilenceTimeout(std::chrono::milliseconds(100));
+
+    Asker slow(sender.Port(), path + "\r\n", 64 * 1024);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.Unread() > 0; }, WaitMs));
+
+    sender.SetLibraryReady(false);
+    WriteFileBytes(path, after);
+    library.Reset();
+    library.RegisterPicture(path);
+    library.LoadPictures();
+    sender.SetLibraryReady(true);
+    QTest::qWait(300);
+
+    EXPECT_TRUE(slow.Open());
+    const std::string reply = slow.ReadToClose();
+    EXPECT_EQ(reply.size(), before.size());
+    EXPECT_TRUE(reply == before) << "the reply mixes in other bytes";
+    EXPECT_TRUE(FetchPicture(sender.Port(), path + "\r\n").bytes == after);
+}
+
+// Reloads on this thread while the port serves a stream of requests on its own: every reply is one
+// whole version of the picture.
+TEST_F(PictureSenderTest, RepliesDuringReloadsAreWholePictures)
+{
+    const std::string versions[2] = {std::string(40000, 'a'), std::string(40000, 'b')};
+    const std::string path = Register("c.gif", versions[0]);
+    library.LoadPictures();
+
+    int reloads = 0;
+    QTimer reloader;
+    QObject::connect(&reloader, &QTimer::timeout, [&] {
+        sender.SetLibraryReady(false);
+        WriteFileBytes(path, versions[++reloads % 2]);
+        library.Reset();
+        library.RegisterPicture(path);
+        library.LoadPictures();
+        sender.SetLibraryReady(true);
+    });
+    reloader.start(2);
+
+    int replies = 0;
+    int torn = 0;
+    std::vector<std::unique_ptr<Asker>> askers(8);
+    const auto ask = [&](std::unique_ptr<Asker>& asker) { asker = std::make_unique<Asker>(sender.Port(), path + "\r\n"); };
+    for (auto& asker : askers)
+        ask(asker);
+    const bool done = QTest::qWaitFor(
+        [&] {
+            for (auto& asker : askers) {
+                if (asker->Open())
+                    continue;
+                ++replies;
+                if (asker->received != versions[0] && asker->received != versions[1])
+                    ++torn;
+                ask(asker);
+            }
+            return replies >= 400 && reloads >= 40;
+        },
+        WaitMs * 3);
+    reloader.stop();
+    EXPECT_TRUE(done) << replies << " replies, " << reloads << " reloads";
+    EXPECT_EQ(torn, 0);
+}
+
+TEST_F(PictureSenderTest, SilentConnectionsAreClosedAfterTheTimeout)
+{
+    sender.SetSilenceTimeout(std::chrono::milliseconds(300));
+    // More than the port keeps for reuse once they are gone.
+    std::vector<std::unique_ptr<Asker>> silent;
+    for (int i = 0; i < 100; ++i)
+        silent.push_back(std::make_unique<Asker>(sender.Port()));
+    Asker unknown(sender.Port(), Request("{a}.other\r\n"));
+    Asker talker(sender.Port());
+    // Unknown paths, each well within the timeout of the last, keep the connection open; the count
+    // shows each has reached the server, so none of them gets a reply.
+    for (int sent = 0; sent < 15; ++sent) {
+        talker.Send(Request("{b}.other\r\n"));
+        QTest::qWait(40);
+    }
+    EXPECT_TRUE(talker.Open());
+    for (auto& asker : silent) {
+        EXPECT_TRUE(asker->WaitClosed());
+        EXPECT_EQ(asker->received, "");
+    }
+    EXPECT_TRUE(unknown.WaitClosed());
+    EXPECT_EQ(unknown.received, "");
+
+    EXPECT_TRUE(talker.WaitClosed());
+    EXPECT_EQ(talker.received, "");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return sender.ConnectionCount() == 0; }, WaitMs));
+    // A connection that asks at last, before its time is up, is served as ever.
+    Asker late(sender.Port());
+    QTest::qWait(100);
+    late.Send(Request("{a}\r\n"));
+    EXPECT_EQ(late.ReadToClose(), "GIF89a-first");
 }
 
 TEST_F(PictureSenderTest, PeerThatNeverReadsIsAbortedAfterTheGuard)

@@ -1,16 +1,10 @@
 #include "netfixture.h"
 
 #include "loaderthread.h"
-#include "picturelibrary.h"
-#include "runcontroller.h"
-#include "serverconfig.h"
-#include "teststore.h"
 #include "wire.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
-
-#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -21,45 +15,6 @@
 namespace {
 
 const std::string Greeting = WireText::Greeting;
-
-class RunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(ws.Path()));
-        config.Key = FixtureKey();
-        config.DialoguePort = 0;
-        config.PicturePort = 0;
-        (*store)[1].TestPath = ws.AlgebraRunPath();
-        (*store)[2].TestPath = ws.GeometryRunPath();
-        (*store)[1].ChosenSetting = (*store)[2].ChosenSetting = 1;
-        controller = std::make_unique<RunController>(*store, pictures, config);
-        controller->SetTestingName("two");
-    }
-
-    void TearDown() override
-    {
-        controller.reset();
-        QDir::setCurrent(m_previousDir);
-    }
-
-    bool StartRun(int testCount = 2)
-    {
-        controller->RunTestingClick(testCount, false);
-        return QTest::qWaitFor([this] { return controller->State() != RunController::RunState::Loading; }, WaitMs) &&
-               controller->State() == RunController::RunState::Running;
-    }
-
-    Workspace ws;
-    ServerConfig config;
-    std::unique_ptr<TestStore> store = std::make_unique<TestStore>();
-    PictureLibrary pictures;
-    std::unique_ptr<RunController> controller;
-
-private:
-    QString m_previousDir;
-};
 
 TEST_F(RunTest, TwoStationsGoThroughTwoTestsAtOnce)
 {
