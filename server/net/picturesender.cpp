@@ -156,6 +156,8 @@ PictureSender::Service::Connection& PictureSender::Service::TakeConnection()
 
 void PictureSender::Service::PictureSenderClientConnect(qintptr descriptor)
 {
+    if (RefuseNearDescriptorLimit(descriptor))
+        return;
     Connection& c = TakeConnection();
     if (!c.Socket.setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
                                       QIODevice::ReadWrite | QIODevice::Unbuffered)) {

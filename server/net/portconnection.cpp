@@ -8,6 +8,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -136,17 +137,36 @@ void RaiseOpenFileLimit()
         return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
     }();
 }
+
 // A port stops taking connections while fewer descriptors than this are free: the reserves of the
 // ports, and the few connections the listening socket keeps waiting before it stops accepting.
 constexpr rlim_t LowWater = 2 * ReservedDescriptors + 32;
 
-// The system gives out the lowest free number, so every descriptor below the newest is in use.
+// The descriptors open in this process, where the system lists them; otherwise an upper bound.
+rlim_t OpenDescriptors(qintptr newest)
+{
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (!listing)
+        return static_cast<rlim_t>(newest) + 1;
+    rlim_t count = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(listing);
+    return count;
+}
+
 bool NearDescriptorLimit(qintptr newest)
 {
     rlimit limit{};
     if (newest < 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return false;
-    return static_cast<rlim_t>(newest) + LowWater >= limit.rlim_cur;
+    // The system gives out the lowest free number: a low one leaves no doubt, a high one may come
+    // from a table with gaps, so the open ones are counted then.
+    if (static_cast<rlim_t>(newest) + LowWater < limit.rlim_cur)
+        return false;
+    return OpenDescriptors(newest) + LowWater >= limit.rlim_cur;
 }
 
 bool DescriptorsToSpare()
@@ -182,6 +202,16 @@ void ResumeOnceReserved(QTcpServer& server, const std::shared_ptr<DescriptorRese
 }
 
 } // namespace
+
+bool RefuseNearDescriptorLimit(qintptr descriptor)
+{
+    if (!NearDescriptorLimit(descriptor))
+        return false;
+#ifdef Q_OS_UNIX
+    ::close(static_cast<int>(descriptor));
+#endif
+    return true;
+}
 
 void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* socket)>& take)
 {

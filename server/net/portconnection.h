@@ -59,6 +59,10 @@ inline constexpr int ListenBacklog = 1024;
 /// when descriptors are free again. The rest of the server never finds the descriptors all gone.
 void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* socket)>& take);
 
+/// For a port that takes descriptors in incomingConnection: closes a descriptor just accepted when
+/// the process is near its limit of open files, and says so; the peer sees its connection closed.
+bool RefuseNearDescriptorLimit(qintptr descriptor);
+
 /// Keeps a listening port accepting (call before listen): running out of descriptors pauses it, so
 /// accepting resumes after a second, once the port can again hold back a few descriptors for the rest
 /// of the server. The first failure of a series is reported; the next accepted connection ends the

@@ -1,5 +1,5 @@
-// The server program itself under a classroom that connects at once, started with limits of open
-// files below what a thousand connections need.
+// The server program itself under a classroom that connects at once, started with low limits of
+// open files.
 
 #include "netfixture.h"
 #include "stationload.h"
@@ -10,6 +10,20 @@
 #include <set>
 
 namespace {
+
+// The program started with soft and hard limits of open files lowered to limit.
+void LimitDescriptorsOf(ServerProcess& server, rlim_t soft, bool hardToo)
+{
+    server.setChildProcessModifier([soft, hardToo] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            limit.rlim_cur = std::min(soft, limit.rlim_max);
+            if (hardToo)
+                limit.rlim_max = limit.rlim_cur;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    });
+}
 
 struct FileLimit {
     const char* what;
@@ -30,15 +44,7 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged)
         GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << Count + 256;
     Workspace ws;
     ServerProcess server;
-    server.setChildProcessModifier([given] {
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-            limit.rlim_cur = std::min(given.soft, limit.rlim_max);
-            if (given.hardToo)
-                limit.rlim_max = limit.rlim_cur;
-            ::setrlimit(RLIMIT_NOFILE, &limit);
-        }
-    });
+    LimitDescriptorsOf(server, given.soft, given.hardToo);
     ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
     quint16 port = 0;
     quint16 picturePort = 0;
@@ -79,9 +85,9 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged)
     crowd.Clear();
     std::cout << "[ memory   ] server program, 1000 stations at once, " << given.what << ": VmRSS before " << before
               << " KiB, peak " << peak << " KiB, after " << ResidentKb(pid) << " KiB" << std::endl;
+    // The port holds back before the descriptors run out, rather than failing to accept.
     const QString errors = server.Err();
-    if (!errors.isEmpty())
-        std::cout << "[ stderr   ] " << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QString::fromUtf8("не принимает подключения"))) << errors.toStdString();
 
     // A station that comes afterwards is served as the first one was.
     Station fresh(port);
@@ -96,5 +102,46 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged)
 INSTANTIATE_TEST_SUITE_P(Limits, ProgramLoadTest,
                          ::testing::Values(FileLimit{"the usual soft limit of 1024", 1024, false},
                                            FileLimit{"soft and hard limit 512", 512, true}));
+
+// Picture connections that send nothing take every descriptor the picture port can get: the program
+// goes on, its dialogues are served, and the picture port serves again once they are gone.
+TEST(ProgramLoadTest, PictureFloodUpToTheFileLimitLeavesDialoguesServed)
+{
+    constexpr int Flood = 1000;
+    if (!RaiseDescriptorLimit(Flood + 256))
+        GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << Flood + 256;
+    Workspace ws;
+    ServerProcess server;
+    LimitDescriptorsOf(server, 512, true);
+    ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(server.WaitForPorts(port, picturePort)) << server.Out().toStdString() << server.Err().toStdString();
+
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < Flood; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), picturePort);
+    }
+    // The flood takes all the descriptors the program lets it have (a few hundred).
+    const std::string pid = std::to_string(server.processId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpenDescriptors(pid) >= 300; }, WaitMs)) << OpenDescriptors(pid);
+
+    StationCrowd crowd;
+    const AutoStation& station = crowd.Add(port, {W("Стойкий")});
+    ASSERT_TRUE(crowd.AllEnded(WaitMs));
+    EXPECT_TRUE(station.SawLastResult()) << "the dialogue port did not serve a station during the flood";
+    std::vector<StrictLogEntry> log;
+    EXPECT_FALSE(ParseLogStrictly(ws.ReadFile("Work/two.log"), {2, 1}, log));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].Name, W("Стойкий"));
+
+    // Once the program has let the flood go, pictures are served again.
+    flood.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpenDescriptors(pid) < 300; }, WaitMs)) << OpenDescriptors(pid);
+    const PictureReply reply = FetchPicture(picturePort, ws.RunTestDir() + "\\sq.gif\r\n");
+    EXPECT_EQ(reply.bytes, Workspace::SquarePicture()) << server.Err().toStdString();
+    EXPECT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
+}
 
 } // namespace

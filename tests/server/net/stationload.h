@@ -318,13 +318,15 @@ inline long ResidentKbAfterTrim()
     return ResidentKb();
 }
 
-/// Descriptors open in this process.
-inline int OpenDescriptors()
+/// Descriptors open in a process (this one unless given).
+inline int OpenDescriptors(const std::string& pid = "self")
 {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc/" + pid + "/fd", error), end; !error && entry != end;
+         entry.increment(error))
         ++count;
-    return count - 1; // the iterator's own
+    return pid == "self" ? count - 1 : count; // the iterator's own
 }
 
 /// Samples the resident memory while the event loop runs and keeps the highest figure.
