@@ -13,6 +13,7 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -113,21 +114,57 @@ void WriteFileBytes(const std::string& storedPath, const std::string& bytes)
         throw AppError(file.errorString().toStdString());
 }
 
+namespace {
+
+int SyncToDisk(int handle)
+{
+#ifdef Q_OS_WIN
+    return _commit(handle);
+#else
+    return fsync(handle);
+#endif
+}
+
+// A file just created is only found again after a power failure once its directory is on the disk too.
+// Windows keeps the directory entry with the file's own data.
+void SyncDirectoryOf([[maybe_unused]] const QString& nativePath)
+{
+#ifndef Q_OS_WIN
+    const QByteArray dir = QFile::encodeName(QFileInfo(nativePath).absolutePath());
+    const int handle = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+    if (handle < 0)
+        throw AppError(std::strerror(errno));
+    const int synced = fsync(handle);
+    const int error = errno;
+    ::close(handle);
+    if (synced != 0)
+        throw AppError(std::strerror(error));
+#endif
+}
+
+} // namespace
+
 void AppendFileBytesDurably(const std::string& storedPath, const std::string& bytes)
 {
-    QFile file(NativeText(storedPath));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    const QString path = NativeText(storedPath);
+    const bool created = !QFileInfo::exists(path);
+    QFile file(path);
+    // Unbuffered: after a failed write no bytes are left behind to go out when the file is closed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throw AppError(file.errorString().toStdString());
+    const qint64 sizeBefore = file.size();
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.flush())
-        throw AppError(file.errorString().toStdString());
-#ifdef Q_OS_WIN
-    const int synced = _commit(file.handle());
-#else
-    const int synced = fsync(file.handle());
-#endif
-    if (synced != 0)
+        !file.flush()) {
+        // A part of the bytes may have reached the file (a full disk): cut it off, so that the next
+        // append does not follow a torn piece.
+        const std::string error = file.errorString().toStdString();
+        file.resize(sizeBefore);
+        throw AppError(error);
+    }
+    if (SyncToDisk(file.handle()) != 0)
         throw AppError(std::strerror(errno));
+    if (created)
+        SyncDirectoryOf(path);
 }
 
 bool FileExists(const std::string& storedPath)

@@ -24,7 +24,8 @@ bool ReadFileBytes(const std::string& storedPath, std::string& bytes);
 /// Creates or replaces a file; throws AppError with the platform's text when that fails.
 void WriteFileBytes(const std::string& storedPath, const std::string& bytes);
 
-/// Appends bytes in one write and flushes them to the disk; throws AppError when that fails.
+/// Appends bytes in one write and flushes them to the disk (with the directory, when the file is new);
+/// throws AppError when that fails, and then the file holds none of the bytes.
 void AppendFileBytesDurably(const std::string& storedPath, const std::string& bytes);
 
 bool FileExists(const std::string& storedPath);

@@ -9,6 +9,11 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 std::string Stored(const QString& nativePath)
@@ -51,6 +56,34 @@ TEST(StoredPath, ReadsWritesAndAppends)
     EXPECT_THROW(AppendFileBytesDurably(missingDir, "x"), AppError);
     EXPECT_FALSE(ReadFileBytes(missingDir, bytes));
 }
+
+#ifndef _WIN32
+// A disk that fills up in the middle of an append (a file size limit stands in for it): the append
+// fails and the log keeps exactly what it had, so the next entry does not follow a torn one.
+TEST(StoredPath, FailedAppendLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const std::string path = Stored(dir.filePath(QStringLiteral("full.log")));
+    WriteFileBytes(path, "first\r\n");
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 16;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    EXPECT_THROW(AppendFileBytesDurably(path, std::string(100, '+') + "\r\n"), AppError);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, "first\r\n");
+    AppendFileBytesDurably(path, "second\r\n");
+    ASSERT_TRUE(ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, "first\r\nsecond\r\n");
+}
+#endif
 
 TEST(StoredPath, OtherLetterCaseIsFoundOnlyWhenTheWrittenPathIsMissing)
 {
