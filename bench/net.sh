@@ -34,6 +34,11 @@ cleanup() {
         sleep 0.3
         kill -INT "$server_pid" 2>/dev/null || true
     fi
+    # The master's own pid file names it even where the launcher's pid does not; it takes its
+    # worker with it.
+    if [ -s "$work/nginx.pid" ]; then
+        kill "$(cat "$work/nginx.pid")" 2>/dev/null || true
+    fi
     if [ -n "$nginx_pid" ]; then
         kill "$nginx_pid" 2>/dev/null || true
     fi
@@ -65,7 +70,7 @@ http {
     server { listen 127.0.0.1:$http_port; root $work/Tests; }
 }
 EOF
-pin nginx -c "$work/nginx.conf" -p "$work" -e "$work/nginx-error.log" &
+taskset -c "$core" nginx -c "$work/nginx.conf" -p "$work" -e "$work/nginx-error.log" &
 nginx_pid=$!
 sleep 1
 

@@ -4,14 +4,37 @@
 #include "settingline.h"
 #include "storedpath.h"
 
-namespace {
-constexpr char EndOfFileMark = 26;
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+TextReader::TextReader(std::string bytes) : m_data(std::move(bytes)), m_end(m_data.size())
+{
+    NoteEndMark();
 }
 
-TextReader::TextReader(std::string bytes) : m_data(std::move(bytes))
+std::size_t TextReader::FindLineEndOrMark(std::size_t from) const
 {
-    const std::size_t mark = m_data.find(EndOfFileMark);
-    m_end = mark == std::string::npos ? m_data.size() : mark;
+    const char* const data = m_data.data();
+    std::size_t i = from;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixteen bytes at a time, both bytes at once.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i mark = _mm_set1_epi8(EndOfFileMark);
+    for (; i + 16 <= m_end; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, mark)));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+    }
+#endif
+    for (; i < m_end; ++i) {
+        if (data[i] == '\r' || data[i] == EndOfFileMark)
+            return i;
+    }
+    return m_end;
 }
 
 TextReader TextReader::Open(const std::string& storedPath)
@@ -29,7 +52,7 @@ std::string TextReader::ReadLine()
 
 bool TextReader::OnlyBlanksLeft() const
 {
-    for (std::size_t i = m_pos; i < m_end; ++i) {
+    for (std::size_t i = m_pos; i < m_end && m_data[i] != EndOfFileMark; ++i) {
         if (!IsBlank(m_data[i]))
             return false;
     }
@@ -38,11 +61,12 @@ bool TextReader::OnlyBlanksLeft() const
 
 void TextReader::SkipBlanks()
 {
-    while (m_pos < m_end && IsBlank(m_data[m_pos])) {
+    while (m_pos < m_end && IsBlank(m_data[m_pos]) && m_data[m_pos] != EndOfFileMark) {
         if (m_data[m_pos] == '\r')
             ++m_line;
         ++m_pos;
     }
+    NoteEndMark();
 }
 
 std::string TextReader::ReadToken(std::size_t maxLength)
@@ -50,6 +74,7 @@ std::string TextReader::ReadToken(std::size_t maxLength)
     const std::size_t start = m_pos;
     while (m_pos < m_end && m_pos - start < maxLength && !IsBlank(m_data[m_pos]))
         ++m_pos;
+    NoteEndMark();
     return m_data.substr(start, m_pos - start);
 }
 

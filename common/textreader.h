@@ -27,16 +27,18 @@ public:
         if (AtEnd())
             return {};
         ++m_line;
-        const std::string_view text(m_data.data(), m_end);
         const std::size_t start = m_pos;
-        const std::size_t cr = std::min(text.find('\r', start), m_end);
-        m_pos = cr;
-        if (m_pos < m_end) {
-            ++m_pos; // the CR
-            if (m_pos < m_end && text[m_pos] == '\n')
+        const std::size_t stop = FindLineEndOrMark(start);
+        m_pos = stop;
+        if (m_pos < m_end && m_data[m_pos] == '\r') {
+            ++m_pos;
+            if (m_pos < m_end && m_data[m_pos] == '\n')
                 ++m_pos;
+            NoteEndMark();
+        } else {
+            m_end = stop; // the byte 26, or the end itself
         }
-        return text.substr(start, cr - start);
+        return std::string_view(m_data.data() + start, stop - start);
     }
 
     /// Only bytes 0..32 remain before the end.
@@ -52,6 +54,18 @@ public:
     int LineNumber() const { return m_line; }
 
 private:
+    // The byte 26 is found while reading rather than by a search of the whole file beforehand: m_end
+    // is the physical end until a byte 26 is reached, and the reader never stands on one.
+    static constexpr char EndOfFileMark = 26;
+
+    // The first CR or byte 26 at or after from, or m_end.
+    std::size_t FindLineEndOrMark(std::size_t from) const;
+    void NoteEndMark()
+    {
+        if (m_pos < m_end && m_data[m_pos] == EndOfFileMark)
+            m_end = m_pos;
+    }
+
     std::string m_data;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;

@@ -18,6 +18,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::string TestLabel(const TProtocolTest& test)
@@ -50,6 +54,35 @@ int64_t SumOfRight(const Weight* weight, std::string_view line)
     return static_cast<std::make_signed_t<Sum>>(sum);
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+// The byte weights of the "+" marks, sixteen marks per step: the weights of the "+" are kept, the
+// others masked out, and the sixteen bytes summed at once. Every partial sum stays below 2^16.
+int64_t SumOfRightBytes(const uint8_t* weight, std::string_view line)
+{
+    const __m128i plus = _mm_set1_epi8('+');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    std::size_t j = 0;
+    for (; j + 16 <= line.size(); j += 16) {
+        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + j));
+        const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + j));
+        sums = _mm_add_epi32(sums, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(marks, plus), weights), zero));
+    }
+    int64_t sum = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    for (; j < line.size(); ++j) // without a branch: marks are as unpredictable as answers
+        sum += weight[j] & (0 - static_cast<int>(line[j] == '+'));
+    return sum;
+}
+#else
+int64_t SumOfRightBytes(const uint8_t* weight, std::string_view line)
+{
+    return SumOfRight<uint16_t>(weight, line);
+}
+#endif
+
+// The highest points figure of a usual line that gets a score table.
+constexpr int64_t MaxTabledPoints = 4096;
+
 // The score of a line of marks of one test (Weights is Protocol's private QuestionWeights). The three
 // numbers are stored through references rather than returned as a record, which costs a
 // store-forwarding stall on every line of a large log.
@@ -69,7 +102,7 @@ void ScoreLine(const TProtocolTest& test, const Weights& weights, std::string_vi
     }
 
     const int64_t total = weights.upTo[static_cast<std::size_t>(marks)];
-    const int64_t got = weights.sumBits == 16   ? SumOfRight<uint16_t>(weights.byteWeight.data(), line)
+    const int64_t got = weights.sumBits == 16   ? SumOfRightBytes(weights.byteWeight.data(), line)
                         : weights.sumBits == 32 ? SumOfRight<uint32_t>(weights.weight.data(), line)
                                                 : SumOfRight<uint64_t>(weights.weight.data(), line);
     if (total == 0)
@@ -79,6 +112,11 @@ void ScoreLine(const TProtocolTest& test, const Weights& weights, std::string_vi
         throw AppError(ErrorText::RangeCheck);
 
     points = static_cast<int32_t>(got);
+    if (marks == weights.weighable && !weights.percentOfPoints.empty()) {
+        percent = weights.percentOfPoints[static_cast<std::size_t>(points)];
+        grade = weights.gradeOfPoints[static_cast<std::size_t>(points)];
+        return;
+    }
     percent = PercentOf(points, static_cast<int32_t>(total));
     grade = GradeOf(percent, test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)]);
 }
@@ -179,6 +217,8 @@ void Protocol::PrepareWeights(int t)
     const TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
     QuestionWeights& weights = m_weights[static_cast<std::size_t>(t)];
     weights.weighable = -1;
+    weights.percentOfPoints.clear();
+    weights.gradeOfPoints.clear();
     if (test.SettingNo < 1 || test.SettingNo > Limits::MaxSettingBlocks)
         return;
     const TTestSett& block = test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)];
@@ -200,6 +240,15 @@ void Protocol::PrepareWeights(int t)
     weights.sumBits = bytesHoldWeights && absoluteSum <= std::numeric_limits<int16_t>::max() ? 16
                       : absoluteSum <= std::numeric_limits<int32_t>::max()                   ? 32
                                                                                              : 64;
+    const int64_t total = weights.upTo[static_cast<std::size_t>(j)];
+    if (weights.sumBits == 16 && total > 0 && total <= MaxTabledPoints) {
+        // Byte weights are never negative, so a line's points lie in 0..total.
+        for (int32_t points = 0; points <= total; ++points) {
+            const int32_t percent = PercentOf(points, static_cast<int32_t>(total));
+            weights.percentOfPoints.push_back(percent);
+            weights.gradeOfPoints.push_back(GradeOf(percent, block));
+        }
+    }
 }
 
 TestScore Protocol::ScoreAnswerLine(int t, std::string_view line) const
@@ -214,27 +263,17 @@ TestScore Protocol::ScoreAnswerLine(int t, std::string_view line) const
 
 void Protocol::ReadEntries(std::string logBytes)
 {
-    TextReader log(std::move(logBytes));
+    TextReader& log = m_log.emplace(std::move(logBytes));
     std::string_view name;
     LogEntryViews lines;
     while (ReadLogEntry(log, m_testCount, name, lines)) {
-        const std::size_t position = m_entries.size();
-        if (position == m_logOrder.size())
-            m_logOrder.emplace_back();
-        m_entries.push_back(static_cast<int32_t>(position));
-        TLogentry& entry = m_logOrder[position];
-        // Records reused from an earlier load keep their buffers, so assigning allocates nothing.
+        m_entries.push_back(static_cast<int32_t>(m_logOrder.size()));
+        TLogentry& entry = m_logOrder.emplace_back();
         entry.Name.assign(TrimBlanksView(name));
-        for (std::size_t t = 1; t <= static_cast<std::size_t>(Limits::MaxTests); ++t) {
-            if (t > static_cast<std::size_t>(m_testCount)) {
-                entry.AnswerLines[t].clear();
-                entry.Points[t] = entry.Percents[t] = entry.Grades[t] = 0;
-                continue;
-            }
-            // Scored where it stands, still in the cache from the line search, then copied.
-            const std::string_view marks = TrimBlanksView(lines[t]);
-            ScoreLine(m_tests[t], m_weights[t], marks, entry.Points[t], entry.Percents[t], entry.Grades[t]);
-            entry.AnswerLines[t].assign(marks);
+        for (std::size_t t = 1; t <= static_cast<std::size_t>(m_testCount); ++t) {
+            entry.AnswerLines[t] = TrimBlanksView(lines[t]);
+            ScoreLine(m_tests[t], m_weights[t], entry.AnswerLines[t], entry.Points[t], entry.Percents[t],
+                      entry.Grades[t]);
         }
     }
 }
@@ -244,7 +283,7 @@ void Protocol::SortEntriesByName()
     // The heap is numbered from 1 as in the classic formulation; ties between two children go to the
     // right child and a child equal to the saved entry stops the sift.
     const auto a = [this](int i) -> int32_t& { return m_entries[static_cast<std::size_t>(i - 1)]; };
-    const auto name = [this](int32_t entry) -> const std::string& {
+    const auto name = [this](int32_t entry) -> std::string_view {
         return m_logOrder[static_cast<std::size_t>(entry)].Name;
     };
     const auto sift = [&](int root, int size) {
@@ -303,5 +342,7 @@ void Protocol::Clear()
     m_testCount = 0;
     for (QuestionWeights& weights : m_weights)
         weights.weighable = -1;
-    m_entries.clear(); // the records stay for the next load to reuse
+    m_entries.clear();
+    m_logOrder.clear();
+    m_log.reset();
 }

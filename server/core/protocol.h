@@ -3,9 +3,11 @@
 #include "capacities.h"
 #include "cipher.h"
 #include "teststore.h"
+#include "textreader.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +24,12 @@ struct TProtocolTest {
 };
 
 /// One examinee's results, recomputed from the marks of the results log. Arrays [1..10], element 0
-/// unused; only the tests of the loaded testing are meaningful.
+/// unused; only the tests of the loaded testing are meaningful. The lines of marks point into the
+/// log's bytes, which the protocol holding the entry keeps until its next load; the name is the
+/// entry's own, as sorting compares names many times.
 struct TLogentry {
     std::string Name;
-    std::array<std::string, Limits::MaxTests + 1> AnswerLines;
+    std::array<std::string_view, Limits::MaxTests + 1> AnswerLines;
     std::array<int32_t, Limits::MaxTests + 1> Points{};
     std::array<int32_t, Limits::MaxTests + 1> Percents{};
     std::array<int32_t, Limits::MaxTests + 1> Grades{};
@@ -53,6 +57,12 @@ std::vector<std::string> ListTestings(const std::string& dir);
 class Protocol {
 public:
     explicit Protocol(const CipherKey& key) : m_key(key) {}
+    // The entries point into the log's bytes held here.
+    Protocol(const Protocol&) = delete;
+    Protocol& operator=(const Protocol&) = delete;
+
+    /// The key the next loads decipher the test files with.
+    void SetCipherKey(const CipherKey& key) { m_key = key; }
 
     /// Loads base + ".tss", its tests and base + ".log". A missing testing file or results log ends the
     /// load without an error (the result says which); every other fault throws AppError ("Ошибка в
@@ -100,6 +110,10 @@ private:
         // 16: every weight fits a byte and every sum of weights over a line fits 16 bits (the common
         // case, 16 marks per vector operation); otherwise 32 or 64, the width that holds every sum.
         int sumBits = 64;
+        // [points]: the percent and grade of a line with a mark for every weighable question (the
+        // usual line), when its weights are small and none negative; empty otherwise.
+        std::vector<int32_t> percentOfPoints;
+        std::vector<int32_t> gradeOfPoints;
     };
 
     void PrepareWeights(int t);
@@ -109,9 +123,9 @@ private:
     std::array<TProtocolTest, Limits::MaxTests + 1> m_tests; // ProtocolTests [1..10]
     std::array<QuestionWeights, Limits::MaxTests + 1> m_weights;
     int m_testCount = 0;
+    std::optional<TextReader> m_log; // the results log's bytes; never moved while entries point into it
     // The records are held once, in results-file order; the working list holds their positions, so
-    // sorting moves positions rather than whole records and no copy of the records is needed. Records
-    // beyond EntryCount are left from an earlier load, for the next load to fill.
+    // sorting moves positions rather than whole records.
     std::vector<TLogentry> m_logOrder;
     std::vector<int32_t> m_entries;
     std::string m_faultFile;

@@ -237,7 +237,7 @@ private:
     }
 
     // The marks cut into tables at the chunk starts; the first table carries the name and the theme.
-    void AnswerTables(const std::string& name, const std::string& marks, const std::string& theme)
+    void AnswerTables(const std::string& name, std::string_view marks, const std::string& theme)
     {
         const int m = static_cast<int>(marks.size());
         for (std::size_t c = 0; c + 1 < ChunkStarts.size() && ChunkStarts[c] <= m; ++c) {

@@ -230,7 +230,7 @@ void Tprotoform::ComboBox1Change(int index)
     // The rows go before the entries they are read from. server.ini, and with it the cipher key, is
     // read after this window has been made.
     m_model->ShowRows(0, m_sortOrder);
-    m_protocol = Protocol(m_config.Key);
+    m_protocol.SetCipherKey(m_config.Key);
     ProtocolLoad load = ProtocolLoad::NoTestingFile;
     try {
         load = m_protocol.LoadProtocol(InBaseDirectory(m_config.WorkDir) + '\\' + name);

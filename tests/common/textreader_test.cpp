@@ -54,6 +54,30 @@ TEST(TextReader, Byte26EndsTheFile)
     EXPECT_EQ(ReadAllViews(std::string("one\r\ntw\x1Ao\r\nthree")), (std::vector<std::string>{"one", "tw"}));
 }
 
+// The byte 26 is found as it is reached, wherever it stands: inside a long line on either side of a
+// 16-byte boundary, right after a line end, as the first byte, and among blanks or after a token.
+TEST(TextReader, Byte26FoundWhereverItStands)
+{
+    const std::string longLine(40, 'x');
+    for (std::size_t at = 0; at <= longLine.size(); ++at) {
+        std::string bytes = longLine + "\r\nafter";
+        bytes[at] = '\x1A';
+        const std::vector<std::string> expected = {longLine.substr(0, at)};
+        EXPECT_EQ(ReadAllViews(bytes), at == 0 ? std::vector<std::string>{} : expected) << at;
+    }
+    EXPECT_EQ(ReadAllViews(std::string("a\r\n\x1A\r\nb")), std::vector<std::string>{"a"});
+
+    TextReader blanks(std::string(" \r\n \x1A x"));
+    EXPECT_TRUE(blanks.OnlyBlanksLeft());
+    blanks.SkipBlanks();
+    EXPECT_TRUE(blanks.AtEnd());
+
+    TextReader token(std::string("12\x1A" "34"));
+    EXPECT_EQ(token.ReadToken(32), "12");
+    EXPECT_TRUE(token.AtEnd());
+    EXPECT_EQ(token.ReadLine(), "");
+}
+
 TEST(TextReader, TokensAndBlanks)
 {
     TextReader reader(" \r\n\t 12 rest of line \r\n  \r\n");

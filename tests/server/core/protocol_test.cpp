@@ -23,7 +23,7 @@ std::vector<std::string> Names(const Protocol& protocol, SortOrder order)
 {
     std::vector<std::string> names;
     for (int r = 1; r <= protocol.EntryCount(); ++r)
-        names.push_back(protocol.RowEntry(order, r).Name);
+        names.emplace_back(protocol.RowEntry(order, r).Name);
     return names;
 }
 
@@ -271,7 +271,7 @@ TEST_F(SortTest, NamesCompareAsWindows1251Bytes)
 
     std::vector<std::string> ascending;
     for (int i = 1; i <= protocol.EntryCount(); ++i)
-        ascending.push_back(protocol.Entry(i).Name);
+        ascending.emplace_back(protocol.Entry(i).Name);
     EXPECT_EQ(Names(protocol, SortOrder::NameAscending), ascending);
     std::reverse(ascending.begin(), ascending.end());
     EXPECT_EQ(Names(protocol, SortOrder::NameDescending), ascending);
