@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -125,6 +126,26 @@ void WriteFileBytes(const std::string& storedPath, const std::string& bytes)
         throw AppError(file.errorString().toStdString());
 }
 
+FileInPieces::FileInPieces(const std::string& storedPath) : m_file(std::make_unique<QSaveFile>(NativeText(storedPath)))
+{
+    if (!m_file->open(QIODevice::WriteOnly))
+        throw AppError(m_file->errorString().toStdString());
+}
+
+FileInPieces::~FileInPieces() = default; // without Commit the earlier file stays
+
+void FileInPieces::Write(std::string_view bytes)
+{
+    if (m_file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        throw AppError(m_file->errorString().toStdString());
+}
+
+void FileInPieces::Commit()
+{
+    if (!m_file->commit())
+        throw AppError(m_file->errorString().toStdString());
+}
+
 namespace {
 
 int SyncToDisk(int handle)
@@ -164,18 +185,24 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throw AppError(file.errorString().toStdString());
     const qint64 sizeBefore = file.size();
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.flush()) {
-        // A part of the bytes may have reached the file (a full disk): cut it off, so that the next
-        // append does not follow a torn piece.
-        const std::string error = file.errorString().toStdString();
+    // Whatever fails, the bytes are cut off again: a part of them may have reached the file (a full
+    // disk), and a caller that tries again must not add them twice.
+    const auto fail = [&](const std::string& error) {
         file.resize(sizeBefore);
         throw AppError(error);
+    };
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.flush())
+        fail(file.errorString().toStdString());
+    if (SyncToDisk(file.handle()) != 0 && errno != EINVAL) // EINVAL: a pipe or device, nothing to sync
+        fail(std::strerror(errno));
+    if (created) {
+        try {
+            SyncDirectoryOf(path);
+        } catch (const AppError& error) {
+            fail(error.what());
+        }
     }
-    if (SyncToDisk(file.handle()) != 0)
-        throw AppError(std::strerror(errno));
-    if (created)
-        SyncDirectoryOf(path);
 }
 
 bool FileExists(const std::string& storedPath)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class QSaveFile;
 
 // The one place that knows the operating system's path rules. Paths inside files and on the wire
 // are in stored form: Windows-1251 bytes with '\' between names (on POSIX "/srv/a.tst" is stored
@@ -23,6 +27,23 @@ bool ReadFileBytes(const std::string& storedPath, std::string& bytes);
 
 /// Creates or replaces a file; throws AppError with the platform's text when that fails.
 void WriteFileBytes(const std::string& storedPath, const std::string& bytes);
+
+/// Creates or replaces a file written piece by piece, for output too large to hold whole. The file
+/// takes the place of an earlier one only at Commit, so a failure on the way leaves that one as it
+/// was. Every failure throws AppError with the platform's text.
+class FileInPieces {
+public:
+    explicit FileInPieces(const std::string& storedPath);
+    ~FileInPieces();
+    FileInPieces(const FileInPieces&) = delete;
+    FileInPieces& operator=(const FileInPieces&) = delete;
+
+    void Write(std::string_view bytes);
+    void Commit();
+
+private:
+    std::unique_ptr<QSaveFile> m_file;
+};
 
 /// Appends bytes in one write and flushes them to the disk (with the directory, when the file is new);
 /// throws AppError when that fails, and then the file holds none of the bytes.

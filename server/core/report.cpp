@@ -119,8 +119,9 @@ const ReportTexts& Texts()
 
 class ReportWriter {
 public:
-    ReportWriter(const Protocol& protocol, SortOrder order, bool extra)
-        : m_protocol(protocol), m_order(order), m_extra(extra), m_tests(protocol.ProtocolTestCount())
+    // With a file, the text goes out in pieces as it grows; Compose then returns the last piece.
+    ReportWriter(const Protocol& protocol, SortOrder order, bool extra, FileInPieces* file = nullptr)
+        : m_protocol(protocol), m_order(order), m_extra(extra), m_tests(protocol.ProtocolTestCount()), m_file(file)
     {
     }
 
@@ -153,6 +154,16 @@ private:
     static bool Contains(const std::string& line, std::string_view placeholder)
     {
         return line.find(placeholder) != std::string::npos;
+    }
+
+    // A report with the extra information of thousands of examinees runs to hundreds of megabytes.
+    void SpillToFile()
+    {
+        constexpr std::size_t PieceBytes = 1 << 20;
+        if (m_file && m_out.size() >= PieceBytes) {
+            m_file->Write(m_out);
+            m_out.clear();
+        }
     }
 
     void Line(std::string_view text)
@@ -221,6 +232,7 @@ private:
                                                {"%s", EscapeHtml(entry.Name)},
                                                {"%p", percents},
                                                {"%o", grades}}));
+            SpillToFile();
         }
     }
 
@@ -233,6 +245,7 @@ private:
             for (int t = 1; t <= m_tests; ++t)
                 AnswerTables(name, entry.AnswerLines[static_cast<std::size_t>(t)],
                              EscapeHtml(m_protocol.ProtocolTest(t).TestTheme));
+            SpillToFile();
         }
     }
 
@@ -280,6 +293,7 @@ private:
     SortOrder m_order;
     bool m_extra;
     int m_tests;
+    FileInPieces* m_file;
     std::string m_out;
 };
 
@@ -319,5 +333,7 @@ std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool ex
 
 void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra)
 {
-    WriteFileBytes(path, ComposeHtmlReport(protocol, order, extra));
+    FileInPieces file(path);
+    file.Write(ReportWriter(protocol, order, extra, &file).Compose());
+    file.Commit();
 }

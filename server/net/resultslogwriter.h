@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,21 +13,25 @@
 /// Appends results-log entries on a thread of its own, so that the disk's flush never holds up the
 /// dialogues: entries queued while one write is under way go to the disk together, in the order they
 /// were queued, in one durable write. Written reports every entry on the owner's thread once it is on
-/// the disk (or could not be written). Destroying the writer first writes whatever is queued.
+/// the disk. A write that fails (a full disk, a lost share) is tried again after a pause until it
+/// succeeds, and WriteFailing tells the owner once per run of failures; only the writer's destruction
+/// gives up, with a warning on the standard error.
 class ResultsLogWriter : public QObject {
     Q_OBJECT
 public:
     using Ticket = quint64;
 
-    explicit ResultsLogWriter(QObject* parent = nullptr);
+    explicit ResultsLogWriter(QObject* parent = nullptr, std::chrono::milliseconds retryPause = std::chrono::seconds(1));
     ~ResultsLogWriter() override;
 
     /// Queues the bytes of one entry for the log at a stored path.
     Ticket Append(const std::string& path, std::string entry);
 
 Q_SIGNALS:
-    /// error is empty when the entry is durably written.
-    void Written(ResultsLogWriter::Ticket ticket, const QString& error);
+    /// The entry is durably written.
+    void Written(ResultsLogWriter::Ticket ticket);
+    /// The log at path could not be written; the entries wait and the write is tried again.
+    void WriteFailing(const QString& path, const QString& error);
 
 private:
     struct Entry {
@@ -42,5 +47,6 @@ private:
     std::deque<Entry> m_queue; // guarded by m_mutex
     bool m_stopping = false;   // guarded by m_mutex
     Ticket m_lastTicket = 0;   // owner's thread only
+    const std::chrono::milliseconds m_retryPause;
     std::thread m_thread;
 };

@@ -62,7 +62,6 @@ struct PendingFinish {
     ConnectionId Id;
     bool Listed;
     std::string Line; // the list line it had
-    std::string Name;
     std::string LogPath;
     std::string Result; // the bytes still to send before the close
 };
@@ -93,7 +92,7 @@ struct RunController::Private {
     void ServerSocketClientDisconnect(DialogueConnection* connection);
     void ListExaminee(DialogueConnection* connection, const std::string& name);
     void FinishExaminee(DialogueConnection* connection, const ExamineeResults& results, const std::string& result);
-    void LogWritten(ResultsLogWriter::Ticket ticket, const QString& error);
+    void LogWritten(ResultsLogWriter::Ticket ticket);
     void LeaveList(ConnectionId id);
     void CloseDialogue(DialogueConnection* connection);
     bool StoppedAndEmpty() const { return !accepting && examinees.Empty(); }
@@ -129,8 +128,13 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
         d->ReportError(QString::fromUtf8("Порт диалога не принимает подключения: ") + error);
     });
     connect(&d->pictureSender, &PictureSender::ErrorMessage, this, [this](const QString& text) { d->ReportError(text); });
+    connect(&d->logWriter, &ResultsLogWriter::WriteFailing, this, [this](const QString& path, const QString& error) {
+        d->ReportError(QString::fromUtf8("Журнал результатов %1 не записывается: %2. Запись повторяется; "
+                                         "экзаменуемые, закончившие тестирование, ждут своих результатов.")
+                           .arg(path, error));
+    });
     connect(&d->logWriter, &ResultsLogWriter::Written, this,
-            [this](ResultsLogWriter::Ticket ticket, const QString& error) { d->LogWritten(ticket, error); });
+            [this](ResultsLogWriter::Ticket ticket) { d->LogWritten(ticket); });
 }
 
 RunController::~RunController()
@@ -355,7 +359,7 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
 {
     const int index = examinees.IndexOf(connection->Id);
     PendingFinish finish{connection->Id, index >= 0, index >= 0 ? examinees.Line(index) : std::string(),
-                         results.Name, LogPath(), result};
+                         LogPath(), result};
     if (examinees.Finish(connection->Id))
         Q_EMIT q->ExamineeRemoved(index);
     else
@@ -367,17 +371,13 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
     pendingFinishes.emplace(ticket, std::move(finish));
 }
 
-void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket, const QString& error)
+void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket)
 {
     const auto found = pendingFinishes.find(ticket);
     if (found == pendingFinishes.end())
         return;
     const PendingFinish finish = std::move(found->second);
     pendingFinishes.erase(found);
-    if (!error.isEmpty()) {
-        ReportError(QString::fromUtf8("Результаты «%1» не записаны в журнал %2: %3")
-                        .arg(Cp1251ToQString(finish.Name), DisplayPath(finish.LogPath), error));
-    }
     const auto open = sockets.find(finish.Id);
     if (open != sockets.end()) {
         open->second->AwaitingLog = false;

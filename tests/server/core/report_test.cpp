@@ -154,6 +154,34 @@ TEST(EscapeHtmlTest, EscapesTheFourSpecialCharactersOnly)
     EXPECT_EQ(EscapeHtml(ToCp1251("Ёж")), ToCp1251("Ёж"));
 }
 
+// A report of megabytes goes to the file in pieces as it is composed: the pieces join up to exactly the
+// report composed whole, and they replace an earlier, longer file.
+TEST(ReportLargeTest, ReportWrittenInPiecesEqualsTheReportComposedWhole)
+{
+    TestingOnDisk disk;
+    disk.AddTest("t.tst", "Тема", {{"Одна", "1,1,1,1,1"}}, Easy(500));
+    disk.Write("Work/big.tss", "1 t.tst\r\n");
+    std::string log;
+    for (int e = 0; e < 150; ++e) {
+        log += "Examinee " + std::to_string(e) + "\r\n";
+        for (int q = 0; q < 500; ++q)
+            log += (q * 7 + e) % 3 == 0 ? '-' : '+';
+        log += "\r\n";
+    }
+    disk.Write("Work/big.log", log);
+    Protocol protocol(FixtureKey());
+    ASSERT_EQ(protocol.LoadProtocol(disk.Base("big")), ProtocolLoad::Loaded);
+
+    const std::string whole = ComposeHtmlReport(protocol, SortOrder::LogOrder, true);
+    ASSERT_GT(whole.size(), 2u << 20);
+    const std::string path = disk.Path("big.html");
+    WriteFileBytes(path, whole + whole);
+    WriteHtmlReport(path, protocol, SortOrder::LogOrder, true);
+    std::string written;
+    ASSERT_TRUE(ReadFileBytes(path, written));
+    EXPECT_TRUE(written == whole) << "written " << written.size() << " bytes, composed " << whole.size();
+}
+
 TEST_F(ReportTest, MissingDirectoryIsAnErrorAndNoFile)
 {
     const std::string path = disk.Path("no/such/r.html");

@@ -256,19 +256,30 @@ TEST_F(RunTest, OversizeLineDisconnectsOnlyItsPeer)
     EXPECT_EQ(FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\sq.gif\n").bytes, Workspace::SquarePicture());
 }
 
-TEST_F(RunTest, UnwritableLogIsReportedAndTheResultStillSent)
+// A log that cannot be written (here a directory stands where the file should be) is reported once
+// and tried again: the examinee's last result waits until the entry is in the log.
+TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut)
 {
-    ASSERT_TRUE(QDir(ws.Path()).mkpath(QStringLiteral("Work/one.log")));
+    const QString logPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.log"));
+    ASSERT_TRUE(QDir().mkpath(logPath));
     controller->SetTestingName("one");
     QSignalSpy errors(controller.get(), &RunController::ErrorMessage);
     ASSERT_TRUE(StartRun(1));
     Station station(controller->DialoguePort());
     Examinee ivanov(ws, station, "Иванов");
     ivanov.Begin("Алгебра");
-    EXPECT_EQ(ivanov.AnswerAlgebra(false), "2|3|1|3|5|2");
+    for (int asked = 0; asked < 2; ++asked)
+        station.Send(ivanov.AnswerFor(station.NextLine(), false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, WaitMs));
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QStringLiteral("one.log"))) << errors.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(station.Waiting(), 0u);
+
+    ASSERT_TRUE(QDir(logPath).removeRecursively());
+    EXPECT_EQ(station.NextLine(), "2|3|1|3|5|2");
     EXPECT_TRUE(station.ClosedByServer());
-    ASSERT_EQ(errors.count(), 1);
-    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QString::fromUtf8("Иванов"))) << errors.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(errors.count(), 1);
+    const std::string log = ws.ReadFile("Work/one.log"); // one mark of two right, in the asked order
+    EXPECT_TRUE(log == W("Иванов\r\n-+\r\n") || log == W("Иванов\r\n+-\r\n")) << log;
     EXPECT_EQ(controller->Examinees().FinishedCount(), 1);
 }
 
