@@ -4,12 +4,13 @@
 #include "loaderthread.h"
 #include "storedpath.h"
 
-#include <vector>
+#include <chrono>
 
-ResultsLogWriter::ResultsLogWriter(QObject* parent, std::chrono::milliseconds retryPause)
-    : QObject(parent), m_retryPause(retryPause), m_thread([this] { WriteLoop(); })
-{
+namespace {
+constexpr std::chrono::seconds RetryPause{1};
 }
+
+ResultsLogWriter::ResultsLogWriter(QObject* parent) : QObject(parent), m_thread([this] { WriteLoop(); }) {}
 
 ResultsLogWriter::~ResultsLogWriter()
 {
@@ -69,7 +70,7 @@ void ResultsLogWriter::WriteLoop()
                     this, [this, shownPath, error] { Q_EMIT WriteFailing(shownPath, error); }, Qt::QueuedConnection);
             }
             failing = true;
-            m_wake.wait_for(lock, m_retryPause, [this] { return m_stopping; });
+            m_wake.wait_for(lock, RetryPause, [this] { return m_stopping; });
             continue;
         }
         failing = false;

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,7 +20,7 @@ class ResultsLogWriter : public QObject {
 public:
     using Ticket = quint64;
 
-    explicit ResultsLogWriter(QObject* parent = nullptr, std::chrono::milliseconds retryPause = std::chrono::seconds(1));
+    explicit ResultsLogWriter(QObject* parent = nullptr);
     ~ResultsLogWriter() override;
 
     /// Queues the bytes of one entry for the log at a stored path.
@@ -47,6 +46,5 @@ private:
     std::deque<Entry> m_queue; // guarded by m_mutex
     bool m_stopping = false;   // guarded by m_mutex
     Ticket m_lastTicket = 0;   // owner's thread only
-    const std::chrono::milliseconds m_retryPause;
     std::thread m_thread;
 };
