@@ -12,7 +12,8 @@ case "${1:-}" in
         exit 0 ;;
     --sanitize)
         dir=build-sanitize
-        options=(-DTS_SANITIZE=ON -DTS_BENCH=OFF) ;;
+        options=(-DTS_SANITIZE=ON -DTS_BENCH=OFF)
+        export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ;;
     "")
         dir=build
         options=() ;;
