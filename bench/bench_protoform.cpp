@@ -1,113 +1,64 @@
-// Showing a protocol of 10,000 examinees in the protocol window (the model reset and the first paint
-// of the grid), side by side with reading the same results-log bytes and with the whole choice of the
-// testing (load, scoring, reset and paint).
+// Showing the protocol of the large testing (ten tests of 100 questions, 10,000 examinees) in the
+// protocol window, the model reset and the first paint of the grid, side by side with reading the same
+// bytes, and the whole choice of the testing (load, scoring, reset and paint).
 
-#include "cipher.h"
-#include "cp1251.h"
+#include "largetesting.h"
 #include "protoform.h"
-#include "storedpath.h"
-#include "textreader.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-constexpr int Entries = 10000;
-constexpr int Tests = 3;
-constexpr int QuestionsPerTest = 40;
-
-std::string TestFile(int t)
-{
-    std::vector<std::string> plain = {"PROGRAMVERSION=1.8", "TESTTHEME=" + ToCp1251("Тест ") + std::to_string(t),
-                                      "SCOUNT=1", "SDEFAULT=1", "[Setting]", "NAME=" + ToCp1251("Обычная"),
-                                      "EACHTYPE=1,2,3,4,5", "BALL=5", "SIST=40,60,75,90", "TIMETYPE=0", "TIMENUM=0",
-                                      "SHOWQRESULTS=0", "PASSCHANGE=", "PASSQUIT=",
-                                      "QUESTIONS=" + std::to_string(QuestionsPerTest)};
-    for (int q = 1; q <= QuestionsPerTest; ++q)
-        plain.insert(plain.end(), {"[Question]", "DIFFICULTY=" + std::to_string(q % 5), "N=1", "T=?", "PICTURE=0",
-                                   "NAME=", "KIND=1", "ANSWER=" + ToCp1251("да")});
-    std::vector<std::string> lines;
-    for (const std::string& line : plain)
-        lines.push_back(EncodeCryptedLine(line, CipherKey::BuiltIn()));
-    return JoinCrLfLines(lines.data(), lines.size());
-}
-
-// A working directory with one testing of three tests and a results log of 10,000 entries; the
-// process works in it while the benchmarks run, as the server works in its base directory.
-struct BigTesting {
-    QTemporaryDir dir;
-    std::string logPath;
+// The large testing in the working directory's WORKDIR, where the window looks for testings; the
+// process works in that directory while the benchmarks run, as the server works in its base directory.
+struct WindowOnTesting {
+    LargeTesting testing{QStringLiteral("Work")};
     ServerConfig config;
     std::unique_ptr<Tprotoform> form;
 
-    BigTesting()
+    WindowOnTesting()
     {
-        QDir::setCurrent(dir.path());
-        QDir(dir.path()).mkdir(QStringLiteral("Work"));
-        const std::string work = NativeToStored(dir.filePath(QStringLiteral("Work")).toStdString());
-        std::string testing;
-        for (int t = 1; t <= Tests; ++t) {
-            WriteFileBytes(work + "\\test" + std::to_string(t) + ".tst", TestFile(t));
-            testing += "1 test" + std::to_string(t) + ".tst\r\n";
-        }
-        WriteFileBytes(work + "\\big.tss", testing);
-
-        uint32_t seed = 2024;
-        std::string log;
-        for (int e = 0; e < Entries; ++e) {
-            seed = seed * 1103515245u + 12345u;
-            log += ToCp1251("Экзаменуемый ") + std::to_string(seed % 100000) + "\r\n";
-            for (int t = 1; t <= Tests; ++t) {
-                for (int q = 0; q < QuestionsPerTest; ++q) {
-                    seed = seed * 1103515245u + 12345u;
-                    log += (seed >> 16) % 3 != 0 ? '+' : '-';
-                }
-                log += "\r\n";
-            }
-        }
-        logPath = work + "\\big.log";
-        WriteFileBytes(logPath, log);
-
+        QDir::setCurrent(testing.dir.path());
         form = std::make_unique<Tprotoform>(config);
         form->ShowProtocol();
-        form->ComboBox1Change(form->ComboBox1->findText(QStringLiteral("big")));
+        form->ComboBox1Change(form->ComboBox1->findText(QStringLiteral("exam")));
     }
 };
 
 // Made in main, inside the application's lifetime, since it holds a window.
-BigTesting* g_testing = nullptr;
+WindowOnTesting* g_testing = nullptr;
 
-BigTesting& Fixture()
+WindowOnTesting& Fixture()
 {
     return *g_testing;
 }
 
-void BM_ReadLogBytes(benchmark::State& state)
+void BM_ReadInputFiles(benchmark::State& state)
 {
-    BigTesting& testing = Fixture();
-    std::string bytes;
+    std::size_t total = 0;
     for (auto _ : state) {
-        ReadFileBytes(testing.logPath, bytes);
-        benchmark::DoNotOptimize(bytes.data());
+        if (!ReadEveryFile(Fixture().testing.inputPaths, total)) {
+            state.SkipWithError("a file could not be read");
+            return;
+        }
+        benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    state.counters["bytes"] = static_cast<double>(total);
 }
-BENCHMARK(BM_ReadLogBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInputFiles)->Unit(benchmark::kMillisecond);
 
 // The rows already loaded: the table is rebuilt for the sort order and painted once.
 void BM_ShowEntries(benchmark::State& state)
 {
-    BigTesting& testing = Fixture();
-    if (testing.form->LoadedProtocol().EntryCount() != Entries) {
+    WindowOnTesting& testing = Fixture();
+    if (testing.form->LoadedProtocol().EntryCount() != LargeTesting::Examinees) {
         state.SkipWithError("the testing did not load");
         return;
     }
@@ -115,22 +66,22 @@ void BM_ShowEntries(benchmark::State& state)
         testing.form->ShowEntries();
         benchmark::DoNotOptimize(testing.form->Table->grab());
     }
-    state.SetItemsProcessed(state.iterations() * Entries);
+    state.SetItemsProcessed(state.iterations() * LargeTesting::Examinees);
 }
 BENCHMARK(BM_ShowEntries)->Unit(benchmark::kMillisecond);
 
 // What the examiner waits for after choosing the testing: load, score, show and paint.
 void BM_ChooseTesting(benchmark::State& state)
 {
-    BigTesting& testing = Fixture();
-    const int index = testing.form->ComboBox1->findText(QStringLiteral("big"));
+    WindowOnTesting& testing = Fixture();
+    const int index = testing.form->ComboBox1->findText(QStringLiteral("exam"));
     for (auto _ : state) {
         testing.form->ComboBox1Change(index);
         benchmark::DoNotOptimize(testing.form->Table->grab());
     }
-    if (testing.form->LoadedProtocol().EntryCount() != Entries)
+    if (testing.form->LoadedProtocol().EntryCount() != LargeTesting::Examinees)
         state.SkipWithError("the testing did not load");
-    state.SetItemsProcessed(state.iterations() * Entries);
+    state.SetItemsProcessed(state.iterations() * LargeTesting::Examinees);
 }
 BENCHMARK(BM_ChooseTesting)->Unit(benchmark::kMillisecond);
 
@@ -145,7 +96,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const QString previousDir = QDir::currentPath();
-    auto testing = std::make_unique<BigTesting>();
+    auto testing = std::make_unique<WindowOnTesting>();
     g_testing = testing.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

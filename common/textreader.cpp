@@ -37,6 +37,30 @@ std::size_t TextReader::FindLineEndOrMark(std::size_t from) const
     return m_end;
 }
 
+bool TextReader::HasLineEndOrMark(std::size_t from, std::size_t to) const
+{
+    const char* const data = m_data.data();
+#if defined(__SSE2__) || defined(_M_X64)
+    // Without a branch per step: the sixteen bytes ending at to, overlapping the steps before, finish it.
+    if (to - from >= 16) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i mark = _mm_set1_epi8(EndOfFileMark);
+        const auto hitsAt = [&](std::size_t i) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            return _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, mark));
+        };
+        __m128i hits = hitsAt(to - 16);
+        for (std::size_t i = from; i + 16 < to; i += 16)
+            hits = _mm_or_si128(hits, hitsAt(i));
+        return _mm_movemask_epi8(hits) != 0;
+    }
+#endif
+    bool hit = false;
+    for (std::size_t i = from; i < to; ++i)
+        hit = hit || data[i] == '\r' || data[i] == EndOfFileMark;
+    return hit;
+}
+
 TextReader TextReader::Open(const std::string& storedPath)
 {
     std::string bytes;

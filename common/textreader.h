@@ -26,19 +26,20 @@ public:
     {
         if (AtEnd())
             return {};
-        ++m_line;
-        const std::size_t start = m_pos;
-        const std::size_t stop = FindLineEndOrMark(start);
-        m_pos = stop;
-        if (m_pos < m_end && m_data[m_pos] == '\r') {
-            ++m_pos;
-            if (m_pos < m_end && m_data[m_pos] == '\n')
-                ++m_pos;
-            NoteEndMark();
-        } else {
-            m_end = stop; // the byte 26, or the end itself
-        }
-        return std::string_view(m_data.data() + start, stop - start);
+        return TakeLineEndingAt(FindLineEndOrMark(m_pos));
+    }
+
+    /// ReadLineView for a line that is likely to be likelyLength bytes long, as the lines of a file of
+    /// records often are: the same line whatever its length, read faster when the guess is right, since
+    /// the start of the next line is then known before the bytes of this one are checked.
+    std::string_view ReadLineViewGuessing(std::size_t likelyLength)
+    {
+        if (AtEnd())
+            return {};
+        const std::size_t guess = m_pos + likelyLength;
+        if (guess < m_end && m_data[guess] == '\r' && !HasLineEndOrMark(m_pos, guess))
+            return TakeLineEndingAt(guess);
+        return TakeLineEndingAt(FindLineEndOrMark(m_pos));
     }
 
     /// Only bytes 0..32 remain before the end.
@@ -60,6 +61,26 @@ private:
 
     // The first CR or byte 26 at or after from, or m_end.
     std::size_t FindLineEndOrMark(std::size_t from) const;
+    // A CR or byte 26 in from..to - 1 (to <= m_end).
+    bool HasLineEndOrMark(std::size_t from, std::size_t to) const;
+
+    // The line from m_pos to stop, the first CR or byte 26 at or after m_pos (or m_end); the reader moves
+    // past its line end.
+    std::string_view TakeLineEndingAt(std::size_t stop)
+    {
+        ++m_line;
+        const std::size_t start = m_pos;
+        m_pos = stop;
+        if (m_pos < m_end && m_data[m_pos] == '\r') {
+            ++m_pos;
+            if (m_pos < m_end && m_data[m_pos] == '\n')
+                ++m_pos;
+            NoteEndMark();
+        } else {
+            m_end = stop; // the byte 26, or the end itself
+        }
+        return std::string_view(m_data.data() + start, stop - start);
+    }
     void NoteEndMark()
     {
         if (m_pos < m_end && m_data[m_pos] == EndOfFileMark)

@@ -68,6 +68,20 @@ int64_t SumOfRightBytes(const uint8_t* weight, std::string_view line)
         const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + j));
         sums = _mm_add_epi32(sums, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(marks, plus), weights), zero));
     }
+    const std::size_t left = line.size() - j;
+    if (left != 0 && j != 0) {
+        // The last sixteen marks, less those already counted.
+        alignas(16) static constexpr uint8_t lastOnes[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                             0,    0,    0,    0,    0,    0,    0,    0,
+                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const std::size_t from = line.size() - 16;
+        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
+        const __m128i weights = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + from)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastOnes + left)));
+        sums = _mm_add_epi32(sums, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(marks, plus), weights), zero));
+        j = line.size();
+    }
     int64_t sum = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
     for (; j < line.size(); ++j) // without a branch: marks are as unpredictable as answers
         sum += weight[j] & (0 - static_cast<int>(line[j] == '+'));

@@ -143,8 +143,9 @@ bool ReadLogEntry(TextReader& log, int n, std::string_view& name, LogEntryViews&
         return false;
     log.SkipBlanks();
     name = log.ReadLineView();
+    // The lines of marks of a test are usually as long as in the entry before.
     for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t)
-        lines[t] = log.ReadLineView();
+        lines[t] = log.ReadLineViewGuessing(lines[t].size());
     return true;
 }
 

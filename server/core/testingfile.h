@@ -52,7 +52,8 @@ void ReadTestingFile(const std::string& path, const TestingEntryHandler& handler
 /// lines read as empty). False, with nothing read, when only blanks remain.
 bool ReadLogEntry(TextReader& log, int n, std::string& name, LogEntryLines& lines);
 
-/// ReadLogEntry without copies: name and lines point into the reader's bytes, valid while it lives.
+/// ReadLogEntry without copies: name and lines point into the reader's bytes, valid while it lives. The
+/// lines may still hold the previous entry's: their lengths are taken as the likely lengths of the next.
 bool ReadLogEntry(TextReader& log, int n, std::string_view& name, LogEntryViews& lines);
 
 /// The number of entries of the results log at path for a testing of n tests; 0 when it cannot be read.

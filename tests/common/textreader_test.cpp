@@ -78,6 +78,38 @@ TEST(TextReader, Byte26FoundWhereverItStands)
     EXPECT_EQ(token.ReadLine(), "");
 }
 
+// A guessed length changes nothing but the speed: for every guess, right, short or long, the lines, the
+// line numbers and the byte 26 come out as without one. The texts put a CR, a bare LF and a byte 26 on
+// both sides of a 16-byte boundary, and before a CR that a wrong guess would take for the line's end.
+TEST(TextReader, GuessedLengthsReadTheSameLines)
+{
+    const std::string lines17 = std::string(17, 'a') + "\r\n" + std::string(17, 'b') + "\r\n";
+    const std::string texts[] = {
+        lines17 + std::string(17, 'c'),
+        lines17 + std::string(5, 'c') + "\rd\r\n",
+        std::string(15, 'x') + "\ny" + "\r\n" + std::string(20, 'z') + "\r",
+        std::string(17, 'a') + "\r\n" + std::string(16, 'b') + "\x1A" + "\r\nafter\r\n",
+        std::string(17, 'a') + "\r\n\x1A" + std::string(17, 'b') + "\r\n",
+        "\r\n\r\nshort\r\n",
+        "ab\r\n" + std::string(30, 'x') + "\r\n",
+        "ab\x1A" + std::string(30, 'x') + "\r\n",
+    };
+    for (const std::string& text : texts) {
+        for (std::size_t guess = 0; guess <= 40; ++guess) {
+            TextReader plain(text);
+            TextReader guessing(text);
+            while (!plain.AtEnd()) {
+                const std::string_view expected = plain.ReadLineView();
+                ASSERT_EQ(guessing.ReadLineViewGuessing(guess), expected) << "guess " << guess << " in " << text;
+                EXPECT_EQ(guessing.LineNumber(), plain.LineNumber());
+            }
+            EXPECT_TRUE(guessing.AtEnd()) << "guess " << guess << " in " << text;
+            EXPECT_EQ(guessing.ReadLineViewGuessing(guess), "");
+            EXPECT_EQ(guessing.LineNumber(), plain.LineNumber());
+        }
+    }
+}
+
 TEST(TextReader, TokensAndBlanks)
 {
     TextReader reader(" \r\n\t 12 rest of line \r\n  \r\n");

@@ -227,6 +227,40 @@ TEST_F(ProtocolTest, WeightsOfEveryWidthScoreExactly)
     }
 }
 
+// Lines of every length up to the test's 100 questions, each a different length from the line before,
+// then the full line again and again: the points are the plain sum of the weights of the "+" marks.
+TEST_F(ProtocolTest, LinesOfEveryLengthScoreTheirWeights)
+{
+    const int eachType[] = {1, 3, 7, 20, 50};
+    std::vector<int> difficulties;
+    std::string marks;
+    for (int j = 0; j < Limits::MaxQuestions; ++j) {
+        difficulties.push_back((j * 7 + 3) % 5);
+        marks += (j * j + j / 3) % 3 == 0 ? '-' : '+';
+    }
+    disk.AddTest("len.tst", "Длины", {{"Одна", "1,3,7,20,50"}}, difficulties);
+    disk.Write("Work/len.tss", "1 len.tst\r\n");
+    std::string log;
+    std::vector<int32_t> expected;
+    const auto add = [&](std::size_t length) {
+        log += "N" + std::to_string(length) + "\r\n" + marks.substr(0, length) + "\r\n";
+        int32_t points = 0;
+        for (std::size_t j = 0; j < length; ++j)
+            points += marks[j] == '+' ? eachType[difficulties[j]] : 0;
+        expected.push_back(points);
+    };
+    for (std::size_t length = 1; length <= marks.size(); ++length)
+        add(length);
+    for (int i = 0; i < 3; ++i)
+        add(marks.size());
+    disk.Write("Work/len.log", log);
+
+    ASSERT_EQ(LoadError("len"), std::nullopt);
+    ASSERT_EQ(protocol.EntryCount(), static_cast<int>(expected.size()));
+    for (int i = 1; i <= protocol.EntryCount(); ++i)
+        EXPECT_EQ(protocol.LogOrderEntry(i).Points[1], expected[static_cast<std::size_t>(i - 1)]) << protocol.LogOrderEntry(i).Name;
+}
+
 TEST_F(ProtocolTest, ListsTheTestingFilesOfADirectory)
 {
     const std::string work = disk.Path("Work");
