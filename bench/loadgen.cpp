@@ -6,7 +6,9 @@
 //   loadgen stations --port P --stations K [--rounds R] [--think-ms T] [--max-seconds S]
 //       K stations go through the whole testing R times each; every answer's latency is the time from
 //       sending it to receiving the whole next message. With --think-ms a station waits a random
-//       0..2T ms before each answer.
+//       0..2T ms before each answer. Besides every answer's, the latencies of the answers that the
+//       next question follows and of those that a test's result follows (the last one is sent only
+//       once the results log holds the entry) are summarised apart.
 //   loadgen pictures --port P --path PATH --bytes B --concurrency C --requests N [--http] [--max-seconds S]
 //       C requests at a time, each on a new connection as stations make them; every reply is checked
 //       to have B bytes. --http asks an HTTP server for PATH with GET and Connection: close.
@@ -249,6 +251,8 @@ int RunStations(const Options& options)
     Loop loop;
     std::vector<Station> stations(static_cast<std::size_t>(stationCount));
     std::vector<double> latencies;
+    std::vector<double> questionLatencies; // the next question came back
+    std::vector<double> resultLatencies;   // the test's result came back
     long errors = 0;
     long finished = 0;
     std::mt19937 random(12345);
@@ -278,7 +282,10 @@ int RunStations(const Options& options)
 
     const auto onLine = [&](Station& s, const std::string& line) {
         if (s.timing) {
-            latencies.push_back(MicrosSince(s.sentAt));
+            const double micros = MicrosSince(s.sentAt);
+            latencies.push_back(micros);
+            // The last answer of a test is followed by the test's result.
+            (s.questionsLeft == 0 ? resultLatencies : questionLatencies).push_back(micros);
             s.timing = false;
         }
         switch (s.stage) {
@@ -355,10 +362,13 @@ int RunStations(const Options& options)
     const double seconds = MicrosSince(start) / 1e6;
     const long answers = static_cast<long>(latencies.size());
     const Percentiles p = Summarise(latencies);
+    const Percentiles question = Summarise(questionLatencies);
+    const Percentiles result = Summarise(resultLatencies);
     std::printf("mode=stations stations=%ld rounds=%ld think_ms=%ld answers=%ld seconds=%.2f answers_per_s=%.0f "
-                "p50_ms=%.3f p99_ms=%.3f max_ms=%.3f errors=%ld finished=%s\n",
+                "p50_ms=%.3f p99_ms=%.3f max_ms=%.3f question_p99_ms=%.3f result_p50_ms=%.3f result_p99_ms=%.3f "
+                "errors=%ld finished=%s\n",
                 stationCount, rounds, thinkMs, answers, seconds, answers / seconds, p.p50 / 1000, p.p99 / 1000,
-                p.max / 1000, errors, inTime ? "yes" : "no");
+                p.max / 1000, question.p99 / 1000, result.p50 / 1000, result.p99 / 1000, errors, inTime ? "yes" : "no");
     return inTime && errors == 0 ? 0 : 1;
 }
 

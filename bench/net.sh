@@ -47,7 +47,7 @@ trap cleanup EXIT
 
 pin() { taskset -c "$core" "$@"; }
 
-(cd "$work" && exec taskset -c "$core" "$bin/server" run bench </dev/null >"$work/server.log" 2>&1) &
+(cd "$work" && exec "$bin/server" run bench </dev/null >"$work/server.log" 2>&1) &
 server_pid=$!
 for _ in $(seq 50); do
     grep -q '^Порт диалога' "$work/server.log" 2>/dev/null && break
@@ -74,11 +74,20 @@ taskset -c "$core" nginx -c "$work/nginx.conf" -p "$work" -e "$work/nginx-error.
 nginx_pid=$!
 sleep 1
 
+# Stations are other machines in a classroom: first the server and the generator share both cores as
+# the system sees fit, then all three on one core, as for the pictures.
+stations() {
+    local run=$1
+    for k in 1 50 500; do
+        $run "$bin/loadgen" stations --port "$dialogue_port" --stations "$k" --rounds $((k == 1 ? 200 : k == 50 ? 20 : 2)) | tee -a "$results"
+    done
+    $run "$bin/loadgen" stations --port "$dialogue_port" --stations 500 --rounds 1 --think-ms 50 | tee -a "$results"
+}
+echo "== stations (server and generator on both cores)"
+stations ""
+taskset -a -p -c "$core" "$server_pid" >/dev/null
 echo "== stations (server on core $core, generator on the same core)"
-for k in 1 50 500; do
-    pin "$bin/loadgen" stations --port "$dialogue_port" --stations "$k" --rounds $((k == 1 ? 200 : k == 50 ? 20 : 2)) | tee -a "$results"
-done
-pin "$bin/loadgen" stations --port "$dialogue_port" --stations 500 --rounds 1 --think-ms 50 | tee -a "$results"
+stations pin
 
 # The picture path as the server's questions name it: its current directory, then Work\..\Tests.
 stored_dir=$(cd "$work" && pwd -P | sed 's#/#\\#g')'\Work\..\Tests'
