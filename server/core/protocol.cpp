@@ -70,7 +70,7 @@ int64_t SumOfRightBytes(const uint8_t* weight, std::string_view line)
     }
     const std::size_t left = line.size() - j;
     if (left != 0 && j != 0) {
-        // The last sixteen marks, less those already counted.
+        // A line of sixteen marks or more: its last sixteen, less those already counted.
         alignas(16) static constexpr uint8_t lastOnes[32] = {0,    0,    0,    0,    0,    0,    0,    0,
                                                              0,    0,    0,    0,    0,    0,    0,    0,
                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
