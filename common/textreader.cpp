@@ -10,6 +10,25 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// A line search stops at a CR or at the file's end mark.
+bool StopsLine(char byte, char endMark)
+{
+    return byte == '\r' || byte == endMark;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// StopsLine for the sixteen bytes at data: all bits set in each byte that stops a line.
+__m128i StopsLine16(const char* data, char endMark)
+{
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    return _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(endMark)));
+}
+#endif
+
+} // namespace
+
 TextReader::TextReader(std::string bytes) : m_data(std::move(bytes)), m_end(m_data.size())
 {
     NoteEndMark();
@@ -20,18 +39,14 @@ std::size_t TextReader::FindLineEndOrMark(std::size_t from) const
     const char* const data = m_data.data();
     std::size_t i = from;
 #if defined(__SSE2__) || defined(_M_X64)
-    // Sixteen bytes at a time, both bytes at once.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i mark = _mm_set1_epi8(EndOfFileMark);
     for (; i + 16 <= m_end; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, mark)));
+        const int hits = _mm_movemask_epi8(StopsLine16(data + i, EndOfFileMark));
         if (hits != 0)
             return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
     }
 #endif
     for (; i < m_end; ++i) {
-        if (data[i] == '\r' || data[i] == EndOfFileMark)
+        if (StopsLine(data[i], EndOfFileMark))
             return i;
     }
     return m_end;
@@ -43,21 +58,15 @@ bool TextReader::HasLineEndOrMark(std::size_t from, std::size_t to) const
 #if defined(__SSE2__) || defined(_M_X64)
     // Without a branch per step: the sixteen bytes ending at to, overlapping the steps before, finish it.
     if (to - from >= 16) {
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i mark = _mm_set1_epi8(EndOfFileMark);
-        const auto hitsAt = [&](std::size_t i) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            return _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, mark));
-        };
-        __m128i hits = hitsAt(to - 16);
+        __m128i hits = StopsLine16(data + to - 16, EndOfFileMark);
         for (std::size_t i = from; i + 16 < to; i += 16)
-            hits = _mm_or_si128(hits, hitsAt(i));
+            hits = _mm_or_si128(hits, StopsLine16(data + i, EndOfFileMark));
         return _mm_movemask_epi8(hits) != 0;
     }
 #endif
     bool hit = false;
     for (std::size_t i = from; i < to; ++i)
-        hit = hit || data[i] == '\r' || data[i] == EndOfFileMark;
+        hit = hit || StopsLine(data[i], EndOfFileMark);
     return hit;
 }
 
