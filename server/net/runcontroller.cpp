@@ -62,7 +62,6 @@ struct PendingFinish {
     ConnectionId Id;
     bool Listed;
     std::string Line; // the list line it had
-    std::string LogPath;
     std::string Result; // the bytes still to send before the close
 };
 
@@ -358,8 +357,7 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
                                             const std::string& result)
 {
     const int index = examinees.IndexOf(connection->Id);
-    PendingFinish finish{connection->Id, index >= 0, index >= 0 ? examinees.Line(index) : std::string(),
-                         LogPath(), result};
+    PendingFinish finish{connection->Id, index >= 0, index >= 0 ? examinees.Line(index) : std::string(), result};
     if (examinees.Finish(connection->Id))
         Q_EMIT q->ExamineeRemoved(index);
     else
@@ -367,7 +365,7 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
     // The last result goes out only once the entry is on the disk: whoever saw a result is in the log.
     connection->AwaitingLog = true;
     const ResultsLogWriter::Ticket ticket =
-        logWriter.Append(finish.LogPath, ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
+        logWriter.Append(LogPath(), ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
     pendingFinishes.emplace(ticket, std::move(finish));
 }
 
