@@ -158,19 +158,21 @@ int SyncToDisk(int handle)
 }
 
 // A file just created is only found again after a power failure once its directory is on the disk too.
-// Windows keeps the directory entry with the file's own data.
-void SyncDirectoryOf([[maybe_unused]] const QString& nativePath)
+// Windows keeps the directory entry with the file's own data. 0, or -1 with errno set, as SyncToDisk.
+int SyncDirectoryOf([[maybe_unused]] const QString& nativePath)
 {
 #ifndef Q_OS_WIN
     const QByteArray dir = QFile::encodeName(QFileInfo(nativePath).absolutePath());
     const int handle = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
     if (handle < 0)
-        throw AppError(std::strerror(errno));
+        return -1;
     const int synced = fsync(handle);
     const int error = errno;
     ::close(handle);
-    if (synced != 0)
-        throw AppError(std::strerror(error));
+    errno = error;
+    return synced;
+#else
+    return 0;
 #endif
 }
 
@@ -196,13 +198,8 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
         fail(file.errorString().toStdString());
     if (SyncToDisk(file.handle()) != 0 && errno != EINVAL) // EINVAL: a pipe or device, nothing to sync
         fail(std::strerror(errno));
-    if (created) {
-        try {
-            SyncDirectoryOf(path);
-        } catch (const AppError& error) {
-            fail(error.what());
-        }
-    }
+    if (created && SyncDirectoryOf(path) != 0)
+        fail(std::strerror(errno));
 }
 
 bool FileExists(const std::string& storedPath)
