@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // A closed connection handles nothing more.
     for (std::size_t i = 0; i < connectionCount; ++i) {
         if (connections[i].closed)
-            FUZZ_CHECK(connections[i].engine->processmessage(WireText::ThemesRequest).Empty());
+            FUZZ_CHECK(connections[i].engine->processmessage(Wire::ThemesRequest).Empty());
     }
     return 0;
 }

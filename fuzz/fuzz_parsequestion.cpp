@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     FUZZ_CHECK(question.Kind >= 0);
     for (const std::string& line : question.TextLines)
         FUZZ_CHECK(line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0);
-    if (question.Kind == client::QuestionKind::Choice || question.Kind == client::QuestionKind::Ordering)
+    if (question.Kind == QuestionKind::Choice || question.Kind == QuestionKind::Ordering)
         FUZZ_CHECK(IsCount(question.AnswerCount));
-    if (question.Kind == client::QuestionKind::Matching)
+    if (question.Kind == QuestionKind::Matching)
         FUZZ_CHECK(IsCount(question.LeftCount) && IsCount(question.RightCount));
     return 0;
 }

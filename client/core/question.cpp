@@ -1,7 +1,7 @@
 #include "question.h"
 
 #include "apperror.h"
-#include "fields.h"
+#include "wirecontract.h"
 
 namespace client {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capacities.h"
+#include "wirecontract.h"
 
 #include <array>
 #include <cstdint>
@@ -8,15 +9,6 @@
 #include <vector>
 
 namespace client {
-
-/// Question kinds as the wire numbers them; NoQuestion while none is current.
-namespace QuestionKind {
-inline constexpr int32_t NoQuestion = -1;
-inline constexpr int32_t Choice = 0;
-inline constexpr int32_t Typed = 1;
-inline constexpr int32_t Matching = 2;
-inline constexpr int32_t Ordering = 3;
-} // namespace QuestionKind
 
 /// The question being shown, as the station holds it. Item arrays count from 1, element 0 unused.
 /// Texts are Windows-1251 bytes; an item whose mark is above 0 holds a picture path instead of text.

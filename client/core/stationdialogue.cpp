@@ -1,7 +1,7 @@
 #include "stationdialogue.h"
 
 #include "cp1251.h"
-#include "fields.h"
+#include "wirecontract.h"
 
 #include <cstdio>
 

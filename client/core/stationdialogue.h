@@ -11,12 +11,6 @@
 
 namespace client {
 
-namespace Wire {
-inline constexpr const char* Greeting = "Testing System by Otter for KELVARIN";
-inline constexpr const char* ThemesRequest = "Get theme";
-inline constexpr const char* CountRequest = "Get number of questions";
-} // namespace Wire
-
 using Themes = std::array<std::string, Limits::MaxClientThemes + 1>; // [1..10]
 
 /// Splits a themes reply into themes 1..10 and returns their number. Every field counts, an empty

@@ -70,7 +70,7 @@ std::vector<DialogueReply> DialogueEngine::Receive(std::string_view bytes)
 
 void DialogueEngine::HandleThemesRequest(const std::string& line)
 {
-    if (line != WireText::ThemesRequest) {
+    if (line != Wire::ThemesRequest) {
         CloseConnection();
         return;
     }
@@ -81,7 +81,7 @@ void DialogueEngine::HandleThemesRequest(const std::string& line)
 
 void DialogueEngine::HandleCountRequest(const std::string& line)
 {
-    if (line != WireText::CountRequest) {
+    if (line != Wire::CountRequest) {
         CloseConnection();
         return;
     }

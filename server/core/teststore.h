@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capacities.h"
+#include "wirecontract.h"
 
 #include <array>
 #include <cstdint>
@@ -29,14 +30,6 @@ struct Tsetting {
     std::string PassChange;
     std::string PassQuit;
 };
-
-/// Question kinds, the same numbers in both programs.
-namespace QuestionKind {
-inline constexpr int32_t Choice = 0;
-inline constexpr int32_t Typed = 1;
-inline constexpr int32_t Matching = 2;
-inline constexpr int32_t Ordering = 3;
-} // namespace QuestionKind
 
 /// One question of a test as the server holds it.
 struct TQuestion {

@@ -7,32 +7,14 @@
 
 namespace {
 
-class Fields {
-public:
-    void Add(const std::string& text)
-    {
-        if (m_any)
-            m_line += '|';
-        m_line += text;
-        m_any = true;
-    }
-    void Add(int32_t number) { Add(std::to_string(number)); }
-
-    std::string Line() const { return m_line + WireText::LineEnd; }
-
-private:
-    std::string m_line;
-    bool m_any = false;
-};
-
-void AddItemPair(Fields& fields, const std::string& directory, const std::string& text, int32_t mark)
+void AddItemPair(WireFields& fields, const std::string& directory, const std::string& text, int32_t mark)
 {
     fields.Add(mark > 0 ? directory + '\\' + text : text);
     fields.Add(mark);
 }
 
 // An item number outside 1..11 names no item; it goes out as an empty text item.
-void AddItem(Fields& fields, const std::string& directory, const TQuestion::Items& texts,
+void AddItem(WireFields& fields, const std::string& directory, const TQuestion::Items& texts,
              const TQuestion::Numbers& marks, int32_t number)
 {
     if (number < 1 || number > Limits::MaxItems) {
@@ -43,7 +25,7 @@ void AddItem(Fields& fields, const std::string& directory, const TQuestion::Item
     AddItemPair(fields, directory, texts[i], marks[i]);
 }
 
-void AddColumn(Fields& fields, const std::string& directory, const TQuestion::Items& texts,
+void AddColumn(WireFields& fields, const std::string& directory, const TQuestion::Items& texts,
                const TQuestion::Numbers& marks, int32_t storedCount)
 {
     const int32_t count = UsableItemCount(storedCount);
@@ -56,11 +38,11 @@ void AddColumn(Fields& fields, const std::string& directory, const TQuestion::It
 
 int32_t UsableItemCount(int32_t count) { return std::clamp<int32_t>(count, 0, Limits::MaxItems); }
 
-std::string ComposeGreeting() { return std::string(WireText::Greeting) + WireText::LineEnd; }
+std::string ComposeGreeting() { return std::string(Wire::Greeting) + Wire::LineEnd; }
 
 std::string ComposeThemesReply(const TestStore& store, int testCount)
 {
-    Fields fields;
+    WireFields fields;
     for (int t = 1; t <= std::min(testCount, Limits::MaxTests); ++t)
         fields.Add(store[t].TestTheme);
     return fields.Line();
@@ -68,7 +50,7 @@ std::string ComposeThemesReply(const TestStore& store, int testCount)
 
 std::string ComposeCountReply(int32_t questionCount, const TTestSett& setting)
 {
-    Fields fields;
+    WireFields fields;
     for (int32_t number : {questionCount, setting.TimeType, setting.TimeNum, setting.ShowQResults})
         fields.Add(number);
     return fields.Line();
@@ -78,7 +60,7 @@ std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& questi
                                    const TItemOrder& itemOrder)
 {
     const std::string directory = DirOfPath(test.TestPath);
-    Fields fields;
+    WireFields fields;
     fields.Add(static_cast<int32_t>(question.TextLines.size()));
     for (const std::string& line : question.TextLines)
         fields.Add(line);
@@ -112,7 +94,7 @@ std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& questi
 std::string ComposeResultMessage(int32_t points, int32_t maxPoints, int32_t rightAnswers, int32_t grade,
                                  int32_t gradeCount, int32_t questionCount)
 {
-    Fields fields;
+    WireFields fields;
     for (int32_t number : {points, maxPoints, rightAnswers, grade, gradeCount, questionCount})
         fields.Add(number);
     return fields.Line();

@@ -1,20 +1,14 @@
 #pragma once
 
 #include "teststore.h"
+#include "wirecontract.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-// Messages of the dialogue port. Each Compose function gives one whole line with its CR LF; fields
-// are joined by '|' without escaping, and texts go out as the Windows-1251 bytes they are.
-
-namespace WireText {
-inline constexpr const char* Greeting = "Testing System by Otter for KELVARIN";
-inline constexpr const char* ThemesRequest = "Get theme";
-inline constexpr const char* CountRequest = "Get number of questions";
-inline constexpr const char* LineEnd = "\r\n";
-} // namespace WireText
+// The server's messages of the dialogue port. Each Compose function gives one whole line with its
+// CR LF.
 
 /// The order in which the items of an ordering question were sent: element i (from 1) is the number
 /// of the item sent in place i.

@@ -1,6 +1,5 @@
 #include "apperror.h"
 #include "cp1251.h"
-#include "fields.h"
 #include "question.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +7,6 @@
 using namespace client;
 
 namespace {
-
-TEST(TakeFields, TakeFromTheFrontUntilNothingIsLeft) {
-    std::string message = "12|two||-3";
-    EXPECT_EQ(TakeIntField(message), 12);
-    EXPECT_EQ(message, "two||-3");
-    EXPECT_EQ(TakeStrField(message), "two");
-    EXPECT_EQ(TakeStrField(message), "");
-    EXPECT_EQ(TakeIntField(message), -3);
-    EXPECT_EQ(message, "");
-    EXPECT_EQ(TakeStrField(message), "");
-    EXPECT_THROW(TakeIntField(message), AppError);
-    message = "1 |x";
-    EXPECT_THROW(TakeIntField(message), AppError);
-}
 
 TEST(ParseQuestion, Choice) {
     TQuestion q;

@@ -299,7 +299,7 @@ TEST_F(FaultTest, GarbageAtEveryStageHurtsOnlyItsSender)
             break;
         }
         if (garbage.outcome == Outcome::Finished) {
-            EXPECT_EQ(peer.Received().substr(0, peer.Received().find("\r\n")), WireText::Greeting) << garbage.what;
+            EXPECT_EQ(peer.Received().substr(0, peer.Received().find("\r\n")), Wire::Greeting) << garbage.what;
             ++finishedPeers;
         }
     }

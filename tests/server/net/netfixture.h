@@ -211,7 +211,7 @@ public:
     // Greeting, themes, count of test 1 and the name; the first question is then on its way.
     void Begin(const std::string& themes = "Алгебра|Геометрия")
     {
-        EXPECT_EQ(m_station.NextLine(), WireText::Greeting);
+        EXPECT_EQ(m_station.NextLine(), Wire::Greeting);
         m_station.Send("Get theme");
         EXPECT_EQ(m_station.NextLine(), W(themes));
         m_station.Send("Get number of questions");

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string Greeting = WireText::Greeting;
+const std::string Greeting = Wire::Greeting;
 
 TEST_F(RunTest, TwoStationsGoThroughTwoTestsAtOnce)
 {
@@ -298,7 +298,7 @@ TEST_F(RunTest, LastResultWaitsUntilTheLogEntryIsWritten)
     ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().FinishedCount() == 1; }, WaitMs));
     // A full exchange on another connection lets anything already sent to the first one arrive.
     Station other(controller->DialoguePort());
-    EXPECT_EQ(other.NextLine(), WireText::Greeting);
+    EXPECT_EQ(other.NextLine(), Wire::Greeting);
     other.Send("Get theme");
     EXPECT_EQ(other.NextLine(), W("Алгебра"));
     EXPECT_EQ(station.Waiting(), 0u);

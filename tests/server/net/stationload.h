@@ -105,14 +105,14 @@ private:
     {
         switch (m_expect) {
         case Expect::Greeting:
-            if (line != WireText::Greeting)
+            if (line != Wire::Greeting)
                 Fail("greeting", line);
-            SendLine(WireText::ThemesRequest);
+            SendLine(Wire::ThemesRequest);
             m_expect = Expect::Themes;
             break;
         case Expect::Themes:
             m_tests = static_cast<int>(std::count(line.begin(), line.end(), '|')) + 1;
-            SendLine(WireText::CountRequest);
+            SendLine(Wire::CountRequest);
             m_expect = Expect::Count;
             break;
         case Expect::Count:
@@ -135,7 +135,7 @@ private:
                 Fail("result", line);
             m_results.push_back(line);
             if (static_cast<int>(m_results.size()) < m_tests) {
-                SendLine(WireText::CountRequest);
+                SendLine(Wire::CountRequest);
                 m_expect = Expect::Count;
             } else {
                 m_expect = Expect::Close;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What both ends of the dialogue port agree on: the fixed texts, the numbers of the question kinds
+// and how a line is cut into fields. Fields are joined by '|' without escaping; texts go out as the
+// Windows-1251 bytes they are.
+
+namespace Wire {
+inline constexpr const char* Greeting = "Testing System by Otter for KELVARIN";
+inline constexpr const char* ThemesRequest = "Get theme";
+inline constexpr const char* CountRequest = "Get number of questions";
+inline constexpr const char* LineEnd = "\r\n";
+inline constexpr char FieldSeparator = '|';
+} // namespace Wire
+
+/// Question kinds as the wire numbers them; NoQuestion (the station's own) while none is current.
+namespace QuestionKind {
+inline constexpr int32_t NoQuestion = -1;
+inline constexpr int32_t Choice = 0;
+inline constexpr int32_t Typed = 1;
+inline constexpr int32_t Matching = 2;
+inline constexpr int32_t Ordering = 3;
+} // namespace QuestionKind
+
+/// Builds one message field by field.
+class WireFields {
+  public:
+    void Add(const std::string& text);
+    void Add(int32_t number);
+    /// The whole line with its CR LF.
+    std::string Line() const;
+
+  private:
+    std::string m_line;
+    bool m_any = false;
+};
+
+/// Takes the field before the first '|' off the front of a message, with its '|'; a message without
+/// '|' is taken whole and left empty.
+std::string TakeStrField(std::string& message);
+
+/// TakeStrField converted strictly to an integer; throws AppError on a malformed number.
+int32_t TakeIntField(std::string& message);
