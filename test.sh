@@ -2,13 +2,14 @@
 # Installs what is missing, builds and runs every test with ctest.
 #   ./test.sh             the plain suite
 #   ./test.sh --sanitize  the suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# TS_WERROR=ON in the environment makes every compiler warning an error.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 
 case "${1:-}" in
     --help|-h)
-        sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
         exit 0 ;;
     --sanitize)
         dir=build-sanitize
@@ -23,6 +24,6 @@ case "${1:-}" in
 esac
 
 ts_ensure_packages
-ts_build "$dir" RelWithDebInfo "${options[@]}"
+ts_build "$dir" RelWithDebInfo -DTS_WERROR="${TS_WERROR:-OFF}" "${options[@]}"
 cd "$dir"
 ctest --output-on-failure --parallel "$(nproc)"
