@@ -36,7 +36,8 @@ TEST_F(StationDialogueTest, TwoTestsFromTheGreetingToTheLastResult) {
     const StationStep count = ToFirstCount(ToCp1251("Алгебра|Физика"), "2|0|0|0");
     EXPECT_EQ(count.Screen, StationScreen::NameEntry);
     EXPECT_TRUE(count.Send.empty());
-    EXPECT_EQ(dialogue.ThemesText(), ToCp1251("Вас ожидают тесты по темам :\r\n * Алгебра * \r\n * Физика * "));
+    EXPECT_EQ(dialogue.ThemesText(),
+              ToCp1251("Вас ожидают тесты по темам :\r\n * Алгебра * \r\n * Физика * "));
 
     const StationStep name = dialogue.NameEntered(ToCp1251("  Иван Петров "));
     EXPECT_EQ(name.Send, ToCp1251("Иван Петров\r\n"));

@@ -11,8 +11,8 @@ TEST(TimeLimits, FirstQuestionOfEachRule) {
         int32_t rule;
         int32_t limit;
         bool limited;
-        int32_t shown;      // seconds shown when the question appears
-        int ticksToExpiry;  // 0 when nothing expires
+        int32_t shown;     // seconds shown when the question appears
+        int ticksToExpiry; // 0 when nothing expires
         TimeExpiry expiry;
     };
     const Case cases[] = {
