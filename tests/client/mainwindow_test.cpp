@@ -1,4 +1,5 @@
 #include "cp1251.h"
+#include "dialoguesocket.h"
 #include "fakeserver.h"
 #include "mainwindow.h"
 #include "poolwidgets.h"
@@ -123,6 +124,35 @@ TEST_F(Station, StartsOnTheStartScreenAndTellsOnceAboutMissingSettings) {
     EXPECT_EQ(seam->Informed, QStringList{QStringLiteral("File not found")});
     EXPECT_EQ(window->Settings().ServerHost, "127.0.0.1");
     EXPECT_EQ(window->Kind(), QuestionKind::NoQuestion);
+}
+
+TEST_F(Station, ControlsAreFoundByTheirMemberNames) {
+    const AnswerPool* pool = window->Pool;
+    const std::pair<const char*, const QObject*> controls[] = {
+        {"Connect2Server", window->Connect2Server},
+        {"StatusBar1", window->StatusBar1},
+        {"ChoovakName", window->ChoovakName},
+        {"Label10", window->Label10},
+        {"GroupBox1", window->GroupBox1},
+        {"TimeLeftLabel", window->TimeLeftLabel},
+        {"NextTest", window->NextTest},
+        {"Button3", window->Button3},
+        {"N4", window->N4},
+        {"TestTime", window->TestTime},
+        {"ClientSocket", window->ClientSocket},
+        {"Pool", pool},
+        {"ContinueEdit", pool->ContinueEdit},
+        {"PaintBox1", pool->PaintBox1},
+        {"ChoiceRows[3].Check", pool->ChoiceRows[3].Check},
+        {"ChoiceRows[11].Number", pool->ChoiceRows[11].Number},
+        {"LeftRows[1].Button", pool->LeftRows[1].Button},
+        {"RightRows[11].Text", pool->RightRows[11].Text},
+        {"RightImages[2]", pool->RightImages[2]},
+    };
+    for (const auto& [name, control] : controls) {
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(window->findChild<QObject*>(QString::fromLatin1(name)), control) << name;
+    }
 }
 
 TEST_F(Station, SettingsGiveColoursAndFonts) {
