@@ -39,6 +39,8 @@ DialogueSocket::~DialogueSocket() {
 }
 
 void DialogueSocket::Open(const QString& host, quint16 port) {
+    // Lines held for a connection that has gone are gone with it; the new one starts free.
+    m_held = false;
     m_closingOnPurpose = false;
     m_socket->connectToHost(host, port);
 }

@@ -419,6 +419,20 @@ TEST_F(Station, LostConnectionDuringAQuestionOffersANewStart) {
     EXPECT_EQ(server.Connections, 2);
 }
 
+TEST_F(Station, ConnectionLostWhilePicturesLoadLeavesTheNextOneWorking) {
+    server.Tests = {{"1|0|0|0", {"1|q|1|T\\unanswered.gif|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(ReachNameEntry());
+    Type(window->ChoovakName, QStringLiteral("N"));
+    Click(window->Button1);
+    ASSERT_TRUE(Wait([&] { return !server.PictureRequests.empty(); }));
+    server.DropClient();
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    EXPECT_EQ(seam->Informed.last(), U("К сожалению соединение с сервером утеряно!"));
+
+    server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+}
+
 TEST_F(Station, BadGreetingIsAProtocolError) {
     server.Greeting = "Testing System by Otter for KELVARIN ";
     Click(window->Connect2Server);
