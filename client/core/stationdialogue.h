@@ -1,55 +1,105 @@
 #pragma once
 
-#include "capacities.h"
+#include "question.h"
+#include "stationtexts.h"
+#include "timelimits.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
-
-// The station's side of the dialogue messages: what it sends, how it reads the server's replies and
-// the texts it builds from them. Texts that carry wire data are Windows-1251 bytes.
+#include <vector>
 
 namespace client {
 
-using Themes = std::array<std::string, Limits::MaxClientThemes + 1>; // [1..10]
-
-/// Splits a themes reply into themes 1..10 and returns their number. Every field counts, an empty
-/// last one too; fields beyond the tenth are dropped.
-int32_t ParseThemesReply(std::string line, Themes& themes);
-
-/// The numbers of a count reply.
-struct TCountReply {
-    int32_t QuestionTotal = 0;
-    int32_t TimeRule = 0;
-    int32_t TimeLimit = 0;
-    int32_t ShowQResults = 0;
+/// What the window is to show after a step of the dialogue.
+enum class StationScreen {
+    Unchanged,
+    Start,          // the start button again, the name entry gone (a result on screen stays)
+    Restart,        // the result acknowledged with the connection gone: the start button
+    NameEntry,      // the themes and the name entry
+    NameMissing,    // a blank name was refused; the name entry stays
+    NameSent,       // the name entry gone, the first question awaited
+    Question,       // a question was read: fetch its pictures, then show it
+    AnswerSent,     // the answered question gone until the server's next message
+    Result,         // the result of the test just ended
+    NextTestAsked,  // the result acknowledged, the next test's count asked for
+    End,            // every test taken
+    ProtocolError,  // the server broke the protocol: the connection is to be closed
+    ConnectionLost, // the connection ended during a test: tell the examinee, offer a new start
 };
-TCountReply ParseCountReply(std::string line);
 
-/// The numbers of a result message.
-struct TResult {
-    int32_t Points = 0;
-    int32_t MaxPoints = 0;
-    int32_t RightAnswers = 0;
-    int32_t Grade = 0;
-    int32_t GradeCount = 0;
-    int32_t QuestionTotal = 0;
+/// What one step of the dialogue asks of the window: write Send (whole lines, CR LF included), show
+/// Screen, then close the connection when Close is set.
+struct StationStep {
+    std::string Send;
+    StationScreen Screen = StationScreen::Unchanged;
+    bool Close = false;
 };
-TResult ParseResultMessage(std::string line);
 
-/// points × 100 / maximum truncated toward zero; 0 when the maximum is 0.
-int64_t ResultPercent(int32_t points, int32_t maxPoints);
+/// The station's side of one examinee's dialogue, from the greeting to the last result: fed the lines
+/// the server sends and the examinee's actions, it answers with what to send and what to show. It
+/// holds the name, the test and question being taken and the time rule of the test, so that a window
+/// can be drawn from it at any moment.
+class StationDialogue {
+  public:
+    /// The examinee asked for a connection: a new examinee starts with the first test.
+    void Start();
+    /// The connection is up: the greeting is awaited.
+    void Connected();
+    /// The connection ended, or could not be made.
+    StationStep ConnectionLost();
 
-/// The heading of the name entry, then one line " * theme * " per theme, lines joined by CR LF.
-std::string ThemesText(const Themes& themes, int32_t themeCount);
+    /// Handles one received line (without its line end). Empty lines are ignored.
+    StationStep processmessage(const std::string& line);
+    /// Too many bytes came without a line end.
+    StationStep Overflowed();
 
-/// The four lines of a result, joined by CR LF.
-std::string ResultText(const TResult& result);
+    /// The name typed on the name entry (Windows-1251).
+    StationStep NameEntered(const std::string& typed);
+    /// The question read last is on screen with its pictures: its time starts.
+    void QuestionShown();
+    /// The examinee or an expiry asks to send the answer: true once per question shown. The time stops.
+    bool CloseQuestion();
+    /// The answer part read from the answer controls once the question is closed.
+    StationStep SendAnswer(const std::string& answerBody);
+    /// "OK" on the result screen.
+    StationStep ResultAcknowledged();
+    /// A tick of the window's timer while a question is shown.
+    TimeExpiry TimeTick();
 
-/// What follows the test just ended; testIndex already names the next test.
-std::string NextTestText(const Themes& themes, int32_t themeCount, int32_t testIndex);
+    /// A test is under way: a question is shown or the reply to an answer is awaited.
+    bool InTest() const { return m_question.Kind != QuestionKind::NoQuestion; }
+    /// The result screen waits for its "OK".
+    bool ResultShown() const { return m_resultShown; }
+    const TQuestion& Question() const { return m_question; }
+    const std::vector<std::string>& PictureNames() const { return m_pictureNames; }
+    const TimeLimits& Time() const { return m_time; }
+    const TResult& Result() const { return m_result; }
+    const std::string& ExamineeName() const { return m_examineeName; }
+    int32_t TestIndex() const { return m_testIndex; }
+    int32_t QuestionNo() const { return m_questionNo; }
+    int32_t QuestionTotal() const { return m_questionTotal; }
+    std::string ThemesText() const;
+    std::string NextTestText() const;
 
-/// Hours, minutes and seconds, each at least two digits ("01:50:11"); a negative count shows as 0.
-std::string FormatTimeLeft(int32_t seconds);
+  private:
+    StationStep HandleCountReply(const std::string& line);
+    StationStep HandleTestMessage(const std::string& line);
+    StationStep ProtocolError();
+
+    uint8_t m_protocolState = 0;
+    bool m_connected = false;
+    Themes m_themes;
+    int32_t m_themeCount = 0;
+    int32_t m_testIndex = 1;
+    int32_t m_questionNo = 0;
+    int32_t m_questionTotal = 0;
+    std::string m_examineeName;
+    TimeLimits m_time;
+    TQuestion m_question;
+    std::vector<std::string> m_pictureNames;
+    bool m_questionOpen = false;
+    bool m_resultShown = false;
+    TResult m_result;
+};
 
 } // namespace client

@@ -1,22 +1,17 @@
 #pragma once
 
+#include "answerpool.h"
 #include "clientsettings.h"
-#include "stationdialogue.h"
-#include "lineframer.h"
 #include "messageseam.h"
-#include "question.h"
+#include "stationdialogue.h"
 
 #include <QFont>
 #include <QImage>
 #include <QMainWindow>
-#include <QTcpSocket>
-#include <array>
 #include <memory>
 #include <string>
-#include <vector>
 
 class QAction;
-class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -25,15 +20,14 @@ class QTimer;
 
 namespace client {
 
-class ClickLabel;
-class PaintBox;
+class DialogueSocket;
 class PictureBox;
 class PictureFetch;
 
-/// The examinee's station: one window that runs the dialogue with the server, from the greeting to
-/// the last result, shows each question with its answer controls, counts time limits down and sends
-/// the answers. Controls keep their designed places; they are public, as a designed form's are, so
-/// that a driver can reach them.
+/// The examinee's station: one window that shows the screens of the station's dialogue, from the
+/// start button to the last result, and hands the examinee's input and the sockets' news to it.
+/// Controls keep their designed places; they are public, as a designed form's are, so that a driver
+/// can reach them, and each has its member name as its objectName.
 class TMainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -52,67 +46,45 @@ class TMainWindow : public QMainWindow {
     const TSettings& Settings() const { return m_settings; }
     const QFont& TextFont() const { return m_textFont; }
     const QFont& VarsFont() const { return m_varsFont; }
-    const TQuestion& Question() const { return m_question; }
     /// Picture slot 1..22 of the question shown; a null image for a picture that failed.
     const QImage& Picture(int slot) const { return m_pictures[slot]; }
-    int32_t Kind() const { return m_question.Kind; }
+    int32_t Kind() const { return m_dialogue.Question().Kind; }
     QString StatusText() const;
 
-    /// The answer part of the answer line, read from the answer controls.
-    std::string AnswerBody() const;
+    // Connect screen
+    QPushButton* Connect2Server; // "Начать тестирование"
+    QLabel* StatusBar1;          // "Нет соединения" at start
+    // Name entry
+    QLabel* Label10;        // the themes
+    QLabel* Label1;         // "Введите ваше имя и фамилию"
+    QLineEdit* ChoovakName; // the name
+    QPushButton* Button1;   // "Начать тестирование"
+    // Question
+    QLabel* Label2;          // "Вопрос", then the question header
+    QLabel* QuestionText;    // the question's text
+    QGroupBox* GroupBox1;    // "Варианты ответа", then the task of the question's kind
+    AnswerPool* Pool;        // the answer controls inside GroupBox1
+    QGroupBox* GroupBox2;    // "Рисунок"
+    PictureBox* Image1;      // the question's picture
+    QLabel* Label9;          // "Ваш ответ :"
+    QLabel* Label8;          // the echo of the answer
+    QPushButton* Button4;    // "Сбросить ответ"
+    QPushButton* Button2;    // "Дальше"
+    QGroupBox* TimeGroupBox; // "Оставшееся время на вопрос", or "... на тест"
+    QLabel* TimeLeftLabel;   // the time left
+    // Result
+    QLabel* Label3;       // "Тестировался : "
+    QLabel* Label5;       // the examinee's name
+    QLabel* Label4;       // "Результат :"
+    QLabel* Label6;       // the result lines
+    QLabel* NextTest;     // the next test, or that all are taken
+    QPushButton* Button3; // "OK"
+    // Menu
+    QAction* N3; // "Файл" / "Выход"
+    QAction* N4; // "?" / "О программе"
 
-    /// Handles one received dialogue line.
-    void processmessage(const std::string& line);
-
-    QPushButton* Connect2Server;
-    QLabel* StatusBar1;
-    QLabel* Label1;
-    QLineEdit* ChoovakName;
-    QPushButton* Button1;
-    QLabel* Label10;
-    QLabel* Label2;
-    QLabel* QuestionText;
-    QGroupBox* GroupBox1;
-    QLabel* Header1;
-    QLabel* Header2;
-    QLineEdit* ContinueEdit;
-    PaintBox* PaintBox1;
-    QGroupBox* GroupBox2;
-    PictureBox* Image1;
-    QLabel* Label9;
-    QLabel* Label8;
-    QPushButton* Button4;
-    QPushButton* Button2;
-    QGroupBox* TimeGroupBox;
-    QLabel* TimeLeftLabel;
-    QLabel* Label3;
-    QLabel* Label5;
-    QLabel* Label4;
-    QLabel* Label6;
-    QLabel* NextTest;
-    QPushButton* Button3;
-    QAction* N3;
-    QAction* N4;
     QTimer* TestTime;
-    QTcpSocket* ClientSocket;
-
-    struct TChoiceRow {
-        ClickLabel* Text = nullptr;
-        QLabel* Number = nullptr;
-        QCheckBox* Check = nullptr;
-    };
-    struct TMatchRow {
-        QLabel* Text = nullptr;
-        QLabel* Label = nullptr;
-        QPushButton* Button = nullptr;
-    };
-    // Rows 1..11; element 0 unused. Built when the window is first shown.
-    std::array<TChoiceRow, Limits::MaxItems + 1> ChoiceRows{};
-    std::array<PictureBox*, Limits::MaxItems + 1> ChoiceImages{};
-    std::array<TMatchRow, Limits::MaxItems + 1> LeftRows{};
-    std::array<TMatchRow, Limits::MaxItems + 1> RightRows{};
-    std::array<PictureBox*, Limits::MaxItems + 1> LeftImages{};
-    std::array<PictureBox*, Limits::MaxItems + 1> RightImages{};
+    DialogueSocket* ClientSocket;
 
   Q_SIGNALS:
     void StatusChanged(const QString& text);
@@ -124,31 +96,27 @@ class TMainWindow : public QMainWindow {
   private:
     void FormCreate();
     void FormShow();
-    void CreateChoiceRow(int i);
-    void CreateMatchRow(int i, bool left);
-    void ApplyFonts();
+    void Apply(const StationStep& step);
+    void ShowScreen(StationScreen screen);
+    void SetStatus(const QString& text);
+    void StopInteraction();
 
     // Dialogue
     void Connect2ServerClick();
-    void ClientSocketConnecting(QAbstractSocket::SocketState state);
+    void ClientSocketConnecting();
     void ClientSocketConnect();
-    void ClientSocketRead();
+    void ClientSocketRead(const std::string& line);
     void ClientSocketDisconnect();
-    void ClientSocketError(QAbstractSocket::SocketError error);
-    void ProcessPendingLines();
-    void ProtocolError();
-    void OfferNewStart();
-    void Send(const std::string& line);
-    void SetStatus(const QString& text);
+    void ClientSocketError(const QString& text);
     void Button1Click();
     void Button2Click();
-    void SendAnswer();
     void Button3Click();
     void N3Click();
     void N4Click();
     void ShowThemes();
-    void ShowResults(const TResult& result);
-    bool ResultScreenShown() const;
+    void ShowResults();
+    void PlaceNextTest();
+    void OfferNewStart();
 
     // Question presentation
     void FetchPictures();
@@ -156,27 +124,9 @@ class TMainWindow : public QMainWindow {
     void FreePictures();
     void StartQuestion(int32_t number, int32_t total, const std::string& name);
     void ShowQuestion(int32_t number, int32_t total, const std::string& name);
-    void ShowItem(QLabel* text, PictureBox* image, const std::string& item, int32_t mark, int& picture);
     void ClearQuestion();
     void ResetQuestion();
     void ShowQuestionPanels(bool visible);
-    void ClearCanvas(PictureBox* canvas);
-
-    // Answer input
-    void cbOnClick();
-    void edOnClick(int tag);
-    void ImageOnClick(int tag);
-    bool bb1DragOver(int right) const;
-    void bb0EndDrag(int left, int right);
-    void bb1OnClick(int right);
-    void PaintBox1Paint(QPainter& painter);
-    void ContinueEditChange();
-    void Button4Click();
-    void DrawAllLinks();
-    void ShowLinksText();
-    int RightButtonAt(const QPointF& globalPos) const;
-    void EndDrag(const QPointF& globalPos);
-    void UpdateAppFilter();
 
     // Time limits
     void StartTestTime();
@@ -193,35 +143,9 @@ class TMainWindow : public QMainWindow {
     QFont m_varsFont;
     bool m_poolBuilt = false;
     int m_expiryPauseMs = 1000;
-
-    // Dialogue state
-    uint8_t ProtocolState = 0;
-    LineFramer ReceiveBuffer{Limits::DialogueBufferLimit};
-    Themes m_themes;
-    int32_t ThemeCount = 0;
-    int32_t TestIndex = 1;
-    int32_t QuestionNo = 0;
-    int32_t QuestionTotal = 0;
-    int32_t TimeRule = 0;
-    int32_t TimeLimit = 0;
-    bool TimeUp = false;
-    std::string ExamineeName;
-    bool m_connected = false;
-    bool m_closingOnPurpose = false;
-    bool m_fetching = false;     // dialogue lines wait while a question's pictures load
-    bool m_questionOpen = false; // a question is shown and its answer not yet sent
-
-    // Question shown
-    TQuestion m_question;
-    std::vector<std::string> PictureNames;
-    std::array<QImage, Limits::MaxQuestionPictures + 1> m_pictures; // [1..22]
-    int32_t NextOrder = 1;
-    int32_t SecondsLeft = 0;
-
-    // A matching drag in progress: the left item being dragged, 0 for none.
-    int m_dragSource = 0;
+    StationDialogue m_dialogue;
+    QuestionPictures m_pictures;
     bool m_inputBlocked = false;
-    bool m_appFilterInstalled = false;
 };
 
 } // namespace client

@@ -1,4 +1,5 @@
 #include "cp1251.h"
+#include "dialoguesocket.h"
 #include "fakeserver.h"
 #include "mainwindow.h"
 #include "poolwidgets.h"
@@ -125,6 +126,35 @@ TEST_F(Station, StartsOnTheStartScreenAndTellsOnceAboutMissingSettings) {
     EXPECT_EQ(window->Kind(), QuestionKind::NoQuestion);
 }
 
+TEST_F(Station, ControlsAreFoundByTheirMemberNames) {
+    const AnswerPool* pool = window->Pool;
+    const std::pair<const char*, const QObject*> controls[] = {
+        {"Connect2Server", window->Connect2Server},
+        {"StatusBar1", window->StatusBar1},
+        {"ChoovakName", window->ChoovakName},
+        {"Label10", window->Label10},
+        {"GroupBox1", window->GroupBox1},
+        {"TimeLeftLabel", window->TimeLeftLabel},
+        {"NextTest", window->NextTest},
+        {"Button3", window->Button3},
+        {"N4", window->N4},
+        {"TestTime", window->TestTime},
+        {"ClientSocket", window->ClientSocket},
+        {"Pool", pool},
+        {"ContinueEdit", pool->ContinueEdit},
+        {"PaintBox1", pool->PaintBox1},
+        {"ChoiceRows[3].Check", pool->ChoiceRows[3].Check},
+        {"ChoiceRows[11].Number", pool->ChoiceRows[11].Number},
+        {"LeftRows[1].Button", pool->LeftRows[1].Button},
+        {"RightRows[11].Text", pool->RightRows[11].Text},
+        {"RightImages[2]", pool->RightImages[2]},
+    };
+    for (const auto& [name, control] : controls) {
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(window->findChild<QObject*>(QString::fromLatin1(name)), control) << name;
+    }
+}
+
 TEST_F(Station, SettingsGiveColoursAndFonts) {
     const QString path = dir.filePath(QStringLiteral("colours.ini"));
     WriteFileBytes(NativeToStored(path.toStdString()),
@@ -136,14 +166,14 @@ TEST_F(Station, SettingsGiveColoursAndFonts) {
     EXPECT_EQ(question.color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(question.color(QPalette::WindowText), QColor(0, 255, 0));
     EXPECT_EQ(window->QuestionText->font().pointSize(), 14);
-    for (QLabel* text : {static_cast<QLabel*>(window->ChoiceRows[1].Text), window->LeftRows[11].Text,
-                         window->RightRows[5].Text}) {
+    for (QLabel* text : {static_cast<QLabel*>(window->Pool->ChoiceRows[1].Text), window->Pool->LeftRows[11].Text,
+                         window->Pool->RightRows[5].Text}) {
         EXPECT_EQ(text->palette().color(QPalette::Window), QColor(0, 0, 255));
         EXPECT_EQ(text->palette().color(QPalette::WindowText), QColor(255, 255, 0));
         EXPECT_EQ(text->font().family(), QStringLiteral("DejaVu Serif"));
         EXPECT_EQ(text->font().pointSize(), 9);
     }
-    EXPECT_TRUE(window->ChoiceRows[1].Number->font().bold());
+    EXPECT_TRUE(window->Pool->ChoiceRows[1].Number->font().bold());
 }
 
 TEST_F(Station, NameEntryShowsThemesAndRefusesABlankName) {
@@ -184,21 +214,21 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     EXPECT_EQ(server.PictureRequests, (std::vector<std::string>{"T\\q.png", "T\\two.gif"}));
     EXPECT_EQ(window->Picture(1), big.convertToFormat(window->Picture(1).format()));
     EXPECT_EQ(window->Image1->Picture().size(), QSize(300, 300));
-    EXPECT_EQ(window->ChoiceImages[2]->Picture().size(), QSize(40, 20));
-    EXPECT_TRUE(window->ChoiceImages[2]->isVisible());
-    EXPECT_FALSE(window->ChoiceRows[2].Text->isVisible());
-    EXPECT_EQ(window->ChoiceRows[4].Text->text(), U("четыре"));
+    EXPECT_EQ(window->Pool->ChoiceImages[2]->Picture().size(), QSize(40, 20));
+    EXPECT_TRUE(window->Pool->ChoiceImages[2]->isVisible());
+    EXPECT_FALSE(window->Pool->ChoiceRows[2].Text->isVisible());
+    EXPECT_EQ(window->Pool->ChoiceRows[4].Text->text(), U("четыре"));
     EXPECT_EQ(window->QuestionText->text(), U("Выберите\nчётные\n"));
     EXPECT_EQ(window->GroupBox1->title(), U("Укажите верные варианты"));
     EXPECT_EQ(window->StatusText(), U("Вопрос 1"));
-    EXPECT_FALSE(window->ChoiceRows[5].Check->isVisible());
+    EXPECT_FALSE(window->Pool->ChoiceRows[5].Check->isVisible());
 
-    ClickCheck(window->ChoiceRows[2].Check);
-    Click(window->ChoiceRows[4].Text);
-    Click(window->ChoiceRows[1].Text);
-    Click(window->ChoiceRows[1].Text);
+    ClickCheck(window->Pool->ChoiceRows[2].Check);
+    Click(window->Pool->ChoiceRows[4].Text);
+    Click(window->Pool->ChoiceRows[1].Text);
+    Click(window->Pool->ChoiceRows[1].Text);
     EXPECT_EQ(window->Label8->text(), QStringLiteral("2 4 "));
-    EXPECT_EQ(window->AnswerBody(), "0101");
+    EXPECT_EQ(window->Pool->AnswerBody(), "0101");
     ASSERT_TRUE(Answer("@0101"));
 
     ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
@@ -220,7 +250,7 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     ASSERT_TRUE(WaitQuestion(1));
     EXPECT_EQ(server.Received[4], "Get number of questions");
     EXPECT_EQ(server.Received[5], W("Иван Петров"));
-    EXPECT_FALSE(window->ChoiceRows[1].Text->isVisible());
+    EXPECT_FALSE(window->Pool->ChoiceRows[1].Text->isVisible());
     ASSERT_TRUE(Answer("@"));
     ASSERT_TRUE(
         Wait([&] { return window->Button3->isVisible() && window->StatusText() == U("Нет соединения"); }));
@@ -236,15 +266,15 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
 TEST_F(Station, TypedAnswerIsSentAsTyped) {
     server.Tests = {{"1|0|0|0", {"1|Continue|0|T\\|1"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
-    EXPECT_TRUE(window->ContinueEdit->isVisible());
-    EXPECT_TRUE(window->ContinueEdit->hasFocus());
-    Type(window->ContinueEdit, U("  да "));
+    EXPECT_TRUE(window->Pool->ContinueEdit->isVisible());
+    EXPECT_TRUE(window->Pool->ContinueEdit->hasFocus());
+    Type(window->Pool->ContinueEdit, U("  да "));
     EXPECT_EQ(window->Label8->text(), U("  да "));
     Click(window->Button4);
     EXPECT_EQ(window->Label8->text(), QString());
-    Type(window->ContinueEdit, U(" ответ"));
+    Type(window->Pool->ContinueEdit, U(" ответ"));
     ASSERT_TRUE(Answer(W("@ ответ")));
-    EXPECT_FALSE(window->ContinueEdit->isVisible());
+    EXPECT_FALSE(window->Pool->ContinueEdit->isVisible());
 }
 
 class Matching : public Station {
@@ -257,8 +287,8 @@ class Matching : public Station {
         ASSERT_TRUE(StartTesting());
     }
 
-    QPushButton* LeftButton(int i) const { return window->LeftRows[i].Button; }
-    QPushButton* RightButton(int i) const { return window->RightRows[i].Button; }
+    QPushButton* LeftButton(int i) const { return window->Pool->LeftRows[i].Button; }
+    QPushButton* RightButton(int i) const { return window->Pool->RightRows[i].Button; }
 
     // Press on a left button, move over a right one and release there; the release goes to the
     // right button, or to the left one as the pressed button's mouse grab delivers it.
@@ -292,42 +322,42 @@ class Matching : public Station {
 
 TEST_F(Matching, LinksAreMadeByDraggingAndUndoneByClicking) {
     EXPECT_EQ(window->GroupBox1->title(), U("Установите соответствие"));
-    EXPECT_EQ(window->Header1->text(), QStringLiteral("Left"));
-    EXPECT_EQ(window->Header2->text(), QStringLiteral("Right"));
-    EXPECT_TRUE(window->RightImages[2]->isVisible());
-    EXPECT_EQ(window->LeftRows[3].Label->text(), QStringLiteral("C"));
-    EXPECT_EQ(window->RightRows[3].Label->text(), QStringLiteral("3"));
+    EXPECT_EQ(window->Pool->Header1->text(), QStringLiteral("Left"));
+    EXPECT_EQ(window->Pool->Header2->text(), QStringLiteral("Right"));
+    EXPECT_TRUE(window->Pool->RightImages[2]->isVisible());
+    EXPECT_EQ(window->Pool->LeftRows[3].Label->text(), QStringLiteral("C"));
+    EXPECT_EQ(window->Pool->RightRows[3].Label->text(), QStringLiteral("3"));
     EXPECT_FALSE(LeftButton(4)->isVisible());
 
     Drag(1, 2);
     Drag(3, 1, true);
     EXPECT_EQ(window->Label8->text(), QStringLiteral("A2 C1 "));
-    EXPECT_EQ(window->AnswerBody(), "B0A");
+    EXPECT_EQ(window->Pool->AnswerBody(), "B0A");
     EXPECT_TRUE(LineShown(1, 2));
     EXPECT_TRUE(LineShown(3, 1));
     EXPECT_FALSE(LineShown(2, 3));
 
     Drag(2, 2); // right item 2 is taken
-    EXPECT_EQ(window->AnswerBody(), "B0A");
+    EXPECT_EQ(window->Pool->AnswerBody(), "B0A");
     QTest::mousePress(LeftButton(2), Qt::LeftButton);
     QTest::mouseRelease(window->GroupBox1, Qt::LeftButton, {}, QPoint(240, 300)); // dropped on nothing
-    EXPECT_EQ(window->AnswerBody(), "B0A");
+    EXPECT_EQ(window->Pool->AnswerBody(), "B0A");
 
     Drag(1, 3); // moves the link of A
-    EXPECT_EQ(window->AnswerBody(), "C0A");
+    EXPECT_EQ(window->Pool->AnswerBody(), "C0A");
     EXPECT_FALSE(LineShown(1, 2));
     EXPECT_TRUE(LineShown(1, 3));
     window->GroupBox1->repaint();
     EXPECT_TRUE(LineShown(1, 3));
 
     Click(RightButton(1));
-    EXPECT_EQ(window->AnswerBody(), "C00");
+    EXPECT_EQ(window->Pool->AnswerBody(), "C00");
     EXPECT_EQ(window->Label8->text(), QStringLiteral("A3 "));
     EXPECT_FALSE(LineShown(3, 1));
 
     Drag(2, 1);
     Click(window->Button4);
-    EXPECT_EQ(window->AnswerBody(), "000");
+    EXPECT_EQ(window->Pool->AnswerBody(), "000");
     EXPECT_EQ(window->Label8->text(), QString());
     EXPECT_FALSE(LineShown(1, 3));
 
@@ -343,29 +373,29 @@ TEST_F(Station, OrderingNumbersElementsByClicks) {
                      "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
     EXPECT_EQ(window->GroupBox1->title(), U("Расположите элементы в правильном порядке"));
-    EXPECT_FALSE(window->ChoiceRows[1].Number->isVisible());
-    EXPECT_FALSE(window->ChoiceRows[1].Check->isVisible());
+    EXPECT_FALSE(window->Pool->ChoiceRows[1].Number->isVisible());
+    EXPECT_FALSE(window->Pool->ChoiceRows[1].Check->isVisible());
     EXPECT_FALSE(window->Button2->isEnabled());
-    Click(window->ChoiceRows[3].Text);
-    EXPECT_EQ(window->AnswerBody(), "**A");
-    EXPECT_EQ(window->ChoiceRows[3].Number->text(), QStringLiteral("1"));
-    Click(window->ChoiceRows[3].Text); // numbered once
-    Click(window->ChoiceRows[1].Text);
-    EXPECT_EQ(window->AnswerBody(), "B*A");
+    Click(window->Pool->ChoiceRows[3].Text);
+    EXPECT_EQ(window->Pool->AnswerBody(), "**A");
+    EXPECT_EQ(window->Pool->ChoiceRows[3].Number->text(), QStringLiteral("1"));
+    Click(window->Pool->ChoiceRows[3].Text); // numbered once
+    Click(window->Pool->ChoiceRows[1].Text);
+    EXPECT_EQ(window->Pool->AnswerBody(), "B*A");
     EXPECT_FALSE(window->Button2->isEnabled());
     Click(window->Button4);
-    EXPECT_EQ(window->AnswerBody(), "***");
+    EXPECT_EQ(window->Pool->AnswerBody(), "***");
     for (int i : {3, 1, 2})
-        Click(window->ChoiceRows[i].Text);
+        Click(window->Pool->ChoiceRows[i].Text);
     EXPECT_TRUE(window->Button2->isEnabled());
     EXPECT_TRUE(window->Label8->text().isEmpty());
     ASSERT_TRUE(Answer("@BCA"));
 
     // The numbers of the last question are gone from the next one.
     ASSERT_TRUE(WaitQuestion(2));
-    EXPECT_FALSE(window->ChoiceRows[3].Number->isVisible());
-    EXPECT_EQ(window->ChoiceRows[1].Number->text(), QStringLiteral("1"));
-    EXPECT_EQ(window->AnswerBody(), "***");
+    EXPECT_FALSE(window->Pool->ChoiceRows[3].Number->isVisible());
+    EXPECT_EQ(window->Pool->ChoiceRows[1].Number->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->Pool->AnswerBody(), "***");
 }
 
 TEST_F(Station, LostConnectionDuringAQuestionOffersANewStart) {
@@ -376,7 +406,7 @@ TEST_F(Station, LostConnectionDuringAQuestionOffersANewStart) {
     EXPECT_EQ(seam->Informed.last(), U("К сожалению соединение с сервером утеряно!"));
     EXPECT_EQ(window->StatusText(), U("Нет соединения"));
     EXPECT_FALSE(window->GroupBox1->isVisible());
-    EXPECT_FALSE(window->ContinueEdit->isVisible());
+    EXPECT_FALSE(window->Pool->ContinueEdit->isVisible());
     EXPECT_EQ(window->Kind(), QuestionKind::NoQuestion);
 
     // Lost on the name entry: no message, and the start button comes back.
@@ -387,6 +417,20 @@ TEST_F(Station, LostConnectionDuringAQuestionOffersANewStart) {
     EXPECT_FALSE(window->ChoovakName->isVisible());
     EXPECT_TRUE(seam->Informed.isEmpty());
     EXPECT_EQ(server.Connections, 2);
+}
+
+TEST_F(Station, ConnectionLostWhilePicturesLoadLeavesTheNextOneWorking) {
+    server.Tests = {{"1|0|0|0", {"1|q|1|T\\unanswered.gif|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(ReachNameEntry());
+    Type(window->ChoovakName, QStringLiteral("N"));
+    Click(window->Button1);
+    ASSERT_TRUE(Wait([&] { return !server.PictureRequests.empty(); }));
+    server.DropClient();
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    EXPECT_EQ(seam->Informed.last(), U("К сожалению соединение с сервером утеряно!"));
+
+    server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
 }
 
 TEST_F(Station, BadGreetingIsAProtocolError) {
@@ -445,9 +489,9 @@ TEST_F(Station, PicturesThatFailLeaveAnEmptyFrame) {
     EXPECT_EQ(server.PictureRequests,
               (std::vector<std::string>{"T\\never.gif", "T\\empty.gif", "T\\text.gif", "T\\ok.bmp"}));
     EXPECT_TRUE(window->Image1->ShowsMissing());
-    EXPECT_TRUE(window->ChoiceImages[1]->ShowsMissing());
-    EXPECT_TRUE(window->ChoiceImages[2]->ShowsMissing());
-    EXPECT_EQ(window->ChoiceImages[3]->Picture().size(), QSize(10, 10));
+    EXPECT_TRUE(window->Pool->ChoiceImages[1]->ShowsMissing());
+    EXPECT_TRUE(window->Pool->ChoiceImages[2]->ShowsMissing());
+    EXPECT_EQ(window->Pool->ChoiceImages[3]->Picture().size(), QSize(10, 10));
     EXPECT_EQ(window->StatusText(),
               U("Не удалось загрузить рисунок ") + QStringLiteral("T\\never.gif, T\\empty.gif, T\\text.gif"));
 
@@ -467,19 +511,19 @@ TEST_F(Station, PerQuestionLimitSendsTheAnswerAfterAPause) {
     ASSERT_TRUE(StartTesting());
     EXPECT_TRUE(window->TimeGroupBox->isVisible());
     EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на вопрос"));
-    ClickCheck(window->ChoiceRows[2].Check);
+    ClickCheck(window->Pool->ChoiceRows[2].Check);
 
     // At 00:00:00 the station beeps and waits a second, deaf to input, before it sends.
     ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() == QStringLiteral("00:00:00"); }));
     EXPECT_EQ(window->TimeLeftLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    ClickCheck(window->ChoiceRows[1].Check);
-    EXPECT_FALSE(window->ChoiceRows[1].Check->isChecked());
+    ClickCheck(window->Pool->ChoiceRows[1].Check);
+    EXPECT_FALSE(window->Pool->ChoiceRows[1].Check->isChecked());
     ASSERT_TRUE(WaitReceived(4));
     EXPECT_EQ(Last(), "@01");
 
     // Every question gets the full limit; an ordering question goes out as it stands.
     ASSERT_TRUE(WaitQuestion(2));
-    Click(window->ChoiceRows[3].Text);
+    Click(window->Pool->ChoiceRows[3].Text);
     ASSERT_TRUE(WaitReceived(5));
     EXPECT_EQ(Last(), "@**A");
     ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
@@ -492,7 +536,7 @@ TEST_F(Station, WholeTestLimitEndsTheTestWithoutPrefix) {
     ASSERT_TRUE(StartTesting());
     EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на тест"));
     EXPECT_EQ(window->TimeLeftLabel->text(), QStringLiteral("00:01:00"));
-    Type(window->ContinueEdit, QStringLiteral("first"));
+    Type(window->Pool->ContinueEdit, QStringLiteral("first"));
     ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() <= QStringLiteral("00:00:50"); }));
     Click(window->Button2);
     const QString stopped = window->TimeLeftLabel->text();
@@ -502,7 +546,7 @@ TEST_F(Station, WholeTestLimitEndsTheTestWithoutPrefix) {
     EXPECT_EQ(window->TimeLeftLabel->text(), stopped);
     ASSERT_TRUE(WaitQuestion(2));
     EXPECT_LE(window->TimeLeftLabel->text(), stopped);
-    Type(window->ContinueEdit, QStringLiteral("late"));
+    Type(window->Pool->ContinueEdit, QStringLiteral("late"));
     ASSERT_TRUE(Wait([&] { return seam->Informed.contains(U("Время на тест истекло!")); }));
     ASSERT_TRUE(WaitReceived(5));
     EXPECT_EQ(Last(), "late");
@@ -516,7 +560,7 @@ TEST_F(Station, ExitAsksOnlyDuringATest) {
     window->N4->trigger();
     const QStringList about = seam->Informed.last().split('\n');
     ASSERT_EQ(about.size(), 4);
-    EXPECT_EQ(about[2], U("Версия :") + QString(33, ' ') + QStringLiteral("1.8"));
+    EXPECT_EQ(about[2], U("Версия :") + QString(33, ' ') + QLatin1String(TS_VERSION));
     EXPECT_EQ(about[3], U("Дата     :") + QString(33, ' ') + QStringLiteral("28.05.2003"));
 
     ASSERT_TRUE(StartTesting());

@@ -207,8 +207,8 @@ protected:
     // Links a left item to a right item the way a mouse does: press, move over, release there.
     void Link(int left, int right) const
     {
-        QPushButton* from = window->LeftRows[left].Button;
-        QPushButton* to = window->RightRows[right].Button;
+        QPushButton* from = window->Pool->LeftRows[left].Button;
+        QPushButton* to = window->Pool->RightRows[right].Button;
         QTest::mousePress(from, Qt::LeftButton, {}, from->rect().center());
         QTest::mouseMove(from, from->mapFromGlobal(to->mapToGlobal(to->rect().center())));
         QTest::mouseRelease(to, Qt::LeftButton, {}, to->rect().center());
@@ -225,7 +225,7 @@ protected:
     bool WaitResult() const { return Wait([&] { return window->Button3->isVisible(); }); }
 
     // The row of the item whose shown text is the given one, 0 when none is.
-    static int RowOf(const std::array<client::TMainWindow::TMatchRow, Limits::MaxItems + 1>& rows, int count,
+    static int RowOf(const std::array<client::AnswerPool::TMatchRow, Limits::MaxItems + 1>& rows, int count,
                      const char* text)
     {
         for (int i = 1; i <= count; ++i)
@@ -243,15 +243,15 @@ protected:
         EXPECT_EQ(window->GroupBox1->title(), U("Укажите верные варианты"));
         EXPECT_TRUE(SamePicture(window->Image1->Picture(), FlagPicture()));
         EXPECT_FALSE(window->Image1->ShowsMissing());
-        EXPECT_TRUE(window->ChoiceImages[1]->isVisible());
-        EXPECT_FALSE(window->ChoiceRows[1].Text->isVisible());
-        EXPECT_TRUE(SamePicture(window->ChoiceImages[1]->Picture(), RedPicture()));
-        EXPECT_TRUE(SamePicture(window->ChoiceImages[3]->Picture(), GreenPicture()));
-        EXPECT_EQ(window->ChoiceRows[2].Text->text(), U("Синий"));
-        EXPECT_EQ(window->ChoiceRows[4].Text->text(), U("Красный"));
-        EXPECT_FALSE(window->ChoiceRows[5].Check->isVisible());
-        Click(window->ChoiceImages[1]);
-        ClickCheck(window->ChoiceRows[4].Check);
+        EXPECT_TRUE(window->Pool->ChoiceImages[1]->isVisible());
+        EXPECT_FALSE(window->Pool->ChoiceRows[1].Text->isVisible());
+        EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[1]->Picture(), RedPicture()));
+        EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[3]->Picture(), GreenPicture()));
+        EXPECT_EQ(window->Pool->ChoiceRows[2].Text->text(), U("Синий"));
+        EXPECT_EQ(window->Pool->ChoiceRows[4].Text->text(), U("Красный"));
+        EXPECT_FALSE(window->Pool->ChoiceRows[5].Check->isVisible());
+        Click(window->Pool->ChoiceImages[1]);
+        ClickCheck(window->Pool->ChoiceRows[4].Check);
         EXPECT_EQ(window->Label8->text(), QStringLiteral("1 4 "));
     }
 
@@ -259,10 +259,10 @@ protected:
     void AnswerCapitals() const
     {
         EXPECT_EQ(window->GroupBox1->title(), U("Установите соответствие"));
-        EXPECT_EQ(window->Header1->text(), U("Страна"));
-        EXPECT_EQ(window->Header2->text(), U("Столица"));
-        const auto& left = window->LeftRows;
-        const auto& right = window->RightRows;
+        EXPECT_EQ(window->Pool->Header1->text(), U("Страна"));
+        EXPECT_EQ(window->Pool->Header2->text(), U("Столица"));
+        const auto& left = window->Pool->LeftRows;
+        const auto& right = window->Pool->RightRows;
         const std::pair<const char*, const char*> links[] = {
             {"Россия", "Москва"}, {"Франция", "Токио"}, {"Япония", "Париж"}};
         for (const auto& [country, capital] : links) {
@@ -278,8 +278,8 @@ protected:
     void AnswerCapitalOfFrance() const
     {
         EXPECT_EQ(window->GroupBox1->title(), U("Впишите верное продолжение"));
-        EXPECT_TRUE(window->ContinueEdit->hasFocus());
-        Type(window->ContinueEdit, U("Лион"));
+        EXPECT_TRUE(window->Pool->ContinueEdit->hasFocus());
+        Type(window->Pool->ContinueEdit, U("Лион"));
         EXPECT_EQ(window->Label8->text(), U("Лион"));
     }
 
@@ -289,17 +289,17 @@ protected:
         EXPECT_EQ(window->GroupBox1->title(), U("Расположите элементы в правильном порядке"));
         std::map<int, QWidget*> byPlace;
         for (int i = 1; i <= 3; ++i) {
-            if (window->ChoiceImages[i]->isVisible()) {
-                EXPECT_TRUE(SamePicture(window->ChoiceImages[i]->Picture(), TwoPicture()));
-                byPlace[2] = window->ChoiceImages[i];
-            } else if (window->ChoiceRows[i].Text->text() == U("один")) {
-                byPlace[1] = window->ChoiceRows[i].Text;
-            } else if (window->ChoiceRows[i].Text->text() == U("три")) {
-                byPlace[3] = window->ChoiceRows[i].Text;
+            if (window->Pool->ChoiceImages[i]->isVisible()) {
+                EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[i]->Picture(), TwoPicture()));
+                byPlace[2] = window->Pool->ChoiceImages[i];
+            } else if (window->Pool->ChoiceRows[i].Text->text() == U("один")) {
+                byPlace[1] = window->Pool->ChoiceRows[i].Text;
+            } else if (window->Pool->ChoiceRows[i].Text->text() == U("три")) {
+                byPlace[3] = window->Pool->ChoiceRows[i].Text;
             }
         }
         ASSERT_EQ(byPlace.size(), 3u);
-        EXPECT_FALSE(window->ChoiceRows[4].Text->isVisible());
+        EXPECT_FALSE(window->Pool->ChoiceRows[4].Text->isVisible());
         for (const auto& [place, element] : byPlace) {
             EXPECT_FALSE(window->Button2->isEnabled());
             Click(element);
@@ -435,11 +435,11 @@ TEST_F(MarkBelowZero, VariantIsShownAsTextAndThePictureStaysWithItsVariant)
     Type(window->ChoovakName, U("Анна Иванова"));
     Click(window->Button1);
     ASSERT_TRUE(WaitQuestion(1));
-    EXPECT_TRUE(window->ChoiceRows[1].Text->isVisible());
-    EXPECT_FALSE(window->ChoiceImages[1]->isVisible());
-    EXPECT_EQ(window->ChoiceRows[1].Text->text(), QStringLiteral("1"));
-    EXPECT_TRUE(window->ChoiceImages[2]->isVisible());
-    EXPECT_TRUE(SamePicture(window->ChoiceImages[2]->Picture(), RedPicture()));
+    EXPECT_TRUE(window->Pool->ChoiceRows[1].Text->isVisible());
+    EXPECT_FALSE(window->Pool->ChoiceImages[1]->isVisible());
+    EXPECT_EQ(window->Pool->ChoiceRows[1].Text->text(), QStringLiteral("1"));
+    EXPECT_TRUE(window->Pool->ChoiceImages[2]->isVisible());
+    EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[2]->Picture(), RedPicture()));
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+namespace client {
+
+/// What a tick of the clock ran out.
+enum class TimeExpiry {
+    None,     // time is left, or no limit is counting
+    Question, // the limit of the question shown; its answer goes as it stands
+    Test,     // the limit of the whole test; the answer sent now ends the test
+};
+
+/// The time rule of one test, counted down a second per tick while a question is shown. Only the rules
+/// 1 (whole test, limit in minutes) and 2 (each question, limit in seconds) limit the time.
+class TimeLimits {
+  public:
+    static constexpr int32_t WholeTestRule = 1;
+    static constexpr int32_t EachQuestionRule = 2;
+
+    /// Takes the rule and limit of a test's count reply; the test's time is not up.
+    void SetRule(int32_t rule, int32_t limit);
+    /// The first question of the test is coming: a whole-test limit starts full.
+    void StartTest();
+    /// A question is shown: a per-question limit starts full, and any limit starts counting.
+    void StartQuestion();
+    /// The answer is being sent: the count pauses until the next question is shown.
+    void Stop();
+    /// One second has passed.
+    TimeExpiry Tick();
+
+    bool Limited() const { return m_rule == WholeTestRule || m_rule == EachQuestionRule; }
+    bool WholeTest() const { return m_rule == WholeTestRule; }
+    bool Running() const { return m_running; }
+    /// The whole-test limit has run out; the next answer ends the test.
+    bool TimeUp() const { return m_timeUp; }
+    int32_t SecondsLeft() const { return m_secondsLeft; }
+
+  private:
+    int32_t m_rule = 0;
+    int32_t m_limit = 0;
+    int32_t m_secondsLeft = 0;
+    bool m_running = false;
+    bool m_timeUp = false;
+};
+
+} // namespace client

@@ -1,0 +1,91 @@
+#include "dialoguesocket.h"
+
+#include "capacities.h"
+
+#include <QTcpSocket>
+
+namespace client {
+
+DialogueSocket::DialogueSocket(QObject* parent)
+    : QObject(parent), m_socket(new QTcpSocket(this)), m_framer(Limits::DialogueBufferLimit) {
+    connect(m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)
+            Q_EMIT Connecting();
+    });
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        m_framer = LineFramer(Limits::DialogueBufferLimit);
+        m_up = true;
+        Q_EMIT Connected();
+    });
+    connect(m_socket, &QTcpSocket::readyRead, this, &DialogueSocket::Read);
+    connect(m_socket, &QTcpSocket::disconnected, this, &DialogueSocket::Disconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // A close by the server is reported as an error too; Disconnected handles it.
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            return;
+        if (!m_up) {
+            Q_EMIT Failed(QString::fromUtf8("Ошибка соединения с сервером"));
+            return;
+        }
+        Q_EMIT ErrorOccurred(error == QAbstractSocket::UnknownSocketError
+                                 ? QString::fromUtf8("Общая сетевая ошибка")
+                                 : QString::fromUtf8("Ошибка "));
+    });
+}
+
+DialogueSocket::~DialogueSocket() {
+    // The socket must not report its own destruction into a half-destroyed owner.
+    m_socket->disconnect(this);
+}
+
+void DialogueSocket::Open(const QString& host, quint16 port) {
+    // Lines held for a connection that has gone are gone with it; the new one starts free.
+    m_held = false;
+    m_closingOnPurpose = false;
+    m_socket->connectToHost(host, port);
+}
+
+void DialogueSocket::Abort() {
+    m_closingOnPurpose = true;
+    m_socket->abort();
+}
+
+void DialogueSocket::Send(const std::string& bytes) {
+    m_socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void DialogueSocket::SetHeld(bool held) {
+    m_held = held;
+    Deliver();
+}
+
+void DialogueSocket::Read() {
+    const QByteArray data = m_socket->readAll();
+    if (!m_framer.Append(data.constData(), static_cast<std::size_t>(data.size()))) {
+        Q_EMIT Overflowed();
+        return;
+    }
+    Deliver();
+}
+
+void DialogueSocket::Deliver() {
+    // A handler that holds and releases the lines again must not start a second loop inside this one.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    std::string line;
+    while (m_up && !m_held && m_framer.Next(line))
+        Q_EMIT LineReceived(line);
+    m_delivering = false;
+}
+
+void DialogueSocket::Disconnected() {
+    // Lines the server sent before it closed still belong to the dialogue (the last result).
+    if (!m_closingOnPurpose && m_socket->bytesAvailable() > 0)
+        Read();
+    m_up = false;
+    m_closingOnPurpose = false;
+    Q_EMIT Lost();
+}
+
+} // namespace client

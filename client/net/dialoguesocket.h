@@ -1,0 +1,54 @@
+#pragma once
+
+#include "lineframer.h"
+
+#include <QObject>
+#include <QString>
+#include <string>
+
+class QTcpSocket;
+
+namespace client {
+
+/// The station's connection to the dialogue port: connects, writes whole messages and hands over
+/// each received line, CR LF removed and empty lines skipped. Error texts are the status texts of the
+/// station. A connection that was up always ends with Lost; one that could not be made with Failed.
+class DialogueSocket : public QObject {
+    Q_OBJECT
+  public:
+    explicit DialogueSocket(QObject* parent = nullptr);
+    ~DialogueSocket() override;
+
+    void Open(const QString& host, quint16 port);
+    /// Drops the connection at once; what the server sent and is not yet read is dropped with it.
+    void Abort();
+    /// Writes bytes that hold whole messages with their line ends.
+    void Send(const std::string& bytes);
+    /// While held, received lines wait; releasing hands over those that came meanwhile.
+    void SetHeld(bool held);
+
+  Q_SIGNALS:
+    void Connecting();
+    void Connected();
+    void LineReceived(const std::string& line);
+    /// Too many bytes came without a line end.
+    void Overflowed();
+    void Lost();
+    void Failed(const QString& text);
+    /// A fault on a connection that is up; Lost follows when it ends the connection.
+    void ErrorOccurred(const QString& text);
+
+  private:
+    void Read();
+    void Deliver();
+    void Disconnected();
+
+    QTcpSocket* m_socket;
+    LineFramer m_framer;
+    bool m_up = false;
+    bool m_closingOnPurpose = false;
+    bool m_held = false;
+    bool m_delivering = false;
+};
+
+} // namespace client

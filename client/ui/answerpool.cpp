@@ -1,0 +1,443 @@
+#include "answerpool.h"
+
+#include "answerbody.h"
+#include "cp1251.h"
+#include "designlayout.h"
+#include "poollayout.h"
+#include "poolwidgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace client {
+
+namespace {
+
+QIcon Glyph(bool filled) {
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(0, 0, 255);
+    if (filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(blue);
+        painter.drawEllipse(QRectF(1, 1, 12, 12));
+    } else {
+        painter.setPen(QPen(blue, 2));
+        painter.drawEllipse(QRectF(2, 2, 10, 10));
+    }
+    return QIcon(pixmap);
+}
+
+QString RowName(const char* rows, int i, const char* part) {
+    return QStringLiteral("%1[%2].%3").arg(QLatin1String(rows)).arg(i).arg(QLatin1String(part));
+}
+
+QString ImageName(const char* images, int i) {
+    return QStringLiteral("%1[%2]").arg(QLatin1String(images)).arg(i);
+}
+
+} // namespace
+
+AnswerPool::AnswerPool(QGroupBox* box) : QWidget(box) {
+    setObjectName(QStringLiteral("Pool"));
+    setGeometry(0, 0, box->width(), box->height());
+    PaintBox1 = Place(new PaintBox(this), "PaintBox1", rect(), true);
+    PaintBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PaintBox1->OnPaint = [this](QPainter& painter) { PaintBox1Paint(painter); };
+    QFont headerFont(QStringLiteral("Times New Roman"));
+    headerFont.setPixelSize(13);
+    headerFont.setBold(true);
+    Header1 = Place(new QLabel(this), "Header1", QRect(25, 17, 176, 32), false);
+    Header2 = Place(new QLabel(this), "Header2", QRect(290, 17, 176, 32), false);
+    for (QLabel* header : {Header1, Header2}) {
+        header->setWordWrap(true);
+        header->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        header->setFont(headerFont);
+    }
+    ContinueEdit = Place(new QLineEdit(this), "ContinueEdit", QRect(8, 40, 465, 21), false);
+    connect(ContinueEdit, &QLineEdit::textChanged, this, &AnswerPool::ContinueEditChange);
+}
+
+AnswerPool::~AnswerPool() {
+    WatchApplication(false);
+}
+
+void AnswerPool::Build(const QFont& varsFont, int32_t background, int32_t color) {
+    for (int i = 1; i <= Limits::MaxItems; ++i)
+        CreateChoiceRow(i);
+    for (int i = 1; i <= Limits::MaxItems; ++i)
+        CreateMatchRow(i, true);
+    for (int i = 1; i <= Limits::MaxItems; ++i)
+        CreateMatchRow(i, false);
+    QFont boldLabel = font();
+    boldLabel.setBold(true);
+    for (int i = 1; i <= Limits::MaxItems; ++i) {
+        for (QLabel* text : {static_cast<QLabel*>(ChoiceRows[i].Text), LeftRows[i].Text, RightRows[i].Text}) {
+            text->setFont(varsFont);
+            SetColors(text, background, color);
+        }
+        for (QLabel* label : {ChoiceRows[i].Number, LeftRows[i].Label, RightRows[i].Label}) {
+            label->setFont(boldLabel);
+            label->adjustSize();
+        }
+    }
+    const auto createImages = [this](auto& images, const char* name, const auto& rows) {
+        for (int i = 1; i <= Limits::MaxItems; ++i) {
+            images[i] = Place(new PictureBox(i, this), ImageName(name, i), rows[i].Text->geometry(), false);
+        }
+    };
+    createImages(ChoiceImages, "ChoiceImages", ChoiceRows);
+    createImages(LeftImages, "LeftImages", LeftRows);
+    createImages(RightImages, "RightImages", RightRows);
+    for (int i = 1; i <= Limits::MaxItems; ++i)
+        connect(ChoiceImages[i], &PictureBox::clicked, this, &AnswerPool::ImageOnClick);
+    // The link lines lie beneath every answer control.
+    PaintBox1->lower();
+}
+
+void AnswerPool::CreateChoiceRow(int i) {
+    const ChoiceRowPlace place = PlaceChoiceRow(i, width());
+    TChoiceRow& row = ChoiceRows[i];
+    row.Text = Place(new ClickLabel(i, this), RowName("ChoiceRows", i, "Text"), place.Text, false);
+    row.Text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(row.Text, &ClickLabel::clicked, this, &AnswerPool::edOnClick);
+    row.Number =
+        AutoLabel(this, RowName("ChoiceRows", i, "Number"), QString::number(i), place.Number, font());
+    row.Check = Place(new QCheckBox(this), RowName("ChoiceRows", i, "Check"), place.Check, false);
+    connect(row.Check, &QCheckBox::toggled, this, &AnswerPool::cbOnClick);
+}
+
+void AnswerPool::CreateMatchRow(int i, bool left) {
+    const MatchRowPlace place = PlaceMatchRow(i, width(), left ? MatchSide::Left : MatchSide::Right);
+    TMatchRow& row = left ? LeftRows[i] : RightRows[i];
+    const char* rows = left ? "LeftRows" : "RightRows";
+    row.Text = Place(new QLabel(this), RowName(rows, i, "Text"), place.Text, false);
+    row.Text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const QString caption = left ? QString(QChar('A' + i - 1)) : QString::number(i);
+    row.Label = AutoLabel(this, RowName(rows, i, "Label"), caption, place.Label, font());
+    row.Button = Place(new QPushButton(this), RowName(rows, i, "Button"), place.Button, false);
+    row.Button->setIcon(Glyph(left));
+    row.Button->setIconSize(QSize(14, 14));
+    row.Button->setFocusPolicy(Qt::NoFocus);
+    if (left)
+        row.Button->installEventFilter(this); // pressing it starts a drag
+    else
+        connect(row.Button, &QPushButton::clicked, this, [this, i] { bb1OnClick(i); });
+}
+
+void AnswerPool::ShowItem(QLabel* text, PictureBox* image, const std::string& item, int32_t mark,
+                          const QuestionPictures& pictures, int& picture) {
+    if (!IsPictureMark(mark)) {
+        SetWrappedText(text, Cp1251ToQString(item));
+    } else {
+        ++picture;
+        image->SetPicture(pictures[picture]);
+    }
+}
+
+void AnswerPool::Show(const TQuestion& question, const QuestionPictures& pictures, int picture) {
+    m_question = question;
+    const TQuestion& q = m_question;
+    switch (q.Kind) {
+    case QuestionKind::Choice:
+    case QuestionKind::Ordering: {
+        const bool choice = q.Kind == QuestionKind::Choice;
+        for (int i = 1; i <= q.AnswerCount; ++i) {
+            ShowItem(ChoiceRows[i].Text, ChoiceImages[i], q.Answers[i], q.AnswerMark[i], pictures, picture);
+            ChoiceRows[i].Check->setChecked(false);
+        }
+        for (int i = 1; i <= q.AnswerCount; ++i) {
+            (IsPictureMark(q.AnswerMark[i]) ? static_cast<QWidget*>(ChoiceImages[i]) : ChoiceRows[i].Text)
+                ->show();
+            ChoiceRows[i].Number->setVisible(choice);
+            ChoiceRows[i].Check->setVisible(choice);
+        }
+        if (!choice) {
+            NextOrder = 1;
+            Q_EMIT OrderComplete(false);
+        }
+        break;
+    }
+    case QuestionKind::Typed:
+        ContinueEdit->clear();
+        ContinueEdit->show();
+        ContinueEdit->setFocus();
+        break;
+    case QuestionKind::Matching: {
+        PaintBox1->show();
+        Header1->show();
+        Header2->show();
+        Header1->setText(Cp1251ToQString(q.LeftCaption));
+        Header2->setText(Cp1251ToQString(q.RightCaption));
+        m_question.Links.fill(0);
+        for (int i = 1; i <= q.LeftCount; ++i)
+            ShowItem(LeftRows[i].Text, LeftImages[i], q.Answers[i], q.AnswerMark[i], pictures, picture);
+        for (int i = 1; i <= q.RightCount; ++i)
+            ShowItem(RightRows[i].Text, RightImages[i], q.RightItems[i], q.RightMark[i], pictures, picture);
+        const auto showRows = [](auto& rows, auto& images, int count, const TQuestion::Numbers& marks) {
+            for (int i = 1; i <= count; ++i) {
+                (IsPictureMark(marks[i]) ? static_cast<QWidget*>(images[i]) : rows[i].Text)->show();
+                rows[i].Label->show();
+                rows[i].Button->show();
+            }
+        };
+        showRows(LeftRows, LeftImages, q.LeftCount, q.AnswerMark);
+        showRows(RightRows, RightImages, q.RightCount, q.RightMark);
+        PaintBox1->update();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void AnswerPool::ClearCanvas(PictureBox* canvas) {
+    canvas->Clear();
+    update();
+}
+
+void AnswerPool::Clear() {
+    const TQuestion& q = m_question;
+    switch (q.Kind) {
+    case QuestionKind::Choice:
+    case QuestionKind::Ordering:
+        for (int i = 1; i <= q.AnswerCount; ++i) {
+            if (!ChoiceImages[i]->isHidden())
+                ClearCanvas(ChoiceImages[i]);
+            ChoiceImages[i]->hide();
+            ChoiceRows[i].Text->hide();
+            ChoiceRows[i].Number->hide();
+            ChoiceRows[i].Check->hide();
+            if (q.Kind == QuestionKind::Ordering) {
+                ChoiceRows[i].Number->setText(QString::number(i));
+                ChoiceRows[i].Number->adjustSize();
+            }
+        }
+        break;
+    case QuestionKind::Typed:
+        ContinueEdit->hide();
+        break;
+    case QuestionKind::Matching: {
+        PaintBox1->update();
+        PaintBox1->hide();
+        Header1->hide();
+        Header2->hide();
+        const auto clearRows = [this](auto& rows, auto& images, int count) {
+            for (int i = 1; i <= count; ++i) {
+                if (!images[i]->isHidden())
+                    ClearCanvas(images[i]);
+                images[i]->hide();
+                rows[i].Text->hide();
+                rows[i].Label->hide();
+                rows[i].Button->hide();
+            }
+        };
+        clearRows(LeftRows, LeftImages, q.LeftCount);
+        clearRows(RightRows, RightImages, q.RightCount);
+        break;
+    }
+    default:
+        break;
+    }
+    m_question.Kind = QuestionKind::NoQuestion;
+}
+
+std::vector<bool> AnswerPool::Checked() const {
+    std::vector<bool> checked;
+    for (int i = 1; i <= m_question.AnswerCount; ++i)
+        checked.push_back(ChoiceRows[i].Check->isChecked());
+    return checked;
+}
+
+std::string AnswerPool::AnswerBody() const {
+    const TQuestion& q = m_question;
+    switch (q.Kind) {
+    case QuestionKind::Choice:
+        return ChoiceAnswer(Checked());
+    case QuestionKind::Typed:
+        return QStringToCp1251(ContinueEdit->text());
+    case QuestionKind::Matching:
+        return MatchingAnswer(q.Links, q.LeftCount);
+    case QuestionKind::Ordering: {
+        std::vector<int32_t> places;
+        for (int i = 1; i <= q.AnswerCount; ++i)
+            places.push_back(ChoiceRows[i].Number->isHidden() ? 0 : ChoiceRows[i].Number->text().toInt());
+        return OrderingAnswer(places);
+    }
+    default:
+        return {};
+    }
+}
+
+void AnswerPool::cbOnClick() {
+    if (m_question.Kind == QuestionKind::Choice)
+        Q_EMIT EchoChanged(QString::fromStdString(CheckedNumbersText(Checked())));
+}
+
+void AnswerPool::edOnClick(int tag) {
+    const TQuestion& q = m_question;
+    if (tag < 1 || tag > q.AnswerCount)
+        return;
+    if (q.Kind == QuestionKind::Choice) {
+        ChoiceRows[tag].Check->toggle();
+    } else if (q.Kind == QuestionKind::Ordering) {
+        QLabel* number = ChoiceRows[tag].Number;
+        if (NextOrder > q.AnswerCount || !number->isHidden())
+            return; // an element is numbered once
+        number->setText(QString::number(NextOrder));
+        number->adjustSize();
+        number->show();
+        if (NextOrder >= q.AnswerCount)
+            Q_EMIT OrderComplete(true);
+        ++NextOrder;
+    }
+}
+
+void AnswerPool::ImageOnClick(int tag) {
+    edOnClick(tag);
+}
+
+void AnswerPool::ContinueEditChange() {
+    Q_EMIT EchoChanged(ContinueEdit->text());
+}
+
+void AnswerPool::Button4Click() {
+    TQuestion& q = m_question;
+    switch (q.Kind) {
+    case QuestionKind::Choice:
+        for (int i = 1; i <= q.AnswerCount; ++i)
+            ChoiceRows[i].Check->setChecked(false);
+        break;
+    case QuestionKind::Typed:
+        ContinueEdit->clear();
+        break;
+    case QuestionKind::Matching:
+        for (int j = 1; j <= q.LeftCount; ++j)
+            q.Links[j] = 0;
+        DrawAllLinks();
+        ShowLinksText();
+        break;
+    case QuestionKind::Ordering:
+        Q_EMIT OrderComplete(false);
+        for (int i = 1; i <= q.AnswerCount; ++i)
+            ChoiceRows[i].Number->hide();
+        NextOrder = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+bool AnswerPool::bb1DragOver(int right) const {
+    return RightItemFree(m_question.Links, right);
+}
+
+void AnswerPool::bb0EndDrag(int left, int right) {
+    if (right == 0)
+        return; // not dropped on a right button that takes it
+    m_question.Links[left] = right;
+    DrawAllLinks();
+    ShowLinksText();
+}
+
+void AnswerPool::bb1OnClick(int right) {
+    if (m_question.Kind != QuestionKind::Matching)
+        return;
+    UnlinkRight(m_question.Links, right);
+    DrawAllLinks();
+    ShowLinksText();
+}
+
+void AnswerPool::DrawAllLinks() {
+    PaintBox1->update();
+}
+
+void AnswerPool::ShowLinksText() {
+    Q_EMIT EchoChanged(QString::fromStdString(LinksText(m_question.Links)));
+}
+
+void AnswerPool::PaintBox1Paint(QPainter& painter) {
+    if (m_question.Kind != QuestionKind::Matching)
+        return;
+    painter.setPen(QPen(QColor(0, 0, 255), 2));
+    for (int j = 1; j <= Limits::MaxItems; ++j) {
+        const int r = m_question.Links[j];
+        if (r == 0)
+            continue;
+        const QRect a = LeftRows[j].Button->geometry();
+        const QRect b = RightRows[r].Button->geometry();
+        painter.drawLine(QPoint(a.left() + a.width(), a.top() + a.height() / 2),
+                         QPoint(b.left(), b.top() + b.height() / 2));
+    }
+}
+
+int AnswerPool::RightButtonAt(const QPointF& globalPos) const {
+    for (int r = 1; r <= m_question.RightCount; ++r) {
+        const QPushButton* b = RightRows[r].Button;
+        if (!b->isHidden() && QRect(b->mapToGlobal(QPoint(0, 0)), b->size()).contains(globalPos.toPoint()))
+            return r;
+    }
+    return 0;
+}
+
+void AnswerPool::CancelDrag() {
+    if (m_dragSource == 0)
+        return;
+    LeftRows[m_dragSource].Button->unsetCursor();
+    LeftRows[m_dragSource].Button->setDown(false);
+    m_dragSource = 0;
+    WatchApplication(false);
+}
+
+void AnswerPool::EndDrag(const QPointF& globalPos) {
+    const int left = m_dragSource;
+    CancelDrag();
+    const int right = RightButtonAt(globalPos);
+    bb0EndDrag(left, right != 0 && bb1DragOver(right) ? right : 0);
+}
+
+void AnswerPool::WatchApplication(bool watch) {
+    if (watch == m_watchingApplication)
+        return;
+    m_watchingApplication = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool AnswerPool::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (m_dragSource != 0) {
+        // While dragging, every mouse event of the application is looked at, wherever it is delivered.
+        if (type == QEvent::MouseMove) {
+            const int right = RightButtonAt(static_cast<QMouseEvent*>(event)->globalPosition());
+            LeftRows[m_dragSource].Button->setCursor(right != 0 && bb1DragOver(right) ? Qt::DragLinkCursor
+                                                                                      : Qt::ForbiddenCursor);
+        } else if (type == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            EndDrag(static_cast<QMouseEvent*>(event)->globalPosition());
+        }
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress && m_question.Kind == QuestionKind::Matching &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (int l = 1; l <= m_question.LeftCount; ++l) {
+            if (watched == LeftRows[l].Button) {
+                m_dragSource = l;
+                WatchApplication(true);
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace client

@@ -1,0 +1,103 @@
+#include "apperror.h"
+#include "cp1251.h"
+#include "stationtexts.h"
+#include "poollayout.h"
+#include "wraptext.h"
+
+#include <gtest/gtest.h>
+
+using namespace client;
+
+namespace {
+
+TEST(ThemesReply, EveryFieldCountsUpToTen) {
+    struct Case {
+        std::string line;
+        int32_t count;
+        std::string last;
+    };
+    const Case cases[] = {
+        {"Algebra", 1, "Algebra"},
+        {"A||C", 3, "C"},
+        {"A|B|", 3, ""},
+        {"1|2|3|4|5|6|7|8|9|10|11|12", 10, "10"},
+    };
+    for (const Case& c : cases) {
+        Themes themes;
+        EXPECT_EQ(ParseThemesReply(c.line, themes), c.count) << c.line;
+        EXPECT_EQ(themes[c.count], c.last) << c.line;
+    }
+    Themes themes;
+    ParseThemesReply("A||C", themes);
+    EXPECT_EQ(themes[2], "");
+    EXPECT_EQ(ThemesText(themes, 3),
+              ToCp1251("Вас ожидают тесты по темам :\r\n * A * \r\n *  * \r\n * C * "));
+}
+
+TEST(CountReply, FourNumbersOrAnError) {
+    const TCountReply r = ParseCountReply("12|2|30|1");
+    EXPECT_EQ(r.QuestionTotal, 12);
+    EXPECT_EQ(r.TimeRule, 2);
+    EXPECT_EQ(r.TimeLimit, 30);
+    EXPECT_THROW(ParseCountReply("12|2|30"), AppError);
+    EXPECT_THROW(ParseCountReply("12|two|30|0"), AppError);
+}
+
+TEST(ResultMessage, LinesAndPercent) {
+    const TResult r = ParseResultMessage("7|9|3|4|5|6");
+    EXPECT_EQ(ResultText(r),
+              ToCp1251("Верных ответов - 3 из 6\r\nБаллы - 7 из 9\r\nПроцент - 77%\r\nОценка - 4 из 5"));
+    EXPECT_EQ(ResultPercent(0, 0), 0);
+    EXPECT_EQ(ResultPercent(9, 9), 100);
+    EXPECT_EQ(ResultPercent(-7, 9), -77);
+    EXPECT_EQ(ResultPercent(2147483647, 2147483647), 100);
+    EXPECT_THROW(ParseResultMessage("7|9|3|4|5"), AppError);
+}
+
+TEST(NextTestText, NamesTheNextThemeOrTheEnd) {
+    Themes themes;
+    themes[1] = "A";
+    themes[2] = ToCp1251("Вторая");
+    themes[3] = "C";
+    EXPECT_EQ(NextTestText(themes, 3, 2), ToCp1251("Следующий тест : Вторая (осталось 2)"));
+    EXPECT_EQ(NextTestText(themes, 3, 4), ToCp1251("Все тесты пройдены"));
+}
+
+TEST(FormatTimeLeft, HoursMinutesSeconds) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {6611, "01:50:11"}, {0, "00:00:00"},       {30, "00:00:30"}, {59, "00:00:59"},
+        {3600, "01:00:00"}, {360000, "100:00:00"}, {-1, "00:00:00"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(FormatTimeLeft(seconds), text) << seconds;
+}
+
+TEST(PoolLayout, RowsAsDesigned) {
+    const ChoiceRowPlace first = PlaceChoiceRow(1, 481);
+    EXPECT_EQ(first.Text, QRect(25, 20, 421, 32));
+    EXPECT_EQ(first.Number, QPoint(5, 28));
+    EXPECT_EQ(first.Check.topLeft(), QPoint(454, 27));
+    EXPECT_EQ(PlaceChoiceRow(11, 481).Text.top(), 390);
+
+    const MatchRowPlace left = PlaceMatchRow(1, 481, MatchSide::Left);
+    EXPECT_EQ(left.Text, QRect(20, 57, 168, 32));
+    EXPECT_EQ(left.Label, QPoint(5, 65));
+    EXPECT_EQ(left.Button, QRect(193, 62, 22, 22));
+    const MatchRowPlace right = PlaceMatchRow(11, 481, MatchSide::Right);
+    EXPECT_EQ(right.Text, QRect(288, 427, 168, 32));
+    EXPECT_EQ(right.Label, QPoint(461, 435));
+    EXPECT_EQ(right.Button, QRect(261, 432, 22, 22));
+}
+
+TEST(WrapText, BreaksAtTheCharacterThatOverflows) {
+    // 10 pixels per character plus the measuring control's 4 border pixels.
+    const MeasureWidth measure = [](const QString& s) { return 10 * static_cast<int>(s.size()) + 4; };
+    EXPECT_EQ(WrapText("abc", 34, measure), "abc");
+    EXPECT_EQ(WrapText("", 34, measure), "");
+    EXPECT_EQ(WrapText("abcdefg", 34, measure), "abc\ndef\ng");
+    EXPECT_EQ(WrapText("abcdef", 34, measure), "abc\ndef");
+    EXPECT_EQ(WrapText(QString(20, 'x'), 34, measure), "xxx\nxxx\nxxx\nxxx\nxxx\n");
+    EXPECT_EQ(WrapText("wide", 8, measure), "\n\n\n\n\n");
+}
+
+} // namespace

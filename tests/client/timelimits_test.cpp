@@ -1,0 +1,83 @@
+#include "timelimits.h"
+
+#include <gtest/gtest.h>
+
+using namespace client;
+
+namespace {
+
+TEST(TimeLimits, FirstQuestionOfEachRule) {
+    struct Case {
+        int32_t rule;
+        int32_t limit;
+        bool limited;
+        int32_t shown;     // seconds shown when the question appears
+        int ticksToExpiry; // 0 when nothing expires
+        TimeExpiry expiry;
+    };
+    const Case cases[] = {
+        {0, 5, false, 0, 0, TimeExpiry::None},
+        {1, 1, true, 60, 60, TimeExpiry::Test},
+        {1, 2000, true, 120000, 120000, TimeExpiry::Test},
+        {2, 30, true, 30, 30, TimeExpiry::Question},
+        {2, 0, true, 0, 1, TimeExpiry::Question},
+        {3, 5, false, 0, 0, TimeExpiry::None},
+    };
+    for (const Case& c : cases) {
+        TimeLimits time;
+        time.SetRule(c.rule, c.limit);
+        time.StartTest();
+        time.StartQuestion();
+        EXPECT_EQ(time.Limited(), c.limited) << c.rule;
+        EXPECT_EQ(time.Running(), c.limited) << c.rule;
+        EXPECT_EQ(time.SecondsLeft(), c.shown) << c.rule;
+        int ticks = 0;
+        TimeExpiry expiry = TimeExpiry::None;
+        while (ticks < 200000 && time.Running() && expiry == TimeExpiry::None) {
+            expiry = time.Tick();
+            ++ticks;
+        }
+        EXPECT_EQ(expiry, c.expiry) << c.rule;
+        EXPECT_EQ(ticks, c.ticksToExpiry) << c.rule;
+        EXPECT_FALSE(time.Running()) << c.rule;
+        EXPECT_EQ(time.TimeUp(), c.expiry == TimeExpiry::Test) << c.rule;
+    }
+}
+
+TEST(TimeLimits, WholeTestCountsOnlyWhileAQuestionIsShown) {
+    TimeLimits time;
+    time.SetRule(TimeLimits::WholeTestRule, 1);
+    time.StartTest();
+    time.StartQuestion();
+    for (int i = 0; i < 10; ++i)
+        time.Tick();
+    time.Stop();
+    EXPECT_EQ(time.Tick(), TimeExpiry::None);
+    EXPECT_EQ(time.SecondsLeft(), 50);
+    time.StartQuestion();
+    EXPECT_EQ(time.SecondsLeft(), 50) << "the count goes on from where it paused";
+    time.Tick();
+    EXPECT_EQ(time.SecondsLeft(), 49);
+}
+
+TEST(TimeLimits, EachQuestionStartsFullAndANewRuleClearsTimeUp) {
+    TimeLimits time;
+    time.SetRule(TimeLimits::EachQuestionRule, 30);
+    time.StartTest();
+    time.StartQuestion();
+    time.Tick();
+    time.Stop();
+    time.StartQuestion();
+    EXPECT_EQ(time.SecondsLeft(), 30);
+
+    time.SetRule(TimeLimits::WholeTestRule, 0);
+    time.StartTest();
+    time.StartQuestion();
+    ASSERT_EQ(time.Tick(), TimeExpiry::Test);
+    ASSERT_TRUE(time.TimeUp());
+    time.SetRule(TimeLimits::WholeTestRule, 1);
+    EXPECT_FALSE(time.TimeUp());
+    EXPECT_FALSE(time.Running());
+}
+
+} // namespace
