@@ -11,16 +11,11 @@
 #include "textreader.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string_view>
-#include <type_traits>
 #include <utility>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -40,68 +35,9 @@ bool FitsInt32(int64_t value)
     return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
 }
 
-// The weights of the "+" marks, added without a branch per mark. The sum wraps around in an unsigned
-// type of the width the caller chose, which is exact when the true sum fits that width as a signed
-// value; narrow weights and sums let more marks share one vector operation.
-template <typename Sum, typename Weight>
-int64_t SumOfRight(const Weight* weight, std::string_view line)
-{
-    Sum sum = 0;
-    for (std::size_t j = 0; j < line.size(); ++j) {
-        const auto right = static_cast<Weight>(0 - static_cast<Weight>(line[j] == '+')); // all bits set for "+"
-        sum = static_cast<Sum>(sum + static_cast<Sum>(weight[j] & right));
-    }
-    return static_cast<std::make_signed_t<Sum>>(sum);
-}
-
-#if defined(__SSE2__) || defined(_M_X64)
-// The byte weights of the "+" marks, sixteen marks per step: the weights of the "+" are kept, the
-// others masked out, and the sixteen bytes summed at once. Every partial sum stays below 2^16.
-int64_t SumOfRightBytes(const uint8_t* weight, std::string_view line)
-{
-    const __m128i plus = _mm_set1_epi8('+');
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sums = zero;
-    std::size_t j = 0;
-    for (; j + 16 <= line.size(); j += 16) {
-        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + j));
-        const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + j));
-        sums = _mm_add_epi32(sums, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(marks, plus), weights), zero));
-    }
-    const std::size_t left = line.size() - j;
-    if (left != 0 && j != 0) {
-        // A line of sixteen marks or more: its last sixteen, less those already counted.
-        alignas(16) static constexpr uint8_t lastOnes[32] = {0,    0,    0,    0,    0,    0,    0,    0,
-                                                             0,    0,    0,    0,    0,    0,    0,    0,
-                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        const std::size_t from = line.size() - 16;
-        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
-        const __m128i weights = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + from)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastOnes + left)));
-        sums = _mm_add_epi32(sums, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(marks, plus), weights), zero));
-        j = line.size();
-    }
-    int64_t sum = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-    for (; j < line.size(); ++j) // without a branch: marks are as unpredictable as answers
-        sum += weight[j] & (0 - static_cast<int>(line[j] == '+'));
-    return sum;
-}
-#else
-int64_t SumOfRightBytes(const uint8_t* weight, std::string_view line)
-{
-    return SumOfRight<uint16_t>(weight, line);
-}
-#endif
-
-// The highest points figure of a usual line that gets a score table.
-constexpr int64_t MaxTabledPoints = 4096;
-
-// The score of a line of marks of one test (Weights is Protocol's private QuestionWeights). The three
-// numbers are stored through references rather than returned as a record, which costs a
-// store-forwarding stall on every line of a large log.
-template <typename Weights>
-void ScoreLine(const TProtocolTest& test, const Weights& weights, std::string_view line, int32_t& points,
+// The score of a line of marks of one test. The three numbers are stored through references rather
+// than returned as a record, which costs a store-forwarding stall on every line of a large log.
+void ScoreLine(const TProtocolTest& test, const MarkWeights& weights, std::string_view line, int32_t& points,
                int32_t& percent, int32_t& grade)
 {
     if (weights.weighable < 0 || line.size() > static_cast<std::size_t>(Limits::MaxQuestions))
@@ -116,9 +52,7 @@ void ScoreLine(const TProtocolTest& test, const Weights& weights, std::string_vi
     }
 
     const int64_t total = weights.upTo[static_cast<std::size_t>(marks)];
-    const int64_t got = weights.sumBits == 16   ? SumOfRightBytes(weights.byteWeight.data(), line)
-                        : weights.sumBits == 32 ? SumOfRight<uint32_t>(weights.weight.data(), line)
-                                                : SumOfRight<uint64_t>(weights.weight.data(), line);
+    const int64_t got = weights.PointsOfRight(line);
     if (total == 0)
         ThrowForTest("По тесту ", test,
                      " процент не вычисляется: строка отметок пуста или все её вопросы имеют вес 0");
@@ -229,40 +163,13 @@ void Protocol::ReadProtocolTest(int t, const std::string& path)
 void Protocol::PrepareWeights(int t)
 {
     const TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
-    QuestionWeights& weights = m_weights[static_cast<std::size_t>(t)];
-    weights.weighable = -1;
-    weights.percentOfPoints.clear();
-    weights.gradeOfPoints.clear();
-    if (test.SettingNo < 1 || test.SettingNo > Limits::MaxSettingBlocks)
+    MarkWeights& weights = m_weights[static_cast<std::size_t>(t)];
+    if (test.SettingNo < 1 || test.SettingNo > Limits::MaxSettingBlocks) {
+        weights.Clear();
         return;
-    const TTestSett& block = test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)];
-    int32_t j = 0;
-    int64_t absoluteSum = 0;
-    bool bytesHoldWeights = true;
-    for (; j < test.DifficultyCount; ++j) {
-        const int32_t difficulty = test.Difficulties[static_cast<std::size_t>(j + 1)];
-        if (difficulty < 0 || difficulty >= Limits::DifficultyLevels)
-            break;
-        const int32_t weight = block.EachType[static_cast<std::size_t>(difficulty + 1)];
-        weights.weight[static_cast<std::size_t>(j)] = weight;
-        weights.byteWeight[static_cast<std::size_t>(j)] = static_cast<uint8_t>(weight);
-        weights.upTo[static_cast<std::size_t>(j + 1)] = weights.upTo[static_cast<std::size_t>(j)] + weight;
-        absoluteSum += std::abs(int64_t{weight});
-        bytesHoldWeights = bytesHoldWeights && weight >= 0 && weight <= std::numeric_limits<uint8_t>::max();
     }
-    weights.weighable = j;
-    weights.sumBits = bytesHoldWeights && absoluteSum <= std::numeric_limits<int16_t>::max() ? 16
-                      : absoluteSum <= std::numeric_limits<int32_t>::max()                   ? 32
-                                                                                             : 64;
-    const int64_t total = weights.upTo[static_cast<std::size_t>(j)];
-    if (weights.sumBits == 16 && total > 0 && total <= MaxTabledPoints) {
-        // Byte weights are never negative, so a line's points lie in 0..total.
-        for (int32_t points = 0; points <= total; ++points) {
-            const int32_t percent = PercentOf(points, static_cast<int32_t>(total));
-            weights.percentOfPoints.push_back(percent);
-            weights.gradeOfPoints.push_back(GradeOf(percent, block));
-        }
-    }
+    weights.Prepare(test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)],
+                    std::span(test.Difficulties).subspan(1, static_cast<std::size_t>(test.DifficultyCount)));
 }
 
 TestScore Protocol::ScoreAnswerLine(int t, std::string_view line) const
@@ -354,8 +261,8 @@ const TLogentry& Protocol::RowEntry(SortOrder order, int r) const
 void Protocol::Clear()
 {
     m_testCount = 0;
-    for (QuestionWeights& weights : m_weights)
-        weights.weighable = -1;
+    for (MarkWeights& weights : m_weights)
+        weights.Clear();
     m_entries.clear();
     m_logOrder.clear();
     m_log.reset();

@@ -2,6 +2,7 @@
 
 #include "capacities.h"
 #include "cipher.h"
+#include "markssum.h"
 #include "teststore.h"
 #include "textreader.h"
 
@@ -101,27 +102,12 @@ public:
     const TProtocolTest& ProtocolTest(int t) const { return m_tests[static_cast<std::size_t>(t)]; }
 
 private:
-    // The weight of each question of a test under its chosen block, worked out once per load.
-    struct QuestionWeights {
-        std::array<int32_t, Limits::MaxQuestions> weight{};       // [j] for question j + 1
-        std::array<uint8_t, Limits::MaxQuestions> byteWeight{};   // the same, meaningful when sumBits is 16
-        std::array<int64_t, Limits::MaxQuestions + 1> upTo{};     // [m]: the total of questions 1..m
-        int32_t weighable = -1; // questions 1..weighable have a difficulty of 0..4; -1: no valid block
-        // 16: every weight fits a byte and every sum of weights over a line fits 16 bits (the common
-        // case, 16 marks per vector operation); otherwise 32 or 64, the width that holds every sum.
-        int sumBits = 64;
-        // [points]: the percent and grade of a line with a mark for every weighable question (the
-        // usual line), when its weights are small and none negative; empty otherwise.
-        std::vector<int32_t> percentOfPoints;
-        std::vector<int32_t> gradeOfPoints;
-    };
-
     void PrepareWeights(int t);
     void ReadEntries(std::string logBytes);
 
     CipherKey m_key;
     std::array<TProtocolTest, Limits::MaxTests + 1> m_tests; // ProtocolTests [1..10]
-    std::array<QuestionWeights, Limits::MaxTests + 1> m_weights;
+    std::array<MarkWeights, Limits::MaxTests + 1> m_weights;
     int m_testCount = 0;
     std::optional<TextReader> m_log; // the results log's bytes; never moved while entries point into it
     // The records are held once, in results-file order; the working list holds their positions, so
