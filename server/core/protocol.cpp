@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string TestLabel(const TProtocolTest& test)
+Utf8Text TestLabel(const TProtocolTest& test)
 {
     return "\"" + Cp1251ToUtf8(test.TestTheme) + "\" (" + Cp1251ToUtf8(test.TestPath) + ")";
 }

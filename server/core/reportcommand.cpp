@@ -105,7 +105,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 2;
     }
     std::string name;
-    if (!Utf8ToCp1251(parsed.name, name)) {
+    if (!Utf8ToCp1251(Utf8Text::FromUtf8(parsed.name), name)) {
         err << "server report: имя тестирования не записывается в кодировке Windows-1251: " << parsed.name
             << '\n';
         return 2;

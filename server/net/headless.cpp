@@ -85,7 +85,7 @@ std::string TestingNameOf(const QString& name)
         PrintErr(QString::fromUtf8("Недопустимое имя тестирования: «%1» (нужно имя без пути)").arg(name));
         return std::string();
     }
-    if (!Utf8ToCp1251(name.toStdString(), bytes)) {
+    if (!Utf8ToCp1251(name, bytes)) {
         PrintErr(QString::fromUtf8("Имя тестирования «%1» не записывается в кодировке Windows-1251").arg(name));
         return std::string();
     }
@@ -314,7 +314,7 @@ std::optional<int> ReadTestingInto(const std::string& path, TestStore& store)
     try {
         ReadTestingFile(path, [&](int32_t settingNo, const std::string& testPath) {
             if (++count > Limits::MaxTests)
-                throw AppError(ToCp1251("больше 10 тестов"));
+                throw AppError("больше 10 тестов");
             store[count].TestPath = testPath;
             store[count].ChosenSetting = settingNo;
         });

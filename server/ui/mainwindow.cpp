@@ -39,9 +39,9 @@ constexpr int StatusHeight = 19;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-std::string TestLimitText()
+Utf8Text TestLimitText()
 {
-    return "Нельзя создать тестирование больше, чем из " + std::to_string(Limits::MaxTests) + " тестов";
+    return "Нельзя создать тестирование больше, чем из " + Utf8Text::Number(Limits::MaxTests) + " тестов";
 }
 
 QString AboutText()
@@ -312,7 +312,7 @@ bool TForm1::TestLimitReached()
 {
     if (TestsList->count() < Limits::MaxTests)
         return false;
-    m_prompts->message(QString::fromStdString(TestLimitText()));
+    m_prompts->message(TestLimitText().ToQString());
     return true;
 }
 

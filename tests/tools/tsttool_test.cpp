@@ -236,8 +236,8 @@ TEST_F(TsttoolTest, RawBytesSurviveTheRoundTrip)
     EXPECT_EQ(tst.size(), 2 * (2 * line.size() + 2));
 
     EXPECT_EQ(Run({"decode", "--cp1251", "raw.tst"}).out, plain);
-    const std::string utf8 = Cp1251ToUtf8(plain.toStdString());
-    EXPECT_EQ(Run({"decode", "raw.tst"}).out, QByteArray::fromStdString(utf8));
+    const Utf8Text utf8 = Cp1251ToUtf8(plain.toStdString());
+    EXPECT_EQ(Run({"decode", "raw.tst"}).out, QByteArray::fromStdString(utf8.Utf8()));
 }
 
 TEST_F(TsttoolTest, EncodeRefusesWhatTheTestFileCannotHold)

@@ -126,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"run", "absent"}, "", "", "absent.tss: File not found"},
         RefusalCase{{"run", "empty"}, "Work/empty.tss", " \r\n", "нет ни одного теста"},
         RefusalCase{{"run", "bad"}, "Work/bad.tss", "1 ..\\Tests\\nothere.tst\r\n", "nothere.tst: File not found"},
+        RefusalCase{{"run", "eleven"}, "Work/eleven.tss",
+                    "1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n"
+                    "1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n",
+                    "eleven.tss: больше 10 тестов"},
         RefusalCase{{"run", "../two"}, "", "", "Недопустимое имя"},
         RefusalCase{{"run"}, "", "", "Использование: server run"},
         RefusalCase{{"create", "t", "Tests/algebra.tst:2"}, "", "", "нет блока настроек 2"},
