@@ -7,6 +7,7 @@
 #include "settingline.h"
 #include "storedpath.h"
 #include "testfile.h"
+#include "testing.h"
 #include "testingfile.h"
 #include "textreader.h"
 
@@ -139,7 +140,7 @@ void ScoreLine(const TProtocolTest& test, const Weights& weights, std::string_vi
 
 std::vector<std::string> ListTestings(const std::string& dir)
 {
-    std::vector<std::string> names = ListFilesWithSuffix(dir, ".tss");
+    std::vector<std::string> names = ListFilesWithSuffix(dir, TestingFileSuffix);
     for (std::string& name : names)
         name = StripExtension(name);
     return names;
@@ -150,7 +151,7 @@ ProtocolLoad Protocol::LoadProtocol(const std::string& base)
     Clear();
     try {
         std::string bytes;
-        m_faultFile = base + ".tss";
+        m_faultFile = TestingFileOf(base);
         if (!ReadFileBytes(m_faultFile, bytes))
             return ProtocolLoad::NoTestingFile;
         TextReader testing(std::move(bytes));
@@ -167,7 +168,7 @@ ProtocolLoad Protocol::LoadProtocol(const std::string& base)
             ReadProtocolTest(t, path);
         });
 
-        m_faultFile = base + ".log";
+        m_faultFile = ResultsLogOf(base);
         if (!ReadFileBytes(m_faultFile, bytes)) {
             Clear();
             return ProtocolLoad::NoResultsLog;

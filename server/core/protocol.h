@@ -64,7 +64,8 @@ public:
     /// The key the next loads decipher the test files with.
     void SetCipherKey(const CipherKey& key) { m_key = key; }
 
-    /// Loads base + ".tss", its tests and base + ".log". A missing testing file or results log ends the
+    /// Loads the testing whose files have the stem base (TestingStem): its testing file, its tests and its
+    /// results log. A missing testing file or results log ends the
     /// load without an error (the result says which); every other fault throws AppError ("Ошибка в
     /// файле", a conversion error, "Range check error", "Invalid numeric input", "File not found" for a
     /// test file, a mark beyond the questions of its test, a test without a percentage). Whenever the

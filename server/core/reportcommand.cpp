@@ -6,6 +6,7 @@
 #include "report.h"
 #include "serverconfig.h"
 #include "storedpath.h"
+#include "testing.h"
 
 #include <optional>
 
@@ -68,25 +69,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     }
     if (!haveName)
         return std::string("не указано имя тестирования");
-    if (parsed.name.find_first_of("\\/") != std::string::npos)
-        return "имя тестирования не должно содержать путь: " + parsed.name;
     return std::nullopt;
-}
-
-// The settings of ./server.ini; a missing file gives the defaults, a faulty one is reported and the
-// settings read from it stay.
-ServerConfig ReadConfiguration(std::ostream& err)
-{
-    ServerConfig config;
-    const std::string path = "server.ini";
-    if (!FileExists(path))
-        return config;
-    try {
-        ReadServerIni(path, config);
-    } catch (const AppError& error) {
-        err << path << ": " << error.what() << '\n';
-    }
-    return config;
 }
 
 } // namespace
@@ -104,15 +87,18 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         err << "server report: " << *fault << "\n(см. server report --help)\n";
         return 2;
     }
-    std::string name;
-    if (!Utf8ToCp1251(Utf8Text::FromUtf8(parsed.name), name)) {
-        err << "server report: имя тестирования не записывается в кодировке Windows-1251: " << parsed.name
-            << '\n';
+    const TestingName checked = CheckTestingName(Utf8Text::FromUtf8(parsed.name));
+    if (checked.fault) {
+        err << "server report: " << *checked.fault << '\n';
         return 2;
     }
+    const std::string& name = checked.bytes;
 
-    const ServerConfig config = ReadConfiguration(err);
-    const std::string base = InBaseDirectory(config.WorkDir) + '\\' + name;
+    const CommandConfig read = ReadCommandConfig();
+    if (read.fault)
+        err << *read.fault << '\n';
+    const ServerConfig& config = read.config;
+    const std::string base = TestingStem(config, name);
     Protocol protocol(config.Key);
     try {
         switch (protocol.LoadProtocol(base)) {
@@ -135,7 +121,7 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         protocol.SortEntriesByName();
     const std::string reportPath = parsed.outFile
                                        ? NativeToStored(*parsed.outFile)
-                                       : InBaseDirectory(config.PrintSpoolDir) + '\\' + name + ".html";
+                                       : ReportPath(config, name);
     try {
         WriteHtmlReport(reportPath, protocol, parsed.order, parsed.extra);
     } catch (const AppError& error) {

@@ -11,6 +11,7 @@
 #include "settingline.h"
 #include "storedpath.h"
 #include "testfile.h"
+#include "testing.h"
 #include "testingfile.h"
 #include "teststore.h"
 #include "textreader.h"
@@ -54,42 +55,31 @@ const char* const CreateUsage =
     "Составляет тестирование из 1..10 файлов тестов (*.tst) и записывает WORKDIR/ИМЯ.tss.\n"
     "БЛОК — номер блока настроек теста; без него берётся блок по умолчанию (SDEFAULT).\n";
 
-void PrintTo(std::FILE* stream, const QString& line)
+void PrintTo(std::FILE* stream, const Utf8Text& line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    const std::string bytes = line.Utf8() + '\n';
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }
 
-void PrintOut(const QString& line) { PrintTo(stdout, line); }
-void PrintErr(const QString& line) { PrintTo(stderr, line); }
+void PrintOut(const Utf8Text& line) { PrintTo(stdout, line); }
+void PrintErr(const Utf8Text& line) { PrintTo(stderr, line); }
 
-// The settings of ./server.ini; without the file the defaults, with a note.
 ServerConfig ReadConfiguration()
 {
-    ServerConfig config;
-    try {
-        ReadServerIni("server.ini", config);
-    } catch (const AppError& error) {
-        PrintErr(QString::fromUtf8("server.ini: %1 — действуют настройки по умолчанию").arg(QString::fromUtf8(error.what())));
-    }
-    return config;
+    const CommandConfig read = ReadCommandConfig();
+    if (read.fault)
+        PrintErr(*read.fault);
+    return read.config;
 }
 
-// The testing name as file data; empty (with the reason printed) when it cannot name a file of WORKDIR.
-std::string TestingNameOf(const QString& name)
+// The testing name as file data; empty (with the reason printed) when it cannot name a testing.
+std::string TestingNameOf(const QString& typed)
 {
-    std::string bytes;
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QLatin1Char(':'))) {
-        PrintErr(QString::fromUtf8("Недопустимое имя тестирования: «%1» (нужно имя без пути)").arg(name));
-        return std::string();
-    }
-    if (!Utf8ToCp1251(name, bytes)) {
-        PrintErr(QString::fromUtf8("Имя тестирования «%1» не записывается в кодировке Windows-1251").arg(name));
-        return std::string();
-    }
-    return bytes;
+    const TestingName name = CheckTestingName(typed);
+    if (name.fault)
+        PrintErr(*name.fault);
+    return name.bytes;
 }
 
 /// Turns standard input lines "stop", SIGINT and SIGTERM into stop requests on the main thread.
@@ -312,12 +302,7 @@ std::optional<int> ReadTestingInto(const std::string& path, TestStore& store)
 {
     int count = 0;
     try {
-        ReadTestingFile(path, [&](int32_t settingNo, const std::string& testPath) {
-            if (++count > Limits::MaxTests)
-                throw AppError("больше 10 тестов");
-            store[count].TestPath = testPath;
-            store[count].ChosenSetting = settingNo;
-        });
+        count = LoadTesting(store, path, {});
     } catch (const AppError& error) {
         PrintErr(QString::fromUtf8("Файл тестирования %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
         return std::nullopt;
@@ -344,15 +329,14 @@ int RunVerb(const QStringList& args)
         return ExitFailed;
     const ServerConfig config = ReadConfiguration();
     auto store = std::make_unique<TestStore>();
-    const std::string workDir = InBaseDirectory(config.WorkDir);
-    const std::optional<int> testCount = ReadTestingInto(workDir + '\\' + name + ".tss", *store);
+    const std::optional<int> testCount = ReadTestingInto(TestingFilePath(config, name), *store);
     if (!testCount)
         return ExitFailed;
 
     PictureLibrary pictures;
     RunController controller(*store, pictures, config);
     controller.SetTestingName(name);
-    controller.SetFinishedCount(CountLogEntries(workDir + '\\' + name + ".log", *testCount));
+    controller.SetFinishedCount(CountLogEntries(ResultsLogPath(config, name), *testCount));
     HeadlessRun run(controller);
     controller.RunTestingClick(*testCount, false);
     return QCoreApplication::exec();
@@ -391,7 +375,7 @@ int CreateVerb(const QStringList& args)
         return ExitFailed;
     }
     if (args.size() - 1 > Limits::MaxTests) {
-        PrintErr(QString::fromUtf8("Нельзя создать тестирование больше, чем из %1 тестов").arg(Limits::MaxTests));
+        PrintErr(TestLimitText());
         return ExitFailed;
     }
     const std::string name = TestingNameOf(args.front());
@@ -417,18 +401,15 @@ int CreateVerb(const QStringList& args)
                 }
                 chosen = *block;
             }
-            ++count;
-            (*store)[count].TestPath = path;
-            (*store)[count].ChosenSetting = chosen;
+            PutTest(*store, ++count, path, chosen);
         } catch (const AppError& error) {
             PrintErr(QString::fromUtf8("Тест %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
             return ExitFailed;
         }
     }
-    const std::string workDir = InBaseDirectory(config.WorkDir);
-    const std::string testingPath = workDir + '\\' + name + ".tss";
+    const std::string testingPath = TestingFilePath(config, name);
     try {
-        WriteTestingFile(testingPath, *store, count, workDir + '\\');
+        SaveTesting(config, name, *store, count);
     } catch (const AppError& error) {
         PrintErr(QString::fromUtf8("Файл тестирования %1 не записан: %2").arg(DisplayPath(testingPath), QString::fromUtf8(error.what())));
         return ExitFailed;

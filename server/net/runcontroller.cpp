@@ -9,6 +9,7 @@
 #include "picturesender.h"
 #include "portconnection.h"
 #include "resultslogwriter.h"
+#include "testing.h"
 #include "testingfile.h"
 #include "teststore.h"
 
@@ -83,7 +84,6 @@ struct RunController::Private {
     void DrainLoaderEvents();
     void FailStart(const QString& message);
     bool OpenPorts(QString& error);
-    std::string LogPath() const { return config.WorkDir + '\\' + testingName + ".log"; }
 
     void ServerSocketClientConnect(QTcpSocket* socket);
     void ServerSocketAccept(DialogueConnection* connection);
@@ -177,8 +177,7 @@ void RunController::RunTestingClick(int testCount, bool writeTestingFile)
     if (testCount < 1 || testCount > Limits::MaxTests)
         throw AppError(ErrorText::RangeCheck);
     if (writeTestingFile) {
-        WriteTestingFile(d->config.WorkDir + '\\' + d->testingName + ".tss", d->store, testCount,
-                         InBaseDirectory(d->config.WorkDir) + '\\');
+        SaveTesting(d->config, d->testingName, d->store, testCount);
     }
     d->accepting = true;
     d->testCount = testCount;
@@ -365,7 +364,7 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
     // The last result goes out only once the entry is on the disk: whoever saw a result is in the log.
     connection->AwaitingLog = true;
     const ResultsLogWriter::Ticket ticket =
-        logWriter.Append(LogPath(), ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
+        logWriter.Append(ResultsLogPath(config, testingName), ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
     pendingFinishes.emplace(ticket, std::move(finish));
 }
 

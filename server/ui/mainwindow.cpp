@@ -9,6 +9,7 @@
 #include "settingline.h"
 #include "storedpath.h"
 #include "testfile.h"
+#include "testing.h"
 #include "testingfile.h"
 #include "teststore.h"
 #include "uiprompts.h"
@@ -38,11 +39,6 @@ constexpr int ClientHeight = 308;
 constexpr int StatusHeight = 19;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-Utf8Text TestLimitText()
-{
-    return "Нельзя создать тестирование больше, чем из " + Utf8Text::Number(Limits::MaxTests) + " тестов";
-}
 
 QString AboutText()
 {
@@ -338,8 +334,7 @@ void TForm1::AddChosenTest(const QString& path)
 
     TestsList->addItem(Cp1251ToQString(theme));
     const int k = TestsList->count();
-    m_store[k].ChosenSetting = block;
-    m_store[k].TestPath = stored;
+    PutTest(m_store, k, stored, block);
     StatusTestsPanels[1]->setText(QString::number(k));
     RunTesting->setEnabled(true);
     if (headerError)
@@ -351,11 +346,7 @@ void TForm1::DelTestClick()
     Guarded([this] {
         const int s = SelectedTest() - 1;
         if (s >= 0) {
-            const int n = TestsList->count();
-            for (int k = s + 2; k <= n; ++k) {
-                m_store[k - 1].TestPath = m_store[k].TestPath;
-                m_store[k - 1].ChosenSetting = m_store[k].ChosenSetting;
-            }
+            RemoveTest(m_store, TestsList->count(), s + 1);
             const QSignalBlocker quiet(TestsList);
             delete TestsList->takeItem(s);
             // No neighbour takes over the selection: a choice in the settings list would go to it.
@@ -432,7 +423,7 @@ void TForm1::NewtestingClick()
 void TForm1::OpenTestingClick()
 {
     Guarded([this] {
-        const QString workDir = QString::fromStdString(StoredToNative(InBaseDirectory(m_config.WorkDir)));
+        const QString workDir = QString::fromStdString(StoredToNative(WorkDirectory(m_config)));
         m_prompts->openFileName(Text("Открыть тестирование"), workDir, Text(TestingFilter),
                                 [this](const QString& path) { Guarded([&] { OpenChosenTesting(path); }); });
     });
@@ -441,7 +432,7 @@ void TForm1::OpenTestingClick()
 void TForm1::OpenChosenTesting(const QString& path)
 {
     const std::string stored = NativeToStored(path.toStdString());
-    if (UpCaseCyrText(DirOfPath(stored)) != UpCaseCyrText(InBaseDirectory(m_config.WorkDir))) {
+    if (UpCaseCyrText(DirOfPath(stored)) != UpCaseCyrText(WorkDirectory(m_config))) {
         m_prompts->message(Text("Вы не можете выбрать файл тестирования из другого каталога"));
         return;
     }
@@ -453,14 +444,8 @@ void TForm1::OpenChosenTesting(const QString& path)
     }
     std::exception_ptr readError;
     try {
-        ReadTestingFile(stored, [this](int32_t settingNo, const std::string& testPath) {
-            if (TestsList->count() >= Limits::MaxTests)
-                throw AppError(TestLimitText());
-            const std::string theme = ReadTestTheme(testPath, m_config.Key);
-            TestsList->addItem(Cp1251ToQString(theme));
-            const int k = TestsList->count();
-            m_store[k].TestPath = testPath;
-            m_store[k].ChosenSetting = settingNo;
+        LoadTesting(m_store, stored, [this](int test) {
+            TestsList->addItem(Cp1251ToQString(ReadTestTheme(m_store[test].TestPath, m_config.Key)));
         });
     } catch (const std::exception&) {
         readError = std::current_exception();
@@ -479,7 +464,7 @@ void TForm1::OpenChosenTesting(const QString& path)
         std::rethrow_exception(readError);
     if (n > 0)
         m_run->SetTestingName(StripExtension(FileNameOfPath(stored)));
-    const int entries = CountLogEntries(DirOfPath(stored) + '\\' + m_run->TestingName() + ".log", n);
+    const int entries = CountLogEntries(ResultsLogPath(m_config, m_run->TestingName()), n);
     StatusTestsPanels[4]->setText(QString::number(entries));
     m_run->SetFinishedCount(entries);
 }

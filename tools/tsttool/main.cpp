@@ -207,15 +207,10 @@ CipherKey ChooseKey(const Options& options)
             throw AppError("--key: " + error.Text());
         }
     }
-    if (!FileExists("server.ini"))
-        return CipherKey::BuiltIn();
-    ServerConfig config;
-    try {
-        ReadServerIni("server.ini", config);
-    } catch (const AppError& error) {
-        throw AppError("server.ini: " + error.Text());
-    }
-    return config.Key;
+    const CommandConfig read = ReadCommandConfig();
+    if (read.fault)
+        throw AppError(*read.fault);
+    return read.config.Key;
 }
 
 } // namespace

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"run", "eleven"}, "Work/eleven.tss",
                     "1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n"
                     "1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n",
-                    "eleven.tss: больше 10 тестов"},
+                    "eleven.tss: Нельзя создать тестирование больше, чем из 10 тестов"},
         RefusalCase{{"run", "../two"}, "", "", "Недопустимое имя"},
         RefusalCase{{"run"}, "", "", "Использование: server run"},
         RefusalCase{{"create", "t", "Tests/algebra.tst:2"}, "", "", "нет блока настроек 2"},
