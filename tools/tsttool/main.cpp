@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "cipher.h"
+#include "exitcodes.h"
 #include "plainform.h"
 #include "serverconfig.h"
 #include "storedpath.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-enum ExitCode { Success = 0, ContentFault = 1, UsageFault = 2 };
-
 const char* const ToolHelp = R"(tsttool — шифрование, расшифровка и проверка тестовых файлов (*.tst)
 
 Использование:
@@ -31,8 +30,6 @@ const char* const ToolHelp = R"(tsttool — шифрование, расшифр
 
 Ключ шифра: значение --key (256 шестнадцатеричных цифр), иначе CIPHERKEY
 из server.ini текущего каталога, иначе встроенная таблица.
-Код завершения: 0 — успешно, 1 — ошибка в содержимом файла,
-2 — неверные аргументы или файл недоступен.
 )";
 
 const char* const EncodeHelp = R"(tsttool encode [--cp1251] [--key HEX] ИСХОДНЫЙ.txt ТЕСТ.tst
@@ -84,6 +81,9 @@ void PrintBytes(std::FILE* stream, std::string_view bytes)
 
 void Print(std::FILE* stream, const Utf8Text& text) { PrintBytes(stream, text.Utf8()); }
 
+// Every help ends with the exit codes.
+void PrintHelp(std::FILE* stream, const char* help) { Print(stream, help + Utf8Text(ExitCode::Help)); }
+
 // Paths are given on the command line in native form and made absolute, so that the pictures of a
 // test are looked for beside it.
 std::string StoredArgument(const QString& path)
@@ -103,21 +103,21 @@ int Encode(const Options& options, const CipherKey& key)
     const QString& outPath = options.operands[1];
     std::string plain;
     if (!ReadFileBytes(StoredArgument(plainPath), plain))
-        return Fail(UsageFault, "не удаётся прочитать файл " + plainPath);
+        return Fail(ExitCode::CannotStart, "не удаётся прочитать файл " + plainPath);
     std::vector<std::string> lines;
     try {
         lines = PlainToLines(std::move(plain), options.cp1251);
     } catch (const AppError& error) {
-        return Fail(ContentFault, plainPath + ", " + error.what());
+        return Fail(ExitCode::Failed, plainPath + ", " + error.what());
     }
     for (std::string& line : lines)
         line = EncodeCryptedLine(line, key);
     try {
         WriteFileBytes(StoredArgument(outPath), JoinCrLfLines(lines.data(), lines.size()));
     } catch (const AppError& error) {
-        return Fail(UsageFault, "не удаётся записать файл " + outPath + ": " + error.what());
+        return Fail(ExitCode::Failed, "не удаётся записать файл " + outPath + ": " + error.what());
     }
-    return Success;
+    return ExitCode::Done;
 }
 
 int Decode(const Options& options, const CipherKey& key)
@@ -129,14 +129,14 @@ int Decode(const Options& options, const CipherKey& key)
         while (!file.AtEnd())
             lines.push_back(ReadCryptedLine(file, key));
     } catch (const AppError& error) {
-        return Fail(UsageFault, testPath + ": " + error.what());
+        return Fail(ExitCode::CannotStart, testPath + ": " + error.what());
     }
     try {
         PrintBytes(stdout, LinesToPlain(lines, options.cp1251));
     } catch (const AppError& error) {
-        return Fail(ContentFault, testPath + ", " + error.what());
+        return Fail(ExitCode::Failed, testPath + ", " + error.what());
     }
-    return Success;
+    return ExitCode::Done;
 }
 
 int Check(const Options& options, const CipherKey& key)
@@ -144,14 +144,14 @@ int Check(const Options& options, const CipherKey& key)
     const QString& testPath = options.operands[0];
     const std::string stored = StoredArgument(testPath);
     if (!FileExists(stored))
-        return Fail(UsageFault, testPath + ": " + ErrorText::FileNotFound);
+        return Fail(ExitCode::CannotStart, testPath + ": " + ErrorText::FileNotFound);
     const TestCheck result = CheckTestFile(stored, key);
     Print(stdout, result.summary);
     for (const Utf8Text& warning : result.warnings)
         Print(stderr, testPath + ": предупреждение: " + warning + "\n");
     for (const Utf8Text& fault : result.faults)
         Print(stderr, testPath + ": ошибка: " + fault + "\n");
-    return result.faults.empty() ? Success : ContentFault;
+    return result.faults.empty() ? ExitCode::Done : ExitCode::Failed;
 }
 
 const Verb Verbs[] = {
@@ -221,30 +221,30 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments.isEmpty()) {
-        Print(stderr, ToolHelp);
-        return UsageFault;
+        PrintHelp(stderr, ToolHelp);
+        return ExitCode::CannotStart;
     }
     const QString name = arguments.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-        Print(stdout, ToolHelp);
-        return Success;
+        PrintHelp(stdout, ToolHelp);
+        return ExitCode::Done;
     }
     const Verb* verb = FindVerb(name);
     if (!verb)
-        return Fail(UsageFault, "неизвестная команда " + name + " (см. tsttool --help)");
+        return Fail(ExitCode::CannotStart, "неизвестная команда " + name + " (см. tsttool --help)");
 
     Options options;
     if (const std::optional<Utf8Text> error = ParseOptions(*verb, arguments, options))
-        return Fail(UsageFault, *error + " (см. tsttool " + verb->name + " --help)");
+        return Fail(ExitCode::CannotStart, *error + " (см. tsttool " + verb->name + " --help)");
     if (options.help) {
-        Print(stdout, verb->help);
-        return Success;
+        PrintHelp(stdout, verb->help);
+        return ExitCode::Done;
     }
     std::optional<CipherKey> key;
     try {
         key = ChooseKey(options);
     } catch (const AppError& error) {
-        return Fail(UsageFault, error.what());
+        return Fail(ExitCode::CannotStart, error.what());
     }
     return verb->run(options, *key);
 }

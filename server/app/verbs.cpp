@@ -1,15 +1,17 @@
-#include "headless.h"
+#include "verbs.h"
 
 #include "apperror.h"
 #include "capacities.h"
 #include "cp1251.h"
+#include "exitcodes.h"
 #include "loaderthread.h"
 #include "picturelibrary.h"
 #include "reportcommand.h"
 #include "runcontroller.h"
 #include "serverconfig.h"
-#include "settingline.h"
+#include "stopsources.h"
 #include "storedpath.h"
+#include "terminal.h"
 #include "testfile.h"
 #include "testing.h"
 #include "testingfile.h"
@@ -21,27 +23,12 @@
 #include <QObject>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 
-#ifdef Q_OS_WIN
-#include <QPointer>
-
-#include <atomic>
-#include <thread>
-#else
-#include <QSocketNotifier>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-constexpr int ExitDone = 0;
-constexpr int ExitFailed = 2;
 
 const char* const RunUsage =
     "Использование: server run ИМЯ\n"
@@ -55,15 +42,8 @@ const char* const CreateUsage =
     "Составляет тестирование из 1..10 файлов тестов (*.tst) и записывает WORKDIR/ИМЯ.tss.\n"
     "БЛОК — номер блока настроек теста; без него берётся блок по умолчанию (SDEFAULT).\n";
 
-void PrintTo(std::FILE* stream, const Utf8Text& line)
-{
-    const std::string bytes = line.Utf8() + '\n';
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
-
-void PrintOut(const Utf8Text& line) { PrintTo(stdout, line); }
-void PrintErr(const Utf8Text& line) { PrintTo(stderr, line); }
+// A verb's usage followed by the exit codes, as every --help ends.
+Utf8Text Help(const char* usage) { return usage + Utf8Text(ExitCode::Help); }
 
 ServerConfig ReadConfiguration()
 {
@@ -81,157 +61,6 @@ std::string TestingNameOf(const QString& typed)
         PrintErr(*name.fault);
     return name.bytes;
 }
-
-/// Turns standard input lines "stop", SIGINT and SIGTERM into stop requests on the main thread.
-class StopSources : public QObject {
-    Q_OBJECT
-public:
-    StopSources();
-    ~StopSources() override;
-
-Q_SIGNALS:
-    void StopRequested();
-
-private:
-    static void OnSignal(int signal);
-#ifdef Q_OS_WIN
-    static std::atomic<int> s_signals;
-    QTimer m_signalPoll;
-    int m_seenSignals = 0;
-#else
-    void ReadStdin();
-    static int s_pipe[2];
-    std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    std::unique_ptr<QSocketNotifier> m_stdinNotifier;
-#endif
-    void TakeInput(const char* data, std::size_t size);
-    std::string m_input;
-};
-
-void StopSources::TakeInput(const char* data, std::size_t size)
-{
-    m_input.append(data, size);
-    std::size_t lf;
-    while ((lf = m_input.find('\n')) != std::string::npos) {
-        const std::string line = TrimBlanks(m_input.substr(0, lf));
-        m_input.erase(0, lf + 1);
-        if (line == "stop")
-            Q_EMIT StopRequested();
-        else if (!line.empty())
-            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; для остановки введите stop").arg(QString::fromStdString(line)));
-    }
-    // A line without its end is kept only up to a sane length.
-    if (m_input.size() > 4096)
-        m_input.clear();
-}
-
-#ifdef Q_OS_WIN
-
-std::atomic<int> StopSources::s_signals{0};
-
-void StopSources::OnSignal(int signal)
-{
-    ++s_signals;
-    std::signal(signal, &StopSources::OnSignal);
-}
-
-StopSources::StopSources()
-{
-    std::signal(SIGINT, &StopSources::OnSignal);
-    std::signal(SIGTERM, &StopSources::OnSignal);
-    // The handler may only touch an atomic; the main thread looks at it.
-    m_signalPoll.setInterval(200);
-    connect(&m_signalPoll, &QTimer::timeout, this, [this] {
-        for (const int seen = s_signals.load(); m_seenSignals < seen; ++m_seenSignals)
-            Q_EMIT StopRequested();
-    });
-    m_signalPoll.start();
-    // A console handle cannot be watched by the event loop: a thread of its own reads it and hands
-    // each piece to the main thread. It is left blocked in its read when the program ends.
-    QPointer<StopSources> self(this);
-    std::thread([self] {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, stdin)) {
-            const std::string piece(buffer);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, piece] {
-                if (self)
-                    self->TakeInput(piece.data(), piece.size());
-            }, Qt::QueuedConnection);
-        }
-    }).detach();
-}
-
-StopSources::~StopSources()
-{
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-}
-
-#else
-
-int StopSources::s_pipe[2] = {-1, -1};
-
-void StopSources::OnSignal(int)
-{
-    // Only async-signal-safe work here: one byte into the pipe wakes the event loop.
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
-}
-
-StopSources::StopSources()
-{
-    if (::pipe(s_pipe) == 0) {
-        ::fcntl(s_pipe[0], F_SETFL, O_NONBLOCK);
-        ::fcntl(s_pipe[1], F_SETFL, O_NONBLOCK);
-        m_signalNotifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
-        connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
-            char bytes[16];
-            ssize_t got;
-            while ((got = ::read(s_pipe[0], bytes, sizeof bytes)) > 0) {
-                for (ssize_t i = 0; i < got; ++i)
-                    Q_EMIT StopRequested();
-            }
-        });
-        struct sigaction action = {};
-        action.sa_handler = &StopSources::OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-    } else {
-        PrintErr(QString::fromUtf8("Сигналы остановки не отслеживаются; для остановки введите stop"));
-    }
-    m_stdinNotifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-    connect(m_stdinNotifier.get(), &QSocketNotifier::activated, this, &StopSources::ReadStdin);
-}
-
-StopSources::~StopSources()
-{
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    m_signalNotifier.reset();
-    for (int& fd : s_pipe) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-}
-
-void StopSources::ReadStdin()
-{
-    char buffer[512];
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got > 0) {
-        TakeInput(buffer, static_cast<std::size_t>(got));
-        return;
-    }
-    // End of input (or no usable input): only the signals are left to stop the run.
-    m_stdinNotifier->setEnabled(false);
-}
-
-#endif
 
 /// Prints what the console's state bar and examinee list would show, and turns stop requests into the
 /// stop button: the first stops taking examinees, the second ends the run at once.
@@ -252,7 +81,7 @@ HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller)
     connect(&controller, &RunController::StateTextChanged, this, &PrintOut);
     connect(&controller, &RunController::LoadFailed, this, [](const QString& message) {
         PrintErr(message);
-        QCoreApplication::exit(ExitFailed);
+        QCoreApplication::exit(ExitCode::CannotStart);
     });
     connect(&controller, &RunController::MissingPictures, this, [](const QStringList& paths) {
         for (const QString& path : paths)
@@ -276,7 +105,7 @@ HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller)
         PrintOut(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(finishedCount));
     });
     connect(&controller, &RunController::ErrorMessage, this, &PrintErr);
-    connect(&controller, &RunController::RunEnded, this, [] { QCoreApplication::exit(ExitDone); });
+    connect(&controller, &RunController::RunEnded, this, [] { QCoreApplication::exit(ExitCode::Done); });
     connect(&m_stopSources, &StopSources::StopRequested, this, [this] {
         ++m_stops;
         ApplyStops();
@@ -317,21 +146,21 @@ std::optional<int> ReadTestingInto(const std::string& path, TestStore& store)
 int RunVerb(const QStringList& args)
 {
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        PrintTo(stdout, QString::fromUtf8(RunUsage).trimmed());
-        return ExitDone;
+        std::fputs(Help(RunUsage).c_str(), stdout);
+        return ExitCode::Done;
     }
     if (args.size() != 1) {
-        PrintErr(QString::fromUtf8(RunUsage).trimmed());
-        return ExitFailed;
+        std::fputs(Help(RunUsage).c_str(), stderr);
+        return ExitCode::CannotStart;
     }
     const std::string name = TestingNameOf(args.front());
     if (name.empty())
-        return ExitFailed;
+        return ExitCode::CannotStart;
     const ServerConfig config = ReadConfiguration();
     auto store = std::make_unique<TestStore>();
     const std::optional<int> testCount = ReadTestingInto(TestingFilePath(config, name), *store);
     if (!testCount)
-        return ExitFailed;
+        return ExitCode::CannotStart;
 
     PictureLibrary pictures;
     RunController controller(*store, pictures, config);
@@ -367,20 +196,20 @@ int32_t SettingBlockCount(const std::string& path, const CipherKey& key)
 int CreateVerb(const QStringList& args)
 {
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        PrintTo(stdout, QString::fromUtf8(CreateUsage).trimmed());
-        return ExitDone;
+        std::fputs(Help(CreateUsage).c_str(), stdout);
+        return ExitCode::Done;
     }
     if (args.size() < 2) {
-        PrintErr(QString::fromUtf8(CreateUsage).trimmed());
-        return ExitFailed;
+        std::fputs(Help(CreateUsage).c_str(), stderr);
+        return ExitCode::CannotStart;
     }
     if (args.size() - 1 > Limits::MaxTests) {
         PrintErr(TestLimitText());
-        return ExitFailed;
+        return ExitCode::CannotStart;
     }
     const std::string name = TestingNameOf(args.front());
     if (name.empty())
-        return ExitFailed;
+        return ExitCode::CannotStart;
     const ServerConfig config = ReadConfiguration();
     auto store = std::make_unique<TestStore>();
     int count = 0;
@@ -397,14 +226,14 @@ int CreateVerb(const QStringList& args)
                 if (*block < 1 || *block > blocks) {
                     PrintErr(QString::fromUtf8("Тест %1: нет блока настроек %2 (блоков: %3)")
                                  .arg(DisplayPath(path)).arg(*block).arg(blocks));
-                    return ExitFailed;
+                    return ExitCode::CannotStart;
                 }
                 chosen = *block;
             }
             PutTest(*store, ++count, path, chosen);
         } catch (const AppError& error) {
             PrintErr(QString::fromUtf8("Тест %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
-            return ExitFailed;
+            return ExitCode::CannotStart;
         }
     }
     const std::string testingPath = TestingFilePath(config, name);
@@ -412,10 +241,10 @@ int CreateVerb(const QStringList& args)
         SaveTesting(config, name, *store, count);
     } catch (const AppError& error) {
         PrintErr(QString::fromUtf8("Файл тестирования %1 не записан: %2").arg(DisplayPath(testingPath), QString::fromUtf8(error.what())));
-        return ExitFailed;
+        return ExitCode::Failed;
     }
     PrintOut(QString::fromUtf8("Записан файл тестирования %1 (тестов: %2)").arg(DisplayPath(testingPath)).arg(count));
-    return ExitDone;
+    return ExitCode::Done;
 }
 
 int ReportVerb(const QStringList& args)
@@ -430,13 +259,14 @@ int ReportVerb(const QStringList& args)
 
 std::string ServerUsage()
 {
-    return "Использование:\n"
+    return std::string("Использование:\n"
            "  server                             консоль экзаменатора\n"
            "  server run ИМЯ                     провести тестирование WORKDIR/ИМЯ.tss без окна\n"
            "  server create ИМЯ ТЕСТ[:БЛОК]...   записать тестирование WORKDIR/ИМЯ.tss\n"
            "  server report ИМЯ [параметры]      записать HTML-отчёт о тестировании\n"
            "  server --version                   версия программы\n"
-           "Подробнее: server КОМАНДА --help\n";
+           "Подробнее: server КОМАНДА --help\n") +
+           ExitCode::Help;
 }
 
 int RunHeadlessCommand(const QStringList& args)
@@ -444,11 +274,11 @@ int RunHeadlessCommand(const QStringList& args)
     const QString verb = args.value(0);
     if (verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
         std::fputs(ServerUsage().c_str(), stdout);
-        return ExitDone;
+        return ExitCode::Done;
     }
     if (verb == QLatin1String("--version")) {
         std::printf("server %s\n", TS_VERSION);
-        return ExitDone;
+        return ExitCode::Done;
     }
     if (verb == QLatin1String("run"))
         return RunVerb(args.mid(1));
@@ -458,7 +288,5 @@ int RunHeadlessCommand(const QStringList& args)
         return ReportVerb(args.mid(1));
     PrintErr(QString::fromUtf8("Неизвестная команда «%1»").arg(verb));
     std::fputs(ServerUsage().c_str(), stderr);
-    return ExitFailed;
+    return ExitCode::CannotStart;
 }
-
-#include "headless.moc"

@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "cp1251.h"
+#include "exitcodes.h"
 #include "protocol.h"
 #include "report.h"
 #include "serverconfig.h"
@@ -78,19 +79,19 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
 {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
-            out << Usage;
-            return 0;
+            out << Usage << ExitCode::Help;
+            return ExitCode::Done;
         }
     }
     ReportArguments parsed;
     if (const std::optional<std::string> fault = ParseArguments(args, parsed)) {
         err << "server report: " << *fault << "\n(см. server report --help)\n";
-        return 2;
+        return ExitCode::CannotStart;
     }
     const TestingName checked = CheckTestingName(Utf8Text::FromUtf8(parsed.name));
     if (checked.fault) {
         err << "server report: " << *checked.fault << '\n';
-        return 2;
+        return ExitCode::CannotStart;
     }
     const std::string& name = checked.bytes;
 
@@ -106,15 +107,15 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
             break;
         case ProtocolLoad::NoTestingFile:
             err << "Нет файла тестирования " << StoredToNative(protocol.FaultFile()) << '\n';
-            return 1;
+            return ExitCode::CannotStart;
         case ProtocolLoad::NoResultsLog:
             err << "Нет файла результатов " << StoredToNative(protocol.FaultFile()) << '\n';
-            return 1;
+            return ExitCode::CannotStart;
         }
     } catch (const AppError& error) {
         err << "Тестирование " << parsed.name << " не загружено: " << StoredToNative(protocol.FaultFile())
             << ": " << error.what() << '\n';
-        return 1;
+        return ExitCode::CannotStart;
     }
 
     if (parsed.order != SortOrder::LogOrder)
@@ -126,8 +127,8 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         WriteHtmlReport(reportPath, protocol, parsed.order, parsed.extra);
     } catch (const AppError& error) {
         err << "Отчёт " << StoredToNative(reportPath) << " не записан: " << error.what() << '\n';
-        return 1;
+        return ExitCode::Failed;
     }
     out << StoredToNative(reportPath) << '\n';
-    return 0;
+    return ExitCode::Done;
 }
