@@ -84,6 +84,8 @@ std::string StoredToNative(const std::string& storedPath)
     return NativeText(storedPath).toStdString();
 }
 
+QString DisplayPath(const std::string& storedPath) { return QString::fromStdString(StoredToNative(storedPath)); }
+
 std::string ResolveForOpen(const std::string& storedPath)
 {
     const QString path = NativeText(storedPath);

@@ -4,7 +4,6 @@
 #include "capacities.h"
 #include "cp1251.h"
 #include "exitcodes.h"
-#include "loaderthread.h"
 #include "picturelibrary.h"
 #include "reportcommand.h"
 #include "runcontroller.h"
@@ -116,13 +115,13 @@ void HeadlessRun::ApplyStops()
 {
     // Requests made while loading wait for the ports: the stop button appears only then.
     if (m_stops >= 1 && m_controller.State() == RunController::RunState::Running) {
-        m_controller.StopTestingClick();
+        m_controller.Stop();
         if (m_controller.State() == RunController::RunState::Stopping && m_stops == 1)
             PrintOut(QString::fromUtf8("Ожидается окончание участников: %1; повторная остановка — немедленно")
                          .arg(m_controller.Examinees().Count()));
     }
     if (m_stops >= 2 && m_controller.State() == RunController::RunState::Stopping)
-        m_controller.EndTesting();
+        m_controller.End();
 }
 
 // The tests of a testing file into slots 1..n; the number of tests, or nothing when the file cannot
@@ -167,7 +166,7 @@ int RunVerb(const QStringList& args)
     controller.SetTestingName(name);
     controller.SetFinishedCount(CountLogEntries(ResultsLogPath(config, name), *testCount));
     HeadlessRun run(controller);
-    controller.RunTestingClick(*testCount, false);
+    controller.Start(*testCount, false);
     return QCoreApplication::exec();
 }
 

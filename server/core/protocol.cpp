@@ -266,16 +266,6 @@ void Protocol::PrepareWeights(int t)
     }
 }
 
-TestScore Protocol::ScoreAnswerLine(int t, std::string_view line) const
-{
-    if (t < 1 || t > Limits::MaxTests)
-        throw AppError(ErrorText::RangeCheck);
-    TestScore score;
-    ScoreLine(m_tests[static_cast<std::size_t>(t)], m_weights[static_cast<std::size_t>(t)], line, score.Points,
-              score.Percent, score.Grade);
-    return score;
-}
-
 void Protocol::ReadEntries(std::string logBytes)
 {
     TextReader& log = m_log.emplace(std::move(logBytes));

@@ -121,7 +121,7 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
     : QObject(parent), d(std::make_unique<Private>(this, store, pictures, config))
 {
     d->timer1.setInterval(Timer1Interval);
-    connect(&d->timer1, &QTimer::timeout, this, &RunController::Timer1Timer);
+    connect(&d->timer1, &QTimer::timeout, this, &RunController::PollLoader);
     TakeConnections(d->serverSocket, [this](QTcpSocket* socket) { d->ServerSocketClientConnect(socket); });
     KeepAccepting(d->serverSocket, [this](const QString& error) {
         d->ReportError(QString::fromUtf8("Порт диалога не принимает подключения: ") + error);
@@ -152,8 +152,6 @@ void RunController::SetTestingName(const std::string& name) { d->testingName = n
 
 RunController::RunState RunController::State() const { return d->state; }
 
-bool RunController::Accepting() const { return d->accepting; }
-
 const ExamineeList& RunController::Examinees() const { return d->examinees; }
 
 void RunController::SetFinishedCount(int count) { d->examinees.SetFinishedCount(count); }
@@ -170,7 +168,7 @@ void RunController::SetPictureSilenceTimeout(std::chrono::milliseconds timeout)
     d->pictureSender.SetSilenceTimeout(timeout);
 }
 
-void RunController::RunTestingClick(int testCount, bool writeTestingFile)
+void RunController::Start(int testCount, bool writeTestingFile)
 {
     if (d->state == RunState::Loading || d->state == RunState::Running || d->state == RunState::Stopping)
         return;
@@ -191,7 +189,7 @@ void RunController::RunTestingClick(int testCount, bool writeTestingFile)
     d->timer1.start();
 }
 
-void RunController::Timer1Timer()
+void RunController::PollLoader()
 {
     if (!d->loader || !d->loader->isFinished() || !d->timer1.isActive())
         return;
@@ -214,7 +212,7 @@ void RunController::Timer1Timer()
         Q_EMIT MissingPictures(QStringList(d->loader->MissingPictures().begin(), d->loader->MissingPictures().end()));
 }
 
-void RunController::StopTestingClick()
+void RunController::Stop()
 {
     if (d->state != RunState::Running)
         return;
@@ -222,10 +220,10 @@ void RunController::StopTestingClick()
     d->state = RunState::Stopping;
     d->SetStateText(StoppingText);
     if (d->examinees.Empty())
-        EndTesting();
+        End();
 }
 
-void RunController::DisconnectClientClick(int selectedIndex)
+void RunController::Disconnect(int selectedIndex)
 {
     if (selectedIndex >= 0 && selectedIndex < d->examinees.Count()) {
         const auto found = d->sockets.find(d->examinees.ConnectionAt(selectedIndex));
@@ -233,10 +231,10 @@ void RunController::DisconnectClientClick(int selectedIndex)
             d->CloseDialogue(found->second);
     }
     if (d->StoppedAndEmpty())
-        EndTesting();
+        End();
 }
 
-void RunController::EndTesting()
+void RunController::End()
 {
     if (d->state != RunState::Running && d->state != RunState::Stopping)
         return;
@@ -384,7 +382,7 @@ void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket)
     if (finish.Listed)
         Q_EMIT q->ExamineeFinished(Cp1251ToQString(finish.Line), examinees.FinishedCount());
     if (StoppedAndEmpty() && pendingFinishes.empty())
-        q->EndTesting();
+        q->End();
 }
 
 void RunController::Private::LeaveList(ConnectionId id)

@@ -509,7 +509,7 @@ void TForm1::StartRun(bool nameJustGiven)
 {
     m_composingBeforeRun = !AddTest->isHidden();
     try {
-        m_run->RunTestingClick(TestsList->count(), nameJustGiven);
+        m_run->Start(TestsList->count(), nameJustGiven);
     } catch (...) {
         // No testing file was written under that name: the next start asks for a name again.
         if (nameJustGiven)
@@ -554,7 +554,7 @@ void TForm1::StopTestingClick()
         StopTesting->setEnabled(false);
         TestSettLabel->hide();
         TestSettBox->hide();
-        m_run->StopTestingClick();
+        m_run->Stop();
     });
 }
 
@@ -562,7 +562,7 @@ void TForm1::DisconnectClientClick()
 {
     Guarded([this] {
         const QList<QListWidgetItem*> selected = ClientList->selectedItems();
-        m_run->DisconnectClientClick(selected.isEmpty() ? -1 : ClientList->row(selected.first()));
+        m_run->Disconnect(selected.isEmpty() ? -1 : ClientList->row(selected.first()));
     });
 }
 

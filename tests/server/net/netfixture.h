@@ -292,7 +292,7 @@ protected:
 
     bool StartRun(int testCount = 2)
     {
-        controller->RunTestingClick(testCount, false);
+        controller->Start(testCount, false);
         return QTest::qWaitFor([this] { return controller->State() != RunController::RunState::Loading; }, WaitMs) &&
                controller->State() == RunController::RunState::Running;
     }
