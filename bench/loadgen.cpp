@@ -451,7 +451,7 @@ void WriteTest(const std::string& path, const std::string& theme, int questions)
     }
     std::string bytes;
     for (const std::string& line : lines)
-        bytes += EncodeCryptedLine(ToCp1251(line), CipherKey::BuiltIn()) + "\r\n";
+        bytes += EncodeCryptedLine(ToCp1251(Utf8Text::FromUtf8(line)), CipherKey::BuiltIn()) + "\r\n";
     WriteFileBytes(NativeToStored(path), bytes);
 }
 

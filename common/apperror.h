@@ -1,14 +1,17 @@
 #pragma once
 
+#include "utf8text.h"
+
 #include <stdexcept>
-#include <string>
 
 /// The one error type of the system. what() is the exact user-facing text in UTF-8
 /// ("Ошибка в файле", "'12x' is not a valid integer value", "Range check error", "File not found");
 /// the handler that started the operation decides how to show it.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const std::string& utf8Text) : std::runtime_error(utf8Text) {}
+    explicit AppError(const Utf8Text& text) : std::runtime_error(text.Utf8()) {}
+
+    Utf8Text Text() const { return Utf8Text::FromUtf8(what()); }
 };
 
 /// User-facing texts of errors raised by the core.

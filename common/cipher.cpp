@@ -44,15 +44,15 @@ CipherKey CipherKey::FromHex(const std::string& hex)
 {
     const std::string digits = TrimBlanks(hex);
     if (digits.size() != 2 * 128)
-        throw AppError("CIPHERKEY must be 256 hexadecimal digits (found " + std::to_string(digits.size()) +
-                       " characters)");
+        throw AppError("CIPHERKEY must be 256 hexadecimal digits (found " +
+                       Utf8Text::Number(static_cast<long long>(digits.size())) + " characters)");
     CipherKey key;
     for (std::size_t i = 0; i < 128; ++i) {
         const int high = HexDigitOf(digits[2 * i]);
         const int low = HexDigitOf(digits[2 * i + 1]);
         if (high < 0 || low < 0)
             throw AppError("CIPHERKEY holds a character that is not a hexadecimal digit at position " +
-                           std::to_string(2 * i + (high < 0 ? 1 : 2)));
+                           Utf8Text::Number(static_cast<long long>(2 * i + (high < 0 ? 1 : 2))));
         key.m_bytes[i] = static_cast<uint8_t>(high * 16 + low);
     }
     return key;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -88,17 +89,18 @@ bool NextUtf8(std::string_view text, std::size_t& pos, char32_t& c)
 
 } // namespace
 
-std::string Cp1251ToUtf8(std::string_view bytes)
+Utf8Text Cp1251ToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char byte : bytes)
         AppendUtf8(out, ToUnicode(static_cast<unsigned char>(byte)));
-    return out;
+    return Utf8Text::FromUtf8(std::move(out));
 }
 
-bool Utf8ToCp1251(std::string_view utf8, std::string& out, std::size_t* badOffset)
+bool Utf8ToCp1251(const Utf8Text& text, std::string& out, std::size_t* badOffset)
 {
+    const std::string_view utf8 = text.Utf8();
     out.clear();
     out.reserve(utf8.size());
     std::size_t pos = 0;
@@ -144,9 +146,9 @@ std::string QStringToCp1251(const QString& text, bool* ok)
     return out;
 }
 
-std::string ToCp1251(std::string_view utf8Literal)
+std::string ToCp1251(const Utf8Text& literal)
 {
     std::string out;
-    Utf8ToCp1251(utf8Literal, out);
+    Utf8ToCp1251(literal, out);
     return out;
 }

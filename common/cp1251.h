@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utf8text.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
@@ -8,11 +10,11 @@
 // widget, the terminal or the file system needs it. The undefined byte 0x98 maps to U+0098 and back,
 // so every byte survives a round trip.
 
-std::string Cp1251ToUtf8(std::string_view bytes);
+Utf8Text Cp1251ToUtf8(std::string_view bytes);
 
 /// False when the text is not valid UTF-8 or holds a character Windows-1251 has no byte for;
 /// badOffset then tells where (in bytes of the input).
-bool Utf8ToCp1251(std::string_view utf8, std::string& out, std::size_t* badOffset = nullptr);
+bool Utf8ToCp1251(const Utf8Text& text, std::string& out, std::size_t* badOffset = nullptr);
 
 QString Cp1251ToQString(std::string_view bytes);
 
@@ -20,4 +22,4 @@ QString Cp1251ToQString(std::string_view bytes);
 std::string QStringToCp1251(const QString& text, bool* ok = nullptr);
 
 /// A UTF-8 literal of the system's own texts as Windows-1251 data (every such text is representable).
-std::string ToCp1251(std::string_view utf8Literal);
+std::string ToCp1251(const Utf8Text& literal);

@@ -84,6 +84,8 @@ std::string StoredToNative(const std::string& storedPath)
     return NativeText(storedPath).toStdString();
 }
 
+QString DisplayPath(const std::string& storedPath) { return QString::fromStdString(StoredToNative(storedPath)); }
+
 std::string ResolveForOpen(const std::string& storedPath)
 {
     const QString path = NativeText(storedPath);
@@ -120,16 +122,16 @@ void WriteFileBytes(const std::string& storedPath, const std::string& bytes)
 {
     QFile file(NativeText(storedPath));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError(file.errorString().toStdString());
+        throw AppError(file.errorString());
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.flush())
-        throw AppError(file.errorString().toStdString());
+        throw AppError(file.errorString());
 }
 
 FileInPieces::FileInPieces(const std::string& storedPath) : m_file(std::make_unique<QSaveFile>(NativeText(storedPath)))
 {
     if (!m_file->open(QIODevice::WriteOnly))
-        throw AppError(m_file->errorString().toStdString());
+        throw AppError(m_file->errorString());
 }
 
 FileInPieces::~FileInPieces() = default; // without Commit the earlier file stays
@@ -137,13 +139,13 @@ FileInPieces::~FileInPieces() = default; // without Commit the earlier file stay
 void FileInPieces::Write(std::string_view bytes)
 {
     if (m_file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        throw AppError(m_file->errorString().toStdString());
+        throw AppError(m_file->errorString());
 }
 
 void FileInPieces::Commit()
 {
     if (!m_file->commit())
-        throw AppError(m_file->errorString().toStdString());
+        throw AppError(m_file->errorString());
 }
 
 namespace {
@@ -185,17 +187,17 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
     QFile file(path);
     // Unbuffered: after a failed write no bytes are left behind to go out when the file is closed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw AppError(file.errorString().toStdString());
+        throw AppError(file.errorString());
     const qint64 sizeBefore = file.size();
     // Whatever fails, the bytes are cut off again: a part of them may have reached the file (a full
     // disk), and a caller that tries again must not add them twice.
-    const auto fail = [&](const std::string& error) {
+    const auto fail = [&](const Utf8Text& error) {
         file.resize(sizeBefore);
         throw AppError(error);
     };
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.flush())
-        fail(file.errorString().toStdString());
+        fail(file.errorString());
     if (SyncToDisk(file.handle()) != 0 && errno != EINVAL) // EINVAL: a pipe or device, nothing to sync
         fail(std::strerror(errno));
     if (created && SyncDirectoryOf(path) != 0)

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QSaveFile;
+class QString;
 
 // The one place that knows the operating system's path rules. Paths inside files and on the wire
 // are in stored form: Windows-1251 bytes with '\' between names (on POSIX "/srv/a.tst" is stored
@@ -16,6 +17,9 @@ std::string NativeToStored(const std::string& nativePath);
 
 /// A stored path in native form, as given (no letter-case lookup).
 std::string StoredToNative(const std::string& storedPath);
+
+/// A stored path as the examiner reads it.
+QString DisplayPath(const std::string& storedPath);
 
 /// The native path to open for a stored path: the path itself when it exists; otherwise, on a
 /// case-sensitive file system, the one existing file whose path equals it regardless of letter case;

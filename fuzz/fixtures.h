@@ -32,7 +32,7 @@ inline std::vector<std::string> ValidTestLines()
     };
     std::vector<std::string> lines;
     for (const std::string& line : utf8)
-        lines.push_back(ToCp1251(line));
+        lines.push_back(ToCp1251(Utf8Text::FromUtf8(line)));
     return lines;
 }
 
@@ -46,7 +46,7 @@ inline TQuestion Question(int32_t kind, int32_t difficulty, std::vector<std::pai
     q.TextLines = {ToCp1251("Вопрос"), "2+2=?"};
     q.AnswerCount = static_cast<int32_t>(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        q.Answers[i + 1] = ToCp1251(items[i].first);
+        q.Answers[i + 1] = ToCp1251(Utf8Text::FromUtf8(items[i].first));
         q.AnswerMark[i + 1] = items[i].second;
         q.OrderKey[i + 1] = static_cast<int32_t>(i + 1);
     }
@@ -57,7 +57,7 @@ inline void AddTest(TestStore& store, int slot, const std::string& theme, std::v
 {
     TestSlot& test = store[slot];
     test.TestPath = "\\srv\\Tests\\t" + std::to_string(slot) + ".tst";
-    test.TestTheme = ToCp1251(theme);
+    test.TestTheme = ToCp1251(Utf8Text::FromUtf8(theme));
     test.ChosenSetting = 2;
     test.Settings.SCount = 2;
     test.Settings.SDefault = 1;

@@ -7,6 +7,7 @@
 #include "settingline.h"
 #include "storedpath.h"
 #include "testfile.h"
+#include "testing.h"
 #include "testingfile.h"
 #include "textreader.h"
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-std::string TestLabel(const TProtocolTest& test)
+Utf8Text TestLabel(const TProtocolTest& test)
 {
     return "\"" + Cp1251ToUtf8(test.TestTheme) + "\" (" + Cp1251ToUtf8(test.TestPath) + ")";
 }
@@ -73,7 +74,7 @@ void ScoreLine(const TProtocolTest& test, const MarkWeights& weights, std::strin
 
 std::vector<std::string> ListTestings(const std::string& dir)
 {
-    std::vector<std::string> names = ListFilesWithSuffix(dir, ".tss");
+    std::vector<std::string> names = ListFilesWithSuffix(dir, TestingFileSuffix);
     for (std::string& name : names)
         name = StripExtension(name);
     return names;
@@ -84,7 +85,7 @@ ProtocolLoad Protocol::LoadProtocol(const std::string& base)
     Clear();
     try {
         std::string bytes;
-        m_faultFile = base + ".tss";
+        m_faultFile = TestingFileOf(base);
         if (!ReadFileBytes(m_faultFile, bytes))
             return ProtocolLoad::NoTestingFile;
         TextReader testing(std::move(bytes));
@@ -101,7 +102,7 @@ ProtocolLoad Protocol::LoadProtocol(const std::string& base)
             ReadProtocolTest(t, path);
         });
 
-        m_faultFile = base + ".log";
+        m_faultFile = ResultsLogOf(base);
         if (!ReadFileBytes(m_faultFile, bytes)) {
             Clear();
             return ProtocolLoad::NoResultsLog;
@@ -170,16 +171,6 @@ void Protocol::PrepareWeights(int t)
     }
     weights.Prepare(test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)],
                     std::span(test.Difficulties).subspan(1, static_cast<std::size_t>(test.DifficultyCount)));
-}
-
-TestScore Protocol::ScoreAnswerLine(int t, std::string_view line) const
-{
-    if (t < 1 || t > Limits::MaxTests)
-        throw AppError(ErrorText::RangeCheck);
-    TestScore score;
-    ScoreLine(m_tests[static_cast<std::size_t>(t)], m_weights[static_cast<std::size_t>(t)], line, score.Points,
-              score.Percent, score.Grade);
-    return score;
 }
 
 void Protocol::ReadEntries(std::string logBytes)

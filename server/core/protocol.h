@@ -36,13 +36,6 @@ struct TLogentry {
     std::array<int32_t, Limits::MaxTests + 1> Grades{};
 };
 
-/// The score of one line of marks.
-struct TestScore {
-    int32_t Points = 0;
-    int32_t Percent = 0;
-    int32_t Grade = 0;
-};
-
 /// The order in which the rows of the protocol are shown and reported; the numbers are those of the
 /// window's sort choice.
 enum class SortOrder { LogOrder = 0, NameAscending = 1, NameDescending = 2 };
@@ -65,7 +58,8 @@ public:
     /// The key the next loads decipher the test files with.
     void SetCipherKey(const CipherKey& key) { m_key = key; }
 
-    /// Loads base + ".tss", its tests and base + ".log". A missing testing file or results log ends the
+    /// Loads the testing whose files have the stem base (TestingStem): its testing file, its tests and its
+    /// results log. A missing testing file or results log ends the
     /// load without an error (the result says which); every other fault throws AppError ("Ошибка в
     /// файле", a conversion error, "Range check error", "Invalid numeric input", "File not found" for a
     /// test file, a mark beyond the questions of its test, a test without a percentage). Whenever the
@@ -74,9 +68,6 @@ public:
 
     /// Reads the setting blocks and the question difficulties of test t (1..10) from its file.
     void ReadProtocolTest(int t, const std::string& path);
-
-    /// Points, percentage and grade of a line of marks of test t under its chosen setting block.
-    TestScore ScoreAnswerLine(int t, std::string_view line) const;
 
     /// Sorts Entries by name in place (a heapsort; names compare as unsigned bytes).
     void SortEntriesByName();

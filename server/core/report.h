@@ -21,6 +21,7 @@ std::string EscapeHtml(std::string_view text);
 /// extra, every entry's marks question by question in the order of the working list Entries.
 std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra);
 
-/// Composes the report and writes it to path in one go, replacing any file there; throws AppError with
-/// the platform's text when the file cannot be written.
+/// Writes the report to path piece by piece as it is composed (a large one is never held whole); the
+/// file replaces any earlier one only once complete, so a failure leaves that one as it was. Throws
+/// AppError with the platform's text when the file cannot be written.
 void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra);

@@ -47,6 +47,20 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config)
         throw *keyError;
 }
 
+CommandConfig ReadCommandConfig()
+{
+    const std::string path = "server.ini";
+    CommandConfig read;
+    if (!FileExists(path))
+        return read;
+    try {
+        ReadServerIni(path, read.config);
+    } catch (const AppError& error) {
+        read.fault = "server.ini: " + error.Text();
+    }
+    return read;
+}
+
 std::string InBaseDirectory(const std::string& name)
 {
     std::string base = CurrentDirStored();

@@ -183,8 +183,3 @@ std::string ResultsLogEntry(const std::string& name, const TMarks& marks, const 
     return entry;
 }
 
-void AppendResultsLog(const std::string& path, const std::string& name, const TMarks& marks,
-                      const TestStore& store, int n)
-{
-    AppendFileBytesDurably(path, ResultsLogEntry(name, marks, store, n));
-}

@@ -63,7 +63,3 @@ int32_t CountLogEntries(const std::string& path, int n);
 /// any other character becomes "Без имени", so the entry always has n + 1 lines.
 std::string ResultsLogEntry(const std::string& name, const TMarks& marks, const TestStore& store, int n);
 
-/// Appends the entry of one examinee to the results log at path (created when missing) in one write
-/// flushed to the disk; throws AppError with the platform's text when that fails.
-void AppendResultsLog(const std::string& path, const std::string& name, const TMarks& marks,
-                      const TestStore& store, int n);

@@ -79,4 +79,3 @@ void LoaderThread::run()
     }
 }
 
-QString DisplayPath(const std::string& storedPath) { return QString::fromStdString(StoredToNative(storedPath)); }

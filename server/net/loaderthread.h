@@ -61,5 +61,3 @@ private:
     std::vector<QString> m_missing;
 };
 
-/// A stored path as the examiner reads it.
-QString DisplayPath(const std::string& storedPath);

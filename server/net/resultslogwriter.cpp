@@ -1,7 +1,6 @@
 #include "resultslogwriter.h"
 
 #include "apperror.h"
-#include "loaderthread.h"
 #include "storedpath.h"
 
 #include <chrono>

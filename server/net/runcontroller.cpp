@@ -9,6 +9,7 @@
 #include "picturesender.h"
 #include "portconnection.h"
 #include "resultslogwriter.h"
+#include "testing.h"
 #include "testingfile.h"
 #include "teststore.h"
 
@@ -83,7 +84,6 @@ struct RunController::Private {
     void DrainLoaderEvents();
     void FailStart(const QString& message);
     bool OpenPorts(QString& error);
-    std::string LogPath() const { return config.WorkDir + '\\' + testingName + ".log"; }
 
     void ServerSocketClientConnect(QTcpSocket* socket);
     void ServerSocketAccept(DialogueConnection* connection);
@@ -121,7 +121,7 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
     : QObject(parent), d(std::make_unique<Private>(this, store, pictures, config))
 {
     d->timer1.setInterval(Timer1Interval);
-    connect(&d->timer1, &QTimer::timeout, this, &RunController::Timer1Timer);
+    connect(&d->timer1, &QTimer::timeout, this, &RunController::PollLoader);
     TakeConnections(d->serverSocket, [this](QTcpSocket* socket) { d->ServerSocketClientConnect(socket); });
     KeepAccepting(d->serverSocket, [this](const QString& error) {
         d->ReportError(QString::fromUtf8("Порт диалога не принимает подключения: ") + error);
@@ -152,8 +152,6 @@ void RunController::SetTestingName(const std::string& name) { d->testingName = n
 
 RunController::RunState RunController::State() const { return d->state; }
 
-bool RunController::Accepting() const { return d->accepting; }
-
 const ExamineeList& RunController::Examinees() const { return d->examinees; }
 
 void RunController::SetFinishedCount(int count) { d->examinees.SetFinishedCount(count); }
@@ -170,15 +168,14 @@ void RunController::SetPictureSilenceTimeout(std::chrono::milliseconds timeout)
     d->pictureSender.SetSilenceTimeout(timeout);
 }
 
-void RunController::RunTestingClick(int testCount, bool writeTestingFile)
+void RunController::Start(int testCount, bool writeTestingFile)
 {
     if (d->state == RunState::Loading || d->state == RunState::Running || d->state == RunState::Stopping)
         return;
     if (testCount < 1 || testCount > Limits::MaxTests)
         throw AppError(ErrorText::RangeCheck);
     if (writeTestingFile) {
-        WriteTestingFile(d->config.WorkDir + '\\' + d->testingName + ".tss", d->store, testCount,
-                         InBaseDirectory(d->config.WorkDir) + '\\');
+        SaveTesting(d->config, d->testingName, d->store, testCount);
     }
     d->accepting = true;
     d->testCount = testCount;
@@ -192,7 +189,7 @@ void RunController::RunTestingClick(int testCount, bool writeTestingFile)
     d->timer1.start();
 }
 
-void RunController::Timer1Timer()
+void RunController::PollLoader()
 {
     if (!d->loader || !d->loader->isFinished() || !d->timer1.isActive())
         return;
@@ -215,7 +212,7 @@ void RunController::Timer1Timer()
         Q_EMIT MissingPictures(QStringList(d->loader->MissingPictures().begin(), d->loader->MissingPictures().end()));
 }
 
-void RunController::StopTestingClick()
+void RunController::Stop()
 {
     if (d->state != RunState::Running)
         return;
@@ -223,10 +220,10 @@ void RunController::StopTestingClick()
     d->state = RunState::Stopping;
     d->SetStateText(StoppingText);
     if (d->examinees.Empty())
-        EndTesting();
+        End();
 }
 
-void RunController::DisconnectClientClick(int selectedIndex)
+void RunController::Disconnect(int selectedIndex)
 {
     if (selectedIndex >= 0 && selectedIndex < d->examinees.Count()) {
         const auto found = d->sockets.find(d->examinees.ConnectionAt(selectedIndex));
@@ -234,10 +231,10 @@ void RunController::DisconnectClientClick(int selectedIndex)
             d->CloseDialogue(found->second);
     }
     if (d->StoppedAndEmpty())
-        EndTesting();
+        End();
 }
 
-void RunController::EndTesting()
+void RunController::End()
 {
     if (d->state != RunState::Running && d->state != RunState::Stopping)
         return;
@@ -365,7 +362,7 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
     // The last result goes out only once the entry is on the disk: whoever saw a result is in the log.
     connection->AwaitingLog = true;
     const ResultsLogWriter::Ticket ticket =
-        logWriter.Append(LogPath(), ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
+        logWriter.Append(ResultsLogPath(config, testingName), ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
     pendingFinishes.emplace(ticket, std::move(finish));
 }
 
@@ -385,7 +382,7 @@ void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket)
     if (finish.Listed)
         Q_EMIT q->ExamineeFinished(Cp1251ToQString(finish.Line), examinees.FinishedCount());
     if (StoppedAndEmpty() && pendingFinishes.empty())
-        q->EndTesting();
+        q->End();
 }
 
 void RunController::Private::LeaveList(ConnectionId id)

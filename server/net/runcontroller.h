@@ -36,17 +36,18 @@ public:
 
     /// Starts a run of tests 1..testCount. writeTestingFile: the name was just given, so the testing
     /// file is written first (an AppError then propagates and nothing starts).
-    void RunTestingClick(int testCount, bool writeTestingFile);
+    void Start(int testCount, bool writeTestingFile);
     /// Polls the loader; opens both ports once it has ended. Driven by Timer1 every 500 ms.
-    void Timer1Timer();
-    void StopTestingClick();
+    void PollLoader();
+    /// Turns new examinees away; the run ends when the list is empty (at once when it already is).
+    void Stop();
     /// Closes the connection of the examinee on line selectedIndex (-1: none selected), then ends a
     /// stopped run whose list is empty.
-    void DisconnectClientClick(int selectedIndex);
-    void EndTesting();
+    void Disconnect(int selectedIndex);
+    /// Ends the run at once: closes the dialogue port and every connection not waiting for its log entry.
+    void End();
 
     RunState State() const;
-    bool Accepting() const;
     const ExamineeList& Examinees() const;
     /// The finished count (panel 4 of the console): opening a testing sets it to its log's entries.
     void SetFinishedCount(int count);

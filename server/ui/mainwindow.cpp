@@ -9,6 +9,7 @@
 #include "settingline.h"
 #include "storedpath.h"
 #include "testfile.h"
+#include "testing.h"
 #include "testingfile.h"
 #include "teststore.h"
 #include "uiprompts.h"
@@ -38,11 +39,6 @@ constexpr int ClientHeight = 308;
 constexpr int StatusHeight = 19;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-std::string TestLimitText()
-{
-    return "Нельзя создать тестирование больше, чем из " + std::to_string(Limits::MaxTests) + " тестов";
-}
 
 QString AboutText()
 {
@@ -312,7 +308,7 @@ bool TForm1::TestLimitReached()
 {
     if (TestsList->count() < Limits::MaxTests)
         return false;
-    m_prompts->message(QString::fromStdString(TestLimitText()));
+    m_prompts->message(TestLimitText().ToQString());
     return true;
 }
 
@@ -338,8 +334,7 @@ void TForm1::AddChosenTest(const QString& path)
 
     TestsList->addItem(Cp1251ToQString(theme));
     const int k = TestsList->count();
-    m_store[k].ChosenSetting = block;
-    m_store[k].TestPath = stored;
+    PutTest(m_store, k, stored, block);
     StatusTestsPanels[1]->setText(QString::number(k));
     RunTesting->setEnabled(true);
     if (headerError)
@@ -351,11 +346,7 @@ void TForm1::DelTestClick()
     Guarded([this] {
         const int s = SelectedTest() - 1;
         if (s >= 0) {
-            const int n = TestsList->count();
-            for (int k = s + 2; k <= n; ++k) {
-                m_store[k - 1].TestPath = m_store[k].TestPath;
-                m_store[k - 1].ChosenSetting = m_store[k].ChosenSetting;
-            }
+            RemoveTest(m_store, TestsList->count(), s + 1);
             const QSignalBlocker quiet(TestsList);
             delete TestsList->takeItem(s);
             // No neighbour takes over the selection: a choice in the settings list would go to it.
@@ -432,7 +423,7 @@ void TForm1::NewtestingClick()
 void TForm1::OpenTestingClick()
 {
     Guarded([this] {
-        const QString workDir = QString::fromStdString(StoredToNative(InBaseDirectory(m_config.WorkDir)));
+        const QString workDir = QString::fromStdString(StoredToNative(WorkDirectory(m_config)));
         m_prompts->openFileName(Text("Открыть тестирование"), workDir, Text(TestingFilter),
                                 [this](const QString& path) { Guarded([&] { OpenChosenTesting(path); }); });
     });
@@ -441,7 +432,7 @@ void TForm1::OpenTestingClick()
 void TForm1::OpenChosenTesting(const QString& path)
 {
     const std::string stored = NativeToStored(path.toStdString());
-    if (UpCaseCyrText(DirOfPath(stored)) != UpCaseCyrText(InBaseDirectory(m_config.WorkDir))) {
+    if (UpCaseCyrText(DirOfPath(stored)) != UpCaseCyrText(WorkDirectory(m_config))) {
         m_prompts->message(Text("Вы не можете выбрать файл тестирования из другого каталога"));
         return;
     }
@@ -453,14 +444,8 @@ void TForm1::OpenChosenTesting(const QString& path)
     }
     std::exception_ptr readError;
     try {
-        ReadTestingFile(stored, [this](int32_t settingNo, const std::string& testPath) {
-            if (TestsList->count() >= Limits::MaxTests)
-                throw AppError(TestLimitText());
-            const std::string theme = ReadTestTheme(testPath, m_config.Key);
-            TestsList->addItem(Cp1251ToQString(theme));
-            const int k = TestsList->count();
-            m_store[k].TestPath = testPath;
-            m_store[k].ChosenSetting = settingNo;
+        LoadTesting(m_store, stored, [this](int test) {
+            TestsList->addItem(Cp1251ToQString(ReadTestTheme(m_store[test].TestPath, m_config.Key)));
         });
     } catch (const std::exception&) {
         readError = std::current_exception();
@@ -479,7 +464,7 @@ void TForm1::OpenChosenTesting(const QString& path)
         std::rethrow_exception(readError);
     if (n > 0)
         m_run->SetTestingName(StripExtension(FileNameOfPath(stored)));
-    const int entries = CountLogEntries(DirOfPath(stored) + '\\' + m_run->TestingName() + ".log", n);
+    const int entries = CountLogEntries(ResultsLogPath(m_config, m_run->TestingName()), n);
     StatusTestsPanels[4]->setText(QString::number(entries));
     m_run->SetFinishedCount(entries);
 }
@@ -524,7 +509,7 @@ void TForm1::StartRun(bool nameJustGiven)
 {
     m_composingBeforeRun = !AddTest->isHidden();
     try {
-        m_run->RunTestingClick(TestsList->count(), nameJustGiven);
+        m_run->Start(TestsList->count(), nameJustGiven);
     } catch (...) {
         // No testing file was written under that name: the next start asks for a name again.
         if (nameJustGiven)
@@ -569,7 +554,7 @@ void TForm1::StopTestingClick()
         StopTesting->setEnabled(false);
         TestSettLabel->hide();
         TestSettBox->hide();
-        m_run->StopTestingClick();
+        m_run->Stop();
     });
 }
 
@@ -577,7 +562,7 @@ void TForm1::DisconnectClientClick()
 {
     Guarded([this] {
         const QList<QListWidgetItem*> selected = ClientList->selectedItems();
-        m_run->DisconnectClientClick(selected.isEmpty() ? -1 : ClientList->row(selected.first()));
+        m_run->Disconnect(selected.isEmpty() ? -1 : ClientList->row(selected.first()));
     });
 }
 

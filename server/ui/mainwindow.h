@@ -39,30 +39,35 @@ class TForm1 : public QMainWindow {
 
     RunController& Run() { return *m_run; }
 
-    // The controls, named as designed.
+    // The controls, named as designed, with their captions.
+    // Menu bar
+    QMenu* FileMenu;         // "Файл"
+    QAction* RunTestingMenu; // "Начать тестирование"
+    QAction* ExitMenu;       // "Выход"
+    QAction* N6;             // "О программе" (menu "?")
+    // Tool bar
     QFrame* ToolBar1;
-    QToolButton* Newtesting;
-    QToolButton* OpenTesting;
-    QToolButton* ToolButton2;
-    QLabel* Label1;
+    QToolButton* Newtesting;  // new testing (picture only)
+    QToolButton* OpenTesting; // open a testing (picture only)
+    QToolButton* ToolButton2; // tool tip "Отчёт": the protocol window
+    // Composing: the tests and the setting block of the selected one
+    QLabel* Label1;            // "Тесты для прохождения"
     QListWidget* TestsList;
-    QToolButton* AddTest;
-    QToolButton* DelTest;
-    QLabel* TestSettLabel;
+    QToolButton* AddTest;      // tool tip "Добавить тест"
+    QToolButton* DelTest;      // tool tip "Удалить тест"
+    QLabel* TestSettLabel;     // "Настройка теста"
     QComboBox* TestSettBox;
-    QPushButton* RunTesting;
-    QPushButton* StopTesting;
+    QPushButton* RunTesting;   // "Начать тестирование"
+    // Running: the examinees
+    QPushButton* StopTesting;      // "Завершить тестирование"
     QListWidget* ClientList;
-    QPushButton* DisconnectClient;
+    QPushButton* DisconnectClient; // "Отключить"
+    // Status bars
     QFrame* StatusTests;
+    QLabel* StatusTestsPanels[5]; // " Тестов", count, free, "Протестировалось", count
     QFrame* StatusSost;
-    QLabel* StatusTestsPanels[5];
-    QLabel* StatusSostPanels[2];
-    QProgressBar* LoadProgressBar;
-    QMenu* FileMenu;
-    QAction* RunTestingMenu;
-    QAction* ExitMenu;
-    QAction* N6;
+    QLabel* StatusSostPanels[2];  // " Состояние", the run's state ("Тестирование не запущено")
+    QProgressBar* LoadProgressBar; // "Тесты: %v из %m", then "Рисунки: %v из %m"
 
   public Q_SLOTS:
     void FormShow();

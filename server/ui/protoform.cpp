@@ -4,6 +4,7 @@
 #include "cp1251.h"
 #include "report.h"
 #include "storedpath.h"
+#include "testing.h"
 #include "uiprompts.h"
 
 #include <QCheckBox>
@@ -213,7 +214,7 @@ void Tprotoform::done(int result)
 
 void Tprotoform::FormShow()
 {
-    m_testingNames = ListTestings(InBaseDirectory(m_config.WorkDir));
+    m_testingNames = ListTestings(WorkDirectory(m_config));
     ComboBox1->clear();
     for (const std::string& name : m_testingNames)
         ComboBox1->addItem(Cp1251ToQString(name));
@@ -233,7 +234,7 @@ void Tprotoform::ComboBox1Change(int index)
     m_protocol.SetCipherKey(m_config.Key);
     ProtocolLoad load = ProtocolLoad::NoTestingFile;
     try {
-        load = m_protocol.LoadProtocol(InBaseDirectory(m_config.WorkDir) + '\\' + name);
+        load = m_protocol.LoadProtocol(TestingStem(m_config, name));
     } catch (const std::exception& error) {
         ClearWindow();
         ReportError(error);
@@ -283,7 +284,7 @@ void Tprotoform::FormClose()
 
 void Tprotoform::Button1Click()
 {
-    const std::string path = InBaseDirectory(m_config.PrintSpoolDir) + '\\' + m_loadedName + ".html";
+    const std::string path = ReportPath(m_config, m_loadedName);
     try {
         WriteHtmlReport(path, m_protocol, m_sortOrder, CheckBox1->isChecked());
     } catch (const std::exception& error) {

@@ -83,13 +83,17 @@ public:
     /// running meanwhile, so a testing run goes on being served.
     void ShowProtocol();
 
-    QLabel* Label1;
-    QComboBox* ComboBox1;
-    QLabel* Label2;
-    QComboBox* ComboBox2;
-    QCheckBox* CheckBox1;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    // The controls, named as designed, with their captions.
+    // Choice of the testing and of the order
+    QLabel* Label1;       // "Тестирование"
+    QComboBox* ComboBox1; // the testings of WORKDIR
+    QLabel* Label2;       // "Сортировка"
+    QComboBox* ComboBox2; // the three orders
+    // Report
+    QCheckBox* CheckBox1; // "Выводить доп. информацию"
+    QPushButton* Button1; // "Отчёт": into PRINTSPOOLDIR
+    QPushButton* Button2; // "Отчет (сохранить как...)"
+    // Results
     QHeaderView* HeaderControl1;
     QTableView* Table;
 

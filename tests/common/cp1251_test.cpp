@@ -1,16 +1,26 @@
+#include "apperror.h"
 #include "cp1251.h"
 
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <type_traits>
+
 namespace {
+
+// Bytes of a file must not pass for text, nor text for bytes, without a conversion written out.
+static_assert(!std::is_convertible_v<std::string, Utf8Text>);
+static_assert(!std::is_convertible_v<std::string_view, Utf8Text>);
+static_assert(!std::is_convertible_v<Utf8Text, std::string>);
+static_assert(!std::is_constructible_v<AppError, std::string>);
 
 TEST(Cp1251, EveryByteRoundTrips)
 {
     std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
-    const std::string utf8 = Cp1251ToUtf8(bytes);
+    const Utf8Text utf8 = Cp1251ToUtf8(bytes);
     std::string back;
     ASSERT_TRUE(Utf8ToCp1251(utf8, back));
     EXPECT_EQ(back, bytes);
@@ -18,7 +28,7 @@ TEST(Cp1251, EveryByteRoundTrips)
     bool ok = false;
     EXPECT_EQ(QStringToCp1251(Cp1251ToQString(bytes), &ok), bytes);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(Cp1251ToQString(bytes), QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    EXPECT_EQ(Cp1251ToQString(bytes), utf8.ToQString());
 }
 
 TEST(Cp1251, AgreesWithTheSystemCodecOnEveryDefinedByte)

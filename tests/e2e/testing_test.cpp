@@ -159,7 +159,7 @@ protected:
                          [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
         QObject::connect(controller.get(), &RunController::ErrorMessage,
                          [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
-        controller->RunTestingClick(2, true);
+        controller->Start(2, true);
         ASSERT_TRUE(Wait([this] { return controller->State() == RunController::RunState::Running; }));
 
         // The station's own settings file points it at the ports the run has bound.

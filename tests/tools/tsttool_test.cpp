@@ -236,8 +236,8 @@ TEST_F(TsttoolTest, RawBytesSurviveTheRoundTrip)
     EXPECT_EQ(tst.size(), 2 * (2 * line.size() + 2));
 
     EXPECT_EQ(Run({"decode", "--cp1251", "raw.tst"}).out, plain);
-    const std::string utf8 = Cp1251ToUtf8(plain.toStdString());
-    EXPECT_EQ(Run({"decode", "raw.tst"}).out, QByteArray::fromStdString(utf8));
+    const Utf8Text utf8 = Cp1251ToUtf8(plain.toStdString());
+    EXPECT_EQ(Run({"decode", "raw.tst"}).out, QByteArray::fromStdString(utf8.Utf8()));
 }
 
 TEST_F(TsttoolTest, EncodeRefusesWhatTheTestFileCannotHold)
@@ -366,6 +366,8 @@ TEST_F(TsttoolTest, ArgumentsAreChecked)
         {{"encode", "--help"}, 0, "tsttool encode"},
         {{"decode", "-h"}, 0, "tsttool decode"},
         {{"check", "--help"}, 0, "tsttool check"},
+        {{"--help"}, 0, "Код завершения: 0"},
+        {{"check", "--help"}, 0, "2 — команда не начата"},
         {{"frob"}, 2, "неизвестная команда frob"},
         {{"check"}, 2, "команде check нужно файлов: 1, указано: 0"},
         {{"decode", "a.tst", "b.tst"}, 2, "команде decode нужно файлов: 1, указано: 2"},
@@ -375,7 +377,7 @@ TEST_F(TsttoolTest, ArgumentsAreChecked)
         {{"decode", "missing.tst"}, 2, "missing.tst: File not found"},
         {{"check", "missing.tst"}, 2, "missing.tst: File not found"},
         {{"encode", "missing.txt", "b.tst"}, 2, "missing.txt"},
-        {{"encode", "plain.txt", "nodir/b.tst"}, 2, "nodir/b.tst"},
+        {{"encode", "plain.txt", "nodir/b.tst"}, 1, "nodir/b.tst"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

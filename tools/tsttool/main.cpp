@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "cipher.h"
+#include "exitcodes.h"
 #include "plainform.h"
 #include "serverconfig.h"
 #include "storedpath.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-enum ExitCode { Success = 0, ContentFault = 1, UsageFault = 2 };
-
 const char* const ToolHelp = R"(tsttool — шифрование, расшифровка и проверка тестовых файлов (*.tst)
 
 Использование:
@@ -31,8 +30,6 @@ const char* const ToolHelp = R"(tsttool — шифрование, расшифр
 
 Ключ шифра: значение --key (256 шестнадцатеричных цифр), иначе CIPHERKEY
 из server.ini текущего каталога, иначе встроенная таблица.
-Код завершения: 0 — успешно, 1 — ошибка в содержимом файла,
-2 — неверные аргументы или файл недоступен.
 )";
 
 const char* const EncodeHelp = R"(tsttool encode [--cp1251] [--key HEX] ИСХОДНЫЙ.txt ТЕСТ.tst
@@ -75,25 +72,26 @@ struct Verb {
     int (*run)(const Options&, const CipherKey&);
 };
 
-void Print(std::FILE* stream, const std::string& text)
+// Writes bytes as they are: UTF-8 text, or the Windows-1251 lines decode --cp1251 prints.
+void PrintBytes(std::FILE* stream, std::string_view bytes)
 {
-    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }
 
-std::string Utf8(const QString& text)
-{
-    return text.toStdString();
-}
+void Print(std::FILE* stream, const Utf8Text& text) { PrintBytes(stream, text.Utf8()); }
+
+// Every help ends with the exit codes.
+void PrintHelp(std::FILE* stream, const char* help) { Print(stream, help + Utf8Text(ExitCode::Help)); }
 
 // Paths are given on the command line in native form and made absolute, so that the pictures of a
 // test are looked for beside it.
 std::string StoredArgument(const QString& path)
 {
-    return NativeToStored(Utf8(QFileInfo(path).absoluteFilePath()));
+    return NativeToStored(QFileInfo(path).absoluteFilePath().toStdString());
 }
 
-int Fail(int code, const std::string& message)
+int Fail(int code, const Utf8Text& message)
 {
     Print(stderr, "tsttool: " + message + "\n");
     return code;
@@ -105,21 +103,21 @@ int Encode(const Options& options, const CipherKey& key)
     const QString& outPath = options.operands[1];
     std::string plain;
     if (!ReadFileBytes(StoredArgument(plainPath), plain))
-        return Fail(UsageFault, "не удаётся прочитать файл " + Utf8(plainPath));
+        return Fail(ExitCode::CannotStart, "не удаётся прочитать файл " + plainPath);
     std::vector<std::string> lines;
     try {
         lines = PlainToLines(std::move(plain), options.cp1251);
     } catch (const AppError& error) {
-        return Fail(ContentFault, Utf8(plainPath) + ", " + error.what());
+        return Fail(ExitCode::Failed, plainPath + ", " + error.what());
     }
     for (std::string& line : lines)
         line = EncodeCryptedLine(line, key);
     try {
         WriteFileBytes(StoredArgument(outPath), JoinCrLfLines(lines.data(), lines.size()));
     } catch (const AppError& error) {
-        return Fail(UsageFault, "не удаётся записать файл " + Utf8(outPath) + ": " + error.what());
+        return Fail(ExitCode::Failed, "не удаётся записать файл " + outPath + ": " + error.what());
     }
-    return Success;
+    return ExitCode::Done;
 }
 
 int Decode(const Options& options, const CipherKey& key)
@@ -131,14 +129,14 @@ int Decode(const Options& options, const CipherKey& key)
         while (!file.AtEnd())
             lines.push_back(ReadCryptedLine(file, key));
     } catch (const AppError& error) {
-        return Fail(UsageFault, Utf8(testPath) + ": " + error.what());
+        return Fail(ExitCode::CannotStart, testPath + ": " + error.what());
     }
     try {
-        Print(stdout, LinesToPlain(lines, options.cp1251));
+        PrintBytes(stdout, LinesToPlain(lines, options.cp1251));
     } catch (const AppError& error) {
-        return Fail(ContentFault, Utf8(testPath) + ", " + error.what());
+        return Fail(ExitCode::Failed, testPath + ", " + error.what());
     }
-    return Success;
+    return ExitCode::Done;
 }
 
 int Check(const Options& options, const CipherKey& key)
@@ -146,14 +144,14 @@ int Check(const Options& options, const CipherKey& key)
     const QString& testPath = options.operands[0];
     const std::string stored = StoredArgument(testPath);
     if (!FileExists(stored))
-        return Fail(UsageFault, Utf8(testPath) + ": " + ErrorText::FileNotFound);
+        return Fail(ExitCode::CannotStart, testPath + ": " + ErrorText::FileNotFound);
     const TestCheck result = CheckTestFile(stored, key);
     Print(stdout, result.summary);
-    for (const std::string& warning : result.warnings)
-        Print(stderr, Utf8(testPath) + ": предупреждение: " + warning + "\n");
-    for (const std::string& fault : result.faults)
-        Print(stderr, Utf8(testPath) + ": ошибка: " + fault + "\n");
-    return result.faults.empty() ? Success : ContentFault;
+    for (const Utf8Text& warning : result.warnings)
+        Print(stderr, testPath + ": предупреждение: " + warning + "\n");
+    for (const Utf8Text& fault : result.faults)
+        Print(stderr, testPath + ": ошибка: " + fault + "\n");
+    return result.faults.empty() ? ExitCode::Done : ExitCode::Failed;
 }
 
 const Verb Verbs[] = {
@@ -172,7 +170,7 @@ const Verb* FindVerb(const QString& name)
 }
 
 // Returns an error text, or nothing when the arguments are well formed.
-std::optional<std::string> ParseOptions(const Verb& verb, const QStringList& arguments, Options& options)
+std::optional<Utf8Text> ParseOptions(const Verb& verb, const QStringList& arguments, Options& options)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -183,18 +181,19 @@ std::optional<std::string> ParseOptions(const Verb& verb, const QStringList& arg
         } else if (argument == QLatin1String("--key")) {
             if (++i == arguments.size())
                 return "после --key нужен ключ из 256 шестнадцатеричных цифр";
-            options.keyHex = Utf8(arguments[i]);
+            options.keyHex = arguments[i].toStdString();
         } else if (argument.startsWith(QLatin1String("--key="))) {
-            options.keyHex = Utf8(argument.mid(6));
+            options.keyHex = argument.mid(6).toStdString();
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
-            return "неизвестный параметр " + Utf8(argument);
+            return "неизвестный параметр " + argument;
         } else {
             options.operands.push_back(argument);
         }
     }
     if (!options.help && options.operands.size() != verb.operands)
-        return std::string("команде ") + verb.name + " нужно файлов: " + std::to_string(verb.operands) +
-               ", указано: " + std::to_string(options.operands.size());
+        return "команде " + Utf8Text(verb.name) + " нужно файлов: " +
+               Utf8Text::Number(static_cast<long long>(verb.operands)) + ", указано: " +
+               Utf8Text::Number(static_cast<long long>(options.operands.size()));
     return std::nullopt;
 }
 
@@ -205,18 +204,13 @@ CipherKey ChooseKey(const Options& options)
         try {
             return CipherKey::FromHex(*options.keyHex);
         } catch (const AppError& error) {
-            throw AppError(std::string("--key: ") + error.what());
+            throw AppError("--key: " + error.Text());
         }
     }
-    if (!FileExists("server.ini"))
-        return CipherKey::BuiltIn();
-    ServerConfig config;
-    try {
-        ReadServerIni("server.ini", config);
-    } catch (const AppError& error) {
-        throw AppError(std::string("server.ini: ") + error.what());
-    }
-    return config.Key;
+    const CommandConfig read = ReadCommandConfig();
+    if (read.fault)
+        throw AppError(*read.fault);
+    return read.config.Key;
 }
 
 } // namespace
@@ -227,30 +221,30 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments.isEmpty()) {
-        Print(stderr, ToolHelp);
-        return UsageFault;
+        PrintHelp(stderr, ToolHelp);
+        return ExitCode::CannotStart;
     }
     const QString name = arguments.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-        Print(stdout, ToolHelp);
-        return Success;
+        PrintHelp(stdout, ToolHelp);
+        return ExitCode::Done;
     }
     const Verb* verb = FindVerb(name);
     if (!verb)
-        return Fail(UsageFault, "неизвестная команда " + Utf8(name) + " (см. tsttool --help)");
+        return Fail(ExitCode::CannotStart, "неизвестная команда " + name + " (см. tsttool --help)");
 
     Options options;
-    if (const std::optional<std::string> error = ParseOptions(*verb, arguments, options))
-        return Fail(UsageFault, *error + " (см. tsttool " + verb->name + " --help)");
+    if (const std::optional<Utf8Text> error = ParseOptions(*verb, arguments, options))
+        return Fail(ExitCode::CannotStart, *error + " (см. tsttool " + verb->name + " --help)");
     if (options.help) {
-        Print(stdout, verb->help);
-        return Success;
+        PrintHelp(stdout, verb->help);
+        return ExitCode::Done;
     }
     std::optional<CipherKey> key;
     try {
         key = ChooseKey(options);
     } catch (const AppError& error) {
-        return Fail(UsageFault, error.what());
+        return Fail(ExitCode::CannotStart, error.what());
     }
     return verb->run(options, *key);
 }

@@ -7,24 +7,24 @@
 
 namespace {
 
-std::string LinePrefix(std::size_t number)
+Utf8Text LinePrefix(std::size_t number)
 {
-    return "строка " + std::to_string(number);
+    return "строка " + Utf8Text::Number(static_cast<long long>(number));
 }
 
 // Names the character at a byte offset of a UTF-8 line that Windows-1251 cannot take, with its place
 // counted in characters.
-std::string Unconvertible(const std::string& line, std::size_t offset, std::size_t number)
+Utf8Text Unconvertible(const std::string& line, std::size_t offset, std::size_t number)
 {
     const qsizetype column = QString::fromUtf8(line.data(), static_cast<qsizetype>(offset)).size() + 1;
     const QString rest =
         QString::fromUtf8(line.data() + offset, static_cast<qsizetype>(line.size() - offset));
-    const std::string where = LinePrefix(number) + ", позиция " + std::to_string(column) + ": ";
+    const Utf8Text where = LinePrefix(number) + ", позиция " + Utf8Text::Number(column) + ": ";
     const bool replacement = rest.front() == QChar::ReplacementCharacter;
     if (replacement && line.compare(offset, 3, "\xEF\xBF\xBD") != 0)
         return where + "неверная последовательность байтов UTF-8";
     const QString character = rest.left(rest.front().isHighSurrogate() ? 2 : 1);
-    return where + "символа «" + character.toStdString() + "» нет в кодировке Windows-1251";
+    return where + "символа «" + character + "» нет в кодировке Windows-1251";
 }
 
 } // namespace
@@ -49,7 +49,7 @@ std::vector<std::string> PlainToLines(std::string text, bool cp1251)
         if (!cp1251) {
             std::string converted;
             std::size_t offset = 0;
-            if (!Utf8ToCp1251(line, converted, &offset))
+            if (!Utf8ToCp1251(Utf8Text::FromUtf8(line), converted, &offset))
                 throw AppError(Unconvertible(line, offset, number));
             line = std::move(converted);
         }
@@ -65,7 +65,7 @@ std::string LinesToPlain(const std::vector<std::string>& lines, bool cp1251)
         if (lines[i].find_first_of("\r\n") != std::string::npos)
             throw AppError(LinePrefix(i + 1) + ": расшифрованная строка содержит знак перевода строки "
                                                "(файл зашифрован другим ключом?)");
-        text += cp1251 ? lines[i] : Cp1251ToUtf8(lines[i]);
+        text += cp1251 ? lines[i] : Cp1251ToUtf8(lines[i]).Utf8();
         text += '\n';
     }
     return text;

@@ -14,17 +14,17 @@
 
 namespace {
 
-std::string Num(int32_t value)
+Utf8Text Num(int32_t value)
 {
-    return std::to_string(value);
+    return Utf8Text::Number(value);
 }
 
-std::string QuestionPrefix(int32_t q)
+Utf8Text QuestionPrefix(int32_t q)
 {
     return "вопрос " + Num(q) + ": ";
 }
 
-std::string TimeRule(const TTestSett& block)
+Utf8Text TimeRule(const TTestSett& block)
 {
     switch (block.TimeType) {
     case 0:
@@ -38,10 +38,10 @@ std::string TimeRule(const TTestSett& block)
     }
 }
 
-std::string Summary(const TestSlot& slot, int32_t pictureReferences)
+Utf8Text Summary(const TestSlot& slot, int32_t pictureReferences)
 {
     const Tsetting& settings = slot.Settings;
-    std::string text = "Тема: " + Cp1251ToUtf8(slot.TestTheme) + "\n";
+    Utf8Text text = "Тема: " + Cp1251ToUtf8(slot.TestTheme) + "\n";
     text += "Блоки настроек: " + Num(settings.SCount) + " (по умолчанию " + Num(settings.SDefault) + ")\n";
     for (int32_t b = 1; b <= settings.SCount; ++b) {
         const TTestSett& block = settings.Setts[static_cast<std::size_t>(b)];
@@ -62,15 +62,15 @@ std::string Summary(const TestSlot& slot, int32_t pictureReferences)
 }
 
 // Fields travel to the station separated by '|' without escaping, one message per line.
-void CheckWireText(const std::string& text, const std::string& where, std::vector<std::string>& faults)
+void CheckWireText(const std::string& text, const Utf8Text& where, std::vector<Utf8Text>& faults)
 {
     if (text.find_first_of("|\r\n") != std::string::npos)
         faults.push_back(where + "знак «|» или перевод строки в тексте, который уходит на станцию: «" +
                          Cp1251ToUtf8(text) + "»");
 }
 
-void CheckItems(const TQuestion::Items& items, int32_t count, const std::string& where,
-                std::vector<std::string>& faults)
+void CheckItems(const TQuestion::Items& items, int32_t count, const Utf8Text& where,
+                std::vector<Utf8Text>& faults)
 {
     for (int32_t i = 1; i <= count; ++i)
         CheckWireText(items[static_cast<std::size_t>(i)], where, faults);
@@ -78,7 +78,7 @@ void CheckItems(const TQuestion::Items& items, int32_t count, const std::string&
 
 void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result)
 {
-    const std::string where = QuestionPrefix(q);
+    const Utf8Text where = QuestionPrefix(q);
     if (question.Difficulty < 0 || question.Difficulty >= Limits::DifficultyLevels)
         result.faults.push_back(where + "сложность " + Num(question.Difficulty) +
                                 " вне 0..4, у вопроса нет веса");
@@ -124,7 +124,7 @@ bool HoldsNumber(const std::string& text, int32_t expected)
 // The results protocol takes the n-th line keyed DIFFICULTY after the setting blocks as the difficulty
 // of question n, so each question needs exactly one such line, its second.
 void CheckDifficultyKeys(const std::string& path, const CipherKey& key, const TestSlot& slot,
-                         std::vector<std::string>& faults)
+                         std::vector<Utf8Text>& faults)
 {
     TextReader file = TextReader::Open(path);
     const int32_t headerLines = 4 + 8 * slot.Settings.SCount;
@@ -160,7 +160,7 @@ TestCheck CheckTestFile(const std::string& storedPath, const CipherKey& key)
     try {
         LoadTest(*store, 1, storedPath, context);
     } catch (const AppError& error) {
-        const std::string where = faultLine > 0 ? "строка " + Num(faultLine) + ": " : std::string();
+        const Utf8Text where = faultLine > 0 ? "строка " + Num(faultLine) + ": " : Utf8Text();
         result.faults.push_back(where + error.what());
         return result;
     }
@@ -179,6 +179,6 @@ TestCheck CheckTestFile(const std::string& storedPath, const CipherKey& key)
         CheckQuestion(slot.Questions[static_cast<std::size_t>(q)], q, result);
     CheckDifficultyKeys(storedPath, key, slot, result.faults);
     for (const std::string& missing : pictures.LoadPictures())
-        result.faults.push_back("нет файла рисунка " + StoredToNative(missing));
+        result.faults.push_back("нет файла рисунка " + Utf8Text::FromUtf8(StoredToNative(missing)));
     return result;
 }

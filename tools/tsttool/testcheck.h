@@ -1,17 +1,18 @@
 #pragma once
 
 #include "cipher.h"
+#include "utf8text.h"
 
 #include <string>
 #include <vector>
 
-/// What the check of one test file found: a summary of its content (UTF-8 lines) and, apart, what keeps
+/// What the check of one test file found: a summary of its content (lines) and, apart, what keeps
 /// the test from working on the server, on the station or in the results protocol (faults) or what
 /// an author should look at (warnings).
 struct TestCheck {
-    std::string summary;
-    std::vector<std::string> faults;
-    std::vector<std::string> warnings;
+    Utf8Text summary;
+    std::vector<Utf8Text> faults;
+    std::vector<Utf8Text> warnings;
 };
 
 /// Loads the test at a stored path as the server does, pictures included, then checks what the

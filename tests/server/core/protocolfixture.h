@@ -55,7 +55,7 @@ public:
     /// A file under the directory, its UTF-8 content stored as Windows-1251.
     void Write(const std::string& relative, const std::string& utf8Content) const
     {
-        WriteFileBytes(Path(relative), ToCp1251(utf8Content));
+        WriteFileBytes(Path(relative), ToCp1251(Utf8Text::FromUtf8(utf8Content)));
     }
 
     /// The stored path of a file or directory under the temporary directory.

@@ -30,7 +30,7 @@ inline std::string WriteTestFile(const QTemporaryDir& dir, const std::string& na
     std::vector<std::string> encoded;
     encoded.reserve(plainLines.size());
     for (const std::string& line : plainLines)
-        encoded.push_back(EncodeCryptedLine(ToCp1251(line), FixtureKey()));
+        encoded.push_back(EncodeCryptedLine(ToCp1251(Utf8Text::FromUtf8(line)), FixtureKey()));
     const std::string path = NativeToStored(dir.filePath(QString::fromStdString(name)).toStdString());
     WriteFileBytes(path, JoinCrLfLines(encoded.data(), encoded.size()));
     return path;

@@ -152,7 +152,8 @@ TEST(ResultsLogTest, CountsEntriesOfNPlusOneLines)
     EXPECT_EQ(CountLogEntries(Stored(dir, "missing.log"), 1), 0);
 }
 
-class AppendResultsLogTest : public ::testing::Test {
+// An entry as the run appends it to the results log: ResultsLogEntry written by AppendFileBytesDurably.
+class ResultsLogEntryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -166,20 +167,25 @@ protected:
 
     QTemporaryDir dir;
     TestStore store;
+    void Append(const std::string& name, const std::string& logPath) const
+    {
+        AppendFileBytesDurably(logPath, ResultsLogEntry(name, marks, store, 2));
+    }
+
     TMarks marks{};
     std::string path;
 };
 
-TEST_F(AppendResultsLogTest, AppendsNameAndOneMarkLinePerTest)
+TEST_F(ResultsLogEntryTest, AppendsNameAndOneMarkLinePerTest)
 {
-    AppendResultsLog(path, ToCp1251("Иванов"), marks, store, 2);
+    Append(ToCp1251("Иванов"), path);
     marks[1][2] = 1;
-    AppendResultsLog(path, ToCp1251("  Петров"), marks, store, 2);
+    Append(ToCp1251("  Петров"), path);
     EXPECT_EQ(ReadAll(path), ToCp1251("Иванов\r\n+-+\r\n\r\n  Петров\r\n+++\r\n\r\n"));
     EXPECT_EQ(CountLogEntries(path, 2), 2);
 }
 
-TEST_F(AppendResultsLogTest, NamesThatWouldBreakTheLinesAreMadeSafe)
+TEST_F(ResultsLogEntryTest, NamesThatWouldBreakTheLinesAreMadeSafe)
 {
     struct Case {
         std::string name;
@@ -195,13 +201,13 @@ TEST_F(AppendResultsLogTest, NamesThatWouldBreakTheLinesAreMadeSafe)
         EXPECT_EQ(ResultsLogEntry(c.name, marks, store, 2), c.written + "\r\n+-+\r\n\r\n");
 
     for (const Case& c : cases)
-        AppendResultsLog(path, c.name, marks, store, 2);
+        Append(c.name, path);
     EXPECT_EQ(CountLogEntries(path, 2), 4);
 }
 
-TEST_F(AppendResultsLogTest, MissingDirectoryIsAnError)
+TEST_F(ResultsLogEntryTest, MissingDirectoryIsAnError)
 {
-    EXPECT_THROW(AppendResultsLog(Stored(dir, "no/such/r.log"), "x", marks, store, 1), AppError);
+    EXPECT_THROW(Append("x", Stored(dir, "no/such/r.log")), AppError);
     EXPECT_THROW(WriteTestingFile(Stored(dir, "no/such/t.tss"), store, 1, Stored(dir)), AppError);
 }
 

@@ -1,3 +1,4 @@
+#include "exitcodes.h"
 #include "netfixture.h"
 
 namespace {
@@ -126,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"run", "absent"}, "", "", "absent.tss: File not found"},
         RefusalCase{{"run", "empty"}, "Work/empty.tss", " \r\n", "нет ни одного теста"},
         RefusalCase{{"run", "bad"}, "Work/bad.tss", "1 ..\\Tests\\nothere.tst\r\n", "nothere.tst: File not found"},
+        RefusalCase{{"run", "eleven"}, "Work/eleven.tss",
+                    "1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n"
+                    "1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n",
+                    "eleven.tss: Нельзя создать тестирование больше, чем из 10 тестов"},
         RefusalCase{{"run", "../two"}, "", "", "Недопустимое имя"},
         RefusalCase{{"run"}, "", "", "Использование: server run"},
         RefusalCase{{"create", "t", "Tests/algebra.tst:2"}, "", "", "нет блока настроек 2"},
@@ -136,21 +141,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "", "больше, чем из 10 тестов"},
         RefusalCase{{"frobnicate"}, "", "", "Неизвестная команда"}));
 
+TEST_F(HeadlessTest, CreateThatCannotWriteTheTestingFileExitsWithOne)
+{
+    ws.WriteServerIni("PORTS=0,0\r\nWORKDIR=NoSuchDir");
+    EXPECT_EQ(Run({QStringLiteral("create"), QStringLiteral("t"), QStringLiteral("Tests/algebra.tst")}), 1);
+    EXPECT_TRUE(Err().contains(QString::fromUtf8("не записан"))) << Err().toStdString();
+}
+
 TEST_F(HeadlessTest, HelpOfEveryVerbAndTheVersion)
 {
-    const std::vector<std::pair<QStringList, const char*>> cases = {
-        {{QStringLiteral("--help")}, "server run ИМЯ"},
-        {{QStringLiteral("run"), QStringLiteral("--help")}, "Использование: server run ИМЯ"},
-        {{QStringLiteral("create"), QStringLiteral("--help")}, "Использование: server create ИМЯ"},
-        {{QStringLiteral("report"), QStringLiteral("--help")}, "Использование: server report"},
-        {{QStringLiteral("--version")}, "server 1.8"},
+    // Every help states the exit codes.
+    const QString exitCodes = QString::fromUtf8(ExitCode::Help);
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{QStringLiteral("--help")}, QString::fromUtf8("server run ИМЯ")},
+        {{QStringLiteral("--help")}, exitCodes},
+        {{QStringLiteral("run"), QStringLiteral("--help")}, QString::fromUtf8("Использование: server run ИМЯ")},
+        {{QStringLiteral("run"), QStringLiteral("--help")}, exitCodes},
+        {{QStringLiteral("create"), QStringLiteral("--help")}, QString::fromUtf8("Использование: server create ИМЯ")},
+        {{QStringLiteral("create"), QStringLiteral("--help")}, exitCodes},
+        {{QStringLiteral("report"), QStringLiteral("--help")}, QString::fromUtf8("Использование: server report")},
+        {{QStringLiteral("report"), QStringLiteral("--help")}, exitCodes},
+        {{QStringLiteral("--version")}, QStringLiteral("server 1.8")},
     };
     for (const auto& [args, expected] : cases) {
         QProcess process;
         process.start(QStringLiteral(TS_SERVER_BINARY), args);
         ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, WaitMs));
         EXPECT_EQ(process.exitCode(), 0) << args.join(' ').toStdString();
-        EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(QString::fromUtf8(expected)))
+        EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(expected))
             << args.join(' ').toStdString();
     }
 }

@@ -157,7 +157,7 @@ public:
     }
 
     /// Sends a line given in UTF-8.
-    void Send(const std::string& utf8Line) { SendBytes(ToCp1251(utf8Line) + "\r\n"); }
+    void Send(const std::string& utf8Line) { SendBytes(ToCp1251(Utf8Text::FromUtf8(utf8Line)) + "\r\n"); }
     void SendBytes(const std::string& bytes) { m_socket.write(bytes.data(), static_cast<qint64>(bytes.size())); }
 
     /// Waits for the server's close; true when it came with no unread line left.
@@ -196,7 +196,7 @@ inline PictureReply FetchPicture(quint16 port, const std::string& requestBytes)
 }
 
 /// Text in UTF-8 as it goes over the wire.
-inline std::string W(const std::string& utf8) { return ToCp1251(utf8); }
+inline std::string W(const std::string& utf8) { return ToCp1251(Utf8Text::FromUtf8(utf8)); }
 
 inline bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -292,7 +292,7 @@ protected:
 
     bool StartRun(int testCount = 2)
     {
-        controller->RunTestingClick(testCount, false);
+        controller->Start(testCount, false);
         return QTest::qWaitFor([this] { return controller->State() != RunController::RunState::Loading; }, WaitMs) &&
                controller->State() == RunController::RunState::Running;
     }

@@ -76,7 +76,7 @@ TEST_F(RunTest, StopWithNobodyListedEndsAtOnceAndPicturesStayServed)
     ASSERT_TRUE(StartRun());
     const quint16 oldPort = controller->DialoguePort();
     const quint16 picturePort = controller->PicturePort();
-    controller->StopTestingClick();
+    controller->Stop();
     EXPECT_EQ(controller->State(), RunController::RunState::Ended);
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(controller->DialoguePort(), 0);
@@ -104,7 +104,7 @@ TEST_F(RunTest, StoppedRunEndsAfterTheLastListedStationsLastResult)
     Examinee ivanov(ws, station, "Иванов");
     ivanov.Begin();
     ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().Count() == 1; }, WaitMs));
-    controller->StopTestingClick();
+    controller->Stop();
     EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
 
     Station late(port);
@@ -130,14 +130,14 @@ TEST_F(RunTest, DroppedStationLeavesAStoppedRunToTheDisconnectButton)
     Station station(controller->DialoguePort());
     Examinee(ws, station, "Иванов").Begin();
     ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().Count() == 1; }, WaitMs));
-    controller->StopTestingClick();
+    controller->Stop();
     station.Socket().abort();
     ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().Empty(); }, WaitMs));
     EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
     ASSERT_EQ(left.count(), 1);
     EXPECT_TRUE(left.at(0).at(0).toString().startsWith(QString::fromUtf8("Иванов (")));
 
-    controller->DisconnectClientClick(-1);
+    controller->Disconnect(-1);
     EXPECT_EQ(controller->State(), RunController::RunState::Ended);
     EXPECT_EQ(ws.ReadFile("Work/two.log"), "");
 }
@@ -156,7 +156,7 @@ TEST_F(RunTest, DisconnectingTheSecondOfThreeKeepsTheOthers)
     const std::string firstOfC = c.NextLine();
     ASSERT_EQ(controller->Examinees().Count(), 3);
 
-    controller->DisconnectClientClick(1);
+    controller->Disconnect(1);
     EXPECT_TRUE(b.ClosedByServer());
     ASSERT_EQ(controller->Examinees().Count(), 2);
     EXPECT_EQ(controller->Examinees().Line(0).rfind(W("А ("), 0), 0u);

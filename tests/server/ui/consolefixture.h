@@ -226,7 +226,7 @@ class Station {
         ReadLine();
         Send("Get number of questions");
         ReadLine();
-        Send(ToCp1251(utf8Name));
+        Send(ToCp1251(Utf8Text::FromUtf8(utf8Name)));
         return ReadLine();
     }
 

@@ -119,7 +119,7 @@ protected:
         std::string log;
         const int right[][2] = {{20, 10}, {17, 7}, {8, 3}, {12, 9}};
         for (std::size_t e = 0; e < PairRows.size(); ++e)
-            log += ToCp1251(PairRows[e][0]) + "\r\n" + Marks(right[e][0], 20) + "\r\n" + Marks(right[e][1], 10) + "\r\n";
+            log += ToCp1251(Utf8Text::FromUtf8(PairRows[e][0])) + "\r\n" + Marks(right[e][0], 20) + "\r\n" + Marks(right[e][1], 10) + "\r\n";
         WriteWork("pair.log", log);
         WriteWork("one.tss", "1 alg.tst\r\n");
         WriteWork("one.log", ToCp1251("Сидоров") + "\r\n" + Marks(17, 20) + "\r\n");
@@ -389,7 +389,7 @@ TEST_F(ProtoformTest, SaveAsWritesTheReportInTheTablesOrder)
     const std::string report = ReadReport(m_reportPrompts.saveAnswer);
     std::size_t previous = 0;
     for (const std::string& name : Descending) {
-        const std::size_t at = report.find("<td>" + ToCp1251(name) + "</td>");
+        const std::size_t at = report.find("<td>" + ToCp1251(Utf8Text::FromUtf8(name)) + "</td>");
         ASSERT_NE(at, std::string::npos) << name;
         EXPECT_GT(at, previous) << name;
         previous = at;

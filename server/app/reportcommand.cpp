@@ -2,10 +2,12 @@
 
 #include "apperror.h"
 #include "cp1251.h"
+#include "exitcodes.h"
 #include "protocol.h"
 #include "report.h"
 #include "serverconfig.h"
 #include "storedpath.h"
+#include "testing.h"
 
 #include <optional>
 
@@ -68,25 +70,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     }
     if (!haveName)
         return std::string("не указано имя тестирования");
-    if (parsed.name.find_first_of("\\/") != std::string::npos)
-        return "имя тестирования не должно содержать путь: " + parsed.name;
     return std::nullopt;
-}
-
-// The settings of ./server.ini; a missing file gives the defaults, a faulty one is reported and the
-// settings read from it stay.
-ServerConfig ReadConfiguration(std::ostream& err)
-{
-    ServerConfig config;
-    const std::string path = "server.ini";
-    if (!FileExists(path))
-        return config;
-    try {
-        ReadServerIni(path, config);
-    } catch (const AppError& error) {
-        err << path << ": " << error.what() << '\n';
-    }
-    return config;
 }
 
 } // namespace
@@ -95,24 +79,27 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
 {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
-            out << Usage;
-            return 0;
+            out << Usage << ExitCode::Help;
+            return ExitCode::Done;
         }
     }
     ReportArguments parsed;
     if (const std::optional<std::string> fault = ParseArguments(args, parsed)) {
         err << "server report: " << *fault << "\n(см. server report --help)\n";
-        return 2;
+        return ExitCode::CannotStart;
     }
-    std::string name;
-    if (!Utf8ToCp1251(parsed.name, name)) {
-        err << "server report: имя тестирования не записывается в кодировке Windows-1251: " << parsed.name
-            << '\n';
-        return 2;
+    const TestingName checked = CheckTestingName(Utf8Text::FromUtf8(parsed.name));
+    if (checked.fault) {
+        err << "server report: " << *checked.fault << '\n';
+        return ExitCode::CannotStart;
     }
+    const std::string& name = checked.bytes;
 
-    const ServerConfig config = ReadConfiguration(err);
-    const std::string base = InBaseDirectory(config.WorkDir) + '\\' + name;
+    const CommandConfig read = ReadCommandConfig();
+    if (read.fault)
+        err << *read.fault << '\n';
+    const ServerConfig& config = read.config;
+    const std::string base = TestingStem(config, name);
     Protocol protocol(config.Key);
     try {
         switch (protocol.LoadProtocol(base)) {
@@ -120,28 +107,28 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
             break;
         case ProtocolLoad::NoTestingFile:
             err << "Нет файла тестирования " << StoredToNative(protocol.FaultFile()) << '\n';
-            return 1;
+            return ExitCode::CannotStart;
         case ProtocolLoad::NoResultsLog:
             err << "Нет файла результатов " << StoredToNative(protocol.FaultFile()) << '\n';
-            return 1;
+            return ExitCode::CannotStart;
         }
     } catch (const AppError& error) {
         err << "Тестирование " << parsed.name << " не загружено: " << StoredToNative(protocol.FaultFile())
             << ": " << error.what() << '\n';
-        return 1;
+        return ExitCode::CannotStart;
     }
 
     if (parsed.order != SortOrder::LogOrder)
         protocol.SortEntriesByName();
     const std::string reportPath = parsed.outFile
                                        ? NativeToStored(*parsed.outFile)
-                                       : InBaseDirectory(config.PrintSpoolDir) + '\\' + name + ".html";
+                                       : ReportPath(config, name);
     try {
         WriteHtmlReport(reportPath, protocol, parsed.order, parsed.extra);
     } catch (const AppError& error) {
         err << "Отчёт " << StoredToNative(reportPath) << " не записан: " << error.what() << '\n';
-        return 1;
+        return ExitCode::Failed;
     }
     out << StoredToNative(reportPath) << '\n';
-    return 0;
+    return ExitCode::Done;
 }

@@ -7,6 +7,6 @@
 /// The headless report verb: `server report NAME [--out FILE] [--extra] [--order log|ascending|descending]`,
 /// args being what follows "report". Reads ./server.ini (defaults when it is missing), loads the testing
 /// NAME of WORKDIR, writes its HTML report to FILE (by default PRINTSPOOLDIR\NAME.html) and prints the path
-/// written. Returns the exit code: 0 written, 1 the load or the writing failed (the reason on err),
-/// 2 bad arguments.
+/// written. Returns the exit code (ExitCode): Done, Failed when the report could not be written, CannotStart
+/// for bad arguments or a testing that cannot be loaded (the reason on err).
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

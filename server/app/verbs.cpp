@@ -1,16 +1,18 @@
-#include "headless.h"
+#include "verbs.h"
 
 #include "apperror.h"
 #include "capacities.h"
 #include "cp1251.h"
-#include "loaderthread.h"
+#include "exitcodes.h"
 #include "picturelibrary.h"
 #include "reportcommand.h"
 #include "runcontroller.h"
 #include "serverconfig.h"
-#include "settingline.h"
+#include "stopsources.h"
 #include "storedpath.h"
+#include "terminal.h"
 #include "testfile.h"
+#include "testing.h"
 #include "testingfile.h"
 #include "teststore.h"
 #include "textreader.h"
@@ -20,27 +22,12 @@
 #include <QObject>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 
-#ifdef Q_OS_WIN
-#include <QPointer>
-
-#include <atomic>
-#include <thread>
-#else
-#include <QSocketNotifier>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-constexpr int ExitDone = 0;
-constexpr int ExitFailed = 2;
 
 const char* const RunUsage =
     "Использование: server run ИМЯ\n"
@@ -54,194 +41,25 @@ const char* const CreateUsage =
     "Составляет тестирование из 1..10 файлов тестов (*.tst) и записывает WORKDIR/ИМЯ.tss.\n"
     "БЛОК — номер блока настроек теста; без него берётся блок по умолчанию (SDEFAULT).\n";
 
-void PrintTo(std::FILE* stream, const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
+// A verb's usage followed by the exit codes, as every --help ends.
+Utf8Text Help(const char* usage) { return usage + Utf8Text(ExitCode::Help); }
 
-void PrintOut(const QString& line) { PrintTo(stdout, line); }
-void PrintErr(const QString& line) { PrintTo(stderr, line); }
-
-// The settings of ./server.ini; without the file the defaults, with a note.
 ServerConfig ReadConfiguration()
 {
-    ServerConfig config;
-    try {
-        ReadServerIni("server.ini", config);
-    } catch (const AppError& error) {
-        PrintErr(QString::fromUtf8("server.ini: %1 — действуют настройки по умолчанию").arg(QString::fromUtf8(error.what())));
-    }
-    return config;
+    const CommandConfig read = ReadCommandConfig();
+    if (read.fault)
+        PrintErr(*read.fault);
+    return read.config;
 }
 
-// The testing name as file data; empty (with the reason printed) when it cannot name a file of WORKDIR.
-std::string TestingNameOf(const QString& name)
+// The testing name as file data; empty (with the reason printed) when it cannot name a testing.
+std::string TestingNameOf(const QString& typed)
 {
-    std::string bytes;
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QLatin1Char(':'))) {
-        PrintErr(QString::fromUtf8("Недопустимое имя тестирования: «%1» (нужно имя без пути)").arg(name));
-        return std::string();
-    }
-    if (!Utf8ToCp1251(name.toStdString(), bytes)) {
-        PrintErr(QString::fromUtf8("Имя тестирования «%1» не записывается в кодировке Windows-1251").arg(name));
-        return std::string();
-    }
-    return bytes;
+    const TestingName name = CheckTestingName(typed);
+    if (name.fault)
+        PrintErr(*name.fault);
+    return name.bytes;
 }
-
-/// Turns standard input lines "stop", SIGINT and SIGTERM into stop requests on the main thread.
-class StopSources : public QObject {
-    Q_OBJECT
-public:
-    StopSources();
-    ~StopSources() override;
-
-Q_SIGNALS:
-    void StopRequested();
-
-private:
-    static void OnSignal(int signal);
-#ifdef Q_OS_WIN
-    static std::atomic<int> s_signals;
-    QTimer m_signalPoll;
-    int m_seenSignals = 0;
-#else
-    void ReadStdin();
-    static int s_pipe[2];
-    std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    std::unique_ptr<QSocketNotifier> m_stdinNotifier;
-#endif
-    void TakeInput(const char* data, std::size_t size);
-    std::string m_input;
-};
-
-void StopSources::TakeInput(const char* data, std::size_t size)
-{
-    m_input.append(data, size);
-    std::size_t lf;
-    while ((lf = m_input.find('\n')) != std::string::npos) {
-        const std::string line = TrimBlanks(m_input.substr(0, lf));
-        m_input.erase(0, lf + 1);
-        if (line == "stop")
-            Q_EMIT StopRequested();
-        else if (!line.empty())
-            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; для остановки введите stop").arg(QString::fromStdString(line)));
-    }
-    // A line without its end is kept only up to a sane length.
-    if (m_input.size() > 4096)
-        m_input.clear();
-}
-
-#ifdef Q_OS_WIN
-
-std::atomic<int> StopSources::s_signals{0};
-
-void StopSources::OnSignal(int signal)
-{
-    ++s_signals;
-    std::signal(signal, &StopSources::OnSignal);
-}
-
-StopSources::StopSources()
-{
-    std::signal(SIGINT, &StopSources::OnSignal);
-    std::signal(SIGTERM, &StopSources::OnSignal);
-    // The handler may only touch an atomic; the main thread looks at it.
-    m_signalPoll.setInterval(200);
-    connect(&m_signalPoll, &QTimer::timeout, this, [this] {
-        for (const int seen = s_signals.load(); m_seenSignals < seen; ++m_seenSignals)
-            Q_EMIT StopRequested();
-    });
-    m_signalPoll.start();
-    // A console handle cannot be watched by the event loop: a thread of its own reads it and hands
-    // each piece to the main thread. It is left blocked in its read when the program ends.
-    QPointer<StopSources> self(this);
-    std::thread([self] {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, stdin)) {
-            const std::string piece(buffer);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, piece] {
-                if (self)
-                    self->TakeInput(piece.data(), piece.size());
-            }, Qt::QueuedConnection);
-        }
-    }).detach();
-}
-
-StopSources::~StopSources()
-{
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-}
-
-#else
-
-int StopSources::s_pipe[2] = {-1, -1};
-
-void StopSources::OnSignal(int)
-{
-    // Only async-signal-safe work here: one byte into the pipe wakes the event loop.
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
-}
-
-StopSources::StopSources()
-{
-    if (::pipe(s_pipe) == 0) {
-        ::fcntl(s_pipe[0], F_SETFL, O_NONBLOCK);
-        ::fcntl(s_pipe[1], F_SETFL, O_NONBLOCK);
-        m_signalNotifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
-        connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
-            char bytes[16];
-            ssize_t got;
-            while ((got = ::read(s_pipe[0], bytes, sizeof bytes)) > 0) {
-                for (ssize_t i = 0; i < got; ++i)
-                    Q_EMIT StopRequested();
-            }
-        });
-        struct sigaction action = {};
-        action.sa_handler = &StopSources::OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-    } else {
-        PrintErr(QString::fromUtf8("Сигналы остановки не отслеживаются; для остановки введите stop"));
-    }
-    m_stdinNotifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-    connect(m_stdinNotifier.get(), &QSocketNotifier::activated, this, &StopSources::ReadStdin);
-}
-
-StopSources::~StopSources()
-{
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    m_signalNotifier.reset();
-    for (int& fd : s_pipe) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-}
-
-void StopSources::ReadStdin()
-{
-    char buffer[512];
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got > 0) {
-        TakeInput(buffer, static_cast<std::size_t>(got));
-        return;
-    }
-    // End of input (or no usable input): only the signals are left to stop the run.
-    m_stdinNotifier->setEnabled(false);
-}
-
-#endif
 
 /// Prints what the console's state bar and examinee list would show, and turns stop requests into the
 /// stop button: the first stops taking examinees, the second ends the run at once.
@@ -262,7 +80,7 @@ HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller)
     connect(&controller, &RunController::StateTextChanged, this, &PrintOut);
     connect(&controller, &RunController::LoadFailed, this, [](const QString& message) {
         PrintErr(message);
-        QCoreApplication::exit(ExitFailed);
+        QCoreApplication::exit(ExitCode::CannotStart);
     });
     connect(&controller, &RunController::MissingPictures, this, [](const QStringList& paths) {
         for (const QString& path : paths)
@@ -286,7 +104,7 @@ HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller)
         PrintOut(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(finishedCount));
     });
     connect(&controller, &RunController::ErrorMessage, this, &PrintErr);
-    connect(&controller, &RunController::RunEnded, this, [] { QCoreApplication::exit(ExitDone); });
+    connect(&controller, &RunController::RunEnded, this, [] { QCoreApplication::exit(ExitCode::Done); });
     connect(&m_stopSources, &StopSources::StopRequested, this, [this] {
         ++m_stops;
         ApplyStops();
@@ -297,13 +115,13 @@ void HeadlessRun::ApplyStops()
 {
     // Requests made while loading wait for the ports: the stop button appears only then.
     if (m_stops >= 1 && m_controller.State() == RunController::RunState::Running) {
-        m_controller.StopTestingClick();
+        m_controller.Stop();
         if (m_controller.State() == RunController::RunState::Stopping && m_stops == 1)
             PrintOut(QString::fromUtf8("Ожидается окончание участников: %1; повторная остановка — немедленно")
                          .arg(m_controller.Examinees().Count()));
     }
     if (m_stops >= 2 && m_controller.State() == RunController::RunState::Stopping)
-        m_controller.EndTesting();
+        m_controller.End();
 }
 
 // The tests of a testing file into slots 1..n; the number of tests, or nothing when the file cannot
@@ -312,12 +130,7 @@ std::optional<int> ReadTestingInto(const std::string& path, TestStore& store)
 {
     int count = 0;
     try {
-        ReadTestingFile(path, [&](int32_t settingNo, const std::string& testPath) {
-            if (++count > Limits::MaxTests)
-                throw AppError(ToCp1251("больше 10 тестов"));
-            store[count].TestPath = testPath;
-            store[count].ChosenSetting = settingNo;
-        });
+        count = LoadTesting(store, path, {});
     } catch (const AppError& error) {
         PrintErr(QString::fromUtf8("Файл тестирования %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
         return std::nullopt;
@@ -332,29 +145,28 @@ std::optional<int> ReadTestingInto(const std::string& path, TestStore& store)
 int RunVerb(const QStringList& args)
 {
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        PrintTo(stdout, QString::fromUtf8(RunUsage).trimmed());
-        return ExitDone;
+        std::fputs(Help(RunUsage).c_str(), stdout);
+        return ExitCode::Done;
     }
     if (args.size() != 1) {
-        PrintErr(QString::fromUtf8(RunUsage).trimmed());
-        return ExitFailed;
+        std::fputs(Help(RunUsage).c_str(), stderr);
+        return ExitCode::CannotStart;
     }
     const std::string name = TestingNameOf(args.front());
     if (name.empty())
-        return ExitFailed;
+        return ExitCode::CannotStart;
     const ServerConfig config = ReadConfiguration();
     auto store = std::make_unique<TestStore>();
-    const std::string workDir = InBaseDirectory(config.WorkDir);
-    const std::optional<int> testCount = ReadTestingInto(workDir + '\\' + name + ".tss", *store);
+    const std::optional<int> testCount = ReadTestingInto(TestingFilePath(config, name), *store);
     if (!testCount)
-        return ExitFailed;
+        return ExitCode::CannotStart;
 
     PictureLibrary pictures;
     RunController controller(*store, pictures, config);
     controller.SetTestingName(name);
-    controller.SetFinishedCount(CountLogEntries(workDir + '\\' + name + ".log", *testCount));
+    controller.SetFinishedCount(CountLogEntries(ResultsLogPath(config, name), *testCount));
     HeadlessRun run(controller);
-    controller.RunTestingClick(*testCount, false);
+    controller.Start(*testCount, false);
     return QCoreApplication::exec();
 }
 
@@ -383,20 +195,20 @@ int32_t SettingBlockCount(const std::string& path, const CipherKey& key)
 int CreateVerb(const QStringList& args)
 {
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        PrintTo(stdout, QString::fromUtf8(CreateUsage).trimmed());
-        return ExitDone;
+        std::fputs(Help(CreateUsage).c_str(), stdout);
+        return ExitCode::Done;
     }
     if (args.size() < 2) {
-        PrintErr(QString::fromUtf8(CreateUsage).trimmed());
-        return ExitFailed;
+        std::fputs(Help(CreateUsage).c_str(), stderr);
+        return ExitCode::CannotStart;
     }
     if (args.size() - 1 > Limits::MaxTests) {
-        PrintErr(QString::fromUtf8("Нельзя создать тестирование больше, чем из %1 тестов").arg(Limits::MaxTests));
-        return ExitFailed;
+        PrintErr(TestLimitText());
+        return ExitCode::CannotStart;
     }
     const std::string name = TestingNameOf(args.front());
     if (name.empty())
-        return ExitFailed;
+        return ExitCode::CannotStart;
     const ServerConfig config = ReadConfiguration();
     auto store = std::make_unique<TestStore>();
     int count = 0;
@@ -413,28 +225,25 @@ int CreateVerb(const QStringList& args)
                 if (*block < 1 || *block > blocks) {
                     PrintErr(QString::fromUtf8("Тест %1: нет блока настроек %2 (блоков: %3)")
                                  .arg(DisplayPath(path)).arg(*block).arg(blocks));
-                    return ExitFailed;
+                    return ExitCode::CannotStart;
                 }
                 chosen = *block;
             }
-            ++count;
-            (*store)[count].TestPath = path;
-            (*store)[count].ChosenSetting = chosen;
+            PutTest(*store, ++count, path, chosen);
         } catch (const AppError& error) {
             PrintErr(QString::fromUtf8("Тест %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
-            return ExitFailed;
+            return ExitCode::CannotStart;
         }
     }
-    const std::string workDir = InBaseDirectory(config.WorkDir);
-    const std::string testingPath = workDir + '\\' + name + ".tss";
+    const std::string testingPath = TestingFilePath(config, name);
     try {
-        WriteTestingFile(testingPath, *store, count, workDir + '\\');
+        SaveTesting(config, name, *store, count);
     } catch (const AppError& error) {
         PrintErr(QString::fromUtf8("Файл тестирования %1 не записан: %2").arg(DisplayPath(testingPath), QString::fromUtf8(error.what())));
-        return ExitFailed;
+        return ExitCode::Failed;
     }
     PrintOut(QString::fromUtf8("Записан файл тестирования %1 (тестов: %2)").arg(DisplayPath(testingPath)).arg(count));
-    return ExitDone;
+    return ExitCode::Done;
 }
 
 int ReportVerb(const QStringList& args)
@@ -449,13 +258,14 @@ int ReportVerb(const QStringList& args)
 
 std::string ServerUsage()
 {
-    return "Использование:\n"
+    return std::string("Использование:\n"
            "  server                             консоль экзаменатора\n"
            "  server run ИМЯ                     провести тестирование WORKDIR/ИМЯ.tss без окна\n"
            "  server create ИМЯ ТЕСТ[:БЛОК]...   записать тестирование WORKDIR/ИМЯ.tss\n"
            "  server report ИМЯ [параметры]      записать HTML-отчёт о тестировании\n"
            "  server --version                   версия программы\n"
-           "Подробнее: server КОМАНДА --help\n";
+           "Подробнее: server КОМАНДА --help\n") +
+           ExitCode::Help;
 }
 
 int RunHeadlessCommand(const QStringList& args)
@@ -463,11 +273,11 @@ int RunHeadlessCommand(const QStringList& args)
     const QString verb = args.value(0);
     if (verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
         std::fputs(ServerUsage().c_str(), stdout);
-        return ExitDone;
+        return ExitCode::Done;
     }
     if (verb == QLatin1String("--version")) {
         std::printf("server %s\n", TS_VERSION);
-        return ExitDone;
+        return ExitCode::Done;
     }
     if (verb == QLatin1String("run"))
         return RunVerb(args.mid(1));
@@ -477,7 +287,5 @@ int RunHeadlessCommand(const QStringList& args)
         return ReportVerb(args.mid(1));
     PrintErr(QString::fromUtf8("Неизвестная команда «%1»").arg(verb));
     std::fputs(ServerUsage().c_str(), stderr);
-    return ExitFailed;
+    return ExitCode::CannotStart;
 }
-
-#include "headless.moc"

@@ -85,19 +85,22 @@ TEST_F(ReportCommandTest, DirectoriesComeFromServerIniAndOutFromTheOption)
     EXPECT_LT(mine.find("Smith"), mine.find(ToCp1251("Иванов")));
 }
 
-TEST_F(ReportCommandTest, FailedLoadsAndWritesExitWithOne)
+// A testing that cannot be loaded keeps the command from starting; a report that cannot be written is
+// a command that ran and failed.
+TEST_F(ReportCommandTest, FailedLoadsExitWithTwoAndFailedWritesWithOne)
 {
     struct Case {
         const char* setup; // what is changed before the run
         std::vector<std::string> args;
         std::string reason; // a part of what is printed on stderr
+        int exitCode;
     };
     const Case cases[] = {
-        {"", {"none"}, "none.tss"},
-        {"no log", {"exam"}, "exam.log"},
-        {"built-in key", {"exam"}, "alg.tst: Ошибка в файле"},
-        {"no test", {"exam"}, "geo.tst: File not found"},
-        {"", {"exam", "--out", "no/such/dir/r.html"}, "r.html"},
+        {"", {"none"}, "none.tss", 2},
+        {"no log", {"exam"}, "exam.log", 2},
+        {"built-in key", {"exam"}, "alg.tst: Ошибка в файле", 2},
+        {"no test", {"exam"}, "geo.tst: File not found", 2},
+        {"", {"exam", "--out", "no/such/dir/r.html"}, "r.html", 1},
     };
     for (const Case& c : cases) {
         WriteFiles();
@@ -107,7 +110,7 @@ TEST_F(ReportCommandTest, FailedLoadsAndWritesExitWithOne)
             QFile::remove("Work/geo.tst");
         if (std::string(c.setup) == "built-in key")
             disk.Write("server.ini", "WORKDIR=Work\r\n");
-        EXPECT_EQ(Run(c.args), 1) << c.setup;
+        EXPECT_EQ(Run(c.args), c.exitCode) << c.setup;
         EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
         EXPECT_EQ(out.str(), "");
     }

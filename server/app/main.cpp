@@ -1,8 +1,8 @@
-#include "headless.h"
 #include "mainwindow.h"
 #include "picturelibrary.h"
 #include "serverconfig.h"
 #include "teststore.h"
+#include "verbs.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "utf8text.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+struct ServerConfig;
+struct TestStore;
+
+// A testing, as every caller meets it: where its files lie and which tests fill the store's slots
+// 1..n. The testing file and the results log lie in WORKDIR, the report in PRINTSPOOLDIR, each joined
+// to the base directory; all paths are stored paths.
+
+/// The directory of the testing files and results logs.
+std::string WorkDirectory(const ServerConfig& config);
+
+/// The path of a testing's files without their extension: WORKDIR's directory + '\' + name.
+std::string TestingStem(const ServerConfig& config, const std::string& name);
+
+/// stem + ".tss" and stem + ".log".
+std::string TestingFileOf(const std::string& stem);
+std::string ResultsLogOf(const std::string& stem);
+
+std::string TestingFilePath(const ServerConfig& config, const std::string& name);
+std::string ResultsLogPath(const ServerConfig& config, const std::string& name);
+/// PRINTSPOOLDIR's directory + '\' + name + ".html".
+std::string ReportPath(const ServerConfig& config, const std::string& name);
+
+/// The extension of testing files, as directories are searched for them.
+inline constexpr const char* TestingFileSuffix = ".tss";
+
+/// A testing's name as typed (UTF-8) in Windows-1251 bytes, or why it cannot name a testing's files:
+/// it is empty, holds a path or a drive, or has a character Windows-1251 cannot write.
+struct TestingName {
+    std::string bytes;
+    std::optional<Utf8Text> fault;
+};
+TestingName CheckTestingName(const Utf8Text& typed);
+
+/// "Нельзя создать тестирование больше, чем из 10 тестов".
+Utf8Text TestLimitText();
+
+/// Makes the test at a stored path, with its setting block in force, test number `test` (1..10).
+void PutTest(TestStore& store, int test, const std::string& testPath, int32_t settingNo);
+
+/// Removes test `test` of the n tests; the later ones move up a slot.
+void RemoveTest(TestStore& store, int n, int test);
+
+/// Fills slots 1.. with the entries of the testing file at path and returns their number; afterAdding
+/// (may be empty) hears each test number once its slot is set, and an error it throws ends the reading.
+/// Throws AppError with TestLimitText at an eleventh entry, and the reading errors of ReadTestingFile;
+/// the entries before stay.
+int LoadTesting(TestStore& store, const std::string& path, const std::function<void(int test)>& afterAdding);
+
+/// Writes the testing file of the testing `name` for tests 1..n, their paths relative to WorkDirectory.
+void SaveTesting(const ServerConfig& config, const std::string& name, const TestStore& store, int n);
