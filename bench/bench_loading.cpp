@@ -32,13 +32,13 @@ struct FullTesting {
     std::vector<std::string> picturePaths;
     uint32_t seed = 12345;
 
-    FullTesting()
-    {
+    FullTesting() {
         const std::string root = NativeToStored(dir.path().toStdString());
         QDir(dir.path()).mkdir(QStringLiteral("pics"));
         for (int p = 0; p < DistinctPictures; ++p) {
             const std::string path = root + "\\pics\\" + PictureName(p);
-            WriteFileBytes(path, std::string(512 + static_cast<std::size_t>(Next() % 3584), static_cast<char>(p)));
+            WriteFileBytes(path,
+                           std::string(512 + static_cast<std::size_t>(Next() % 3584), static_cast<char>(p)));
             picturePaths.push_back(path);
         }
         for (int t = 1; t <= Tests; ++t) {
@@ -47,8 +47,7 @@ struct FullTesting {
         }
     }
 
-    uint32_t Next()
-    {
+    uint32_t Next() {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     }
@@ -56,23 +55,27 @@ struct FullTesting {
     static std::string PictureName(int p) { return "picture" + std::to_string(10000 + p) + ".gif"; }
     std::string AnyPicture() { return "pics\\" + PictureName(static_cast<int>(Next() % DistinctPictures)); }
 
-    std::string TestFile(int t)
-    {
-        std::vector<std::string> lines = {"PROGRAMVERSION=1.8", "TESTTHEME=" + ToCp1251("Тест номер ") + std::to_string(t),
+    std::string TestFile(int t) {
+        std::vector<std::string> lines = {"PROGRAMVERSION=1.8",
+                                          "TESTTHEME=" + ToCp1251("Тест номер ") + std::to_string(t),
                                           "SCOUNT=3", "SDEFAULT=1"};
         for (int b = 1; b <= 3; ++b) {
             const std::vector<std::string> block = {
-                "[Setting]", "NAME=" + ToCp1251("Вариант ") + std::to_string(b), "EACHTYPE=1,2,3,4,5", "BALL=5",
-                "SIST=40,60,75,90", "TIMETYPE=1", "TIMENUM=60", "SHOWQRESULTS=1"};
+                "[Setting]",          "NAME=" + ToCp1251("Вариант ") + std::to_string(b),
+                "EACHTYPE=1,2,3,4,5", "BALL=5",
+                "SIST=40,60,75,90",   "TIMETYPE=1",
+                "TIMENUM=60",         "SHOWQRESULTS=1"};
             lines.insert(lines.end(), block.begin(), block.end());
         }
-        lines.insert(lines.end(), {"PASSCHANGE=change", "PASSQUIT=quit", "QUESTIONS=" + std::to_string(QuestionsPerTest)});
+        lines.insert(lines.end(),
+                     {"PASSCHANGE=change", "PASSQUIT=quit", "QUESTIONS=" + std::to_string(QuestionsPerTest)});
         for (int q = 1; q <= QuestionsPerTest; ++q) {
-            lines.insert(lines.end(), {"[Question]", "DIFFICULTY=" + std::to_string(q % 5), "N=2",
-                                       "T=" + ToCp1251("Сопоставьте страны и столицы, вопрос ") + std::to_string(q),
-                                       "T=" + ToCp1251("Перетащите элементы правой колонки"), "PICTURE=1",
-                                       "NAME=" + AnyPicture(), "KIND=2", "L=" + ToCp1251("Страны"),
-                                       "R=" + ToCp1251("Столицы"), "LEFT=" + std::to_string(ItemsPerColumn)});
+            lines.insert(lines.end(),
+                         {"[Question]", "DIFFICULTY=" + std::to_string(q % 5), "N=2",
+                          "T=" + ToCp1251("Сопоставьте страны и столицы, вопрос ") + std::to_string(q),
+                          "T=" + ToCp1251("Перетащите элементы правой колонки"), "PICTURE=1",
+                          "NAME=" + AnyPicture(), "KIND=2", "L=" + ToCp1251("Страны"),
+                          "R=" + ToCp1251("Столицы"), "LEFT=" + std::to_string(ItemsPerColumn)});
             for (int i = 0; i < ItemsPerColumn; ++i)
                 lines.push_back("A=1" + AnyPicture());
             lines.push_back("RIGHT=" + std::to_string(ItemsPerColumn));
@@ -87,16 +90,14 @@ struct FullTesting {
     }
 };
 
-FullTesting& Testing()
-{
+FullTesting& Testing() {
     static FullTesting testing;
     return testing;
 }
 
 constexpr int Registrations = Tests * QuestionsPerTest * (1 + 2 * ItemsPerColumn);
 
-void LoadTests(TestStore& store, PictureLibrary& pictures)
-{
+void LoadTests(TestStore& store, PictureLibrary& pictures) {
     FullTesting& testing = Testing();
     const TestReadContext context{testing.key, &pictures, {}, nullptr};
     pictures.Reset();
@@ -104,8 +105,7 @@ void LoadTests(TestStore& store, PictureLibrary& pictures)
         LoadTest(store, t, testing.testPaths[static_cast<std::size_t>(t - 1)], context);
 }
 
-void BM_LoadTestsAndPictures(benchmark::State& state)
-{
+void BM_LoadTestsAndPictures(benchmark::State& state) {
     auto store = std::make_unique<TestStore>();
     PictureLibrary pictures;
     for (auto _ : state) {
@@ -119,8 +119,7 @@ void BM_LoadTestsAndPictures(benchmark::State& state)
 }
 
 // The tests alone, their pictures registered but not loaded: the share of LoadTest in the above.
-void BM_LoadTestsOnly(benchmark::State& state)
-{
+void BM_LoadTestsOnly(benchmark::State& state) {
     auto store = std::make_unique<TestStore>();
     PictureLibrary pictures;
     for (auto _ : state)
@@ -130,8 +129,7 @@ void BM_LoadTestsOnly(benchmark::State& state)
 }
 
 // The bytes of every file are kept until the next round, as the loader keeps the pictures.
-void BM_ReadSameFiles(benchmark::State& state)
-{
+void BM_ReadSameFiles(benchmark::State& state) {
     FullTesting& testing = Testing();
     std::vector<std::string> contents;
     for (auto _ : state) {

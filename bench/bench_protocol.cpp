@@ -17,14 +17,12 @@ namespace {
 
 constexpr int Examinees = LargeTesting::Examinees;
 
-LargeTesting& Testing()
-{
+LargeTesting& Testing() {
     static LargeTesting testing;
     return testing;
 }
 
-void ReadBytes(benchmark::State& state, const std::vector<std::string>& paths)
-{
+void ReadBytes(benchmark::State& state, const std::vector<std::string>& paths) {
     std::size_t total = 0;
     if (!ReadEveryFile(paths, total)) {
         state.SkipWithError("a file could not be read");
@@ -34,8 +32,7 @@ void ReadBytes(benchmark::State& state, const std::vector<std::string>& paths)
     state.counters["bytes"] = static_cast<double>(total);
 }
 
-bool Load(benchmark::State& state, Protocol& protocol)
-{
+bool Load(benchmark::State& state, Protocol& protocol) {
     if (protocol.LoadProtocol(Testing().base) != ProtocolLoad::Loaded || protocol.EntryCount() != Examinees) {
         state.SkipWithError("the protocol did not load");
         return false;
@@ -43,16 +40,14 @@ bool Load(benchmark::State& state, Protocol& protocol)
     return true;
 }
 
-void ReadInputFiles(benchmark::State& state)
-{
+void ReadInputFiles(benchmark::State& state) {
     for (auto _ : state)
         ReadBytes(state, Testing().inputPaths);
 }
 
 // The input files read as above and every line of the results log taken with the system's line reader:
 // the share of LoadAndScore that splitting the log into lines costs.
-void ReadInputLines(benchmark::State& state)
-{
+void ReadInputLines(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t lines = 0;
         std::string bytes;
@@ -71,8 +66,7 @@ void ReadInputLines(benchmark::State& state)
     }
 }
 
-void LoadAndScore(benchmark::State& state)
-{
+void LoadAndScore(benchmark::State& state) {
     Protocol protocol(Testing().key);
     for (auto _ : state) {
         if (!Load(state, protocol))
@@ -80,8 +74,7 @@ void LoadAndScore(benchmark::State& state)
     }
 }
 
-void SortByName(benchmark::State& state)
-{
+void SortByName(benchmark::State& state) {
     Protocol protocol(Testing().key);
     for (auto _ : state) {
         state.PauseTiming();
@@ -94,16 +87,14 @@ void SortByName(benchmark::State& state)
 }
 
 // The loaded protocol sorted as the descending report shows it.
-bool LoadSorted(benchmark::State& state, Protocol& protocol)
-{
+bool LoadSorted(benchmark::State& state, Protocol& protocol) {
     if (!Load(state, protocol))
         return false;
     protocol.SortEntriesByName();
     return true;
 }
 
-void WriteReportWithExtra(benchmark::State& state)
-{
+void WriteReportWithExtra(benchmark::State& state) {
     Protocol protocol(Testing().key);
     if (!LoadSorted(state, protocol))
         return;
@@ -115,8 +106,7 @@ void WriteReportWithExtra(benchmark::State& state)
 }
 
 // Reading back the bytes that the report writes.
-void ReadReportBytes(benchmark::State& state)
-{
+void ReadReportBytes(benchmark::State& state) {
     Protocol protocol(Testing().key);
     if (!LoadSorted(state, protocol))
         return;

@@ -23,8 +23,7 @@ struct WindowOnTesting {
     ServerConfig config;
     std::unique_ptr<Tprotoform> form;
 
-    WindowOnTesting()
-    {
+    WindowOnTesting() {
         QDir::setCurrent(testing.dir.path());
         form = std::make_unique<Tprotoform>(config);
         form->ShowProtocol();
@@ -35,13 +34,11 @@ struct WindowOnTesting {
 // Made in main, inside the application's lifetime, since it holds a window.
 WindowOnTesting* g_testing = nullptr;
 
-WindowOnTesting& Fixture()
-{
+WindowOnTesting& Fixture() {
     return *g_testing;
 }
 
-void BM_ReadInputFiles(benchmark::State& state)
-{
+void BM_ReadInputFiles(benchmark::State& state) {
     std::size_t total = 0;
     for (auto _ : state) {
         if (!ReadEveryFile(Fixture().testing.inputPaths, total)) {
@@ -55,8 +52,7 @@ void BM_ReadInputFiles(benchmark::State& state)
 BENCHMARK(BM_ReadInputFiles)->Unit(benchmark::kMillisecond);
 
 // The rows already loaded: the table is rebuilt for the sort order and painted once.
-void BM_ShowEntries(benchmark::State& state)
-{
+void BM_ShowEntries(benchmark::State& state) {
     WindowOnTesting& testing = Fixture();
     if (testing.form->LoadedProtocol().EntryCount() != LargeTesting::Examinees) {
         state.SkipWithError("the testing did not load");
@@ -71,8 +67,7 @@ void BM_ShowEntries(benchmark::State& state)
 BENCHMARK(BM_ShowEntries)->Unit(benchmark::kMillisecond);
 
 // What the examiner waits for after choosing the testing: load, score, show and paint.
-void BM_ChooseTesting(benchmark::State& state)
-{
+void BM_ChooseTesting(benchmark::State& state) {
     WindowOnTesting& testing = Fixture();
     const int index = testing.form->ComboBox1->findText(QStringLiteral("exam"));
     for (auto _ : state) {
@@ -87,8 +82,7 @@ BENCHMARK(BM_ChooseTesting)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -29,8 +29,7 @@ struct LargeTesting {
     uint32_t seed = 2024;
 
     /// The files go into the subdirectory of the temporary directory when one is named.
-    explicit LargeTesting(const QString& subdirectory = {})
-    {
+    explicit LargeTesting(const QString& subdirectory = {}) {
         QString files = dir.path();
         if (!subdirectory.isEmpty()) {
             QDir(files).mkdir(subdirectory);
@@ -52,14 +51,12 @@ struct LargeTesting {
         WriteFileBytes(inputPaths.back(), ResultsLog());
     }
 
-    uint32_t Next()
-    {
+    uint32_t Next() {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     }
 
-    std::string TestFile(int t)
-    {
+    std::string TestFile(int t) {
         std::vector<std::string> lines = {"PROGRAMVERSION=1.8",
                                           "TESTTHEME=" + ToCp1251("Тест & проверка ") + std::to_string(t),
                                           "SCOUNT=3", "SDEFAULT=1"};
@@ -80,10 +77,9 @@ struct LargeTesting {
         return JoinCrLfLines(lines.data(), lines.size());
     }
 
-    std::string ResultsLog()
-    {
-        static const char* const surnames[] = {"Иванов", "Петрова", "Сидоров", "Smith", "Ёлкин", "Кузнецова",
-                                               "Попов", "Васильева", "Соколов", "Михайлова"};
+    std::string ResultsLog() {
+        static const char* const surnames[] = {"Иванов",    "Петрова", "Сидоров",   "Smith",   "Ёлкин",
+                                               "Кузнецова", "Попов",   "Васильева", "Соколов", "Михайлова"};
         std::string log;
         for (int e = 0; e < Examinees; ++e) {
             log += ToCp1251(surnames[Next() % 10]) + ' ' + std::to_string(Next() % 100000) + "\r\n";
@@ -99,8 +95,7 @@ struct LargeTesting {
 
 /// Reads the bytes of every file, as a load must at least: the plain read the benchmarks compare with.
 /// False when a file cannot be read.
-inline bool ReadEveryFile(const std::vector<std::string>& paths, std::size_t& total)
-{
+inline bool ReadEveryFile(const std::vector<std::string>& paths, std::size_t& total) {
     total = 0;
     std::string bytes;
     for (const std::string& path : paths) {

@@ -45,27 +45,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MicrosSince(Clock::time_point start)
-{
+double MicrosSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
 struct Options {
     std::map<std::string, std::string> values;
     bool Has(const std::string& name) const { return values.count(name) != 0; }
-    std::string Text(const std::string& name, const std::string& fallback = "") const
-    {
+    std::string Text(const std::string& name, const std::string& fallback = "") const {
         const auto found = values.find(name);
         return found == values.end() ? fallback : found->second;
     }
-    long Number(const std::string& name, long fallback) const
-    {
+    long Number(const std::string& name, long fallback) const {
         return Has(name) ? std::strtol(Text(name).c_str(), nullptr, 10) : fallback;
     }
 };
 
-Options ParseOptions(int argc, char** argv, int first)
-{
+Options ParseOptions(int argc, char** argv, int first) {
     Options options;
     for (int i = first; i < argc; ++i) {
         std::string name = argv[i];
@@ -84,13 +80,14 @@ struct Percentiles {
     double p50 = 0, p99 = 0, max = 0;
 };
 
-Percentiles Summarise(std::vector<double>& micros)
-{
+Percentiles Summarise(std::vector<double>& micros) {
     Percentiles result;
     if (micros.empty())
         return result;
     std::sort(micros.begin(), micros.end());
-    const auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
+    const auto at = [&](double q) {
+        return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];
+    };
     result.p50 = at(0.50);
     result.p99 = at(0.99);
     result.max = micros.back();
@@ -107,12 +104,11 @@ struct Connection {
 
 /// The epoll loop: connections report bytes and their close to the owner's callbacks.
 class Loop {
-public:
+  public:
     Loop() : m_epoll(epoll_create1(0)) {}
     ~Loop() { ::close(m_epoll); }
 
-    bool Open(Connection& c, uint16_t port)
-    {
+    bool Open(Connection& c, uint16_t port) {
         c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         if (c.fd < 0)
             return false;
@@ -122,7 +118,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+        if (::connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+            errno != EINPROGRESS) {
             ::close(c.fd);
             c.fd = -1;
             return false;
@@ -137,15 +134,13 @@ public:
         return true;
     }
 
-    void Send(Connection& c, const std::string& bytes)
-    {
+    void Send(Connection& c, const std::string& bytes) {
         c.out += bytes;
         if (c.connected)
             Flush(c);
     }
 
-    void Close(Connection& c)
-    {
+    void Close(Connection& c) {
         if (c.fd < 0)
             return;
         epoll_ctl(m_epoll, EPOLL_CTL_DEL, c.fd, nullptr);
@@ -155,9 +150,8 @@ public:
 
     /// Runs until done() or the deadline; onBytes(c) after input arrived, onClosed(c) at the peer's close.
     bool Run(Clock::time_point deadline, const std::function<bool()>& done,
-             const std::function<void(Connection&)>& onBytes, const std::function<void(Connection&)>& onClosed,
-             const std::function<int()>& nextTimerMs)
-    {
+             const std::function<void(Connection&)>& onBytes,
+             const std::function<void(Connection&)>& onClosed, const std::function<int()>& nextTimerMs) {
         epoll_event events[256];
         while (!done()) {
             if (Clock::now() > deadline)
@@ -195,9 +189,8 @@ public:
         return true;
     }
 
-private:
-    void Flush(Connection& c)
-    {
+  private:
+    void Flush(Connection& c) {
         while (!c.out.empty()) {
             const ssize_t sent = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
             if (sent <= 0)
@@ -214,8 +207,7 @@ private:
 };
 
 // Takes the next CR LF line off a buffer.
-bool TakeLine(std::string& buffer, std::string& line)
-{
+bool TakeLine(std::string& buffer, std::string& line) {
     const std::size_t lf = buffer.find('\n');
     if (lf == std::string::npos)
         return false;
@@ -240,8 +232,7 @@ struct Station : Connection {
     Clock::time_point sentAt;
 };
 
-int RunStations(const Options& options)
-{
+int RunStations(const Options& options) {
     const auto port = static_cast<uint16_t>(options.Number("port", 6000));
     const long stationCount = options.Number("stations", 1);
     const long rounds = options.Number("rounds", 1);
@@ -357,18 +348,23 @@ int RunStations(const Options& options)
             }
             if (wakes.empty())
                 return 100;
-            return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wakes.top().first - Clock::now()).count()) + 1;
+            return static_cast<int>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(wakes.top().first - Clock::now())
+                           .count()) +
+                   1;
         });
     const double seconds = MicrosSince(start) / 1e6;
     const long answers = static_cast<long>(latencies.size());
     const Percentiles p = Summarise(latencies);
     const Percentiles question = Summarise(questionLatencies);
     const Percentiles result = Summarise(resultLatencies);
-    std::printf("mode=stations stations=%ld rounds=%ld think_ms=%ld answers=%ld seconds=%.2f answers_per_s=%.0f "
-                "p50_ms=%.3f p99_ms=%.3f max_ms=%.3f question_p99_ms=%.3f result_p50_ms=%.3f result_p99_ms=%.3f "
-                "errors=%ld finished=%s\n",
-                stationCount, rounds, thinkMs, answers, seconds, answers / seconds, p.p50 / 1000, p.p99 / 1000,
-                p.max / 1000, question.p99 / 1000, result.p50 / 1000, result.p99 / 1000, errors, inTime ? "yes" : "no");
+    std::printf(
+        "mode=stations stations=%ld rounds=%ld think_ms=%ld answers=%ld seconds=%.2f answers_per_s=%.0f "
+        "p50_ms=%.3f p99_ms=%.3f max_ms=%.3f question_p99_ms=%.3f result_p50_ms=%.3f result_p99_ms=%.3f "
+        "errors=%ld finished=%s\n",
+        stationCount, rounds, thinkMs, answers, seconds, answers / seconds, p.p50 / 1000, p.p99 / 1000,
+        p.max / 1000, question.p99 / 1000, result.p50 / 1000, result.p99 / 1000, errors,
+        inTime ? "yes" : "no");
     return inTime && errors == 0 ? 0 : 1;
 }
 
@@ -376,8 +372,7 @@ struct Fetch : Connection {
     Clock::time_point startedAt;
 };
 
-int RunPictures(const Options& options)
-{
+int RunPictures(const Options& options) {
     const auto port = static_cast<uint16_t>(options.Number("port", 6001));
     const std::string path = options.Text("path");
     const auto expectedBytes = static_cast<std::size_t>(options.Number("bytes", 0));
@@ -385,8 +380,8 @@ int RunPictures(const Options& options)
     const long requests = options.Number("requests", 1000);
     const bool http = options.Has("http");
     const auto deadline = Clock::now() + std::chrono::seconds(options.Number("max-seconds", 120));
-    const std::string request = http ? "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"
-                                     : path + "\r\n";
+    const std::string request =
+        http ? "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n" : path + "\r\n";
 
     Loop loop;
     std::vector<Fetch> fetches(static_cast<std::size_t>(concurrency));
@@ -408,7 +403,8 @@ int RunPictures(const Options& options)
         begin(f);
     const auto start = Clock::now();
     const bool inTime = loop.Run(
-        deadline, [&] { return static_cast<long>(latencies.size()) + errors >= requests; }, [](Connection&) {},
+        deadline, [&] { return static_cast<long>(latencies.size()) + errors >= requests; },
+        [](Connection&) {},
         [&](Connection& c) {
             auto& f = static_cast<Fetch&>(c);
             std::size_t body = f.in.size();
@@ -428,26 +424,38 @@ int RunPictures(const Options& options)
     const double seconds = MicrosSince(start) / 1e6;
     const long replies = static_cast<long>(latencies.size());
     const Percentiles p = Summarise(latencies);
-    std::printf("mode=pictures server=%s bytes=%zu concurrency=%ld replies=%ld seconds=%.2f replies_per_s=%.0f "
-                "p50_ms=%.3f p99_ms=%.3f max_ms=%.3f errors=%ld finished=%s\n",
-                http ? "http" : "own", expectedBytes, concurrency, replies, seconds, replies / seconds, p.p50 / 1000,
-                p.p99 / 1000, p.max / 1000, errors, inTime ? "yes" : "no");
+    std::printf(
+        "mode=pictures server=%s bytes=%zu concurrency=%ld replies=%ld seconds=%.2f replies_per_s=%.0f "
+        "p50_ms=%.3f p99_ms=%.3f max_ms=%.3f errors=%ld finished=%s\n",
+        http ? "http" : "own", expectedBytes, concurrency, replies, seconds, replies / seconds, p.p50 / 1000,
+        p.p99 / 1000, p.max / 1000, errors, inTime ? "yes" : "no");
     return inTime && errors == 0 ? 0 : 1;
 }
 
-void WriteTest(const std::string& path, const std::string& theme, int questions)
-{
-    std::vector<std::string> lines = {"PROGRAMVERSION=1", "TESTTHEME=" + theme, "SCOUNT=1", "SDEFAULT=1", "[s]",
-                                      "NAME=Обычная", "EACHTYPE=1,2,3,4,5", "BALL=5", "SIST=40,60,75,90",
-                                      "TIMETYPE=0", "TIMENUM=0", "SHOWQRESULTS=0", "PASSCHANGE=a", "PASSQUIT=b",
+void WriteTest(const std::string& path, const std::string& theme, int questions) {
+    std::vector<std::string> lines = {"PROGRAMVERSION=1",
+                                      "TESTTHEME=" + theme,
+                                      "SCOUNT=1",
+                                      "SDEFAULT=1",
+                                      "[s]",
+                                      "NAME=Обычная",
+                                      "EACHTYPE=1,2,3,4,5",
+                                      "BALL=5",
+                                      "SIST=40,60,75,90",
+                                      "TIMETYPE=0",
+                                      "TIMENUM=0",
+                                      "SHOWQRESULTS=0",
+                                      "PASSCHANGE=a",
+                                      "PASSQUIT=b",
                                       "QUESTIONS=" + std::to_string(questions)};
     for (int q = 1; q <= questions; ++q) {
         const bool picture = q % 5 == 0;
-        lines.insert(lines.end(), {"[q]", "DIFFICULTY=" + std::to_string(q % 5), "LINES=2",
-                                   "T=Вопрос номер " + std::to_string(q) + " этого теста",
-                                   "T=и вторая строка его текста", picture ? "P=1" : "P=0",
-                                   picture ? "F=pic2k.gif" : "F=", "K=0", "N=4", "A=0первый ответ", "A=0второй ответ",
-                                   "A=0третий ответ", "A=1pic60k.gif", "C=1", "C=0", "C=0", "C=1"});
+        lines.insert(lines.end(),
+                     {"[q]", "DIFFICULTY=" + std::to_string(q % 5), "LINES=2",
+                      "T=Вопрос номер " + std::to_string(q) + " этого теста", "T=и вторая строка его текста",
+                      picture ? "P=1" : "P=0", picture ? "F=pic2k.gif" : "F=", "K=0", "N=4",
+                      "A=0первый ответ", "A=0второй ответ", "A=0третий ответ", "A=1pic60k.gif", "C=1", "C=0",
+                      "C=0", "C=1"});
     }
     std::string bytes;
     for (const std::string& line : lines)
@@ -455,8 +463,7 @@ void WriteTest(const std::string& path, const std::string& theme, int questions)
     WriteFileBytes(NativeToStored(path), bytes);
 }
 
-int MakeWorkspace(const std::string& dir)
-{
+int MakeWorkspace(const std::string& dir) {
     namespace fs = std::filesystem;
     fs::create_directories(fs::path(dir) / "Work");
     fs::create_directories(fs::path(dir) / "Tests");
@@ -470,15 +477,15 @@ int MakeWorkspace(const std::string& dir)
     WriteFileBytes(NativeToStored(dir + "/Tests/pic60k.gif"), picture(61440));
     WriteTest(dir + "/Tests/bench1.tst", "Первый тест", 25);
     WriteTest(dir + "/Tests/bench2.tst", "Второй тест", 25);
-    WriteFileBytes(NativeToStored(dir + "/Work/bench.tss"), "1 ..\\Tests\\bench1.tst\r\n1 ..\\Tests\\bench2.tst\r\n");
+    WriteFileBytes(NativeToStored(dir + "/Work/bench.tss"),
+                   "1 ..\\Tests\\bench1.tst\r\n1 ..\\Tests\\bench2.tst\r\n");
     WriteFileBytes(NativeToStored(dir + "/server.ini"), "WORKDIR=Work\r\nPORTS=0,0\r\n");
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "workspace" && argc > 2)
         return MakeWorkspace(argv[2]);

@@ -8,7 +8,7 @@
 /// ("Ошибка в файле", "'12x' is not a valid integer value", "Range check error", "File not found");
 /// the handler that started the operation decides how to show it.
 class AppError : public std::runtime_error {
-public:
+  public:
     explicit AppError(const Utf8Text& text) : std::runtime_error(text.Utf8()) {}
 
     Utf8Text Text() const { return Utf8Text::FromUtf8(what()); }

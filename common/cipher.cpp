@@ -22,8 +22,7 @@ constexpr std::array<uint8_t, 128> BuiltInTable = {
 
 // An encoded byte carries its information in the high nibble; the low nibble is filler, varied so the
 // file does not show the key's pattern, and never makes the byte CR, LF or the end-of-file mark.
-char EncodedByte(unsigned highNibble, std::size_t position)
-{
+char EncodedByte(unsigned highNibble, std::size_t position) {
     unsigned low = (position * 7 + 3) & 0x0F;
     unsigned byte = (highNibble << 4) | low;
     while (byte == '\r' || byte == '\n' || byte == 26)
@@ -33,15 +32,13 @@ char EncodedByte(unsigned highNibble, std::size_t position)
 
 } // namespace
 
-CipherKey CipherKey::BuiltIn()
-{
+CipherKey CipherKey::BuiltIn() {
     CipherKey key;
     key.m_bytes = BuiltInTable;
     return key;
 }
 
-CipherKey CipherKey::FromHex(const std::string& hex)
-{
+CipherKey CipherKey::FromHex(const std::string& hex) {
     const std::string digits = TrimBlanks(hex);
     if (digits.size() != 2 * 128)
         throw AppError("CIPHERKEY must be 256 hexadecimal digits (found " +
@@ -58,15 +55,13 @@ CipherKey CipherKey::FromHex(const std::string& hex)
     return key;
 }
 
-std::string DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key)
-{
+std::string DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key) {
     std::string plain;
     DecodeCryptedLine(physicalLine, key, plain);
     return plain;
 }
 
-void DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key, std::string& plain)
-{
+void DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key, std::string& plain) {
     const std::size_t pairs = physicalLine.size() / 2;
     plain.resize(pairs);
     const auto* pair = reinterpret_cast<const unsigned char*>(physicalLine.data());
@@ -82,18 +77,15 @@ void DecodeCryptedLine(std::string_view physicalLine, const CipherKey& key, std:
     }
 }
 
-std::string ReadCryptedLine(TextReader& file, const CipherKey& key)
-{
+std::string ReadCryptedLine(TextReader& file, const CipherKey& key) {
     return DecodeCryptedLine(file.ReadLineView(), key);
 }
 
-void ReadCryptedLine(TextReader& file, const CipherKey& key, std::string& plain)
-{
+void ReadCryptedLine(TextReader& file, const CipherKey& key, std::string& plain) {
     DecodeCryptedLine(file.ReadLineView(), key, plain);
 }
 
-std::string EncodeCryptedLine(std::string_view plainLine, const CipherKey& key)
-{
+std::string EncodeCryptedLine(std::string_view plainLine, const CipherKey& key) {
     std::string encoded;
     encoded.reserve(plainLine.size() * 2);
     for (std::size_t k = 0; k < plainLine.size(); ++k) {

@@ -10,7 +10,7 @@ class TextReader;
 /// The 128-byte table of the test-file cipher. The built-in table is the default; server.ini may
 /// give another as CIPHERKEY (256 hexadecimal digits, key byte 0 first).
 class CipherKey {
-public:
+  public:
     static CipherKey BuiltIn();
 
     /// Parses 256 hexadecimal digits (either letter case, blanks around them ignored); throws AppError
@@ -20,7 +20,7 @@ public:
     uint8_t operator[](std::size_t index) const { return m_bytes[index]; }
     bool operator==(const CipherKey&) const = default;
 
-private:
+  private:
     std::array<uint8_t, 128> m_bytes{};
 };
 

@@ -19,8 +19,7 @@ constexpr std::array<char16_t, 64> UpperHalf = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
 };
 
-char16_t ToUnicode(unsigned char byte)
-{
+char16_t ToUnicode(unsigned char byte) {
     if (byte < 0x80)
         return byte;
     if (byte >= 0xC0)
@@ -29,8 +28,7 @@ char16_t ToUnicode(unsigned char byte)
 }
 
 // -1 when Windows-1251 has no byte for the character.
-int FromUnicode(char32_t c)
-{
+int FromUnicode(char32_t c) {
     if (c < 0x80)
         return static_cast<int>(c);
     if (c >= 0x0410 && c <= 0x044F)
@@ -42,8 +40,7 @@ int FromUnicode(char32_t c)
     return -1;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
-{
+void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -57,8 +54,7 @@ void AppendUtf8(std::string& out, char32_t c)
 }
 
 // Decodes one UTF-8 sequence at pos; false for a malformed one.
-bool NextUtf8(std::string_view text, std::size_t& pos, char32_t& c)
-{
+bool NextUtf8(std::string_view text, std::size_t& pos, char32_t& c) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     int extra = 0;
     if (lead < 0x80) {
@@ -89,8 +85,7 @@ bool NextUtf8(std::string_view text, std::size_t& pos, char32_t& c)
 
 } // namespace
 
-Utf8Text Cp1251ToUtf8(std::string_view bytes)
-{
+Utf8Text Cp1251ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char byte : bytes)
@@ -98,8 +93,7 @@ Utf8Text Cp1251ToUtf8(std::string_view bytes)
     return Utf8Text::FromUtf8(std::move(out));
 }
 
-bool Utf8ToCp1251(const Utf8Text& text, std::string& out, std::size_t* badOffset)
-{
+bool Utf8ToCp1251(const Utf8Text& text, std::string& out, std::size_t* badOffset) {
     const std::string_view utf8 = text.Utf8();
     out.clear();
     out.reserve(utf8.size());
@@ -118,8 +112,7 @@ bool Utf8ToCp1251(const Utf8Text& text, std::string& out, std::size_t* badOffset
     return true;
 }
 
-QString Cp1251ToQString(std::string_view bytes)
-{
+QString Cp1251ToQString(std::string_view bytes) {
     QString text;
     text.resize(static_cast<qsizetype>(bytes.size()));
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -127,8 +120,7 @@ QString Cp1251ToQString(std::string_view bytes)
     return text;
 }
 
-std::string QStringToCp1251(const QString& text, bool* ok)
-{
+std::string QStringToCp1251(const QString& text, bool* ok) {
     if (ok)
         *ok = true;
     std::string out;
@@ -146,8 +138,7 @@ std::string QStringToCp1251(const QString& text, bool* ok)
     return out;
 }
 
-std::string ToCp1251(const Utf8Text& literal)
-{
+std::string ToCp1251(const Utf8Text& literal) {
     std::string out;
     Utf8ToCp1251(literal, out);
     return out;

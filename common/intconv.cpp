@@ -7,8 +7,7 @@
 
 namespace {
 
-[[noreturn]] void ThrowNotInteger(const std::string& text)
-{
+[[noreturn]] void ThrowNotInteger(const std::string& text) {
     throw AppError("'" + Cp1251ToUtf8(text) + "' is not a valid integer value");
 }
 
@@ -20,8 +19,7 @@ struct NumberStart {
 };
 
 // The lenient form also takes a bare 'x' as the hexadecimal prefix.
-NumberStart SkipNumberPrefix(const std::string& text, bool bareX)
-{
+NumberStart SkipNumberPrefix(const std::string& text, bool bareX) {
     NumberStart start;
     std::size_t& pos = start.pos;
     while (pos < text.size() && text[pos] == ' ')
@@ -43,8 +41,7 @@ NumberStart SkipNumberPrefix(const std::string& text, bool bareX)
 
 } // namespace
 
-int HexDigitOf(char c)
-{
+int HexDigitOf(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -54,8 +51,7 @@ int HexDigitOf(char c)
     return -1;
 }
 
-int32_t StrToIntStrict(const std::string& text)
-{
+int32_t StrToIntStrict(const std::string& text) {
     const NumberStart start = SkipNumberPrefix(text, false);
     std::size_t pos = start.pos;
     const int base = start.base;
@@ -82,8 +78,7 @@ int32_t StrToIntStrict(const std::string& text)
     return static_cast<int32_t>(start.negative ? -magnitude : magnitude);
 }
 
-int32_t StrToIntLenient(const std::string& text)
-{
+int32_t StrToIntLenient(const std::string& text) {
     const NumberStart start = SkipNumberPrefix(text, true);
     uint32_t value = 0;
     for (std::size_t pos = start.pos; pos < text.size(); ++pos) {

@@ -1,7 +1,6 @@
 #include "lineframer.h"
 
-bool LineFramer::Append(const char* data, std::size_t size)
-{
+bool LineFramer::Append(const char* data, std::size_t size) {
     if (m_pos > 0 && m_pos == m_buffer.size()) {
         m_buffer.clear();
         m_pos = 0;
@@ -9,12 +8,11 @@ bool LineFramer::Append(const char* data, std::size_t size)
     m_buffer.append(data, size);
     const std::size_t lastLf = m_buffer.rfind('\n');
     const std::size_t waiting = lastLf == std::string::npos || lastLf < m_pos ? m_buffer.size() - m_pos
-                                                                             : m_buffer.size() - lastLf - 1;
+                                                                              : m_buffer.size() - lastLf - 1;
     return waiting <= m_limit;
 }
 
-bool LineFramer::Next(std::string& line)
-{
+bool LineFramer::Next(std::string& line) {
     while (true) {
         const std::size_t lf = m_buffer.find('\n', m_pos);
         if (lf == std::string::npos) {

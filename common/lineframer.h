@@ -6,7 +6,7 @@
 /// Splits received bytes into lines: a line ends at LF, every CR at its end is dropped, and lines
 /// that are then empty are skipped. Bytes after the last LF wait for the rest of their line.
 class LineFramer {
-public:
+  public:
     explicit LineFramer(std::size_t limit) : m_limit(limit) {}
 
     /// Appends received bytes; false when the bytes still waiting for an LF exceed the limit.
@@ -17,7 +17,7 @@ public:
 
     std::size_t Pending() const { return m_buffer.size() - m_pos; }
 
-private:
+  private:
     std::string m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_limit;

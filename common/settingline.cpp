@@ -5,8 +5,7 @@
 namespace {
 
 // Key and value of a line as they stand, trimmed; the key is not yet upper-cased.
-SettingLineView SplitTrimmed(std::string_view line)
-{
+SettingLineView SplitTrimmed(std::string_view line) {
     // Keys are short: a plain scan finds the '=' sooner than a library search is set up.
     std::size_t equals = 0;
     while (equals < line.size() && line[equals] != '=')
@@ -17,8 +16,7 @@ SettingLineView SplitTrimmed(std::string_view line)
 }
 
 // Only ASCII letters change: a key is compared with upper-case ASCII literals.
-void UpCaseAsciiLetters(char* text, std::size_t size)
-{
+void UpCaseAsciiLetters(char* text, std::size_t size) {
     for (char* c = text; c != text + size; ++c) {
         if (*c >= 'a' && *c <= 'z')
             *c = static_cast<char>(*c - 'a' + 'A');
@@ -27,28 +25,24 @@ void UpCaseAsciiLetters(char* text, std::size_t size)
 
 } // namespace
 
-std::string TrimBlanks(const std::string& text)
-{
+std::string TrimBlanks(const std::string& text) {
     return std::string(TrimBlanksView(text));
 }
 
-SettingLine SplitSettingLine(const std::string& line)
-{
+SettingLine SplitSettingLine(const std::string& line) {
     const SettingLineView split = SplitTrimmed(line);
     SettingLine result{std::string(split.key), std::string(split.value)};
     UpCaseAsciiLetters(result.key.data(), result.key.size());
     return result;
 }
 
-SettingLineView SplitSettingLineInPlace(std::string& line)
-{
+SettingLineView SplitSettingLineInPlace(std::string& line) {
     const SettingLineView split = SplitTrimmed(line);
     UpCaseAsciiLetters(line.data() + (split.key.data() - line.data()), split.key.size());
     return split;
 }
 
-int32_t TakeListInt(std::string& list)
-{
+int32_t TakeListInt(std::string& list) {
     const std::size_t comma = list.find(',');
     std::string item;
     if (comma == std::string::npos) {
@@ -61,22 +55,19 @@ int32_t TakeListInt(std::string& list)
     return StrToIntStrict(item);
 }
 
-std::string DirOfPath(const std::string& path)
-{
+std::string DirOfPath(const std::string& path) {
     const std::size_t slash = path.rfind('\\');
     if (slash == std::string::npos || slash == 0)
         return std::string();
     return path.substr(0, slash);
 }
 
-std::string StripExtension(const std::string& name)
-{
+std::string StripExtension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-char UpCaseCyr(char c)
-{
+char UpCaseCyr(char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0xE0) // а..я
         return static_cast<char>(byte - 0x20);
@@ -87,8 +78,7 @@ char UpCaseCyr(char c)
     return c;
 }
 
-std::string UpCaseCyrText(const std::string& text)
-{
+std::string UpCaseCyrText(const std::string& text) {
     std::string result = text;
     for (char& c : result)
         c = UpCaseCyr(c);

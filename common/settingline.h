@@ -17,14 +17,15 @@ struct SettingLineView {
 };
 
 /// True for the bytes 0..32, which trimming removes.
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+inline bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 /// Removes every leading and trailing byte 0..32.
 std::string TrimBlanks(const std::string& text);
 
 /// TrimBlanks without a copy: the part of text between its leading and trailing blanks.
-inline std::string_view TrimBlanksView(std::string_view text)
-{
+inline std::string_view TrimBlanksView(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsBlank(text[begin]))

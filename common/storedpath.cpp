@@ -21,8 +21,7 @@
 
 namespace {
 
-QString NativeText(const std::string& storedPath)
-{
+QString NativeText(const std::string& storedPath) {
     QString text = Cp1251ToQString(storedPath);
 #ifndef Q_OS_WIN
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -31,8 +30,7 @@ QString NativeText(const std::string& storedPath)
 }
 
 #ifndef Q_OS_WIN
-QString JoinName(const QString& dir, const QString& name)
-{
+QString JoinName(const QString& dir, const QString& name) {
     if (dir.isEmpty())
         return name;
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
@@ -40,8 +38,7 @@ QString JoinName(const QString& dir, const QString& name)
 
 // Walks the path name by name; where a name is missing as written, takes the one entry of its
 // directory that equals it regardless of letter case.
-QString MatchLetterCase(const QString& path)
-{
+QString MatchLetterCase(const QString& path) {
     const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
     for (const QString& name : names) {
@@ -52,7 +49,8 @@ QString MatchLetterCase(const QString& path)
         }
         const QDir dir(current.isEmpty() ? QStringLiteral(".") : current);
         QString found;
-        for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString& entry :
+             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             if (entry.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             if (!found.isEmpty())
@@ -69,9 +67,9 @@ QString MatchLetterCase(const QString& path)
 
 } // namespace
 
-std::string NativeToStored(const std::string& nativePath)
-{
-    std::string stored = QStringToCp1251(QString::fromUtf8(nativePath.data(), static_cast<qsizetype>(nativePath.size())));
+std::string NativeToStored(const std::string& nativePath) {
+    std::string stored =
+        QStringToCp1251(QString::fromUtf8(nativePath.data(), static_cast<qsizetype>(nativePath.size())));
     for (char& c : stored) {
         if (c == '/')
             c = '\\';
@@ -79,15 +77,15 @@ std::string NativeToStored(const std::string& nativePath)
     return stored;
 }
 
-std::string StoredToNative(const std::string& storedPath)
-{
+std::string StoredToNative(const std::string& storedPath) {
     return NativeText(storedPath).toStdString();
 }
 
-QString DisplayPath(const std::string& storedPath) { return QString::fromStdString(StoredToNative(storedPath)); }
+QString DisplayPath(const std::string& storedPath) {
+    return QString::fromStdString(StoredToNative(storedPath));
+}
 
-std::string ResolveForOpen(const std::string& storedPath)
-{
+std::string ResolveForOpen(const std::string& storedPath) {
     const QString path = NativeText(storedPath);
 #ifndef Q_OS_WIN
     if (!QFileInfo::exists(path))
@@ -96,8 +94,7 @@ std::string ResolveForOpen(const std::string& storedPath)
     return path.toStdString();
 }
 
-bool ReadFileBytes(const std::string& storedPath, std::string& bytes)
-{
+bool ReadFileBytes(const std::string& storedPath, std::string& bytes) {
     QFile file(QString::fromStdString(ResolveForOpen(storedPath)));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
@@ -118,8 +115,7 @@ bool ReadFileBytes(const std::string& storedPath, std::string& bytes)
     return true;
 }
 
-void WriteFileBytes(const std::string& storedPath, const std::string& bytes)
-{
+void WriteFileBytes(const std::string& storedPath, const std::string& bytes) {
     QFile file(NativeText(storedPath));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(file.errorString());
@@ -128,30 +124,27 @@ void WriteFileBytes(const std::string& storedPath, const std::string& bytes)
         throw AppError(file.errorString());
 }
 
-FileInPieces::FileInPieces(const std::string& storedPath) : m_file(std::make_unique<QSaveFile>(NativeText(storedPath)))
-{
+FileInPieces::FileInPieces(const std::string& storedPath)
+    : m_file(std::make_unique<QSaveFile>(NativeText(storedPath))) {
     if (!m_file->open(QIODevice::WriteOnly))
         throw AppError(m_file->errorString());
 }
 
 FileInPieces::~FileInPieces() = default; // without Commit the earlier file stays
 
-void FileInPieces::Write(std::string_view bytes)
-{
+void FileInPieces::Write(std::string_view bytes) {
     if (m_file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
         throw AppError(m_file->errorString());
 }
 
-void FileInPieces::Commit()
-{
+void FileInPieces::Commit() {
     if (!m_file->commit())
         throw AppError(m_file->errorString());
 }
 
 namespace {
 
-int SyncToDisk(int handle)
-{
+int SyncToDisk(int handle) {
 #ifdef Q_OS_WIN
     return _commit(handle);
 #else
@@ -161,8 +154,7 @@ int SyncToDisk(int handle)
 
 // A file just created is only found again after a power failure once its directory is on the disk too.
 // Windows keeps the directory entry with the file's own data. 0, or -1 with errno set, as SyncToDisk.
-int SyncDirectoryOf([[maybe_unused]] const QString& nativePath)
-{
+int SyncDirectoryOf([[maybe_unused]] const QString& nativePath) {
 #ifndef Q_OS_WIN
     const QByteArray dir = QFile::encodeName(QFileInfo(nativePath).absolutePath());
     const int handle = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
@@ -180,8 +172,7 @@ int SyncDirectoryOf([[maybe_unused]] const QString& nativePath)
 
 } // namespace
 
-void AppendFileBytesDurably(const std::string& storedPath, const std::string& bytes)
-{
+void AppendFileBytesDurably(const std::string& storedPath, const std::string& bytes) {
     const QString path = NativeText(storedPath);
     const bool created = !QFileInfo::exists(path);
     QFile file(path);
@@ -204,25 +195,23 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
         fail(std::strerror(errno));
 }
 
-bool FileExists(const std::string& storedPath)
-{
+bool FileExists(const std::string& storedPath) {
     return QFileInfo(QString::fromStdString(ResolveForOpen(storedPath))).isFile();
 }
 
-std::string CurrentDirStored()
-{
+std::string CurrentDirStored() {
     std::string stored = NativeToStored(QDir::currentPath().toStdString());
     while (stored.size() > 1 && stored.back() == '\\')
         stored.pop_back();
     return stored;
 }
 
-std::vector<std::string> ListFilesWithSuffix(const std::string& storedDir, const std::string& suffix)
-{
+std::vector<std::string> ListFilesWithSuffix(const std::string& storedDir, const std::string& suffix) {
     std::vector<std::string> names;
     const QDir dir(QString::fromStdString(ResolveForOpen(storedDir)));
     const QString wanted = Cp1251ToQString(suffix);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         if (entry.fileName().endsWith(wanted, Qt::CaseInsensitive))
             names.push_back(QStringToCp1251(entry.fileName()));

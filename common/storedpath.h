@@ -36,7 +36,7 @@ void WriteFileBytes(const std::string& storedPath, const std::string& bytes);
 /// takes the place of an earlier one only at Commit, so a failure on the way leaves that one as it
 /// was. Every failure throws AppError with the platform's text.
 class FileInPieces {
-public:
+  public:
     explicit FileInPieces(const std::string& storedPath);
     ~FileInPieces();
     FileInPieces(const FileInPieces&) = delete;
@@ -45,7 +45,7 @@ public:
     void Write(std::string_view bytes);
     void Commit();
 
-private:
+  private:
     std::unique_ptr<QSaveFile> m_file;
 };
 

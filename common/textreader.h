@@ -8,7 +8,7 @@
 /// Reads the bytes of a text file line by line: a CR ends a line, an LF right after it belongs to the
 /// line end, a bare LF is an ordinary character, and the byte 26 ends the file as its physical end does.
 class TextReader {
-public:
+  public:
     explicit TextReader(std::string bytes);
 
     /// Reads the whole file at a stored path; throws AppError "File not found" when it cannot be read.
@@ -22,8 +22,7 @@ public:
 
     /// ReadLine without a copy: the view points into the reader's bytes and stays valid while the reader
     /// lives and is not moved.
-    std::string_view ReadLineView()
-    {
+    std::string_view ReadLineView() {
         if (AtEnd())
             return {};
         return TakeLineEndingAt(FindLineEndOrMark(m_pos));
@@ -32,8 +31,7 @@ public:
     /// ReadLineView for a line that is likely to be likelyLength bytes long, as the lines of a file of
     /// records often are: the same line whatever its length, read faster when the guess is right, since
     /// the start of the next line is then known before the bytes of this one are checked.
-    std::string_view ReadLineViewGuessing(std::size_t likelyLength)
-    {
+    std::string_view ReadLineViewGuessing(std::size_t likelyLength) {
         if (AtEnd())
             return {};
         const std::size_t guess = m_pos + likelyLength;
@@ -54,7 +52,7 @@ public:
     /// The number of lines begun so far (the line being read, from 1).
     int LineNumber() const { return m_line; }
 
-private:
+  private:
     // The byte 26 is found while reading rather than by a search of the whole file beforehand: m_end
     // is the physical end until a byte 26 is reached, and the reader never stands on one.
     static constexpr char EndOfFileMark = 26;
@@ -66,8 +64,7 @@ private:
 
     // The line from m_pos to stop, the first CR or byte 26 at or after m_pos (or m_end); the reader moves
     // past its line end.
-    std::string_view TakeLineEndingAt(std::size_t stop)
-    {
+    std::string_view TakeLineEndingAt(std::size_t stop) {
         ++m_line;
         const std::size_t start = m_pos;
         m_pos = stop;
@@ -81,8 +78,7 @@ private:
         }
         return std::string_view(m_data.data() + start, stop - start);
     }
-    void NoteEndMark()
-    {
+    void NoteEndMark() {
         if (m_pos < m_end && m_data[m_pos] == EndOfFileMark)
             m_end = m_pos;
     }

@@ -12,13 +12,12 @@
 /// bytes known to be UTF-8 already (the command line, the platform's messages), FromUtf8. The
 /// system's own literals and QString convert implicitly.
 class Utf8Text {
-public:
+  public:
     Utf8Text() = default;
     Utf8Text(const char* utf8) : m_utf8(utf8) {}
     Utf8Text(const QString& text) : m_utf8(text.toStdString()) {}
 
-    static Utf8Text FromUtf8(std::string utf8)
-    {
+    static Utf8Text FromUtf8(std::string utf8) {
         Utf8Text text;
         text.m_utf8 = std::move(utf8);
         return text;
@@ -30,8 +29,7 @@ public:
     bool empty() const { return m_utf8.empty(); }
     QString ToQString() const { return QString::fromStdString(m_utf8); }
 
-    Utf8Text& operator+=(const Utf8Text& more)
-    {
+    Utf8Text& operator+=(const Utf8Text& more) {
         m_utf8 += more.m_utf8;
         return *this;
     }
@@ -39,6 +37,6 @@ public:
     friend bool operator==(const Utf8Text&, const Utf8Text&) = default;
     friend std::ostream& operator<<(std::ostream& out, const Utf8Text& text) { return out << text.m_utf8; }
 
-private:
+  private:
     std::string m_utf8;
 };

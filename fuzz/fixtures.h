@@ -11,24 +11,83 @@
 
 /// The plain lines (Windows-1251) of a sound test file: two setting blocks and one question of each
 /// kind, with difficulties 0, 1, 2 and 4 and pictures named p.gif.
-inline std::vector<std::string> ValidTestLines()
-{
+inline std::vector<std::string> ValidTestLines() {
     const std::vector<std::string> utf8 = {
-        "PROGRAMVERSION=1.8", "TESTTHEME=Проверка", "SCOUNT=2", "SDEFAULT=1",
-        "[Настройка]", "NAME=Пять оценок", "EACHTYPE=1,2,3,4,5", "BALL=5", "SIST=20,40,60,80",
-        "TIMETYPE=1", "TIMENUM=10", "SHOWQRESULTS=1",
-        "[Настройка]", "NAME=Зачёт", "EACHTYPE=1,1,1,1,1", "BALL=2", "SIST=50",
-        "TIMETYPE=2", "TIMENUM=30", "SHOWQRESULTS=0",
-        "PASSCHANGE=", "PASSQUIT=", "QUESTIONS=4",
-        "[Вопрос]", "DIFFICULTY=0", "N=2", "T=Какие числа чётные?", "T=Отметьте все.", "PICTURE=1",
-        "NAME=p.gif", "KIND=0", "A=3", "V=02", "V=03", "V=1p.gif", "C=1", "C=0", "C=1",
-        "[Вопрос]", "DIFFICULTY=1", "N=1", "T=Столица Франции", "PICTURE=0", "NAME=", "KIND=1",
+        "PROGRAMVERSION=1.8",
+        "TESTTHEME=Проверка",
+        "SCOUNT=2",
+        "SDEFAULT=1",
+        "[Настройка]",
+        "NAME=Пять оценок",
+        "EACHTYPE=1,2,3,4,5",
+        "BALL=5",
+        "SIST=20,40,60,80",
+        "TIMETYPE=1",
+        "TIMENUM=10",
+        "SHOWQRESULTS=1",
+        "[Настройка]",
+        "NAME=Зачёт",
+        "EACHTYPE=1,1,1,1,1",
+        "BALL=2",
+        "SIST=50",
+        "TIMETYPE=2",
+        "TIMENUM=30",
+        "SHOWQRESULTS=0",
+        "PASSCHANGE=",
+        "PASSQUIT=",
+        "QUESTIONS=4",
+        "[Вопрос]",
+        "DIFFICULTY=0",
+        "N=2",
+        "T=Какие числа чётные?",
+        "T=Отметьте все.",
+        "PICTURE=1",
+        "NAME=p.gif",
+        "KIND=0",
+        "A=3",
+        "V=02",
+        "V=03",
+        "V=1p.gif",
+        "C=1",
+        "C=0",
+        "C=1",
+        "[Вопрос]",
+        "DIFFICULTY=1",
+        "N=1",
+        "T=Столица Франции",
+        "PICTURE=0",
+        "NAME=",
+        "KIND=1",
         "A=Париж",
-        "[Вопрос]", "DIFFICULTY=2", "N=1", "T=Соедините", "PICTURE=0", "NAME=", "KIND=2", "L=Страна",
-        "R=Столица", "L=2", "I=0Франция", "I=0Италия", "R=3", "I=0Рим", "I=0Париж", "I=1p.gif", "K=2",
+        "[Вопрос]",
+        "DIFFICULTY=2",
+        "N=1",
+        "T=Соедините",
+        "PICTURE=0",
+        "NAME=",
+        "KIND=2",
+        "L=Страна",
+        "R=Столица",
+        "L=2",
+        "I=0Франция",
+        "I=0Италия",
+        "R=3",
+        "I=0Рим",
+        "I=0Париж",
+        "I=1p.gif",
+        "K=2",
         "K=1",
-        "[Вопрос]", "DIFFICULTY=4", "N=1", "T=По возрастанию", "PICTURE=0", "NAME=", "KIND=3", "A=3",
-        "I=0один", "I=0два", "I=0три",
+        "[Вопрос]",
+        "DIFFICULTY=4",
+        "N=1",
+        "T=По возрастанию",
+        "PICTURE=0",
+        "NAME=",
+        "KIND=3",
+        "A=3",
+        "I=0один",
+        "I=0два",
+        "I=0три",
     };
     std::vector<std::string> lines;
     for (const std::string& line : utf8)
@@ -38,8 +97,8 @@ inline std::vector<std::string> ValidTestLines()
 
 namespace fixture_detail {
 
-inline TQuestion Question(int32_t kind, int32_t difficulty, std::vector<std::pair<std::string, int32_t>> items)
-{
+inline TQuestion Question(int32_t kind, int32_t difficulty,
+                          std::vector<std::pair<std::string, int32_t>> items) {
     TQuestion q;
     q.Kind = kind;
     q.Difficulty = difficulty;
@@ -53,8 +112,7 @@ inline TQuestion Question(int32_t kind, int32_t difficulty, std::vector<std::pai
     return q;
 }
 
-inline void AddTest(TestStore& store, int slot, const std::string& theme, std::vector<TQuestion> questions)
-{
+inline void AddTest(TestStore& store, int slot, const std::string& theme, std::vector<TQuestion> questions) {
     TestSlot& test = store[slot];
     test.TestPath = "\\srv\\Tests\\t" + std::to_string(slot) + ".tst";
     test.TestTheme = ToCp1251(Utf8Text::FromUtf8(theme));
@@ -80,8 +138,7 @@ inline void AddTest(TestStore& store, int slot, const std::string& theme, std::v
 
 /// A testing of two tests with positive weights: test 1 holds one question of each kind (pictures
 /// among them), test 2 an ordering question of 11 items, a choice without answers and a typed one.
-inline const TestStore& DialogueStore()
-{
+inline const TestStore& DialogueStore() {
     static const TestStore store = [] {
         using namespace fixture_detail;
         TestStore s;
@@ -104,8 +161,17 @@ inline const TestStore& DialogueStore()
         AddTest(s, 1, "Первый тест", {choice, typed, matching, ordering});
 
         TQuestion longOrdering = Question(QuestionKind::Ordering, 3,
-                                          {{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 0},
-                                           {"g", 0}, {"h", 0}, {"i", 0}, {"j", 0}, {"k", 0}});
+                                          {{"a", 0},
+                                           {"b", 0},
+                                           {"c", 0},
+                                           {"d", 0},
+                                           {"e", 0},
+                                           {"f", 0},
+                                           {"g", 0},
+                                           {"h", 0},
+                                           {"i", 0},
+                                           {"j", 0},
+                                           {"k", 0}});
         TQuestion empty = Question(QuestionKind::Choice, 1, {});
         TQuestion second = Question(QuestionKind::Typed, 0, {});
         second.TypedAnswer = "4";

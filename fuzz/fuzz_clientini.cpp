@@ -12,13 +12,16 @@
 
 namespace {
 
-bool IsColour(int32_t value) { return value >= 0 && value <= 0xFFFFFF; }
-bool IsPort(int32_t value) { return value >= 1 && value <= 65535; }
+bool IsColour(int32_t value) {
+    return value >= 0 && value <= 0xFFFFFF;
+}
+bool IsPort(int32_t value) {
+    return value >= 1 && value <= 65535;
+}
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string path =
         WriteScratchFile("client.ini", std::string_view(reinterpret_cast<const char*>(data), size));
     std::string firstError;

@@ -23,16 +23,15 @@ namespace {
 
 // A fixed sequence, so that every input replays exactly; every re-seed moves to another stream.
 class FixedRandom final : public RandomSource {
-public:
+  public:
     void Reseed() override { m_state = 0x9E3779B97F4A7C15ull * ++m_reseeds; }
-    int32_t Draw(int32_t n) override
-    {
+    int32_t Draw(int32_t n) override {
         FUZZ_CHECK(n >= 1);
         m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<int32_t>((m_state >> 33) % static_cast<uint64_t>(n)) + 1;
     }
 
-private:
+  private:
     uint64_t m_state = 1;
     uint64_t m_reseeds = 0;
 };
@@ -45,8 +44,7 @@ struct Connection {
 };
 
 // What goes out is whole lines: the fixed testing holds no CR or LF in its texts.
-void CheckWholeLines(const std::string& send)
-{
+void CheckWholeLines(const std::string& send) {
     if (send.empty())
         return;
     FUZZ_CHECK(send.size() >= 2 && send.compare(send.size() - 2, 2, "\r\n") == 0);
@@ -54,8 +52,7 @@ void CheckWholeLines(const std::string& send)
         FUZZ_CHECK(lf > 0 && send[lf - 1] == '\r');
 }
 
-void CheckReply(Connection& c, const DialogueReply& reply)
-{
+void CheckReply(Connection& c, const DialogueReply& reply) {
     FUZZ_CHECK(!c.closed);
     FUZZ_CHECK(!reply.Empty());
     CheckWholeLines(reply.Send);
@@ -74,8 +71,7 @@ void CheckReply(Connection& c, const DialogueReply& reply)
 
 // The record stays within its tests: each question is asked once, so the points never pass the
 // maximum and marks stand only for questions that exist.
-void CheckRecord(const TClientStructure& r, bool closed)
-{
+void CheckRecord(const TClientStructure& r, bool closed) {
     const TestStore& store = DialogueStore();
     FUZZ_CHECK(r.Stage >= 1 && r.Stage <= 4);
     FUZZ_CHECK(r.TestNo >= 1 && r.TestNo <= DialogueTestCount);
@@ -101,8 +97,7 @@ void CheckRecord(const TClientStructure& r, bool closed)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
     const std::size_t connectionCount = 1 + data[0] % 4;

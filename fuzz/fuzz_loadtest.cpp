@@ -19,8 +19,7 @@ namespace {
 const std::string PictureBytes = "GIF89a";
 
 // Within the limits whatever the load did, so that no count indexes past its array.
-void CheckCounts(const TestSlot& slot)
-{
+void CheckCounts(const TestSlot& slot) {
     FUZZ_CHECK(slot.Settings.SCount <= Limits::MaxSettingBlocks);
     FUZZ_CHECK(slot.QuestionCount <= Limits::MaxQuestions);
     for (int32_t b = 1; b <= slot.Settings.SCount; ++b)
@@ -34,8 +33,7 @@ void CheckCounts(const TestSlot& slot)
 
 // Pictures are read only when every registered name stays inside the scratch directory: a fuzzed
 // name could point at any file of the machine, or at one that never ends.
-bool NamesStayInScratch(const PictureLibrary& pictures)
-{
+bool NamesStayInScratch(const PictureLibrary& pictures) {
     const std::size_t prefix = ScratchDir().size() + 1;
     for (const std::string& path : pictures.Paths()) {
         if (path.compare(0, prefix, ScratchDir() + '\\') != 0 ||
@@ -45,8 +43,7 @@ bool NamesStayInScratch(const PictureLibrary& pictures)
     return true;
 }
 
-void ReadAll(const std::string& path)
-{
+void ReadAll(const std::string& path) {
     static TestStore store;
     static PictureLibrary pictures;
     const CipherKey key = CipherKey::BuiltIn();
@@ -91,8 +88,7 @@ void ReadAll(const std::string& path)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     [[maybe_unused]] static const std::string picture = WriteScratchFile("p.gif", PictureBytes);
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     ReadAll(WriteScratchFile("t.tst", bytes));

@@ -12,12 +12,13 @@
 
 namespace {
 
-bool IsCount(int32_t count) { return count >= 0 && count <= Limits::MaxItems; }
+bool IsCount(int32_t count) {
+    return count >= 0 && count <= Limits::MaxItems;
+}
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     client::TQuestion question;
     std::vector<std::string> pictures;
     try {

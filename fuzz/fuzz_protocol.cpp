@@ -25,8 +25,7 @@ namespace {
 constexpr std::string_view Separator = "\n###\n";
 
 // The next part of the input, up to the separator or the end.
-std::string_view TakePart(std::string_view& input, bool& separated)
-{
+std::string_view TakePart(std::string_view& input, bool& separated) {
     const std::size_t at = input.find(Separator);
     separated = at != std::string_view::npos;
     const std::string_view part = input.substr(0, at);
@@ -44,8 +43,7 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome Load(Protocol& protocol, const std::string& base)
-{
+Outcome Load(Protocol& protocol, const std::string& base) {
     Outcome outcome;
     try {
         outcome.load = protocol.LoadProtocol(base);
@@ -61,8 +59,7 @@ Outcome Load(Protocol& protocol, const std::string& base)
     return outcome;
 }
 
-void CheckSorted(Protocol& protocol)
-{
+void CheckSorted(Protocol& protocol) {
     protocol.SortEntriesByName();
     const int n = protocol.EntryCount();
     std::vector<const TLogentry*> sorted, logged;
@@ -72,11 +69,9 @@ void CheckSorted(Protocol& protocol)
         FUZZ_CHECK(&protocol.RowEntry(SortOrder::NameDescending, i) == &protocol.Entry(n + 1 - i));
     }
     const auto byName = [](const TLogentry* a, const TLogentry* b) {
-        return std::lexicographical_compare(a->Name.begin(), a->Name.end(), b->Name.begin(), b->Name.end(),
-                                            [](char x, char y) {
-                                                return static_cast<unsigned char>(x) <
-                                                       static_cast<unsigned char>(y);
-                                            });
+        return std::lexicographical_compare(
+            a->Name.begin(), a->Name.end(), b->Name.begin(), b->Name.end(),
+            [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
     };
     FUZZ_CHECK(std::is_sorted(sorted.begin(), sorted.end(), byName));
     FUZZ_CHECK(std::is_permutation(sorted.begin(), sorted.end(), logged.begin()));
@@ -84,8 +79,7 @@ void CheckSorted(Protocol& protocol)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const CipherKey key = CipherKey::BuiltIn();
     static const bool prepared = [&] {
         const std::vector<std::string> lines = ValidTestLines();
@@ -105,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     // Test paths stay names of the scratch directory: a fuzzed path could name any file of the
     // machine, or one that never ends.
-    std::replace_if(testing.begin(), testing.end(), [](char c) { return c == '\\' || c == '/' || c == ':'; }, '_');
+    std::replace_if(
+        testing.begin(), testing.end(), [](char c) { return c == '\\' || c == '/' || c == ':'; }, '_');
     WriteScratchFile("p.tss", testing);
     if (hasLog)
         WriteScratchFile("p.log", log);

@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string path =
         WriteScratchFile("server.ini", std::string_view(reinterpret_cast<const char*>(data), size));
     ServerConfig config;

@@ -14,12 +14,13 @@
 
 namespace {
 
-bool HasLineEnd(const std::string& text) { return text.find('\r') != std::string::npos; }
+bool HasLineEnd(const std::string& text) {
+    return text.find('\r') != std::string::npos;
+}
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
     const int n = data[0] % (Limits::MaxTests + 1);
@@ -27,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     TextReader testing(bytes);
     try {
-        ReadTestingEntries(testing, "\\work", [](int32_t, const std::string& path) {
-            FUZZ_CHECK(!HasLineEnd(path));
-        });
+        ReadTestingEntries(testing, "\\work",
+                           [](int32_t, const std::string& path) { FUZZ_CHECK(!HasLineEnd(path)); });
     } catch (const AppError&) {
         // a setting number that is no number
     }

@@ -33,7 +33,9 @@ struct TQuestion {
 };
 
 /// An item is a picture only for a mark above 0; 0 and below are texts.
-inline bool IsPictureMark(int32_t mark) { return mark > 0; }
+inline bool IsPictureMark(int32_t mark) {
+    return mark > 0;
+}
 
 /// The text shown when a server's message breaks the protocol.
 inline constexpr const char* ProtocolErrorText = "Ошибка протокола";

@@ -9,8 +9,7 @@
 
 #include <memory>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         QApplication app(argc, argv);
         // The process-wide tables live as long as the console.

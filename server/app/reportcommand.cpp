@@ -28,8 +28,7 @@ struct ReportArguments {
     SortOrder order = SortOrder::LogOrder;
 };
 
-std::optional<SortOrder> ParseOrder(const std::string& text)
-{
+std::optional<SortOrder> ParseOrder(const std::string& text) {
     if (text == "log")
         return SortOrder::LogOrder;
     if (text == "ascending")
@@ -40,8 +39,7 @@ std::optional<SortOrder> ParseOrder(const std::string& text)
 }
 
 // The reason the arguments are refused, or nothing when they are sound.
-std::optional<std::string> ParseArguments(const std::vector<std::string>& args, ReportArguments& parsed)
-{
+std::optional<std::string> ParseArguments(const std::vector<std::string>& args, ReportArguments& parsed) {
     bool haveName = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -75,8 +73,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
 
 } // namespace
 
-int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
+int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             out << Usage << ExitCode::Help;
@@ -120,9 +117,8 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
 
     if (parsed.order != SortOrder::LogOrder)
         protocol.SortEntriesByName();
-    const std::string reportPath = parsed.outFile
-                                       ? NativeToStored(*parsed.outFile)
-                                       : ReportPath(config, name);
+    const std::string reportPath =
+        parsed.outFile ? NativeToStored(*parsed.outFile) : ReportPath(config, name);
     try {
         WriteHtmlReport(reportPath, protocol, parsed.order, parsed.extra);
     } catch (const AppError& error) {

@@ -18,8 +18,7 @@
 #include <unistd.h>
 #endif
 
-void StopSources::TakeInput(const char* data, std::size_t size)
-{
+void StopSources::TakeInput(const char* data, std::size_t size) {
     m_input.append(data, size);
     std::size_t lf;
     while ((lf = m_input.find('\n')) != std::string::npos) {
@@ -28,7 +27,8 @@ void StopSources::TakeInput(const char* data, std::size_t size)
         if (line == "stop")
             Q_EMIT StopRequested();
         else if (!line.empty())
-            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; для остановки введите stop").arg(QString::fromStdString(line)));
+            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; для остановки введите stop")
+                         .arg(QString::fromStdString(line)));
     }
     // A line without its end is kept only up to a sane length.
     if (m_input.size() > 4096)
@@ -39,14 +39,12 @@ void StopSources::TakeInput(const char* data, std::size_t size)
 
 std::atomic<int> StopSources::s_signals{0};
 
-void StopSources::OnSignal(int signal)
-{
+void StopSources::OnSignal(int signal) {
     ++s_signals;
     std::signal(signal, &StopSources::OnSignal);
 }
 
-StopSources::StopSources()
-{
+StopSources::StopSources() {
     std::signal(SIGINT, &StopSources::OnSignal);
     std::signal(SIGTERM, &StopSources::OnSignal);
     // The handler may only touch an atomic; the main thread looks at it.
@@ -63,16 +61,18 @@ StopSources::StopSources()
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, stdin)) {
             const std::string piece(buffer);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, piece] {
-                if (self)
-                    self->TakeInput(piece.data(), piece.size());
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, piece] {
+                    if (self)
+                        self->TakeInput(piece.data(), piece.size());
+                },
+                Qt::QueuedConnection);
         }
     }).detach();
 }
 
-StopSources::~StopSources()
-{
+StopSources::~StopSources() {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 }
@@ -81,15 +81,13 @@ StopSources::~StopSources()
 
 int StopSources::s_pipe[2] = {-1, -1};
 
-void StopSources::OnSignal(int)
-{
+void StopSources::OnSignal(int) {
     // Only async-signal-safe work here: one byte into the pipe wakes the event loop.
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
 }
 
-StopSources::StopSources()
-{
+StopSources::StopSources() {
     if (::pipe(s_pipe) == 0) {
         ::fcntl(s_pipe[0], F_SETFL, O_NONBLOCK);
         ::fcntl(s_pipe[1], F_SETFL, O_NONBLOCK);
@@ -115,8 +113,7 @@ StopSources::StopSources()
     connect(m_stdinNotifier.get(), &QSocketNotifier::activated, this, &StopSources::ReadStdin);
 }
 
-StopSources::~StopSources()
-{
+StopSources::~StopSources() {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigaction(SIGINT, &action, nullptr);
@@ -129,8 +126,7 @@ StopSources::~StopSources()
     }
 }
 
-void StopSources::ReadStdin()
-{
+void StopSources::ReadStdin() {
     char buffer[512];
     const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (got > 0) {

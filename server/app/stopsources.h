@@ -16,14 +16,14 @@ class QSocketNotifier;
 /// Turns standard input lines "stop", SIGINT and SIGTERM into stop requests on the main thread.
 class StopSources : public QObject {
     Q_OBJECT
-public:
+  public:
     StopSources();
     ~StopSources() override;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void StopRequested();
 
-private:
+  private:
     static void OnSignal(int signal);
 #ifdef Q_OS_WIN
     static std::atomic<int> s_signals;

@@ -42,10 +42,11 @@ const char* const CreateUsage =
     "БЛОК — номер блока настроек теста; без него берётся блок по умолчанию (SDEFAULT).\n";
 
 // A verb's usage followed by the exit codes, as every --help ends.
-Utf8Text Help(const char* usage) { return usage + Utf8Text(ExitCode::Help); }
+Utf8Text Help(const char* usage) {
+    return usage + Utf8Text(ExitCode::Help);
+}
 
-ServerConfig ReadConfiguration()
-{
+ServerConfig ReadConfiguration() {
     const CommandConfig read = ReadCommandConfig();
     if (read.fault)
         PrintErr(*read.fault);
@@ -53,8 +54,7 @@ ServerConfig ReadConfiguration()
 }
 
 // The testing name as file data; empty (with the reason printed) when it cannot name a testing.
-std::string TestingNameOf(const QString& typed)
-{
+std::string TestingNameOf(const QString& typed) {
     const TestingName name = CheckTestingName(typed);
     if (name.fault)
         PrintErr(*name.fault);
@@ -64,10 +64,10 @@ std::string TestingNameOf(const QString& typed)
 /// Prints what the console's state bar and examinee list would show, and turns stop requests into the
 /// stop button: the first stops taking examinees, the second ends the run at once.
 class HeadlessRun : public QObject {
-public:
+  public:
     explicit HeadlessRun(RunController& controller);
 
-private:
+  private:
     void ApplyStops();
 
     RunController& m_controller;
@@ -75,8 +75,7 @@ private:
     int m_stops = 0;
 };
 
-HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller)
-{
+HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller) {
     connect(&controller, &RunController::StateTextChanged, this, &PrintOut);
     connect(&controller, &RunController::LoadFailed, this, [](const QString& message) {
         PrintErr(message);
@@ -95,11 +94,11 @@ HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller)
         QTimer::singleShot(0, this, [this] { ApplyStops(); });
     });
     connect(&controller, &RunController::ExamineeAdded, this, [this](int index) {
-        PrintOut(QString::fromUtf8("Участник: %1").arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
+        PrintOut(
+            QString::fromUtf8("Участник: %1").arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
     });
-    connect(&controller, &RunController::ExamineeLeft, this, [](const QString& line) {
-        PrintOut(QString::fromUtf8("Ушёл, не закончив: %1").arg(line));
-    });
+    connect(&controller, &RunController::ExamineeLeft, this,
+            [](const QString& line) { PrintOut(QString::fromUtf8("Ушёл, не закончив: %1").arg(line)); });
     connect(&controller, &RunController::ExamineeFinished, this, [](const QString& line, int finishedCount) {
         PrintOut(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(finishedCount));
     });
@@ -111,8 +110,7 @@ HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller)
     });
 }
 
-void HeadlessRun::ApplyStops()
-{
+void HeadlessRun::ApplyStops() {
     // Requests made while loading wait for the ports: the stop button appears only then.
     if (m_stops >= 1 && m_controller.State() == RunController::RunState::Running) {
         m_controller.Stop();
@@ -126,13 +124,13 @@ void HeadlessRun::ApplyStops()
 
 // The tests of a testing file into slots 1..n; the number of tests, or nothing when the file cannot
 // be used (the reason printed).
-std::optional<int> ReadTestingInto(const std::string& path, TestStore& store)
-{
+std::optional<int> ReadTestingInto(const std::string& path, TestStore& store) {
     int count = 0;
     try {
         count = LoadTesting(store, path, {});
     } catch (const AppError& error) {
-        PrintErr(QString::fromUtf8("Файл тестирования %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
+        PrintErr(QString::fromUtf8("Файл тестирования %1: %2")
+                     .arg(DisplayPath(path), QString::fromUtf8(error.what())));
         return std::nullopt;
     }
     if (count == 0) {
@@ -142,8 +140,7 @@ std::optional<int> ReadTestingInto(const std::string& path, TestStore& store)
     return count;
 }
 
-int RunVerb(const QStringList& args)
-{
+int RunVerb(const QStringList& args) {
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         std::fputs(Help(RunUsage).c_str(), stdout);
         return ExitCode::Done;
@@ -171,8 +168,7 @@ int RunVerb(const QStringList& args)
 }
 
 // "path" or "path:block"; a colon followed by anything but digits belongs to the path (C:\a.tst).
-std::pair<QString, std::optional<int>> SplitTestArgument(const QString& arg)
-{
+std::pair<QString, std::optional<int>> SplitTestArgument(const QString& arg) {
     const qsizetype colon = arg.lastIndexOf(QLatin1Char(':'));
     if (colon > 0 && colon + 1 < arg.size()) {
         bool isNumber = false;
@@ -184,16 +180,14 @@ std::pair<QString, std::optional<int>> SplitTestArgument(const QString& arg)
 }
 
 // The number of setting blocks the test file offers.
-int32_t SettingBlockCount(const std::string& path, const CipherKey& key)
-{
+int32_t SettingBlockCount(const std::string& path, const CipherKey& key) {
     auto slot = std::make_unique<TestSlot>();
     TextReader file = TextReader::Open(path);
     ReadTestHeader(file, key, *slot);
     return slot->Settings.SCount;
 }
 
-int CreateVerb(const QStringList& args)
-{
+int CreateVerb(const QStringList& args) {
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         std::fputs(Help(CreateUsage).c_str(), stdout);
         return ExitCode::Done;
@@ -224,14 +218,17 @@ int CreateVerb(const QStringList& args)
                 const int32_t blocks = SettingBlockCount(path, config.Key);
                 if (*block < 1 || *block > blocks) {
                     PrintErr(QString::fromUtf8("Тест %1: нет блока настроек %2 (блоков: %3)")
-                                 .arg(DisplayPath(path)).arg(*block).arg(blocks));
+                                 .arg(DisplayPath(path))
+                                 .arg(*block)
+                                 .arg(blocks));
                     return ExitCode::CannotStart;
                 }
                 chosen = *block;
             }
             PutTest(*store, ++count, path, chosen);
         } catch (const AppError& error) {
-            PrintErr(QString::fromUtf8("Тест %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
+            PrintErr(
+                QString::fromUtf8("Тест %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
             return ExitCode::CannotStart;
         }
     }
@@ -239,15 +236,17 @@ int CreateVerb(const QStringList& args)
     try {
         SaveTesting(config, name, *store, count);
     } catch (const AppError& error) {
-        PrintErr(QString::fromUtf8("Файл тестирования %1 не записан: %2").arg(DisplayPath(testingPath), QString::fromUtf8(error.what())));
+        PrintErr(QString::fromUtf8("Файл тестирования %1 не записан: %2")
+                     .arg(DisplayPath(testingPath), QString::fromUtf8(error.what())));
         return ExitCode::Failed;
     }
-    PrintOut(QString::fromUtf8("Записан файл тестирования %1 (тестов: %2)").arg(DisplayPath(testingPath)).arg(count));
+    PrintOut(QString::fromUtf8("Записан файл тестирования %1 (тестов: %2)")
+                 .arg(DisplayPath(testingPath))
+                 .arg(count));
     return ExitCode::Done;
 }
 
-int ReportVerb(const QStringList& args)
-{
+int ReportVerb(const QStringList& args) {
     std::vector<std::string> arguments;
     for (const QString& arg : args)
         arguments.push_back(arg.toStdString());
@@ -256,20 +255,18 @@ int ReportVerb(const QStringList& args)
 
 } // namespace
 
-std::string ServerUsage()
-{
+std::string ServerUsage() {
     return std::string("Использование:\n"
-           "  server                             консоль экзаменатора\n"
-           "  server run ИМЯ                     провести тестирование WORKDIR/ИМЯ.tss без окна\n"
-           "  server create ИМЯ ТЕСТ[:БЛОК]...   записать тестирование WORKDIR/ИМЯ.tss\n"
-           "  server report ИМЯ [параметры]      записать HTML-отчёт о тестировании\n"
-           "  server --version                   версия программы\n"
-           "Подробнее: server КОМАНДА --help\n") +
+                       "  server                             консоль экзаменатора\n"
+                       "  server run ИМЯ                     провести тестирование WORKDIR/ИМЯ.tss без окна\n"
+                       "  server create ИМЯ ТЕСТ[:БЛОК]...   записать тестирование WORKDIR/ИМЯ.tss\n"
+                       "  server report ИМЯ [параметры]      записать HTML-отчёт о тестировании\n"
+                       "  server --version                   версия программы\n"
+                       "Подробнее: server КОМАНДА --help\n") +
            ExitCode::Help;
 }
 
-int RunHeadlessCommand(const QStringList& args)
-{
+int RunHeadlessCommand(const QStringList& args) {
     const QString verb = args.value(0);
     if (verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
         std::fputs(ServerUsage().c_str(), stdout);

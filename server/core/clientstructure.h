@@ -17,8 +17,8 @@ using TMarks = std::array<std::array<int32_t, Limits::MaxQuestions + 1>, Limits:
 struct TClientStructure {
     std::string Name;
     int32_t TestNo = 1;
-    int32_t QuestionPos = 1;                               // place in QuestionOrder of the next question
-    std::array<int32_t, Limits::MaxTests + 1> Points{};    // [1..10]
+    int32_t QuestionPos = 1;                            // place in QuestionOrder of the next question
+    std::array<int32_t, Limits::MaxTests + 1> Points{}; // [1..10]
     int32_t RightAnswers = 0;
     int32_t MaxPoints = 0;
     TMarks Marks{};

@@ -7,29 +7,26 @@
 #include <chrono>
 #include <utility>
 
-void ClockRandom::Reseed()
-{
+void ClockRandom::Reseed() {
     using namespace std::chrono;
     const auto sinceMidnight = system_clock::now().time_since_epoch() % days(1);
     m_engine.seed(static_cast<std::mt19937::result_type>(duration_cast<milliseconds>(sinceMidnight).count()));
 }
 
-int32_t ClockRandom::Draw(int32_t n) { return std::uniform_int_distribution<int32_t>(1, n)(m_engine); }
-
-DialogueEngine::DialogueEngine(const TestStore& store, int testCount, RandomSource& random)
-    : m_store(store), m_testCount(std::clamp(testCount, 0, Limits::MaxTests)), m_random(random)
-{
+int32_t ClockRandom::Draw(int32_t n) {
+    return std::uniform_int_distribution<int32_t>(1, n)(m_engine);
 }
 
-DialogueReply DialogueEngine::Open() const
-{
+DialogueEngine::DialogueEngine(const TestStore& store, int testCount, RandomSource& random)
+    : m_store(store), m_testCount(std::clamp(testCount, 0, Limits::MaxTests)), m_random(random) {}
+
+DialogueReply DialogueEngine::Open() const {
     DialogueReply reply;
     reply.Send = ComposeGreeting();
     return reply;
 }
 
-DialogueReply DialogueEngine::processmessage(const std::string& line)
-{
+DialogueReply DialogueEngine::processmessage(const std::string& line) {
     if (line.empty() || m_closed)
         return {};
     switch (m_record.Stage) {
@@ -49,8 +46,7 @@ DialogueReply DialogueEngine::processmessage(const std::string& line)
     return std::exchange(m_reply, {});
 }
 
-std::vector<DialogueReply> DialogueEngine::Receive(std::string_view bytes)
-{
+std::vector<DialogueReply> DialogueEngine::Receive(std::string_view bytes) {
     std::vector<DialogueReply> replies;
     if (m_closed)
         return replies;
@@ -68,8 +64,7 @@ std::vector<DialogueReply> DialogueEngine::Receive(std::string_view bytes)
     return replies;
 }
 
-void DialogueEngine::HandleThemesRequest(const std::string& line)
-{
+void DialogueEngine::HandleThemesRequest(const std::string& line) {
     if (line != Wire::ThemesRequest) {
         CloseConnection();
         return;
@@ -79,8 +74,7 @@ void DialogueEngine::HandleThemesRequest(const std::string& line)
     m_record.Points[static_cast<std::size_t>(m_record.TestNo)] = 0;
 }
 
-void DialogueEngine::HandleCountRequest(const std::string& line)
-{
+void DialogueEngine::HandleCountRequest(const std::string& line) {
     if (line != Wire::CountRequest) {
         CloseConnection();
         return;
@@ -92,8 +86,7 @@ void DialogueEngine::HandleCountRequest(const std::string& line)
     m_record.Stage = 3;
 }
 
-void DialogueEngine::HandleNameLine(const std::string& line)
-{
+void DialogueEngine::HandleNameLine(const std::string& line) {
     if (m_record.TestNo == 1) {
         m_record.Name = line;
         m_reply.Listed = line;
@@ -112,8 +105,7 @@ void DialogueEngine::HandleNameLine(const std::string& line)
         SendNextQuestion();
 }
 
-void DialogueEngine::HandleAnswerLine(const std::string& line)
-{
+void DialogueEngine::HandleAnswerLine(const std::string& line) {
     const bool goesOn = line.front() == '@';
     JudgeAnswer(m_record, m_store, goesOn ? line.substr(1) : line);
     if (!goesOn)
@@ -125,8 +117,7 @@ void DialogueEngine::HandleAnswerLine(const std::string& line)
 }
 
 // first points at element 0 of a 1-based array; rounds swaps of two independently drawn places.
-void DialogueEngine::Shuffle(int32_t* first, int32_t count, int rounds)
-{
+void DialogueEngine::Shuffle(int32_t* first, int32_t count, int rounds) {
     if (count < 1)
         return;
     for (int r = 0; r < rounds; ++r) {
@@ -136,8 +127,7 @@ void DialogueEngine::Shuffle(int32_t* first, int32_t count, int rounds)
     }
 }
 
-void DialogueEngine::SendQuestion(int32_t t, int32_t q)
-{
+void DialogueEngine::SendQuestion(int32_t t, int32_t q) {
     const TestSlot& test = m_store[t];
     const TQuestion& question = test.Questions[static_cast<std::size_t>(q)];
     if (question.Kind == QuestionKind::Ordering) {
@@ -149,16 +139,16 @@ void DialogueEngine::SendQuestion(int32_t t, int32_t q)
     m_reply.Send += ComposeQuestionMessage(test, question, m_record.ItemOrder);
 }
 
-void DialogueEngine::SendNextQuestion()
-{
+void DialogueEngine::SendNextQuestion() {
     SendQuestion(m_record.TestNo, m_record.QuestionOrder[static_cast<std::size_t>(m_record.QuestionPos)]);
     ++m_record.QuestionPos;
 }
 
-void DialogueEngine::SendResult() { m_reply.Send += ComposeResultOf(m_record, m_store); }
+void DialogueEngine::SendResult() {
+    m_reply.Send += ComposeResultOf(m_record, m_store);
+}
 
-void DialogueEngine::EndTest()
-{
+void DialogueEngine::EndTest() {
     if (m_record.TestNo < m_testCount) {
         SendResult();
         m_record.Stage = 2;
@@ -170,13 +160,11 @@ void DialogueEngine::EndTest()
     CloseConnection();
 }
 
-void DialogueEngine::CloseConnection()
-{
+void DialogueEngine::CloseConnection() {
     m_reply.Close = true;
     m_closed = true;
 }
 
-int32_t DialogueEngine::QuestionsOfCurrentTest() const
-{
+int32_t DialogueEngine::QuestionsOfCurrentTest() const {
     return AskableQuestionCount(m_store[m_record.TestNo]);
 }

@@ -13,7 +13,7 @@
 /// The source of the uniform draws that shuffle the questions of a test and the items of an ordering
 /// question. Tests replace it to get a known order.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     /// Called once before the questions of each test are shuffled.
     virtual void Reseed() = 0;
@@ -23,11 +23,11 @@ public:
 
 /// The production source: re-seeded from the time of day to the millisecond.
 class ClockRandom final : public RandomSource {
-public:
+  public:
     void Reseed() override;
     int32_t Draw(int32_t n) override;
 
-private:
+  private:
     std::mt19937 m_engine;
 };
 
@@ -56,7 +56,7 @@ struct DialogueReply {
 /// testing, which must stay unchanged while it lives. Once it has asked for the close it handles no
 /// further line.
 class DialogueEngine {
-public:
+  public:
     /// testCount is the number of tests of the testing (slots 1..testCount of the store).
     DialogueEngine(const TestStore& store, int testCount, RandomSource& random);
 
@@ -73,7 +73,7 @@ public:
     const TClientStructure& Record() const { return m_record; }
     bool Closed() const { return m_closed; }
 
-private:
+  private:
     void HandleThemesRequest(const std::string& line);
     void HandleCountRequest(const std::string& line);
     void HandleNameLine(const std::string& line);

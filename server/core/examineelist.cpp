@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-void ExamineeList::Clear() { m_entries.clear(); }
+void ExamineeList::Clear() {
+    m_entries.clear();
+}
 
-void ExamineeList::Add(ConnectionId connection, const std::string& name, const std::string& address)
-{
+void ExamineeList::Add(ConnectionId connection, const std::string& name, const std::string& address) {
     m_entries.push_back(Entry{connection, name, std::string(), address});
 }
 
-bool ExamineeList::SetHostName(ConnectionId connection, const std::string& host)
-{
+bool ExamineeList::SetHostName(ConnectionId connection, const std::string& host) {
     const int index = IndexOf(connection);
     if (index < 0)
         return false;
@@ -18,15 +18,13 @@ bool ExamineeList::SetHostName(ConnectionId connection, const std::string& host)
     return true;
 }
 
-int ExamineeList::IndexOf(ConnectionId connection) const
-{
+int ExamineeList::IndexOf(ConnectionId connection) const {
     const auto found = std::find_if(m_entries.begin(), m_entries.end(),
                                     [&](const Entry& entry) { return entry.connection == connection; });
     return found == m_entries.end() ? -1 : static_cast<int>(found - m_entries.begin());
 }
 
-bool ExamineeList::Remove(ConnectionId connection)
-{
+bool ExamineeList::Remove(ConnectionId connection) {
     const int index = IndexOf(connection);
     if (index < 0)
         return false;
@@ -34,22 +32,19 @@ bool ExamineeList::Remove(ConnectionId connection)
     return true;
 }
 
-bool ExamineeList::Finish(ConnectionId connection)
-{
+bool ExamineeList::Finish(ConnectionId connection) {
     if (!Remove(connection))
         return false;
     ++m_finished;
     return true;
 }
 
-std::string ExamineeList::Line(int index) const
-{
+std::string ExamineeList::Line(int index) const {
     const Entry& entry = m_entries[static_cast<std::size_t>(index)];
     return entry.name + " (" + entry.host + " - " + entry.address + ")";
 }
 
-std::vector<std::string> ExamineeList::Lines() const
-{
+std::vector<std::string> ExamineeList::Lines() const {
     std::vector<std::string> lines;
     for (int i = 0; i < Count(); ++i)
         lines.push_back(Line(i));

@@ -9,7 +9,7 @@
 /// name + " (" + host + " - " + address + ")" in Windows-1251 bytes; the host name is filled in
 /// later, when the reverse lookup answers.
 class ExamineeList {
-public:
+  public:
     using ConnectionId = std::uint64_t;
 
     /// Shown by the caller when a finished examinee's connection is not listed.
@@ -38,15 +38,14 @@ public:
     bool Empty() const { return m_entries.empty(); }
     std::string Line(int index) const;
     std::vector<std::string> Lines() const;
-    ConnectionId ConnectionAt(int index) const
-    {
+    ConnectionId ConnectionAt(int index) const {
         return m_entries[static_cast<std::size_t>(index)].connection;
     }
 
     int FinishedCount() const { return m_finished; }
     void SetFinishedCount(int count) { m_finished = count; }
 
-private:
+  private:
     struct Entry {
         ConnectionId connection;
         std::string name;

@@ -8,30 +8,27 @@
 #include <numeric>
 #include <unordered_map>
 
-void PictureLibrary::Reset()
-{
+void PictureLibrary::Reset() {
     m_pathBytes.clear();
     m_starts.clear();
     m_sorted.clear();
     m_loaded.clear();
 }
 
-void PictureLibrary::RegisterPicture(const std::string& path)
-{
+void PictureLibrary::RegisterPicture(const std::string& path) {
     if (m_starts.size() >= static_cast<std::size_t>(Limits::MaxPictureEntries))
         throw AppError(ErrorText::RangeCheck);
     m_starts.push_back(m_pathBytes.size());
     m_pathBytes += path;
 }
 
-std::string_view PictureLibrary::Entry(std::size_t i) const
-{
+std::string_view PictureLibrary::Entry(std::size_t i) const {
     const std::size_t end = i + 1 < m_starts.size() ? m_starts[i + 1] : m_pathBytes.size();
     return std::string_view(m_pathBytes).substr(m_starts[i], end - m_starts[i]);
 }
 
-std::vector<std::string> PictureLibrary::LoadPictures(const std::function<void(int done, int total)>& progress)
-{
+std::vector<std::string>
+PictureLibrary::LoadPictures(const std::function<void(int done, int total)>& progress) {
     // The table's order compares bytes as unsigned values and puts a prefix before the longer path, as
     // std::string_view does. Equal paths are identical, so sorting the distinct paths and placing every
     // entry by the rank of its path gives the same table as sorting the entries.
@@ -48,7 +45,8 @@ std::vector<std::string> PictureLibrary::LoadPictures(const std::function<void(i
 
     std::vector<std::size_t> byPath(distinct.size());
     std::iota(byPath.begin(), byPath.end(), std::size_t{0});
-    std::sort(byPath.begin(), byPath.end(), [&](std::size_t a, std::size_t b) { return distinct[a] < distinct[b]; });
+    std::sort(byPath.begin(), byPath.end(),
+              [&](std::size_t a, std::size_t b) { return distinct[a] < distinct[b]; });
     std::vector<std::size_t> rank(distinct.size());
     for (std::size_t r = 0; r < byPath.size(); ++r)
         rank[byPath[r]] = r;
@@ -80,17 +78,16 @@ std::vector<std::string> PictureLibrary::LoadPictures(const std::function<void(i
     return unreadable;
 }
 
-const std::string* PictureLibrary::FindPicture(const std::string& path) const
-{
-    const auto found = std::lower_bound(m_loaded.begin(), m_loaded.end(), path,
-                                        [](const Picture& picture, const std::string& p) { return picture.path < p; });
+const std::string* PictureLibrary::FindPicture(const std::string& path) const {
+    const auto found =
+        std::lower_bound(m_loaded.begin(), m_loaded.end(), path,
+                         [](const Picture& picture, const std::string& p) { return picture.path < p; });
     if (found == m_loaded.end() || found->path != path || !found->data)
         return nullptr;
     return &*found->data;
 }
 
-std::vector<std::string> PictureLibrary::Paths() const
-{
+std::vector<std::string> PictureLibrary::Paths() const {
     std::vector<std::string> paths;
     paths.reserve(m_starts.size());
     for (const std::size_t i : m_sorted)

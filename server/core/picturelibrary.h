@@ -10,7 +10,7 @@
 /// The pictures the loaded tests refer to: every registration of a stored path, sorted by bytes,
 /// with each distinct file held in memory once. Read-only once loaded.
 class PictureLibrary {
-public:
+  public:
     /// PictureCount becomes 0; the data of the previous run is dropped.
     void Reset();
 
@@ -29,7 +29,7 @@ public:
     /// The entries: in the table's sorted order after LoadPictures, those registered since after them.
     std::vector<std::string> Paths() const;
 
-private:
+  private:
     struct Picture {
         std::string path;
         std::optional<std::string> data; // none when the file could not be read

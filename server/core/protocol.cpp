@@ -20,27 +20,23 @@
 
 namespace {
 
-Utf8Text TestLabel(const TProtocolTest& test)
-{
+Utf8Text TestLabel(const TProtocolTest& test) {
     return "\"" + Cp1251ToUtf8(test.TestTheme) + "\" (" + Cp1251ToUtf8(test.TestPath) + ")";
 }
 
 // Out of line, so the messages' composition stays out of the hot scoring code.
-[[noreturn]] void ThrowForTest(const char* before, const TProtocolTest& test, const char* after)
-{
+[[noreturn]] void ThrowForTest(const char* before, const TProtocolTest& test, const char* after) {
     throw AppError(before + TestLabel(test) + after);
 }
 
-bool FitsInt32(int64_t value)
-{
+bool FitsInt32(int64_t value) {
     return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
 }
 
 // The score of a line of marks of one test. The three numbers are stored through references rather
 // than returned as a record, which costs a store-forwarding stall on every line of a large log.
 void ScoreLine(const TProtocolTest& test, const MarkWeights& weights, std::string_view line, int32_t& points,
-               int32_t& percent, int32_t& grade)
-{
+               int32_t& percent, int32_t& grade) {
     if (weights.weighable < 0 || line.size() > static_cast<std::size_t>(Limits::MaxQuestions))
         throw AppError(ErrorText::RangeCheck);
     const auto marks = static_cast<int32_t>(line.size());
@@ -72,16 +68,14 @@ void ScoreLine(const TProtocolTest& test, const MarkWeights& weights, std::strin
 
 } // namespace
 
-std::vector<std::string> ListTestings(const std::string& dir)
-{
+std::vector<std::string> ListTestings(const std::string& dir) {
     std::vector<std::string> names = ListFilesWithSuffix(dir, TestingFileSuffix);
     for (std::string& name : names)
         name = StripExtension(name);
     return names;
 }
 
-ProtocolLoad Protocol::LoadProtocol(const std::string& base)
-{
+ProtocolLoad Protocol::LoadProtocol(const std::string& base) {
     Clear();
     try {
         std::string bytes;
@@ -116,8 +110,7 @@ ProtocolLoad Protocol::LoadProtocol(const std::string& base)
     }
 }
 
-void Protocol::ReadProtocolTest(int t, const std::string& path)
-{
+void Protocol::ReadProtocolTest(int t, const std::string& path) {
     if (t < 1 || t > Limits::MaxTests)
         throw AppError(ErrorText::RangeCheck);
     TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
@@ -156,13 +149,13 @@ void Protocol::ReadProtocolTest(int t, const std::string& path)
             continue;
         if (test.DifficultyCount >= Limits::MaxQuestions)
             throw AppError(ErrorText::RangeCheck);
-        test.Difficulties[static_cast<std::size_t>(++test.DifficultyCount)] = StrToIntStrict(std::string(line.value));
+        test.Difficulties[static_cast<std::size_t>(++test.DifficultyCount)] =
+            StrToIntStrict(std::string(line.value));
     }
     PrepareWeights(t);
 }
 
-void Protocol::PrepareWeights(int t)
-{
+void Protocol::PrepareWeights(int t) {
     const TProtocolTest& test = m_tests[static_cast<std::size_t>(t)];
     MarkWeights& weights = m_weights[static_cast<std::size_t>(t)];
     if (test.SettingNo < 1 || test.SettingNo > Limits::MaxSettingBlocks) {
@@ -173,8 +166,7 @@ void Protocol::PrepareWeights(int t)
                     std::span(test.Difficulties).subspan(1, static_cast<std::size_t>(test.DifficultyCount)));
 }
 
-void Protocol::ReadEntries(std::string logBytes)
-{
+void Protocol::ReadEntries(std::string logBytes) {
     TextReader& log = m_log.emplace(std::move(logBytes));
     std::string_view name;
     LogEntryViews lines;
@@ -190,8 +182,7 @@ void Protocol::ReadEntries(std::string logBytes)
     }
 }
 
-void Protocol::SortEntriesByName()
-{
+void Protocol::SortEntriesByName() {
     // The heap is numbered from 1 as in the classic formulation; ties between two children go to the
     // right child and a child equal to the saved entry stops the sift.
     const auto a = [this](int i) -> int32_t& { return m_entries[static_cast<std::size_t>(i - 1)]; };
@@ -224,20 +215,17 @@ void Protocol::SortEntriesByName()
     }
 }
 
-const TLogentry& Protocol::Entry(int i) const
-{
+const TLogentry& Protocol::Entry(int i) const {
     return m_logOrder.at(static_cast<std::size_t>(m_entries.at(static_cast<std::size_t>(i - 1))));
 }
 
-const TLogentry& Protocol::LogOrderEntry(int i) const
-{
+const TLogentry& Protocol::LogOrderEntry(int i) const {
     if (i < 1 || i > EntryCount())
         throw std::out_of_range("no such entry");
     return m_logOrder[static_cast<std::size_t>(i - 1)];
 }
 
-const TLogentry& Protocol::RowEntry(SortOrder order, int r) const
-{
+const TLogentry& Protocol::RowEntry(SortOrder order, int r) const {
     switch (order) {
     case SortOrder::NameAscending:
         return Entry(r);
@@ -249,8 +237,7 @@ const TLogentry& Protocol::RowEntry(SortOrder order, int r) const
     return LogOrderEntry(r);
 }
 
-void Protocol::Clear()
-{
+void Protocol::Clear() {
     m_testCount = 0;
     for (MarkWeights& weights : m_weights)
         weights.Clear();

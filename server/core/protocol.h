@@ -49,7 +49,7 @@ std::vector<std::string> ListTestings(const std::string& dir);
 /// The results of one testing, computed afresh from its testing file, its test files and its results
 /// log. Everything is read again at each load; nothing is written.
 class Protocol {
-public:
+  public:
     explicit Protocol(const CipherKey& key) : m_key(key) {}
     // The entries point into the log's bytes held here.
     Protocol(const Protocol&) = delete;
@@ -92,7 +92,7 @@ public:
     int EntryCount() const { return static_cast<int>(m_entries.size()); }
     const TProtocolTest& ProtocolTest(int t) const { return m_tests[static_cast<std::size_t>(t)]; }
 
-private:
+  private:
     void PrepareWeights(int t);
     void ReadEntries(std::string logBytes);
 

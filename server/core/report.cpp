@@ -8,8 +8,7 @@
 
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view text)
-{
+void AppendEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
         case '&':
@@ -103,30 +102,26 @@ struct ReportTexts {
     std::string testLabel = ToCp1251("Тест : ");
     std::string credit = ToCp1251("<p>Отчёт подготовлен системой сетевого тестирования</p>");
 
-    ReportTexts()
-    {
+    ReportTexts() {
         for (std::size_t i = 0; i < ReportTemplate.size(); ++i)
             lines[i] = std::string(static_cast<std::size_t>(ReportTemplate[i].lead), ' ') +
                        ToCp1251(ReportTemplate[i].text);
     }
 };
 
-const ReportTexts& Texts()
-{
+const ReportTexts& Texts() {
     static const ReportTexts texts;
     return texts;
 }
 
 class ReportWriter {
-public:
+  public:
     // With a file, the text goes out in pieces as it grows; Compose then returns the last piece.
     ReportWriter(const Protocol& protocol, SortOrder order, bool extra, FileInPieces* file = nullptr)
-        : m_protocol(protocol), m_order(order), m_extra(extra), m_tests(protocol.ProtocolTestCount()), m_file(file)
-    {
-    }
+        : m_protocol(protocol), m_order(order), m_extra(extra), m_tests(protocol.ProtocolTestCount()),
+          m_file(file) {}
 
-    std::string Compose()
-    {
+    std::string Compose() {
         const ReportTexts& texts = Texts();
         for (const std::string& line : texts.lines) {
             if (Contains(line, "%allcolspan"))
@@ -150,15 +145,13 @@ public:
         return std::move(m_out);
     }
 
-private:
-    static bool Contains(const std::string& line, std::string_view placeholder)
-    {
+  private:
+    static bool Contains(const std::string& line, std::string_view placeholder) {
         return line.find(placeholder) != std::string::npos;
     }
 
     // A report with the extra information of thousands of examinees runs to hundreds of megabytes.
-    void SpillToFile()
-    {
+    void SpillToFile() {
         constexpr std::size_t PieceBytes = 1 << 20;
         if (m_file && m_out.size() >= PieceBytes) {
             m_file->Write(m_out);
@@ -166,14 +159,12 @@ private:
         }
     }
 
-    void Line(std::string_view text)
-    {
+    void Line(std::string_view text) {
         m_out += text;
         m_out += "\r\n";
     }
 
-    void Subjects()
-    {
+    void Subjects() {
         const ReportTexts& texts = Texts();
         Line(R"(<table border="0" cellspacing="1" cellpadding="1">)");
         for (int t = 1; t <= m_tests; ++t) {
@@ -193,15 +184,13 @@ private:
         Line("</table>");
     }
 
-    void Header()
-    {
+    void Header() {
         const ReportTexts& texts = Texts();
         const std::string count = std::to_string(m_tests);
         Line(texts.headerStart + count + texts.headerMiddle + count + texts.headerEnd);
     }
 
-    void HeaderRim()
-    {
+    void HeaderRim() {
         m_out += "<tr><td></td>";
         RomanCells();
         m_out += "<td></td>";
@@ -209,8 +198,7 @@ private:
         Line("</tr>");
     }
 
-    void RomanCells()
-    {
+    void RomanCells() {
         for (int t = 1; t <= m_tests; ++t) {
             m_out += R"(<td align="right">)";
             m_out += RomanNumerals[static_cast<std::size_t>(t)];
@@ -218,8 +206,7 @@ private:
         }
     }
 
-    void ResultRows()
-    {
+    void ResultRows() {
         for (int r = 1; r <= m_protocol.EntryCount(); ++r) {
             const TLogentry& entry = m_protocol.RowEntry(m_order, r);
             std::string percents;
@@ -236,8 +223,7 @@ private:
         }
     }
 
-    void ExtraInformation()
-    {
+    void ExtraInformation() {
         Line("<br>");
         for (int i = 1; i <= m_protocol.EntryCount(); ++i) {
             const TLogentry& entry = m_protocol.Entry(i);
@@ -250,8 +236,7 @@ private:
     }
 
     // The marks cut into tables at the chunk starts; the first table carries the name and the theme.
-    void AnswerTables(const std::string& name, std::string_view marks, const std::string& theme)
-    {
+    void AnswerTables(const std::string& name, std::string_view marks, const std::string& theme) {
         const int m = static_cast<int>(marks.size());
         for (std::size_t c = 0; c + 1 < ChunkStarts.size() && ChunkStarts[c] <= m; ++c) {
             const int first = ChunkStarts[c];
@@ -299,8 +284,7 @@ private:
 
 } // namespace
 
-std::string FillPlaceholder(std::string_view line, std::initializer_list<Placeholder> fills)
-{
+std::string FillPlaceholder(std::string_view line, std::initializer_list<Placeholder> fills) {
     std::string result;
     result.reserve(line.size());
     std::size_t i = 0;
@@ -318,21 +302,18 @@ std::string FillPlaceholder(std::string_view line, std::initializer_list<Placeho
     return result;
 }
 
-std::string EscapeHtml(std::string_view text)
-{
+std::string EscapeHtml(std::string_view text) {
     std::string result;
     result.reserve(text.size());
     AppendEscaped(result, text);
     return result;
 }
 
-std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra)
-{
+std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra) {
     return ReportWriter(protocol, order, extra).Compose();
 }
 
-void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra)
-{
+void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra) {
     FileInPieces file(path);
     file.Write(ReportWriter(protocol, order, extra, &file).Compose());
     file.Commit();

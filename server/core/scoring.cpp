@@ -7,17 +7,15 @@
 
 namespace {
 
-int32_t Saturated(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+int32_t Saturated(int64_t value) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Character i (from 1) of the answer, as its byte value less base, must equal expected(i) for every
 // i up to count. A missing character matches nothing.
 template <typename Expected>
-bool CharactersMatch(const std::string& answer, int32_t count, int32_t base, Expected expected)
-{
+bool CharactersMatch(const std::string& answer, int32_t count, int32_t base, Expected expected) {
     if (answer.size() < static_cast<std::size_t>(count))
         return false;
     for (int32_t i = 1; i <= count; ++i) {
@@ -28,25 +26,24 @@ bool CharactersMatch(const std::string& answer, int32_t count, int32_t base, Exp
     return true;
 }
 
-bool InItemRange(int32_t number) { return number >= 1 && number <= Limits::MaxItems; }
+bool InItemRange(int32_t number) {
+    return number >= 1 && number <= Limits::MaxItems;
+}
 
 } // namespace
 
-int32_t WeightOf(const TTestSett& setting, int32_t difficulty)
-{
+int32_t WeightOf(const TTestSett& setting, int32_t difficulty) {
     if (difficulty < 0 || difficulty >= Limits::DifficultyLevels)
         return 0;
     return setting.EachType[static_cast<std::size_t>(difficulty + 1)];
 }
 
-int32_t AskableQuestionCount(const TestSlot& test)
-{
+int32_t AskableQuestionCount(const TestSlot& test) {
     const auto held = static_cast<int32_t>(std::max<std::size_t>(test.Questions.size(), 1) - 1);
     return std::clamp<int32_t>(test.QuestionCount, 0, std::min<int32_t>(held, Limits::MaxQuestions));
 }
 
-int32_t MaxPointsOf(const TestSlot& test)
-{
+int32_t MaxPointsOf(const TestSlot& test) {
     const TTestSett& setting = test.SettingInForce();
     int64_t sum = 0;
     for (int32_t q = 1; q <= AskableQuestionCount(test); ++q)
@@ -54,8 +51,7 @@ int32_t MaxPointsOf(const TestSlot& test)
     return Saturated(sum);
 }
 
-bool MatchTypedAnswer(const std::string& answer, const std::string& key)
-{
+bool MatchTypedAnswer(const std::string& answer, const std::string& key) {
     const std::string wanted = UpCaseCyrText(TrimBlanks(key));
     std::string rest = UpCaseCyrText(TrimBlanks(answer));
     while (!rest.empty()) {
@@ -67,8 +63,7 @@ bool MatchTypedAnswer(const std::string& answer, const std::string& key)
     return false;
 }
 
-bool IsRightAnswer(const TQuestion& question, const std::string& answerPart, const TItemOrder& itemOrder)
-{
+bool IsRightAnswer(const TQuestion& question, const std::string& answerPart, const TItemOrder& itemOrder) {
     switch (question.Kind) {
     case QuestionKind::Choice:
         return CharactersMatch(answerPart, UsableItemCount(question.AnswerCount), '0',
@@ -90,8 +85,7 @@ bool IsRightAnswer(const TQuestion& question, const std::string& answerPart, con
     }
 }
 
-void JudgeAnswer(TClientStructure& connection, const TestStore& store, const std::string& answerPart)
-{
+void JudgeAnswer(TClientStructure& connection, const TestStore& store, const std::string& answerPart) {
     const int32_t t = connection.TestNo;
     const int32_t place = connection.QuestionPos - 1;
     if (t < 1 || t > Limits::MaxTests || place < 1 || place > Limits::MaxQuestions)
@@ -115,23 +109,20 @@ void JudgeAnswer(TClientStructure& connection, const TestStore& store, const std
         connection.Marks[ti][qi] = 1;
 }
 
-int32_t PercentOf(int32_t points, int32_t maxPoints)
-{
+int32_t PercentOf(int32_t points, int32_t maxPoints) {
     if (maxPoints == 0)
         return 0;
     return Saturated(int64_t{points} * 100 / maxPoints);
 }
 
-int32_t GradeOf(int32_t percent, const TTestSett& setting)
-{
+int32_t GradeOf(int32_t percent, const TTestSett& setting) {
     for (int32_t k = std::min<int32_t>(setting.Ball, Limits::MaxGrades); k >= 2; --k)
         if (percent >= setting.Sist[static_cast<std::size_t>(k)])
             return k;
     return 1;
 }
 
-std::string ComposeResultOf(const TClientStructure& connection, const TestStore& store)
-{
+std::string ComposeResultOf(const TClientStructure& connection, const TestStore& store) {
     const int32_t t = std::clamp<int32_t>(connection.TestNo, 1, Limits::MaxTests);
     const TestSlot& test = store[t];
     const TTestSett& setting = test.SettingInForce();

@@ -8,8 +8,7 @@
 
 #include <optional>
 
-void ReadServerIni(const std::string& storedPath, ServerConfig& config)
-{
+void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
     config.WorkDir = "Work";
     config.PrintSpoolDir = "Results";
 
@@ -47,8 +46,7 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config)
         throw *keyError;
 }
 
-CommandConfig ReadCommandConfig()
-{
+CommandConfig ReadCommandConfig() {
     const std::string path = "server.ini";
     CommandConfig read;
     if (!FileExists(path))
@@ -61,8 +59,7 @@ CommandConfig ReadCommandConfig()
     return read;
 }
 
-std::string InBaseDirectory(const std::string& name)
-{
+std::string InBaseDirectory(const std::string& name) {
     std::string base = CurrentDirStored();
     if (base.empty() || base.back() != '\\')
         base += '\\';

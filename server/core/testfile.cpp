@@ -17,11 +17,10 @@ namespace {
 // only the value is used unless the line's key is checked. A value is a view into the decoded line,
 // valid until the next line is read.
 class TestLines {
-public:
+  public:
     TestLines(TextReader& file, const CipherKey& key) : m_file(file), m_key(key) {}
 
-    SettingLineView Next()
-    {
+    SettingLineView Next() {
         ReadCryptedLine(m_file, m_key, m_plain);
         return SplitSettingLineInPlace(m_plain);
     }
@@ -30,16 +29,14 @@ public:
     int32_t Int() { return StrToIntStrict(std::string(Value())); }
 
     // The value when the line's key is the expected one; nothing otherwise.
-    std::optional<std::string_view> TryKeyed(std::string_view expected)
-    {
+    std::optional<std::string_view> TryKeyed(std::string_view expected) {
         const SettingLineView line = Next();
         if (line.key != expected)
             return std::nullopt;
         return line.value;
     }
 
-    std::string_view Keyed(std::string_view expected)
-    {
+    std::string_view Keyed(std::string_view expected) {
         const std::optional<std::string_view> value = TryKeyed(expected);
         if (!value)
             throw AppError(ErrorText::FileError);
@@ -48,7 +45,7 @@ public:
 
     int32_t KeyedInt(std::string_view expected) { return StrToIntStrict(std::string(Keyed(expected))); }
 
-private:
+  private:
     TextReader& m_file;
     const CipherKey& m_key;
     std::string m_plain; // one buffer for every line of the file
@@ -57,8 +54,7 @@ private:
 // Makes a question what a fresh TQuestion is (every field of it), keeping the buffers of its answers,
 // items and names: a test loaded again into its slot (each run, each preview) then stores nearly all
 // of its texts without allocating.
-void Renew(TQuestion& question)
-{
+void Renew(TQuestion& question) {
     const auto clear = [](TQuestion::Items& items) {
         for (std::string& item : items)
             item.clear();
@@ -85,8 +81,7 @@ void Renew(TQuestion& question)
 
 // A count beyond its capacity is refused at the line that announces it, so no count kept in the
 // store ever exceeds the array it indexes, even after a failed load.
-int32_t WithinLimit(int32_t count, int limit)
-{
+int32_t WithinLimit(int32_t count, int limit) {
     if (count > limit)
         throw AppError(ErrorText::RangeCheck);
     return count;
@@ -94,14 +89,12 @@ int32_t WithinLimit(int32_t count, int limit)
 
 // Registers the pictures of one test file: names are relative to the file's directory.
 class PictureSink {
-public:
+  public:
     PictureSink(PictureLibrary* library, const std::string& testPath)
-        : m_library(library), m_path(library ? DirOfPath(testPath) + '\\' : std::string()), m_dirLength(m_path.size())
-    {
-    }
+        : m_library(library), m_path(library ? DirOfPath(testPath) + '\\' : std::string()),
+          m_dirLength(m_path.size()) {}
 
-    void Register(std::string_view name)
-    {
+    void Register(std::string_view name) {
         if (!m_library)
             return;
         m_path.resize(m_dirLength); // one buffer for every path of the file
@@ -109,7 +102,7 @@ public:
         m_library->RegisterPicture(m_path);
     }
 
-private:
+  private:
     PictureLibrary* m_library;
     std::string m_path;
     std::size_t m_dirLength;
@@ -117,8 +110,7 @@ private:
 
 // A marked item: the value's first byte minus '0' is its mark number; above 0 the rest of the value
 // names a picture. The rest is not trimmed again, so a blank after the mark stays.
-void ReadMarkedItem(TestLines& lines, std::string& text, int32_t& mark, PictureSink& pictures)
-{
+void ReadMarkedItem(TestLines& lines, std::string& text, int32_t& mark, PictureSink& pictures) {
     const std::string_view value = lines.Value();
     if (value.empty())
         throw AppError(ErrorText::RangeCheck);
@@ -129,16 +121,15 @@ void ReadMarkedItem(TestLines& lines, std::string& text, int32_t& mark, PictureS
 }
 
 int32_t ReadMarkedItems(TestLines& lines, TQuestion::Items& texts, TQuestion::Numbers& marks,
-                        PictureSink& pictures)
-{
+                        PictureSink& pictures) {
     const int32_t count = WithinLimit(lines.Int(), Limits::MaxItems);
     for (int32_t i = 1; i <= count; ++i)
-        ReadMarkedItem(lines, texts[static_cast<std::size_t>(i)], marks[static_cast<std::size_t>(i)], pictures);
+        ReadMarkedItem(lines, texts[static_cast<std::size_t>(i)], marks[static_cast<std::size_t>(i)],
+                       pictures);
     return count;
 }
 
-void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures)
-{
+void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures) {
     lines.Skip();
     question.Difficulty = lines.Int();
     const int32_t textLines = lines.Int();
@@ -178,8 +169,7 @@ void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures)
     }
 }
 
-void ReadBlock(TestLines& lines, TTestSett& block)
-{
+void ReadBlock(TestLines& lines, TTestSett& block) {
     lines.Skip();
     block.Name = lines.Keyed("NAME");
     std::string weights(lines.Keyed("EACHTYPE"));
@@ -197,14 +187,12 @@ void ReadBlock(TestLines& lines, TTestSett& block)
 
 } // namespace
 
-void ReadSettingBlock(TextReader& file, const CipherKey& key, TTestSett& block)
-{
+void ReadSettingBlock(TextReader& file, const CipherKey& key, TTestSett& block) {
     TestLines lines(file, key);
     ReadBlock(lines, block);
 }
 
-void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot)
-{
+void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot) {
     TestLines lines(file, key);
     Tsetting& settings = slot.Settings;
     lines.Keyed("PROGRAMVERSION");
@@ -224,8 +212,7 @@ void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot)
         Renew(question);
 }
 
-void LoadTest(TestStore& store, int slot, const std::string& path, const TestReadContext& context)
-{
+void LoadTest(TestStore& store, int slot, const std::string& path, const TestReadContext& context) {
     if (context.faultLine)
         *context.faultLine = 0;
     if (slot < 0 || slot > Limits::MaxTests)
@@ -248,8 +235,7 @@ void LoadTest(TestStore& store, int slot, const std::string& path, const TestRea
     }
 }
 
-std::string ReadTestTheme(const std::string& path, const CipherKey& key)
-{
+std::string ReadTestTheme(const std::string& path, const CipherKey& key) {
     TextReader file = TextReader::Open(path);
     TestLines lines(file, key);
     while (!file.AtEnd()) {
@@ -259,8 +245,7 @@ std::string ReadTestTheme(const std::string& path, const CipherKey& key)
     return ToCp1251("Ошибка в тесте!!!");
 }
 
-int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& headerError)
-{
+int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& headerError) {
     headerError = false;
     TextReader file = TextReader::Open(path);
     TestLines lines(file, key);

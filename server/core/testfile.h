@@ -13,7 +13,7 @@ class TextReader;
 /// the state text goes.
 struct TestReadContext {
     const CipherKey& key;
-    PictureLibrary* pictures = nullptr;                          // null: pictures are not registered
+    PictureLibrary* pictures = nullptr;                            // null: pictures are not registered
     std::function<void(const std::string& utf8State)> reportState; // "Чтение теста"
     int* faultLine = nullptr; // when a load fails: the number (from 1) of the line being read
 };

@@ -7,34 +7,35 @@
 #include "testingfile.h"
 #include "teststore.h"
 
-std::string WorkDirectory(const ServerConfig& config) { return InBaseDirectory(config.WorkDir); }
+std::string WorkDirectory(const ServerConfig& config) {
+    return InBaseDirectory(config.WorkDir);
+}
 
-std::string TestingStem(const ServerConfig& config, const std::string& name)
-{
+std::string TestingStem(const ServerConfig& config, const std::string& name) {
     return WorkDirectory(config) + '\\' + name;
 }
 
-std::string TestingFileOf(const std::string& stem) { return stem + TestingFileSuffix; }
+std::string TestingFileOf(const std::string& stem) {
+    return stem + TestingFileSuffix;
+}
 
-std::string ResultsLogOf(const std::string& stem) { return stem + ".log"; }
+std::string ResultsLogOf(const std::string& stem) {
+    return stem + ".log";
+}
 
-std::string TestingFilePath(const ServerConfig& config, const std::string& name)
-{
+std::string TestingFilePath(const ServerConfig& config, const std::string& name) {
     return TestingFileOf(TestingStem(config, name));
 }
 
-std::string ResultsLogPath(const ServerConfig& config, const std::string& name)
-{
+std::string ResultsLogPath(const ServerConfig& config, const std::string& name) {
     return ResultsLogOf(TestingStem(config, name));
 }
 
-std::string ReportPath(const ServerConfig& config, const std::string& name)
-{
+std::string ReportPath(const ServerConfig& config, const std::string& name) {
     return InBaseDirectory(config.PrintSpoolDir) + '\\' + name + ".html";
 }
 
-TestingName CheckTestingName(const Utf8Text& typed)
-{
+TestingName CheckTestingName(const Utf8Text& typed) {
     TestingName name;
     if (typed.empty() || typed.Utf8().find_first_of("\\/:") != std::string::npos)
         name.fault = "Недопустимое имя тестирования: «" + typed + "» (нужно имя без пути)";
@@ -45,27 +46,23 @@ TestingName CheckTestingName(const Utf8Text& typed)
     return name;
 }
 
-Utf8Text TestLimitText()
-{
+Utf8Text TestLimitText() {
     return "Нельзя создать тестирование больше, чем из " + Utf8Text::Number(Limits::MaxTests) + " тестов";
 }
 
-void PutTest(TestStore& store, int test, const std::string& testPath, int32_t settingNo)
-{
+void PutTest(TestStore& store, int test, const std::string& testPath, int32_t settingNo) {
     if (test < 1 || test > Limits::MaxTests)
         throw AppError(TestLimitText());
     store[test].TestPath = testPath;
     store[test].ChosenSetting = settingNo;
 }
 
-void RemoveTest(TestStore& store, int n, int test)
-{
+void RemoveTest(TestStore& store, int n, int test) {
     for (int k = test + 1; k <= n; ++k)
         PutTest(store, k - 1, store[k].TestPath, store[k].ChosenSetting);
 }
 
-int LoadTesting(TestStore& store, const std::string& path, const std::function<void(int test)>& afterAdding)
-{
+int LoadTesting(TestStore& store, const std::string& path, const std::function<void(int test)>& afterAdding) {
     int count = 0;
     ReadTestingFile(path, [&](int32_t settingNo, const std::string& testPath) {
         PutTest(store, count + 1, testPath, settingNo);
@@ -76,7 +73,6 @@ int LoadTesting(TestStore& store, const std::string& path, const std::function<v
     return count;
 }
 
-void SaveTesting(const ServerConfig& config, const std::string& name, const TestStore& store, int n)
-{
+void SaveTesting(const ServerConfig& config, const std::string& name, const TestStore& store, int n) {
     WriteTestingFile(TestingFilePath(config, name), store, n, WorkDirectory(config) + '\\');
 }

@@ -12,11 +12,12 @@
 
 namespace {
 
-bool HasDriveLetter(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+bool HasDriveLetter(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':';
+}
 
 // "X:" or, for a network path, "\\server\share"; "" when the path names no drive.
-std::string DrivePart(const std::string& path)
-{
+std::string DrivePart(const std::string& path) {
     if (HasDriveLetter(path))
         return path.substr(0, 2);
     if (path.rfind("\\\\", 0) == 0) {
@@ -29,8 +30,7 @@ std::string DrivePart(const std::string& path)
     return std::string();
 }
 
-std::vector<std::string> SplitNames(const std::string& path)
-{
+std::vector<std::string> SplitNames(const std::string& path) {
     std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -44,21 +44,18 @@ std::vector<std::string> SplitNames(const std::string& path)
     return names;
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
     return UpCaseCyrText(a) == UpCaseCyrText(b);
 }
 
-void CheckTestCount(int n)
-{
+void CheckTestCount(int n) {
     if (n < 0 || n > Limits::MaxTests)
         throw AppError(ErrorText::RangeCheck);
 }
 
 } // namespace
 
-std::string RelativeStoredPath(const std::string& file, const std::string& base)
-{
+std::string RelativeStoredPath(const std::string& file, const std::string& base) {
     const std::string fileDrive = DrivePart(file);
     const std::string baseDrive = DrivePart(base);
     if (!SameIgnoringCase(fileDrive, baseDrive))
@@ -84,15 +81,13 @@ std::string RelativeStoredPath(const std::string& file, const std::string& base)
     return result + fileName;
 }
 
-std::string JoinTestingPath(const std::string& dir, const std::string& stored)
-{
+std::string JoinTestingPath(const std::string& dir, const std::string& stored) {
     if (HasDriveLetter(stored) || (!stored.empty() && stored[0] == '\\'))
         return stored;
     return dir + '\\' + stored;
 }
 
-void WriteTestingFile(const std::string& path, const TestStore& store, int n, const std::string& base)
-{
+void WriteTestingFile(const std::string& path, const TestStore& store, int n, const std::string& base) {
     CheckTestCount(n);
     std::string bytes;
     for (int t = 1; t <= n; ++t)
@@ -101,8 +96,7 @@ void WriteTestingFile(const std::string& path, const TestStore& store, int n, co
     WriteFileBytes(path, bytes);
 }
 
-void ReadTestingEntries(TextReader& file, const std::string& dir, const TestingEntryHandler& handler)
-{
+void ReadTestingEntries(TextReader& file, const std::string& dir, const TestingEntryHandler& handler) {
     constexpr std::size_t MaxNumberLength = 32;
     while (!file.OnlyBlanksLeft()) {
         file.SkipBlanks();
@@ -118,14 +112,12 @@ void ReadTestingEntries(TextReader& file, const std::string& dir, const TestingE
     }
 }
 
-void ReadTestingFile(const std::string& path, const TestingEntryHandler& handler)
-{
+void ReadTestingFile(const std::string& path, const TestingEntryHandler& handler) {
     TextReader file = TextReader::Open(path);
     ReadTestingEntries(file, DirOfPath(path), handler);
 }
 
-bool ReadLogEntry(TextReader& log, int n, std::string& name, LogEntryLines& lines)
-{
+bool ReadLogEntry(TextReader& log, int n, std::string& name, LogEntryLines& lines) {
     std::string_view nameView;
     LogEntryViews views;
     if (!ReadLogEntry(log, n, nameView, views))
@@ -136,8 +128,7 @@ bool ReadLogEntry(TextReader& log, int n, std::string& name, LogEntryLines& line
     return true;
 }
 
-bool ReadLogEntry(TextReader& log, int n, std::string_view& name, LogEntryViews& lines)
-{
+bool ReadLogEntry(TextReader& log, int n, std::string_view& name, LogEntryViews& lines) {
     CheckTestCount(n);
     if (log.OnlyBlanksLeft())
         return false;
@@ -149,8 +140,7 @@ bool ReadLogEntry(TextReader& log, int n, std::string_view& name, LogEntryViews&
     return true;
 }
 
-int32_t CountLogEntries(const std::string& path, int n)
-{
+int32_t CountLogEntries(const std::string& path, int n) {
     std::string bytes;
     if (!ReadFileBytes(path, bytes))
         return 0;
@@ -163,8 +153,7 @@ int32_t CountLogEntries(const std::string& path, int n)
     return count;
 }
 
-std::string ResultsLogEntry(const std::string& name, const TMarks& marks, const TestStore& store, int n)
-{
+std::string ResultsLogEntry(const std::string& name, const TMarks& marks, const TestStore& store, int n) {
     CheckTestCount(n);
     std::string shown = name;
     std::replace_if(
@@ -182,4 +171,3 @@ std::string ResultsLogEntry(const std::string& name, const TMarks& marks, const 
     }
     return entry;
 }
-

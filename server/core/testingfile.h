@@ -62,4 +62,3 @@ int32_t CountLogEntries(const std::string& path, int n);
 /// The bytes of one results-log entry. Control characters of the name become blanks and a name without
 /// any other character becomes "Без имени", so the entry always has n + 1 lines.
 std::string ResultsLogEntry(const std::string& name, const TMarks& marks, const TestStore& store, int n);
-

@@ -1,7 +1,6 @@
 #include "teststore.h"
 
-const TTestSett& TestSlot::SettingInForce() const
-{
+const TTestSett& TestSlot::SettingInForce() const {
     static const TTestSett none;
     if (ChosenSetting < 1 || ChosenSetting > Limits::MaxSettingBlocks)
         return none;

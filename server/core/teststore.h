@@ -58,7 +58,7 @@ struct TQuestion {
 
 /// One slot of the store: a test of the testing (slots 1..10) or the console's preview (slot 0).
 struct TestSlot {
-    std::string TestPath;     // full stored path of the test file
+    std::string TestPath; // full stored path of the test file
     std::string TestTheme;
     int32_t QuestionCount = 0;
     int32_t ChosenSetting = 0; // number (from 1) of the setting block in force

@@ -7,16 +7,14 @@
 
 namespace {
 
-void AddItemPair(WireFields& fields, const std::string& directory, const std::string& text, int32_t mark)
-{
+void AddItemPair(WireFields& fields, const std::string& directory, const std::string& text, int32_t mark) {
     fields.Add(mark > 0 ? directory + '\\' + text : text);
     fields.Add(mark);
 }
 
 // An item number outside 1..11 names no item; it goes out as an empty text item.
 void AddItem(WireFields& fields, const std::string& directory, const TQuestion::Items& texts,
-             const TQuestion::Numbers& marks, int32_t number)
-{
+             const TQuestion::Numbers& marks, int32_t number) {
     if (number < 1 || number > Limits::MaxItems) {
         AddItemPair(fields, directory, std::string(), 0);
         return;
@@ -26,8 +24,7 @@ void AddItem(WireFields& fields, const std::string& directory, const TQuestion::
 }
 
 void AddColumn(WireFields& fields, const std::string& directory, const TQuestion::Items& texts,
-               const TQuestion::Numbers& marks, int32_t storedCount)
-{
+               const TQuestion::Numbers& marks, int32_t storedCount) {
     const int32_t count = UsableItemCount(storedCount);
     fields.Add(count);
     for (int32_t i = 1; i <= count; ++i)
@@ -36,20 +33,22 @@ void AddColumn(WireFields& fields, const std::string& directory, const TQuestion
 
 } // namespace
 
-int32_t UsableItemCount(int32_t count) { return std::clamp<int32_t>(count, 0, Limits::MaxItems); }
+int32_t UsableItemCount(int32_t count) {
+    return std::clamp<int32_t>(count, 0, Limits::MaxItems);
+}
 
-std::string ComposeGreeting() { return std::string(Wire::Greeting) + Wire::LineEnd; }
+std::string ComposeGreeting() {
+    return std::string(Wire::Greeting) + Wire::LineEnd;
+}
 
-std::string ComposeThemesReply(const TestStore& store, int testCount)
-{
+std::string ComposeThemesReply(const TestStore& store, int testCount) {
     WireFields fields;
     for (int t = 1; t <= std::min(testCount, Limits::MaxTests); ++t)
         fields.Add(store[t].TestTheme);
     return fields.Line();
 }
 
-std::string ComposeCountReply(int32_t questionCount, const TTestSett& setting)
-{
+std::string ComposeCountReply(int32_t questionCount, const TTestSett& setting) {
     WireFields fields;
     for (int32_t number : {questionCount, setting.TimeType, setting.TimeNum, setting.ShowQResults})
         fields.Add(number);
@@ -57,8 +56,7 @@ std::string ComposeCountReply(int32_t questionCount, const TTestSett& setting)
 }
 
 std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& question,
-                                   const TItemOrder& itemOrder)
-{
+                                   const TItemOrder& itemOrder) {
     const std::string directory = DirOfPath(test.TestPath);
     WireFields fields;
     fields.Add(static_cast<int32_t>(question.TextLines.size()));
@@ -92,8 +90,7 @@ std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& questi
 }
 
 std::string ComposeResultMessage(int32_t points, int32_t maxPoints, int32_t rightAnswers, int32_t grade,
-                                 int32_t gradeCount, int32_t questionCount)
-{
+                                 int32_t gradeCount, int32_t questionCount) {
     WireFields fields;
     for (int32_t number : {points, maxPoints, rightAnswers, grade, gradeCount, questionCount})
         fields.Add(number);

@@ -12,25 +12,20 @@
 
 LoaderThread::LoaderThread(TestStore& store, PictureLibrary& pictures, const CipherKey& key, int testCount,
                            QObject* parent)
-    : QThread(parent), m_store(store), m_pictures(pictures), m_key(key), m_testCount(testCount)
-{
-}
+    : QThread(parent), m_store(store), m_pictures(pictures), m_key(key), m_testCount(testCount) {}
 
-LoaderThread::~LoaderThread()
-{
+LoaderThread::~LoaderThread() {
     // A test being read cannot be interrupted; the tables it writes must outlive it.
     wait();
 }
 
-std::vector<LoaderEvent> LoaderThread::TakeEvents()
-{
+std::vector<LoaderEvent> LoaderThread::TakeEvents() {
     QMutexLocker lock(&m_mutex);
     m_wakeSent = false;
     return std::exchange(m_events, {});
 }
 
-void LoaderThread::Post(LoaderEvent event)
-{
+void LoaderThread::Post(LoaderEvent event) {
     bool wake = false;
     {
         QMutexLocker lock(&m_mutex);
@@ -47,8 +42,7 @@ void LoaderThread::Post(LoaderEvent event)
         Q_EMIT EventsPending();
 }
 
-void LoaderThread::run()
-{
+void LoaderThread::run() {
     int slot = 0;
     int faultLine = 0;
     const TestReadContext context{
@@ -73,9 +67,9 @@ void LoaderThread::run()
             m_failure = QString::fromUtf8("Ошибка загрузки рисунков: %1").arg(what);
             return;
         }
-        m_failure = QString::fromUtf8("Ошибка загрузки теста %1: %2").arg(DisplayPath(m_store[slot].TestPath), what);
+        m_failure =
+            QString::fromUtf8("Ошибка загрузки теста %1: %2").arg(DisplayPath(m_store[slot].TestPath), what);
         if (faultLine > 0)
             m_failure += QString::fromUtf8(" (строка %1)").arg(faultLine);
     }
 }
-

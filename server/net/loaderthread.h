@@ -25,7 +25,7 @@ struct LoaderEvent {
 /// once the thread has finished.
 class LoaderThread : public QThread {
     Q_OBJECT
-public:
+  public:
     LoaderThread(TestStore& store, PictureLibrary& pictures, const CipherKey& key, int testCount,
                  QObject* parent = nullptr);
     ~LoaderThread() override;
@@ -38,14 +38,14 @@ public:
     /// The picture files that could not be read, in display form.
     const std::vector<QString>& MissingPictures() const { return m_missing; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     /// Emitted on the loader thread when the queue turns non-empty.
     void EventsPending();
 
-protected:
+  protected:
     void run() override;
 
-private:
+  private:
     void Post(LoaderEvent event);
 
     TestStore& m_store;
@@ -60,4 +60,3 @@ private:
     QString m_failure;
     std::vector<QString> m_missing;
 };
-

@@ -29,8 +29,7 @@ constexpr std::size_t KeptIdleSockets = 64;
 // socket is given later. A connection attempt whose only address is of the wrong protocol fails at
 // once, before any system socket exists, and leaves the mode set. Should a Qt version not keep it,
 // the port still works, buffered, only slower.
-void MakeUnbuffered(QTcpSocket& socket)
-{
+void MakeUnbuffered(QTcpSocket& socket) {
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(QStringLiteral("127.0.0.1"), 0, QIODevice::ReadWrite | QIODevice::Unbuffered,
                          QAbstractSocket::IPv6Protocol);
@@ -45,17 +44,17 @@ void MakeUnbuffered(QTcpSocket& socket)
 /// is read straight into a local buffer and a reply goes straight from the library to the system;
 /// only what the system does not take at once is copied.
 class PictureSender::Service : public QTcpServer {
-public:
+  public:
     explicit Service(PictureSender& owner);
     ~Service() override;
 
     /// Answers the requests that waited while the library was not ready.
     void Resume();
 
-protected:
+  protected:
     void incomingConnection(qintptr descriptor) override { PictureSenderClientConnect(descriptor); }
 
-private:
+  private:
     struct Connection {
         enum class Phase { Idle, Reading, Sending };
         QTcpSocket Socket;
@@ -69,25 +68,23 @@ private:
 
     /// Connections of one phase, oldest first: the sweep looks at the front only.
     class Queue {
-    public:
+      public:
         Connection* Front() const { return m_first; }
         bool Empty() const { return m_first == nullptr; }
-        void PushBack(Connection& c)
-        {
+        void PushBack(Connection& c) {
             c.Prev = m_last;
             c.Next = nullptr;
             (m_last ? m_last->Next : m_first) = &c;
             m_last = &c;
         }
-        void Remove(Connection& c)
-        {
+        void Remove(Connection& c) {
             (c.Prev ? c.Prev->Next : m_first) = c.Next;
             (c.Next ? c.Next->Prev : m_last) = c.Prev;
             c.Prev = c.Next = nullptr;
         }
         bool IsLast(const Connection& c) const { return m_last == &c; }
 
-    private:
+      private:
         Connection* m_first = nullptr;
         Connection* m_last = nullptr;
     };
@@ -110,23 +107,20 @@ private:
     std::vector<Connection*> m_idle;
 };
 
-PictureSender::Service::Service(PictureSender& owner) : m_owner(owner), m_sweep(this)
-{
+PictureSender::Service::Service(PictureSender& owner) : m_owner(owner), m_sweep(this) {
     KeepAccepting(*this, [this](const QString& error) {
         Q_EMIT m_owner.ErrorMessage(QString::fromUtf8("Порт рисунков не принимает подключения: ") + error);
     });
     connect(&m_sweep, &QTimer::timeout, this, [this] { Sweep(); });
 }
 
-PictureSender::Service::~Service()
-{
+PictureSender::Service::~Service() {
     // A connected socket destroyed here would still signal into this half-destroyed object.
     for (const auto& c : m_connections)
         c->Socket.disconnect(this);
 }
 
-PictureSender::Service::Connection& PictureSender::Service::TakeConnection()
-{
+PictureSender::Service::Connection& PictureSender::Service::TakeConnection() {
     if (!m_idle.empty()) {
         Connection& c = *m_idle.back();
         m_idle.pop_back();
@@ -154,8 +148,7 @@ PictureSender::Service::Connection& PictureSender::Service::TakeConnection()
     return *c;
 }
 
-void PictureSender::Service::PictureSenderClientConnect(qintptr descriptor)
-{
+void PictureSender::Service::PictureSenderClientConnect(qintptr descriptor) {
     if (RefuseNearDescriptorLimit(descriptor))
         return;
     Connection& c = TakeConnection();
@@ -172,8 +165,7 @@ void PictureSender::Service::PictureSenderClientConnect(qintptr descriptor)
         m_sweep.start(SweepInterval());
 }
 
-void PictureSender::Service::PictureSenderClientRead(Connection& c)
-{
+void PictureSender::Service::PictureSenderClientRead(Connection& c) {
     enum class Outcome { Waiting, Served, Overflow, Gone } outcome = Outcome::Waiting;
     {
         const std::lock_guard<std::mutex> lock(m_owner.m_libraryMutex);
@@ -223,8 +215,7 @@ void PictureSender::Service::PictureSenderClientRead(Connection& c)
     }
 }
 
-void PictureSender::Service::StartClosing(Connection& c, Clock::time_point now)
-{
+void PictureSender::Service::StartClosing(Connection& c, Clock::time_point now) {
     m_reading.Remove(c);
     c.State = Connection::Phase::Sending;
     c.Since = now;
@@ -233,8 +224,7 @@ void PictureSender::Service::StartClosing(Connection& c, Clock::time_point now)
         FinishClose(c);
 }
 
-void PictureSender::Service::FinishClose(Connection& c)
-{
+void PictureSender::Service::FinishClose(Connection& c) {
     // Unread input at the close makes the system reset the connection instead of closing it.
     if (!Discard(c))
         return;
@@ -243,8 +233,7 @@ void PictureSender::Service::FinishClose(Connection& c)
         Release(c);
 }
 
-bool PictureSender::Service::Discard(Connection& c)
-{
+bool PictureSender::Service::Discard(Connection& c) {
     char bytes[Limits::PictureBufferLimit];
     qint64 got = 0;
     do {
@@ -256,8 +245,7 @@ bool PictureSender::Service::Discard(Connection& c)
     return false;
 }
 
-void PictureSender::Service::Release(Connection& c)
-{
+void PictureSender::Service::Release(Connection& c) {
     if (c.State == Connection::Phase::Idle)
         return;
     (c.State == Connection::Phase::Reading ? m_reading : m_sending).Remove(c);
@@ -268,8 +256,7 @@ void PictureSender::Service::Release(Connection& c)
     m_owner.m_connectionCount.fetch_sub(1);
 }
 
-void PictureSender::Service::Resume()
-{
+void PictureSender::Service::Resume() {
     std::vector<Connection*> waiting;
     for (Connection* c = m_reading.Front(); c; c = c->Next)
         waiting.push_back(c);
@@ -279,14 +266,13 @@ void PictureSender::Service::Resume()
     }
 }
 
-std::chrono::milliseconds PictureSender::Service::SweepInterval() const
-{
-    const std::chrono::milliseconds shorter(std::min(m_owner.m_silenceTimeout.load(), m_owner.m_closeGuard.load()));
+std::chrono::milliseconds PictureSender::Service::SweepInterval() const {
+    const std::chrono::milliseconds shorter(
+        std::min(m_owner.m_silenceTimeout.load(), m_owner.m_closeGuard.load()));
     return std::clamp(shorter / 4, ShortestSweep, LongestSweep);
 }
 
-void PictureSender::Service::Sweep()
-{
+void PictureSender::Service::Sweep() {
     const Clock::time_point now = Clock::now();
     bool ready = false;
     {
@@ -316,7 +302,8 @@ void PictureSender::Service::Sweep()
         std::sort(surplus.begin(), surplus.end(), std::less<Connection*>());
         m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
                                            [&](const std::unique_ptr<Connection>& c) {
-                                               return std::binary_search(surplus.begin(), surplus.end(), c.get(), std::less<Connection*>());
+                                               return std::binary_search(surplus.begin(), surplus.end(),
+                                                                         c.get(), std::less<Connection*>());
                                            }),
                             m_connections.end());
     }
@@ -327,13 +314,11 @@ void PictureSender::Service::Sweep()
 }
 
 PictureSender::PictureSender(const PictureLibrary& library, QObject* parent)
-    : QObject(parent), m_library(library), m_port(new Service(*this))
-{
+    : QObject(parent), m_library(library), m_port(new Service(*this)) {
     m_thread.setObjectName(QStringLiteral("PictureSender"));
 }
 
-PictureSender::~PictureSender()
-{
+PictureSender::~PictureSender() {
     if (m_thread.isRunning()) {
         m_thread.quit();
         m_thread.wait();
@@ -342,8 +327,7 @@ PictureSender::~PictureSender()
     }
 }
 
-bool PictureSender::Listen(quint16 port, QString& error)
-{
+bool PictureSender::Listen(quint16 port, QString& error) {
     if (m_thread.isRunning()) {
         error = QString::fromUtf8("Порт рисунков уже открыт");
         return false;
@@ -359,12 +343,12 @@ bool PictureSender::Listen(quint16 port, QString& error)
     return true;
 }
 
-void PictureSender::SetLibraryReady(bool ready)
-{
+void PictureSender::SetLibraryReady(bool ready) {
     {
         const std::lock_guard<std::mutex> lock(m_libraryMutex);
         m_ready = ready;
     }
     if (ready && m_thread.isRunning())
-        QMetaObject::invokeMethod(m_port, [port = m_port] { port->Resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_port, [port = m_port] { port->Resume(); }, Qt::QueuedConnection);
 }

@@ -18,7 +18,7 @@ class PictureLibrary;
 /// requests wait unread until it is ready again.
 class PictureSender : public QObject {
     Q_OBJECT
-public:
+  public:
     /// A peer that has not taken a whole picture within this time after the reply is aborted.
     static constexpr std::chrono::milliseconds DefaultCloseGuard{30000};
     /// A connection that has received nothing for this time and has not been served is closed.
@@ -41,11 +41,11 @@ public:
     /// Picture connections open now.
     int ConnectionCount() const { return m_connectionCount.load(); }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     /// Emitted on the port's thread; receivers on other threads get it queued.
     void ErrorMessage(const QString& text);
 
-private:
+  private:
     class Service;
 
     const PictureLibrary& m_library;

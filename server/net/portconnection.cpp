@@ -15,8 +15,7 @@
 #endif
 
 PortConnection::PortConnection(QTcpSocket* socket, std::chrono::milliseconds closeGuard, QObject* parent)
-    : QObject(parent), m_socket(socket)
-{
+    : QObject(parent), m_socket(socket) {
     m_socket->setParent(this);
     m_guard.setSingleShot(true);
     m_guard.setInterval(closeGuard);
@@ -29,14 +28,12 @@ PortConnection::PortConnection(QTcpSocket* socket, std::chrono::milliseconds clo
     connect(m_socket, &QTcpSocket::disconnected, this, &PortConnection::OnDisconnected);
 }
 
-PortConnection::~PortConnection()
-{
+PortConnection::~PortConnection() {
     // A connected socket destroyed with us would still signal into this half-destroyed object.
     m_socket->disconnect(this);
 }
 
-void PortConnection::Send(const std::string& bytes)
-{
+void PortConnection::Send(const std::string& bytes) {
     if (m_closing || m_gone || bytes.empty())
         return;
     // The socket buffers whatever the system does not take at once and sends it in order; the rest
@@ -45,8 +42,7 @@ void PortConnection::Send(const std::string& bytes)
     m_socket->flush();
 }
 
-void PortConnection::CloseAfterWrite()
-{
+void PortConnection::CloseAfterWrite() {
     if (m_closing || m_gone)
         return;
     m_closing = true;
@@ -56,8 +52,7 @@ void PortConnection::CloseAfterWrite()
         m_guard.start();
 }
 
-void PortConnection::OnReadyRead()
-{
+void PortConnection::OnReadyRead() {
     if (!m_closing) {
         Q_EMIT Readable();
         return;
@@ -65,21 +60,18 @@ void PortConnection::OnReadyRead()
     m_socket->readAll();
 }
 
-void PortConnection::OnBytesWritten()
-{
+void PortConnection::OnBytesWritten() {
     if (m_closing && !m_gone && m_socket->bytesToWrite() == 0)
         FinishClose();
 }
 
-void PortConnection::FinishClose()
-{
+void PortConnection::FinishClose() {
     // Unread input at the close makes the system reset the connection instead of closing it.
     m_socket->readAll();
     m_socket->disconnectFromHost();
 }
 
-void PortConnection::OnDisconnected()
-{
+void PortConnection::OnDisconnected() {
     if (m_gone)
         return;
     m_gone = true;
@@ -102,10 +94,9 @@ constexpr std::chrono::milliseconds RoomCheckInterval{200};
 constexpr std::size_t ReservedDescriptors = 64;
 
 class DescriptorReserve {
-public:
+  public:
     ~DescriptorReserve() { Release(); }
-    bool Hold()
-    {
+    bool Hold() {
         while (m_held.size() < ReservedDescriptors) {
             const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (fd < 0)
@@ -114,21 +105,19 @@ public:
         }
         return true;
     }
-    void Release()
-    {
+    void Release() {
         for (const int fd : m_held)
             ::close(fd);
         m_held.clear();
     }
 
-private:
+  private:
     std::vector<int> m_held;
 };
 
 // A classroom connects at once: every connection is a descriptor, so the server takes as many as
 // the system lets it.
-void RaiseOpenFileLimit()
-{
+void RaiseOpenFileLimit() {
     [[maybe_unused]] static const bool raised = [] {
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
@@ -143,8 +132,7 @@ void RaiseOpenFileLimit()
 constexpr rlim_t LowWater = 2 * ReservedDescriptors + 32;
 
 // The descriptors open in this process, where the system lists them; otherwise an upper bound.
-rlim_t OpenDescriptors(qintptr newest)
-{
+rlim_t OpenDescriptors(qintptr newest) {
     DIR* listing = ::opendir("/proc/self/fd");
     if (!listing)
         return static_cast<rlim_t>(newest) + 1;
@@ -157,8 +145,7 @@ rlim_t OpenDescriptors(qintptr newest)
     return count;
 }
 
-bool NearDescriptorLimit(qintptr newest)
-{
+bool NearDescriptorLimit(qintptr newest) {
     rlimit limit{};
     if (newest < 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return false;
@@ -169,8 +156,7 @@ bool NearDescriptorLimit(qintptr newest)
     return OpenDescriptors(newest) + LowWater >= limit.rlim_cur;
 }
 
-bool DescriptorsToSpare()
-{
+bool DescriptorsToSpare() {
     const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (probe < 0)
         return false;
@@ -179,11 +165,15 @@ bool DescriptorsToSpare()
     return spare;
 }
 #else
-bool NearDescriptorLimit(qintptr) { return false; }
-bool DescriptorsToSpare() { return true; }
+bool NearDescriptorLimit(qintptr) {
+    return false;
+}
+bool DescriptorsToSpare() {
+    return true;
+}
 
 class DescriptorReserve {
-public:
+  public:
     bool Hold() { return true; }
     void Release() {}
 };
@@ -191,8 +181,7 @@ public:
 void RaiseOpenFileLimit() {}
 #endif
 
-void ResumeOnceReserved(QTcpServer& server, const std::shared_ptr<DescriptorReserve>& reserve)
-{
+void ResumeOnceReserved(QTcpServer& server, const std::shared_ptr<DescriptorReserve>& reserve) {
     QTimer::singleShot(AcceptRetryAfter, &server, [&server, reserve] {
         if (reserve->Hold())
             server.resumeAccepting();
@@ -203,8 +192,7 @@ void ResumeOnceReserved(QTcpServer& server, const std::shared_ptr<DescriptorRese
 
 } // namespace
 
-bool RefuseNearDescriptorLimit(qintptr descriptor)
-{
+bool RefuseNearDescriptorLimit(qintptr descriptor) {
     if (!NearDescriptorLimit(descriptor))
         return false;
 #ifdef Q_OS_UNIX
@@ -213,8 +201,7 @@ bool RefuseNearDescriptorLimit(qintptr descriptor)
     return true;
 }
 
-void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* socket)>& take)
-{
+void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* socket)>& take) {
     auto* later = new QTimer(&server);
     later->setSingleShot(true);
     later->setInterval(RoomCheckInterval);
@@ -240,8 +227,7 @@ void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* so
     });
 }
 
-void KeepAccepting(QTcpServer& server, const std::function<void(const QString& error)>& report)
-{
+void KeepAccepting(QTcpServer& server, const std::function<void(const QString& error)>& report) {
     RaiseOpenFileLimit();
     server.setListenBacklogSize(ListenBacklog);
     auto reserve = std::make_shared<DescriptorReserve>();
@@ -258,8 +244,7 @@ void KeepAccepting(QTcpServer& server, const std::function<void(const QString& e
     });
 }
 
-QString PeerAddressText(const QTcpSocket& socket)
-{
+QString PeerAddressText(const QTcpSocket& socket) {
     const QHostAddress address = socket.peerAddress();
     bool isIpv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIpv4);

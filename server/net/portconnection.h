@@ -18,7 +18,7 @@ class QTcpSocket;
 /// and deletes itself later, never inside a signal of its socket.
 class PortConnection : public QObject {
     Q_OBJECT
-public:
+  public:
     /// Takes the socket over (it becomes a child).
     PortConnection(QTcpSocket* socket, std::chrono::milliseconds closeGuard, QObject* parent = nullptr);
     ~PortConnection() override;
@@ -32,13 +32,13 @@ public:
     bool Closing() const { return m_closing; }
     QTcpSocket& Socket() const { return *m_socket; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     /// Input is waiting; never emitted once closing.
     void Readable();
     /// The socket has disconnected (emitted once).
     void Gone();
 
-private:
+  private:
     void OnReadyRead();
     void OnBytesWritten();
     void FinishClose();

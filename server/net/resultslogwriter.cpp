@@ -11,8 +11,7 @@ constexpr std::chrono::seconds RetryPause{1};
 
 ResultsLogWriter::ResultsLogWriter(QObject* parent) : QObject(parent), m_thread([this] { WriteLoop(); }) {}
 
-ResultsLogWriter::~ResultsLogWriter()
-{
+ResultsLogWriter::~ResultsLogWriter() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
@@ -21,8 +20,7 @@ ResultsLogWriter::~ResultsLogWriter()
     m_thread.join();
 }
 
-ResultsLogWriter::Ticket ResultsLogWriter::Append(const std::string& path, std::string entry)
-{
+ResultsLogWriter::Ticket ResultsLogWriter::Append(const std::string& path, std::string entry) {
     const Ticket ticket = ++m_lastTicket;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -32,8 +30,7 @@ ResultsLogWriter::Ticket ResultsLogWriter::Append(const std::string& path, std::
     return ticket;
 }
 
-void ResultsLogWriter::WriteLoop()
-{
+void ResultsLogWriter::WriteLoop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     bool failing = false;
     while (true) {
@@ -66,7 +63,8 @@ void ResultsLogWriter::WriteLoop()
             if (!failing) {
                 const QString shownPath = DisplayPath(path);
                 QMetaObject::invokeMethod(
-                    this, [this, shownPath, error] { Q_EMIT WriteFailing(shownPath, error); }, Qt::QueuedConnection);
+                    this, [this, shownPath, error] { Q_EMIT WriteFailing(shownPath, error); },
+                    Qt::QueuedConnection);
             }
             failing = true;
             m_wake.wait_for(lock, RetryPause, [this] { return m_stopping; });
@@ -76,7 +74,8 @@ void ResultsLogWriter::WriteLoop()
         for (std::size_t i = 0; i < count; ++i) {
             const Ticket ticket = m_queue.front().ticket;
             m_queue.pop_front();
-            QMetaObject::invokeMethod(this, [this, ticket] { Q_EMIT Written(ticket); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, ticket] { Q_EMIT Written(ticket); }, Qt::QueuedConnection);
         }
     }
 }

@@ -17,7 +17,7 @@
 /// gives up, with a warning on the standard error.
 class ResultsLogWriter : public QObject {
     Q_OBJECT
-public:
+  public:
     using Ticket = quint64;
 
     explicit ResultsLogWriter(QObject* parent = nullptr);
@@ -26,13 +26,13 @@ public:
     /// Queues the bytes of one entry for the log at a stored path.
     Ticket Append(const std::string& path, std::string entry);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     /// The entry is durably written.
     void Written(ResultsLogWriter::Ticket ticket);
     /// The log at path could not be written; the entries wait and the write is tried again.
     void WriteFailing(const QString& path, const QString& error);
 
-private:
+  private:
     struct Entry {
         Ticket ticket;
         std::string path;

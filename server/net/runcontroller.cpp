@@ -29,11 +29,11 @@ constexpr std::chrono::milliseconds Timer1Interval{500};
 constexpr std::chrono::milliseconds DialogueCloseGuard{30000};
 
 const char* const WaitingText = "Тестирование // Ожидание подключений ";
-const char* const StoppingText = "Завершение тестирования...Подождите, пока пользователи закончат тестирование";
+const char* const StoppingText =
+    "Завершение тестирования...Подождите, пока пользователи закончат тестирование";
 const char* const EndedText = "Тестирование закончено!";
 
-bool ToPort(int32_t number, quint16& port)
-{
+bool ToPort(int32_t number, quint16& port) {
     if (number < 0 || number > 65535)
         return false;
     port = static_cast<quint16>(number);
@@ -44,12 +44,10 @@ bool ToPort(int32_t number, quint16& port)
 
 /// One connection of the dialogue port with the dialogue it carries.
 class DialogueConnection : public PortConnection {
-public:
+  public:
     DialogueConnection(QTcpSocket* socket, ConnectionId id, const TestStore& store, int testCount,
                        RandomSource& random, QObject* parent)
-        : PortConnection(socket, DialogueCloseGuard, parent), Id(id), Engine(store, testCount, random)
-    {
-    }
+        : PortConnection(socket, DialogueCloseGuard, parent), Id(id), Engine(store, testCount, random) {}
 
     const ConnectionId Id;
     DialogueEngine Engine;
@@ -62,7 +60,7 @@ namespace {
 struct PendingFinish {
     ConnectionId Id;
     bool Listed;
-    std::string Line; // the list line it had
+    std::string Line;   // the list line it had
     std::string Result; // the bytes still to send before the close
 };
 
@@ -70,15 +68,12 @@ struct PendingFinish {
 
 struct RunController::Private {
     Private(RunController* owner, TestStore& testStore, PictureLibrary& library, const ServerConfig& settings)
-        : q(owner), store(testStore), pictures(library), config(settings), pictureSender(library)
-    {
-    }
+        : q(owner), store(testStore), pictures(library), config(settings), pictureSender(library) {}
 
     void SetStateText(const char* utf8Text) { Q_EMIT q->StateTextChanged(QString::fromUtf8(utf8Text)); }
     // Shown once the current handler has finished: a message box that runs its own loop must not
     // take socket events in the middle of one.
-    void ReportError(const QString& text)
-    {
+    void ReportError(const QString& text) {
         QTimer::singleShot(0, q, [this, text] { Q_EMIT q->ErrorMessage(text); });
     }
     void DrainLoaderEvents();
@@ -90,7 +85,8 @@ struct RunController::Private {
     void ServerSocketClientRead(DialogueConnection* connection);
     void ServerSocketClientDisconnect(DialogueConnection* connection);
     void ListExaminee(DialogueConnection* connection, const std::string& name);
-    void FinishExaminee(DialogueConnection* connection, const ExamineeResults& results, const std::string& result);
+    void FinishExaminee(DialogueConnection* connection, const ExamineeResults& results,
+                        const std::string& result);
     void LogWritten(ResultsLogWriter::Ticket ticket);
     void LeaveList(ConnectionId id);
     void CloseDialogue(DialogueConnection* connection);
@@ -117,27 +113,29 @@ struct RunController::Private {
     std::map<ResultsLogWriter::Ticket, PendingFinish> pendingFinishes;
 };
 
-RunController::RunController(TestStore& store, PictureLibrary& pictures, const ServerConfig& config, QObject* parent)
-    : QObject(parent), d(std::make_unique<Private>(this, store, pictures, config))
-{
+RunController::RunController(TestStore& store, PictureLibrary& pictures, const ServerConfig& config,
+                             QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(this, store, pictures, config)) {
     d->timer1.setInterval(Timer1Interval);
     connect(&d->timer1, &QTimer::timeout, this, &RunController::PollLoader);
     TakeConnections(d->serverSocket, [this](QTcpSocket* socket) { d->ServerSocketClientConnect(socket); });
     KeepAccepting(d->serverSocket, [this](const QString& error) {
         d->ReportError(QString::fromUtf8("Порт диалога не принимает подключения: ") + error);
     });
-    connect(&d->pictureSender, &PictureSender::ErrorMessage, this, [this](const QString& text) { d->ReportError(text); });
-    connect(&d->logWriter, &ResultsLogWriter::WriteFailing, this, [this](const QString& path, const QString& error) {
-        d->ReportError(QString::fromUtf8("Журнал результатов %1 не записывается: %2. Запись повторяется; "
-                                         "экзаменуемые, закончившие тестирование, ждут своих результатов.")
-                           .arg(path, error));
-    });
+    connect(&d->pictureSender, &PictureSender::ErrorMessage, this,
+            [this](const QString& text) { d->ReportError(text); });
+    connect(&d->logWriter, &ResultsLogWriter::WriteFailing, this,
+            [this](const QString& path, const QString& error) {
+                d->ReportError(
+                    QString::fromUtf8("Журнал результатов %1 не записывается: %2. Запись повторяется; "
+                                      "экзаменуемые, закончившие тестирование, ждут своих результатов.")
+                        .arg(path, error));
+            });
     connect(&d->logWriter, &ResultsLogWriter::Written, this,
             [this](ResultsLogWriter::Ticket ticket) { d->LogWritten(ticket); });
 }
 
-RunController::~RunController()
-{
+RunController::~RunController() {
     // The connections go first, while the tables their handlers use still exist.
     for (auto& [id, connection] : d->sockets) {
         connection->disconnect(this);
@@ -146,30 +144,39 @@ RunController::~RunController()
     d->sockets.clear();
 }
 
-const std::string& RunController::TestingName() const { return d->testingName; }
+const std::string& RunController::TestingName() const {
+    return d->testingName;
+}
 
-void RunController::SetTestingName(const std::string& name) { d->testingName = name; }
+void RunController::SetTestingName(const std::string& name) {
+    d->testingName = name;
+}
 
-RunController::RunState RunController::State() const { return d->state; }
+RunController::RunState RunController::State() const {
+    return d->state;
+}
 
-const ExamineeList& RunController::Examinees() const { return d->examinees; }
+const ExamineeList& RunController::Examinees() const {
+    return d->examinees;
+}
 
-void RunController::SetFinishedCount(int count) { d->examinees.SetFinishedCount(count); }
+void RunController::SetFinishedCount(int count) {
+    d->examinees.SetFinishedCount(count);
+}
 
-quint16 RunController::DialoguePort() const
-{
+quint16 RunController::DialoguePort() const {
     return d->serverSocket.isListening() ? d->serverSocket.serverPort() : 0;
 }
 
-quint16 RunController::PicturePort() const { return d->pictureSender.Port(); }
+quint16 RunController::PicturePort() const {
+    return d->pictureSender.Port();
+}
 
-void RunController::SetPictureSilenceTimeout(std::chrono::milliseconds timeout)
-{
+void RunController::SetPictureSilenceTimeout(std::chrono::milliseconds timeout) {
     d->pictureSender.SetSilenceTimeout(timeout);
 }
 
-void RunController::Start(int testCount, bool writeTestingFile)
-{
+void RunController::Start(int testCount, bool writeTestingFile) {
     if (d->state == RunState::Loading || d->state == RunState::Running || d->state == RunState::Stopping)
         return;
     if (testCount < 1 || testCount > Limits::MaxTests)
@@ -189,8 +196,7 @@ void RunController::Start(int testCount, bool writeTestingFile)
     d->timer1.start();
 }
 
-void RunController::PollLoader()
-{
+void RunController::PollLoader() {
     if (!d->loader || !d->loader->isFinished() || !d->timer1.isActive())
         return;
     d->timer1.stop();
@@ -209,11 +215,11 @@ void RunController::PollLoader()
     Q_EMIT PortsOpened();
     d->SetStateText(WaitingText);
     if (!d->loader->MissingPictures().empty())
-        Q_EMIT MissingPictures(QStringList(d->loader->MissingPictures().begin(), d->loader->MissingPictures().end()));
+        Q_EMIT MissingPictures(
+            QStringList(d->loader->MissingPictures().begin(), d->loader->MissingPictures().end()));
 }
 
-void RunController::Stop()
-{
+void RunController::Stop() {
     if (d->state != RunState::Running)
         return;
     d->accepting = false;
@@ -223,8 +229,7 @@ void RunController::Stop()
         End();
 }
 
-void RunController::Disconnect(int selectedIndex)
-{
+void RunController::Disconnect(int selectedIndex) {
     if (selectedIndex >= 0 && selectedIndex < d->examinees.Count()) {
         const auto found = d->sockets.find(d->examinees.ConnectionAt(selectedIndex));
         if (found != d->sockets.end())
@@ -234,8 +239,7 @@ void RunController::Disconnect(int selectedIndex)
         End();
 }
 
-void RunController::End()
-{
+void RunController::End() {
     if (d->state != RunState::Running && d->state != RunState::Stopping)
         return;
     d->SetStateText(EndedText);
@@ -253,8 +257,7 @@ void RunController::End()
     Q_EMIT RunEnded();
 }
 
-void RunController::Private::DrainLoaderEvents()
-{
+void RunController::Private::DrainLoaderEvents() {
     if (!loader)
         return;
     for (const LoaderEvent& event : loader->TakeEvents()) {
@@ -265,24 +268,26 @@ void RunController::Private::DrainLoaderEvents()
     }
 }
 
-void RunController::Private::FailStart(const QString& message)
-{
+void RunController::Private::FailStart(const QString& message) {
     state = RunState::Idle;
     accepting = false;
     Q_EMIT q->StateTextChanged(message);
     Q_EMIT q->LoadFailed(message);
 }
 
-bool RunController::Private::OpenPorts(QString& error)
-{
+bool RunController::Private::OpenPorts(QString& error) {
     quint16 dialoguePort = 0;
     quint16 picturePort = 0;
     if (!ToPort(config.DialoguePort, dialoguePort) || !ToPort(config.PicturePort, picturePort)) {
-        error = QString::fromUtf8("Недопустимый номер порта: %1, %2").arg(config.DialoguePort).arg(config.PicturePort);
+        error = QString::fromUtf8("Недопустимый номер порта: %1, %2")
+                    .arg(config.DialoguePort)
+                    .arg(config.PicturePort);
         return false;
     }
     if (!serverSocket.listen(QHostAddress::Any, dialoguePort)) {
-        error = QString::fromUtf8("Не удалось открыть порт диалога %1: %2").arg(dialoguePort).arg(serverSocket.errorString());
+        error = QString::fromUtf8("Не удалось открыть порт диалога %1: %2")
+                    .arg(dialoguePort)
+                    .arg(serverSocket.errorString());
         return false;
     }
     // The picture port of an earlier run is still open and stays as it is.
@@ -295,27 +300,26 @@ bool RunController::Private::OpenPorts(QString& error)
     return true;
 }
 
-void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket)
-{
+void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket) {
     auto* connection = new DialogueConnection(socket, ++lastId, store, testCount, random, q);
     sockets.emplace(connection->Id, connection);
-    QObject::connect(connection, &PortConnection::Readable, q, [this, connection] { ServerSocketClientRead(connection); });
-    QObject::connect(connection, &PortConnection::Gone, q, [this, connection] { ServerSocketClientDisconnect(connection); });
+    QObject::connect(connection, &PortConnection::Readable, q,
+                     [this, connection] { ServerSocketClientRead(connection); });
+    QObject::connect(connection, &PortConnection::Gone, q,
+                     [this, connection] { ServerSocketClientDisconnect(connection); });
     connection->Send(connection->Engine.Open().Send);
     ServerSocketAccept(connection);
 }
 
-void RunController::Private::ServerSocketAccept(DialogueConnection* connection)
-{
+void RunController::Private::ServerSocketAccept(DialogueConnection* connection) {
     if (!accepting)
         connection->CloseAfterWrite();
 }
 
-void RunController::Private::ServerSocketClientRead(DialogueConnection* connection)
-{
+void RunController::Private::ServerSocketClientRead(DialogueConnection* connection) {
     const QByteArray bytes = connection->Socket().readAll();
-    const std::vector<DialogueReply> replies =
-        connection->Engine.Receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::vector<DialogueReply> replies = connection->Engine.Receive(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     for (const DialogueReply& reply : replies) {
         if (reply.Listed)
             ListExaminee(connection, *reply.Listed);
@@ -329,14 +333,12 @@ void RunController::Private::ServerSocketClientRead(DialogueConnection* connecti
     }
 }
 
-void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* connection)
-{
+void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* connection) {
     LeaveList(connection->Id);
     sockets.erase(connection->Id);
 }
 
-void RunController::Private::ListExaminee(DialogueConnection* connection, const std::string& name)
-{
+void RunController::Private::ListExaminee(DialogueConnection* connection, const std::string& name) {
     const QString address = PeerAddressText(connection->Socket());
     examinees.Add(connection->Id, name, address.toStdString());
     Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
@@ -351,10 +353,10 @@ void RunController::Private::ListExaminee(DialogueConnection* connection, const 
 }
 
 void RunController::Private::FinishExaminee(DialogueConnection* connection, const ExamineeResults& results,
-                                            const std::string& result)
-{
+                                            const std::string& result) {
     const int index = examinees.IndexOf(connection->Id);
-    PendingFinish finish{connection->Id, index >= 0, index >= 0 ? examinees.Line(index) : std::string(), result};
+    PendingFinish finish{connection->Id, index >= 0, index >= 0 ? examinees.Line(index) : std::string(),
+                         result};
     if (examinees.Finish(connection->Id))
         Q_EMIT q->ExamineeRemoved(index);
     else
@@ -362,12 +364,12 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
     // The last result goes out only once the entry is on the disk: whoever saw a result is in the log.
     connection->AwaitingLog = true;
     const ResultsLogWriter::Ticket ticket =
-        logWriter.Append(ResultsLogPath(config, testingName), ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
+        logWriter.Append(ResultsLogPath(config, testingName),
+                         ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
     pendingFinishes.emplace(ticket, std::move(finish));
 }
 
-void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket)
-{
+void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket) {
     const auto found = pendingFinishes.find(ticket);
     if (found == pendingFinishes.end())
         return;
@@ -385,8 +387,7 @@ void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket)
         q->End();
 }
 
-void RunController::Private::LeaveList(ConnectionId id)
-{
+void RunController::Private::LeaveList(ConnectionId id) {
     const int index = examinees.IndexOf(id);
     if (index < 0)
         return;
@@ -396,8 +397,7 @@ void RunController::Private::LeaveList(ConnectionId id)
     Q_EMIT q->ExamineeLeft(line);
 }
 
-void RunController::Private::CloseDialogue(DialogueConnection* connection)
-{
+void RunController::Private::CloseDialogue(DialogueConnection* connection) {
     // The examinee leaves the list at the close, not when the last bytes have gone.
     LeaveList(connection->Id);
     connection->CloseAfterWrite();

@@ -20,7 +20,7 @@ struct TestStore;
 /// caller turns into the state bar, the examinee list and message boxes.
 class RunController : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class RunState { Idle, Loading, Running, Stopping, Ended };
 
     /// The store's slots 1..n hold the tests of the testing (TestPath, ChosenSetting); a run loads
@@ -57,7 +57,7 @@ public:
     /// Picture connections that receive nothing for this time are closed (30 s unless set).
     void SetPictureSilenceTimeout(std::chrono::milliseconds timeout);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     /// Every state text of the run: "Чтение теста", "Загрузка данных", "Тестирование // Ожидание
     /// подключений ", ... (panel 1 of the state bar; one line each in headless mode).
     void StateTextChanged(const QString& text);
@@ -83,7 +83,7 @@ Q_SIGNALS:
     /// after the handler that met it has finished.
     void ErrorMessage(const QString& text);
 
-private:
+  private:
     struct Private;
     std::unique_ptr<Private> d;
 };

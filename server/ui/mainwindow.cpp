@@ -38,10 +38,11 @@ constexpr int ClientWidth = 536;
 constexpr int ClientHeight = 308;
 constexpr int StatusHeight = 19;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-QString AboutText()
-{
+QString AboutText() {
     const QString gap(33, QLatin1Char(' '));
     return Text(Caption) + QLatin1Char('\n') + Text("Автор : коллектив разработчиков тестирующей системы") +
            QLatin1Char('\n') + Text("Версия :") + gap + QLatin1String(TS_VERSION) + QLatin1Char('\n') +
@@ -49,14 +50,12 @@ QString AboutText()
 }
 
 // The name of a stored path's file, after its last backslash.
-std::string FileNameOfPath(const std::string& path)
-{
+std::string FileNameOfPath(const std::string& path) {
     const std::size_t slash = path.rfind('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-QLabel* StatusPanel(QFrame* bar, int left, int width, const char* text)
-{
+QLabel* StatusPanel(QFrame* bar, int left, int width, const char* text) {
     auto* panel = new QLabel(Text(text), bar);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setGeometry(left, 2, width, StatusHeight - 3);
@@ -65,8 +64,7 @@ QLabel* StatusPanel(QFrame* bar, int left, int width, const char* text)
 
 // A status bar of fixed panels; the last one reaches the right edge, as a status bar's last panel does.
 QFrame* StatusBar(QWidget* parent, const char* name, int top,
-                  std::initializer_list<std::pair<int, const char*>> panels, QLabel** out)
-{
+                  std::initializer_list<std::pair<int, const char*>> panels, QLabel** out) {
     auto* bar = new QFrame(parent);
     bar->setObjectName(QString::fromLatin1(name));
     bar->setGeometry(0, top, ClientWidth, StatusHeight);
@@ -81,8 +79,7 @@ QFrame* StatusBar(QWidget* parent, const char* name, int top,
     return bar;
 }
 
-template <class W> W* Place(W* widget, const char* name, int left, int top, int width, int height)
-{
+template <class W> W* Place(W* widget, const char* name, int left, int top, int width, int height) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(left, top, width, height);
     return widget;
@@ -92,8 +89,7 @@ template <class W> W* Place(W* widget, const char* name, int left, int top, int 
 
 TForm1::TForm1(TestStore& store, PictureLibrary& pictures, ServerConfig& config, UiPrompts* prompts,
                QWidget* parent)
-    : QMainWindow(parent), m_store(store), m_config(config)
-{
+    : QMainWindow(parent), m_store(store), m_config(config) {
     if (!prompts) {
         m_ownPrompts = std::make_unique<WidgetPrompts>(this);
         prompts = m_ownPrompts.get();
@@ -105,15 +101,13 @@ TForm1::TForm1(TestStore& store, PictureLibrary& pictures, ServerConfig& config,
     ApplyRunCommandRule();
 }
 
-TForm1::~TForm1()
-{
+TForm1::~TForm1() {
     // The controller may still report while it shuts its run down; the controls must not hear it.
     m_run->disconnect(this);
     m_run.reset();
 }
 
-void TForm1::BuildControls()
-{
+void TForm1::BuildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Text(Caption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -202,8 +196,7 @@ void TForm1::BuildControls()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TForm1::ConnectRun()
-{
+void TForm1::ConnectRun() {
     RunController* run = m_run.get();
     const auto on = [this](auto signal, auto slot) {
         connect(m_run.get(), signal, this, [this, slot](auto... args) { Guarded([&] { slot(args...); }); });
@@ -264,8 +257,7 @@ void TForm1::ConnectRun()
     on(&RunController::ErrorMessage, [this](const QString& text) { m_prompts->message(text); });
 }
 
-void TForm1::Guarded(const std::function<void()>& body)
-{
+void TForm1::Guarded(const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& error) {
@@ -274,21 +266,20 @@ void TForm1::Guarded(const std::function<void()>& body)
     ApplyRunCommandRule();
 }
 
-void TForm1::ApplyRunCommandRule()
-{
+void TForm1::ApplyRunCommandRule() {
     RunTestingMenu->setEnabled(!RunTesting->isHidden() && RunTesting->isEnabled());
 }
 
-void TForm1::SetStateText(const QString& text) { StatusSostPanels[1]->setText(text); }
+void TForm1::SetStateText(const QString& text) {
+    StatusSostPanels[1]->setText(text);
+}
 
-int TForm1::SelectedTest() const
-{
+int TForm1::SelectedTest() const {
     const QList<QListWidgetItem*> selected = TestsList->selectedItems();
     return selected.isEmpty() ? 0 : TestsList->row(selected.first()) + 1;
 }
 
-void TForm1::showEvent(QShowEvent* event)
-{
+void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
@@ -296,24 +287,21 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
-void TForm1::FormShow()
-{
+void TForm1::FormShow() {
     Guarded([this] {
         m_run->SetTestingName(std::string());
         ReadServerIni("server.ini", m_config);
     });
 }
 
-bool TForm1::TestLimitReached()
-{
+bool TForm1::TestLimitReached() {
     if (TestsList->count() < Limits::MaxTests)
         return false;
     m_prompts->message(TestLimitText().ToQString());
     return true;
 }
 
-void TForm1::AddTestClick()
-{
+void TForm1::AddTestClick() {
     Guarded([this] {
         if (TestLimitReached())
             return;
@@ -322,8 +310,7 @@ void TForm1::AddTestClick()
     });
 }
 
-void TForm1::AddChosenTest(const QString& path)
-{
+void TForm1::AddChosenTest(const QString& path) {
     if (TestLimitReached())
         return;
     const std::string stored = NativeToStored(path.toStdString());
@@ -341,8 +328,7 @@ void TForm1::AddChosenTest(const QString& path)
         m_prompts->message(Text(ErrorText::FileError));
 }
 
-void TForm1::DelTestClick()
-{
+void TForm1::DelTestClick() {
     Guarded([this] {
         const int s = SelectedTest() - 1;
         if (s >= 0) {
@@ -359,8 +345,7 @@ void TForm1::DelTestClick()
     });
 }
 
-void TForm1::TestsListClick()
-{
+void TForm1::TestsListClick() {
     Guarded([this] {
         const int k = SelectedTest();
         if (k == 0)
@@ -391,8 +376,7 @@ void TForm1::TestsListClick()
     });
 }
 
-void TForm1::TestSettBoxChange()
-{
+void TForm1::TestSettBoxChange() {
     Guarded([this] {
         const int k = SelectedTest();
         const int e = TestSettBox->currentIndex();
@@ -401,8 +385,7 @@ void TForm1::TestSettBoxChange()
     });
 }
 
-void TForm1::NewtestingClick()
-{
+void TForm1::NewtestingClick() {
     Guarded([this] {
         m_run->SetTestingName(std::string());
         m_run->SetFinishedCount(0);
@@ -420,8 +403,7 @@ void TForm1::NewtestingClick()
     });
 }
 
-void TForm1::OpenTestingClick()
-{
+void TForm1::OpenTestingClick() {
     Guarded([this] {
         const QString workDir = QString::fromStdString(StoredToNative(WorkDirectory(m_config)));
         m_prompts->openFileName(Text("Открыть тестирование"), workDir, Text(TestingFilter),
@@ -429,8 +411,7 @@ void TForm1::OpenTestingClick()
     });
 }
 
-void TForm1::OpenChosenTesting(const QString& path)
-{
+void TForm1::OpenChosenTesting(const QString& path) {
     const std::string stored = NativeToStored(path.toStdString());
     if (UpCaseCyrText(DirOfPath(stored)) != UpCaseCyrText(WorkDirectory(m_config))) {
         m_prompts->message(Text("Вы не можете выбрать файл тестирования из другого каталога"));
@@ -469,15 +450,15 @@ void TForm1::OpenChosenTesting(const QString& path)
     m_run->SetFinishedCount(entries);
 }
 
-void TForm1::N6Click()
-{
+void TForm1::N6Click() {
     Guarded([this] { m_prompts->message(AboutText()); });
 }
 
-void TForm1::RunTestingMenuClick() { RunTestingClick(); }
+void TForm1::RunTestingMenuClick() {
+    RunTestingClick();
+}
 
-void TForm1::RunTestingClick()
-{
+void TForm1::RunTestingClick() {
     Guarded([this] {
         if (RunTesting->isHidden() || !RunTesting->isEnabled())
             return;
@@ -488,8 +469,7 @@ void TForm1::RunTestingClick()
     });
 }
 
-void TForm1::AskTestingName()
-{
+void TForm1::AskTestingName() {
     m_prompts->inputText(Text("Имя тестирования"), Text("Укажите имя тестирования"),
                          [this](const QString& name) {
                              Guarded([&] {
@@ -505,8 +485,7 @@ void TForm1::AskTestingName()
                          });
 }
 
-void TForm1::StartRun(bool nameJustGiven)
-{
+void TForm1::StartRun(bool nameJustGiven) {
     m_composingBeforeRun = !AddTest->isHidden();
     try {
         m_run->Start(TestsList->count(), nameJustGiven);
@@ -520,8 +499,7 @@ void TForm1::StartRun(bool nameJustGiven)
         ShowRunLoading();
 }
 
-void TForm1::ShowRunLoading()
-{
+void TForm1::ShowRunLoading() {
     ToolBar1->setEnabled(false);
     AddTest->hide();
     DelTest->hide();
@@ -536,8 +514,7 @@ void TForm1::ShowRunLoading()
     StatusTestsPanels[2]->clear();
 }
 
-void TForm1::ShowRunIdle()
-{
+void TForm1::ShowRunIdle() {
     LoadProgressBar->hide();
     ToolBar1->setEnabled(true);
     ClientList->hide();
@@ -547,8 +524,7 @@ void TForm1::ShowRunIdle()
     StopTesting->setEnabled(true);
 }
 
-void TForm1::StopTestingClick()
-{
+void TForm1::StopTestingClick() {
     Guarded([this] {
         // Before the controller: with nobody listed it ends the run at once and shows the button again.
         StopTesting->setEnabled(false);
@@ -558,28 +534,24 @@ void TForm1::StopTestingClick()
     });
 }
 
-void TForm1::DisconnectClientClick()
-{
+void TForm1::DisconnectClientClick() {
     Guarded([this] {
         const QList<QListWidgetItem*> selected = ClientList->selectedItems();
         m_run->Disconnect(selected.isEmpty() ? -1 : ClientList->row(selected.first()));
     });
 }
 
-void TForm1::ToolButton2Click()
-{
+void TForm1::ToolButton2Click() {
     Guarded([this] { ShowProtocolWindow(); });
 }
 
-void TForm1::ShowProtocolWindow()
-{
+void TForm1::ShowProtocolWindow() {
     if (!m_protoform)
         m_protoform = new Tprotoform(m_config, m_prompts, nullptr, this);
     m_protoform->ShowProtocol();
 }
 
-void TForm1::ExitMenuClick()
-{
+void TForm1::ExitMenuClick() {
     Guarded([this] {
         const RunController::RunState state = m_run->State();
         if (state == RunController::RunState::Idle || state == RunController::RunState::Ended)

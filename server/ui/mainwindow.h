@@ -51,22 +51,22 @@ class TForm1 : public QMainWindow {
     QToolButton* OpenTesting; // open a testing (picture only)
     QToolButton* ToolButton2; // tool tip "Отчёт": the protocol window
     // Composing: the tests and the setting block of the selected one
-    QLabel* Label1;            // "Тесты для прохождения"
+    QLabel* Label1; // "Тесты для прохождения"
     QListWidget* TestsList;
-    QToolButton* AddTest;      // tool tip "Добавить тест"
-    QToolButton* DelTest;      // tool tip "Удалить тест"
-    QLabel* TestSettLabel;     // "Настройка теста"
+    QToolButton* AddTest;  // tool tip "Добавить тест"
+    QToolButton* DelTest;  // tool tip "Удалить тест"
+    QLabel* TestSettLabel; // "Настройка теста"
     QComboBox* TestSettBox;
-    QPushButton* RunTesting;   // "Начать тестирование"
+    QPushButton* RunTesting; // "Начать тестирование"
     // Running: the examinees
-    QPushButton* StopTesting;      // "Завершить тестирование"
+    QPushButton* StopTesting; // "Завершить тестирование"
     QListWidget* ClientList;
     QPushButton* DisconnectClient; // "Отключить"
     // Status bars
     QFrame* StatusTests;
     QLabel* StatusTestsPanels[5]; // " Тестов", count, free, "Протестировалось", count
     QFrame* StatusSost;
-    QLabel* StatusSostPanels[2];  // " Состояние", the run's state ("Тестирование не запущено")
+    QLabel* StatusSostPanels[2]; // " Состояние", the run's state ("Тестирование не запущено")
     QProgressBar* LoadProgressBar; // "Тесты: %v из %m", then "Рисунки: %v из %m"
 
   public Q_SLOTS:

@@ -26,8 +26,7 @@ constexpr int ColumnCount = 3;
 constexpr int SectionWidth = 181;
 constexpr int RowHeight = 16;
 
-QString Text(const char* utf8)
-{
+QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
@@ -36,9 +35,9 @@ const char* const SortOrderEntries[] = {"В порядке тестирован�
 
 } // namespace
 
-void WidgetReportPrompts::saveFileName(const QString& dir, const QString& filter, const QString& defaultSuffix,
-                                       std::function<void(const QString& path)> chosen)
-{
+void WidgetReportPrompts::saveFileName(const QString& dir, const QString& filter,
+                                       const QString& defaultSuffix,
+                                       std::function<void(const QString& path)> chosen) {
     auto* dialog = new QFileDialog(m_parent, QString(), dir, filter);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -49,36 +48,29 @@ void WidgetReportPrompts::saveFileName(const QString& dir, const QString& filter
     dialog->show();
 }
 
-bool WidgetReportPrompts::openDocument(const QString& nativePath)
-{
+bool WidgetReportPrompts::openDocument(const QString& nativePath) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(nativePath));
 }
 
 ProtocolTableModel::ProtocolTableModel(const Protocol& protocol, QObject* parent)
-    : QAbstractTableModel(parent), m_protocol(protocol)
-{
-}
+    : QAbstractTableModel(parent), m_protocol(protocol) {}
 
-void ProtocolTableModel::ShowRows(int rows, SortOrder order)
-{
+void ProtocolTableModel::ShowRows(int rows, SortOrder order) {
     beginResetModel();
     m_rows = rows;
     m_order = order;
     endResetModel();
 }
 
-int ProtocolTableModel::rowCount(const QModelIndex& parent) const
-{
+int ProtocolTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows;
 }
 
-int ProtocolTableModel::columnCount(const QModelIndex& parent) const
-{
+int ProtocolTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant ProtocolTableModel::data(const QModelIndex& index, int role) const
-{
+QVariant ProtocolTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows)
         return QVariant();
     const TLogentry& entry = m_protocol.RowEntry(m_order, index.row() + 1);
@@ -98,11 +90,11 @@ QVariant ProtocolTableModel::data(const QModelIndex& index, int role) const
     return cell;
 }
 
-Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPrompts* reportPrompts, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_config(config), m_protocol(config.Key)
-{
+Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPrompts* reportPrompts,
+                       QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_config(config), m_protocol(config.Key) {
     if (!prompts) {
         m_ownPrompts = std::make_unique<WidgetPrompts>(this);
         prompts = m_ownPrompts.get();
@@ -193,27 +185,23 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
 
 Tprotoform::~Tprotoform() = default;
 
-void Tprotoform::ShowProtocol()
-{
+void Tprotoform::ShowProtocol() {
     setWindowModality(Qt::ApplicationModal);
     show();
 }
 
-void Tprotoform::showEvent(QShowEvent* event)
-{
+void Tprotoform::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);
 }
 
-void Tprotoform::done(int result)
-{
+void Tprotoform::done(int result) {
     FormClose();
     QDialog::done(result);
 }
 
-void Tprotoform::FormShow()
-{
+void Tprotoform::FormShow() {
     m_testingNames = ListTestings(WorkDirectory(m_config));
     ComboBox1->clear();
     for (const std::string& name : m_testingNames)
@@ -223,8 +211,7 @@ void Tprotoform::FormShow()
     ClearWindow();
 }
 
-void Tprotoform::ComboBox1Change(int index)
-{
+void Tprotoform::ComboBox1Change(int index) {
     if (index < 0 || index >= static_cast<int>(m_testingNames.size()))
         return;
     const std::string& name = m_testingNames[static_cast<std::size_t>(index)];
@@ -251,8 +238,7 @@ void Tprotoform::ComboBox1Change(int index)
     EnableReportControls(true);
 }
 
-void Tprotoform::ComboBox2Change(int index)
-{
+void Tprotoform::ComboBox2Change(int index) {
     if (index < 0)
         return;
     m_sortOrder = static_cast<SortOrder>(index);
@@ -260,8 +246,7 @@ void Tprotoform::ComboBox2Change(int index)
     ShowEntries();
 }
 
-void Tprotoform::HeaderControl1SectionClick(int section)
-{
+void Tprotoform::HeaderControl1SectionClick(int section) {
     if (section == 0) {
         m_sortOrder = static_cast<SortOrder>((static_cast<int>(m_sortOrder) + 1) % 3);
         m_protocol.SortEntriesByName();
@@ -270,20 +255,17 @@ void Tprotoform::HeaderControl1SectionClick(int section)
     ComboBox2->setCurrentIndex(static_cast<int>(m_sortOrder));
 }
 
-void Tprotoform::HeaderControl1SectionResize(int, int, int)
-{
+void Tprotoform::HeaderControl1SectionResize(int, int, int) {
     for (int column = 0; column < ColumnCount; ++column)
         m_columnWidths[static_cast<std::size_t>(column)] = HeaderControl1->sectionSize(column);
     ApplyColumnWidths();
 }
 
-void Tprotoform::FormClose()
-{
+void Tprotoform::FormClose() {
     m_model->ShowRows(0, m_sortOrder);
 }
 
-void Tprotoform::Button1Click()
-{
+void Tprotoform::Button1Click() {
     const std::string path = ReportPath(m_config, m_loadedName);
     try {
         WriteHtmlReport(path, m_protocol, m_sortOrder, CheckBox1->isChecked());
@@ -295,8 +277,7 @@ void Tprotoform::Button1Click()
         m_prompts->message(Text("Невозможно выполнить ShellExecute !"));
 }
 
-void Tprotoform::Button2Click()
-{
+void Tprotoform::Button2Click() {
     m_reportPrompts->saveFileName(QDir::currentPath(), Text("Отчёты в html (*.html)"), QStringLiteral("html"),
                                   [this](const QString& file) {
                                       try {
@@ -308,8 +289,7 @@ void Tprotoform::Button2Click()
                                   });
 }
 
-void Tprotoform::ShowEntries()
-{
+void Tprotoform::ShowEntries() {
     m_model->ShowRows(m_protocol.EntryCount(), m_sortOrder);
     ApplyColumnWidths();
     for (int section = 0; section < ColumnCount; ++section)
@@ -322,8 +302,7 @@ void Tprotoform::ShowEntries()
 
 // Showing, a failed load and the start all leave the same state: no rows, the log order, the plain
 // captions and the report controls disabled.
-void Tprotoform::ClearWindow()
-{
+void Tprotoform::ClearWindow() {
     m_protocol.Clear();
     m_loadedName.clear();
     m_sortOrder = SortOrder::LogOrder;
@@ -332,8 +311,7 @@ void Tprotoform::ClearWindow()
     EnableReportControls(false);
 }
 
-void Tprotoform::EnableReportControls(bool enabled)
-{
+void Tprotoform::EnableReportControls(bool enabled) {
     ComboBox2->setEnabled(enabled);
     Button1->setEnabled(enabled);
     Button2->setEnabled(enabled);
@@ -343,13 +321,11 @@ void Tprotoform::EnableReportControls(bool enabled)
 // The grid's columns start narrower than the header's sections, as designed, and take the sections'
 // widths from the first resize on. A model reset gives the columns their default width back, so the
 // widths are applied again after each one.
-void Tprotoform::ApplyColumnWidths()
-{
+void Tprotoform::ApplyColumnWidths() {
     for (int column = 0; column < ColumnCount; ++column)
         Table->setColumnWidth(column, m_columnWidths[static_cast<std::size_t>(column)]);
 }
 
-void Tprotoform::ReportError(const std::exception& error)
-{
+void Tprotoform::ReportError(const std::exception& error) {
     m_prompts->message(QString::fromUtf8(error.what()));
 }

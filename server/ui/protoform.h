@@ -24,7 +24,7 @@ class UiPrompts;
 /// The two desktop services of the report buttons that UiPrompts does not offer: the save dialog
 /// and opening a written file with the desktop's default program. Tests replace it.
 class ReportPrompts {
-public:
+  public:
     virtual ~ReportPrompts() = default;
     /// A file-save dialog starting in dir, with a Qt name filter and a suffix added to a name typed
     /// without one; it asks before overwriting. chosen() gets the native path, and never runs when the
@@ -37,13 +37,13 @@ public:
 
 /// The real save dialog (application-modal, no nested event loop) and QDesktopServices.
 class WidgetReportPrompts : public ReportPrompts {
-public:
+  public:
     explicit WidgetReportPrompts(QWidget* parent) : m_parent(parent) {}
     void saveFileName(const QString& dir, const QString& filter, const QString& defaultSuffix,
                       std::function<void(const QString& path)> chosen) override;
     bool openDocument(const QString& nativePath) override;
 
-private:
+  private:
     QWidget* m_parent;
 };
 
@@ -51,7 +51,7 @@ private:
 /// SortOrder: name, the percentages ("85% 70%") and the grades ("4 3") of the tests.
 class ProtocolTableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit ProtocolTableModel(const Protocol& protocol, QObject* parent = nullptr);
 
     /// Shows the protocol's entries in an order; rows 0 empties the table.
@@ -61,7 +61,7 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-private:
+  private:
     const Protocol& m_protocol;
     int m_rows = 0;
     SortOrder m_order = SortOrder::LogOrder;
@@ -72,11 +72,11 @@ private:
 /// design names. It is made once, hidden, and shown again for every look at the results.
 class Tprotoform : public QDialog {
     Q_OBJECT
-public:
+  public:
     /// config lives as long as the program; prompts and reportPrompts (not owned) replace the real
     /// dialogs, nullptr keeps them.
-    Tprotoform(const ServerConfig& config, UiPrompts* prompts = nullptr, ReportPrompts* reportPrompts = nullptr,
-               QWidget* parent = nullptr);
+    Tprotoform(const ServerConfig& config, UiPrompts* prompts = nullptr,
+               ReportPrompts* reportPrompts = nullptr, QWidget* parent = nullptr);
     ~Tprotoform() override;
 
     /// Shows the window application-modal; it hides again when closed. The caller's event loop keeps
@@ -99,7 +99,7 @@ public:
 
     const Protocol& LoadedProtocol() const { return m_protocol; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void FormShow();
     void ComboBox1Change(int index);
     void ComboBox2Change(int index);
@@ -110,11 +110,11 @@ public Q_SLOTS:
     void Button2Click();
     void ShowEntries();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
-private:
+  private:
     void ClearWindow();
     void EnableReportControls(bool enabled);
     void ApplyColumnWidths();

@@ -8,24 +8,23 @@
 namespace {
 
 // The dialog runs in the application's one event loop: shown application-modal, deleted when closed.
-void ShowModal(QDialog* dialog)
-{
+void ShowModal(QDialog* dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
 }
 
-QString Caption(QWidget* parent) { return parent ? parent->window()->windowTitle() : QString(); }
+QString Caption(QWidget* parent) {
+    return parent ? parent->window()->windowTitle() : QString();
+}
 
 } // namespace
 
-void WidgetPrompts::message(const QString& text)
-{
+void WidgetPrompts::message(const QString& text) {
     ShowModal(new QMessageBox(QMessageBox::NoIcon, Caption(m_parent), text, QMessageBox::Ok, m_parent));
 }
 
-void WidgetPrompts::question(const QString& text, std::function<void()> yes)
-{
+void WidgetPrompts::question(const QString& text, std::function<void()> yes) {
     auto* box = new QMessageBox(QMessageBox::Question, Caption(m_parent), text,
                                 QMessageBox::Yes | QMessageBox::No, m_parent);
     QObject::connect(box, &QDialog::finished, box, [box, yes = std::move(yes)] {
@@ -36,8 +35,7 @@ void WidgetPrompts::question(const QString& text, std::function<void()> yes)
 }
 
 void WidgetPrompts::inputText(const QString& caption, const QString& prompt,
-                              std::function<void(const QString& text)> entered)
-{
+                              std::function<void(const QString& text)> entered) {
     auto* box = new QInputDialog(m_parent);
     box->setInputMode(QInputDialog::TextInput);
     box->setWindowTitle(caption);
@@ -47,8 +45,7 @@ void WidgetPrompts::inputText(const QString& caption, const QString& prompt,
 }
 
 void WidgetPrompts::openFileName(const QString& caption, const QString& dir, const QString& filter,
-                                 std::function<void(const QString& path)> chosen)
-{
+                                 std::function<void(const QString& path)> chosen) {
     auto* dialog = new QFileDialog(m_parent, caption, dir, filter);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);

@@ -166,8 +166,8 @@ TEST_F(Station, SettingsGiveColoursAndFonts) {
     EXPECT_EQ(question.color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(question.color(QPalette::WindowText), QColor(0, 255, 0));
     EXPECT_EQ(window->QuestionText->font().pointSize(), 14);
-    for (QLabel* text : {static_cast<QLabel*>(window->Pool->ChoiceRows[1].Text), window->Pool->LeftRows[11].Text,
-                         window->Pool->RightRows[5].Text}) {
+    for (QLabel* text : {static_cast<QLabel*>(window->Pool->ChoiceRows[1].Text),
+                         window->Pool->LeftRows[11].Text, window->Pool->RightRows[5].Text}) {
         EXPECT_EQ(text->palette().color(QPalette::Window), QColor(0, 0, 255));
         EXPECT_EQ(text->palette().color(QPalette::WindowText), QColor(255, 255, 0));
         EXPECT_EQ(text->font().family(), QStringLiteral("DejaVu Serif"));

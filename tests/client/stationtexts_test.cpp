@@ -1,7 +1,7 @@
 #include "apperror.h"
 #include "cp1251.h"
-#include "stationtexts.h"
 #include "poollayout.h"
+#include "stationtexts.h"
 #include "wraptext.h"
 
 #include <gtest/gtest.h>

@@ -8,16 +8,14 @@ namespace {
 
 const CipherKey Key = CipherKey::BuiltIn();
 
-std::string AllBytes()
-{
+std::string AllBytes() {
     std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
     return bytes;
 }
 
-TEST(Cipher, RoundTripOfEveryByteAndLongLines)
-{
+TEST(Cipher, RoundTripOfEveryByteAndLongLines) {
     const std::string plain = AllBytes() + AllBytes(); // 512 bytes: the key wraps four times
     const std::string encoded = EncodeCryptedLine(plain, Key);
     ASSERT_EQ(encoded.size(), 2 * plain.size());
@@ -29,8 +27,7 @@ TEST(Cipher, RoundTripOfEveryByteAndLongLines)
     EXPECT_EQ(DecodeCryptedLine(encoded, Key), plain);
 }
 
-TEST(Cipher, DecodingIntoAKeptBufferReplacesItsContent)
-{
+TEST(Cipher, DecodingIntoAKeptBufferReplacesItsContent) {
     // Lengths around the turns of the key, each decoded over what the previous one left.
     const std::string plain = AllBytes() + AllBytes();
     std::string buffer(1000, 'x');
@@ -42,24 +39,21 @@ TEST(Cipher, DecodingIntoAKeptBufferReplacesItsContent)
     }
 }
 
-TEST(Cipher, OnlyHighNibblesCarryInformation)
-{
+TEST(Cipher, OnlyHighNibblesCarryInformation) {
     std::string encoded = EncodeCryptedLine("Testing", Key);
     for (char& c : encoded)
         c = static_cast<char>((static_cast<unsigned char>(c) & 0xF0) | 0x07);
     EXPECT_EQ(DecodeCryptedLine(encoded, Key), "Testing");
 }
 
-TEST(Cipher, OddAndShortLines)
-{
+TEST(Cipher, OddAndShortLines) {
     EXPECT_EQ(DecodeCryptedLine("", Key), "");
     EXPECT_EQ(DecodeCryptedLine("A", Key), "");
     const std::string encoded = EncodeCryptedLine("ab", Key);
     EXPECT_EQ(DecodeCryptedLine(encoded + "Z", Key), "ab");
 }
 
-TEST(Cipher, KeyIndexRestartsEveryLineAndWrapsAt129)
-{
+TEST(Cipher, KeyIndexRestartsEveryLineAndWrapsAt129) {
     // With an all-zero plain text each decoded byte is the key byte of its position, so position 129
     // showing key byte 0 proves the wrap.
     const std::string zeros(130, '\0');
@@ -86,8 +80,7 @@ TEST(Cipher, KeyIndexRestartsEveryLineAndWrapsAt129)
     }
 }
 
-TEST(CipherKey, FromHex)
-{
+TEST(CipherKey, FromHex) {
     std::string hex;
     for (int i = 0; i < 128; ++i) {
         static const char digits[] = "0123456789abcdef";

@@ -15,8 +15,7 @@ static_assert(!std::is_convertible_v<std::string_view, Utf8Text>);
 static_assert(!std::is_convertible_v<Utf8Text, std::string>);
 static_assert(!std::is_constructible_v<AppError, std::string>);
 
-TEST(Cp1251, EveryByteRoundTrips)
-{
+TEST(Cp1251, EveryByteRoundTrips) {
     std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
@@ -31,8 +30,7 @@ TEST(Cp1251, EveryByteRoundTrips)
     EXPECT_EQ(Cp1251ToQString(bytes), utf8.ToQString());
 }
 
-TEST(Cp1251, AgreesWithTheSystemCodecOnEveryDefinedByte)
-{
+TEST(Cp1251, AgreesWithTheSystemCodecOnEveryDefinedByte) {
     QStringDecoder system("windows-1251");
     if (!system.isValid())
         GTEST_SKIP() << "this Qt has no windows-1251 codec";
@@ -46,8 +44,7 @@ TEST(Cp1251, AgreesWithTheSystemCodecOnEveryDefinedByte)
     EXPECT_EQ(Cp1251ToQString("\x98"), QString(QChar(0x98)));
 }
 
-TEST(Cp1251, CharactersOutsideTheCodePage)
-{
+TEST(Cp1251, CharactersOutsideTheCodePage) {
     std::string out;
     std::size_t bad = 0;
     EXPECT_FALSE(Utf8ToCp1251("ok ✓", out, &bad));

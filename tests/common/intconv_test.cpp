@@ -5,22 +5,29 @@
 
 namespace {
 
-TEST(StrToIntStrict, AcceptedForms)
-{
+TEST(StrToIntStrict, AcceptedForms) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"0", 0},           {"42", 42},           {"  42", 42},        {"+7", 7},
-        {"-7", -7},         {"$1B58", 7000},      {"0x1b58", 7000},    {"0X10", 16},
-        {"-$10", -16},      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-        {"$FFFFFFFF", -1},  {"007", 7},
+        {"0", 0},
+        {"42", 42},
+        {"  42", 42},
+        {"+7", 7},
+        {"-7", -7},
+        {"$1B58", 7000},
+        {"0x1b58", 7000},
+        {"0X10", 16},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"$FFFFFFFF", -1},
+        {"007", 7},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(StrToIntStrict(text), value) << text;
 }
 
-TEST(StrToIntStrict, ErrorsNameTheText)
-{
-    const char* cases[] = {"", " ", "12 ", "12x", "x12", "+", "-", "$", "0x", "2147483648",
-                           "-2147483649", "$100000000", "1 2", "\t1"};
+TEST(StrToIntStrict, ErrorsNameTheText) {
+    const char* cases[] = {"",  " ",  "12 ",        "12x",         "x12",        "+",   "-",
+                           "$", "0x", "2147483648", "-2147483649", "$100000000", "1 2", "\t1"};
     for (const char* text : cases) {
         try {
             StrToIntStrict(text);
@@ -31,10 +38,9 @@ TEST(StrToIntStrict, ErrorsNameTheText)
     }
 }
 
-TEST(StrToIntLenient, StopsAtTheFirstForeignCharacter)
-{
+TEST(StrToIntLenient, StopsAtTheFirstForeignCharacter) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"7000", 7000}, {"70x0", 70}, {"", 0},        {"abc", 0},     {" 12", 12},
+        {"7000", 7000}, {"70x0", 70},    {"", 0},         {"abc", 0},       {" 12", 12},
         {"-5", -5},     {"$1B58", 7000}, {"x1B58", 7000}, {"0x1b58", 7000}, {"12 34", 12},
     };
     for (const auto& [text, value] : cases)

@@ -5,8 +5,7 @@
 
 namespace {
 
-std::vector<std::string> Drain(LineFramer& framer)
-{
+std::vector<std::string> Drain(LineFramer& framer) {
     std::vector<std::string> lines;
     std::string line;
     while (framer.Next(line))
@@ -14,8 +13,7 @@ std::vector<std::string> Drain(LineFramer& framer)
     return lines;
 }
 
-TEST(LineFramer, SplitsAtLfAndDropsTrailingCrs)
-{
+TEST(LineFramer, SplitsAtLfAndDropsTrailingCrs) {
     LineFramer framer(1024);
     const std::string input = "Get theme\r\nsecond\n\r\n\r\r\nthird\r\r\nin\rside\r\npart";
     ASSERT_TRUE(framer.Append(input.data(), input.size()));
@@ -27,8 +25,7 @@ TEST(LineFramer, SplitsAtLfAndDropsTrailingCrs)
     EXPECT_EQ(Drain(framer), (std::vector<std::string>{"partial"}));
 }
 
-TEST(LineFramer, ByteByByteArrival)
-{
+TEST(LineFramer, ByteByByteArrival) {
     LineFramer framer(1024);
     const std::string input = "a\r\nbc\n";
     std::vector<std::string> lines;
@@ -40,8 +37,7 @@ TEST(LineFramer, ByteByByteArrival)
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "bc"}));
 }
 
-TEST(LineFramer, LimitCountsOnlyBytesWaitingForTheirLf)
-{
+TEST(LineFramer, LimitCountsOnlyBytesWaitingForTheirLf) {
     LineFramer framer(8);
     const std::string complete = std::string(100, 'x') + "\n1234";
     EXPECT_TRUE(framer.Append(complete.data(), complete.size()));

@@ -12,8 +12,7 @@ struct SplitCase {
     const char* value;
 };
 
-TEST(SplitSettingLine, KeysAndValues)
-{
+TEST(SplitSettingLine, KeysAndValues) {
     const SplitCase cases[] = {
         {"  Work dir  =  C:\\Tests  ", "WORK DIR", "C:\\Tests"},
         {"port=6000", "PORT", "6000"},
@@ -37,8 +36,7 @@ TEST(SplitSettingLine, KeysAndValues)
     }
 }
 
-TEST(SplitSettingLine, InPlaceUpperCasesOnlyTheKeyWithinTheLine)
-{
+TEST(SplitSettingLine, InPlaceUpperCasesOnlyTheKeyWithinTheLine) {
     std::string line = " port = Server=Host ";
     const SettingLineView split = SplitSettingLineInPlace(line);
     EXPECT_EQ(line, " PORT = Server=Host ");
@@ -46,16 +44,14 @@ TEST(SplitSettingLine, InPlaceUpperCasesOnlyTheKeyWithinTheLine)
     EXPECT_EQ(split.value, "Server=Host");
 }
 
-TEST(SplitSettingLine, CyrillicKeyIsNotUpperCased)
-{
+TEST(SplitSettingLine, CyrillicKeyIsNotUpperCased) {
     const std::string key = ToCp1251("тема");
     EXPECT_EQ(SplitSettingLine(key + "=x").key, key);
     std::string line = key + "=x";
     EXPECT_EQ(SplitSettingLineInPlace(line).key, key);
 }
 
-TEST(TakeListInt, TakesItemsInOrder)
-{
+TEST(TakeListInt, TakesItemsInOrder) {
     std::string list = "3,5,7";
     EXPECT_EQ(TakeListInt(list), 3);
     EXPECT_EQ(TakeListInt(list), 5);
@@ -71,12 +67,16 @@ TEST(TakeListInt, TakesItemsInOrder)
     EXPECT_THROW(TakeListInt(trailingSpace), AppError);
 }
 
-TEST(PathHelpers, DirOfPathAndStripExtension)
-{
+TEST(PathHelpers, DirOfPathAndStripExtension) {
     const std::pair<const char*, const char*> dirs[] = {
-        {"C:\\Tests\\alg.tst", "C:\\Tests"}, {"C:\\alg.tst", "C:"}, {"alg.tst", ""},
-        {"\\alg.tst", ""},                   {"", ""},              {"\\\\srv\\share\\t.tst", "\\\\srv\\share"},
-        {"dir\\", "dir"},                    {"a/b/c", ""},
+        {"C:\\Tests\\alg.tst", "C:\\Tests"},
+        {"C:\\alg.tst", "C:"},
+        {"alg.tst", ""},
+        {"\\alg.tst", ""},
+        {"", ""},
+        {"\\\\srv\\share\\t.tst", "\\\\srv\\share"},
+        {"dir\\", "dir"},
+        {"a/b/c", ""},
     };
     for (const auto& [path, dir] : dirs)
         EXPECT_EQ(DirOfPath(path), dir) << path;
@@ -87,8 +87,7 @@ TEST(PathHelpers, DirOfPathAndStripExtension)
         EXPECT_EQ(StripExtension(name), stripped) << name;
 }
 
-TEST(UpCaseCyr, LettersOfBothAlphabets)
-{
+TEST(UpCaseCyr, LettersOfBothAlphabets) {
     const std::string lower = ToCp1251("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
     const std::string upper = ToCp1251("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
     ASSERT_EQ(lower.size(), 33u);

@@ -16,20 +16,17 @@
 
 namespace {
 
-std::string Stored(const QString& nativePath)
-{
+std::string Stored(const QString& nativePath) {
     return NativeToStored(nativePath.toStdString());
 }
 
-void Touch(const QString& path, const QByteArray& content)
-{
+void Touch(const QString& path, const QByteArray& content) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
 
-TEST(StoredPath, NativeAndStoredForms)
-{
+TEST(StoredPath, NativeAndStoredForms) {
 #ifndef Q_OS_WIN
     EXPECT_EQ(NativeToStored("/srv/exam/Tests/a.tst"), "\\srv\\exam\\Tests\\a.tst");
     EXPECT_EQ(StoredToNative("\\srv\\exam\\Tests\\a.tst"), "/srv/exam/Tests/a.tst");
@@ -39,8 +36,7 @@ TEST(StoredPath, NativeAndStoredForms)
     EXPECT_EQ(NativeToStored(StoredToNative(cyrillic)), cyrillic);
 }
 
-TEST(StoredPath, ReadsWritesAndAppends)
-{
+TEST(StoredPath, ReadsWritesAndAppends) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = Stored(dir.filePath(QStringLiteral("Журнал.log")));
@@ -60,8 +56,7 @@ TEST(StoredPath, ReadsWritesAndAppends)
 #ifndef _WIN32
 // A disk that fills up in the middle of an append (a file size limit stands in for it): the append
 // fails and the log keeps exactly what it had, so the next entry does not follow a torn one.
-TEST(StoredPath, FailedAppendLeavesTheFileAsItWas)
-{
+TEST(StoredPath, FailedAppendLeavesTheFileAsItWas) {
     QTemporaryDir dir;
     const std::string path = Stored(dir.filePath(QStringLiteral("full.log")));
     WriteFileBytes(path, "first\r\n");
@@ -85,8 +80,7 @@ TEST(StoredPath, FailedAppendLeavesTheFileAsItWas)
 }
 #endif
 
-TEST(StoredPath, OtherLetterCaseIsFoundOnlyWhenTheWrittenPathIsMissing)
-{
+TEST(StoredPath, OtherLetterCaseIsFoundOnlyWhenTheWrittenPathIsMissing) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Pictures")));
     Touch(dir.filePath(QStringLiteral("Pictures/Map.GIF")), "gif");
@@ -102,8 +96,7 @@ TEST(StoredPath, OtherLetterCaseIsFoundOnlyWhenTheWrittenPathIsMissing)
     EXPECT_FALSE(ReadFileBytes(Stored(dir.filePath(QStringLiteral("Pictures/MAP.gif"))), bytes));
 }
 
-TEST(StoredPath, ListsFilesBySuffix)
-{
+TEST(StoredPath, ListsFilesBySuffix) {
     QTemporaryDir dir;
     Touch(dir.filePath(QStringLiteral("exam.tss")), "");
     Touch(dir.filePath(QStringLiteral("Экзамен.TSS")), "");

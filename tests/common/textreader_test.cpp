@@ -8,8 +8,7 @@
 
 namespace {
 
-std::vector<std::string> ReadAll(TextReader reader)
-{
+std::vector<std::string> ReadAll(TextReader reader) {
     std::vector<std::string> lines;
     while (!reader.AtEnd())
         lines.push_back(reader.ReadLine());
@@ -17,8 +16,7 @@ std::vector<std::string> ReadAll(TextReader reader)
 }
 
 // The views are compared only once the whole file is read: each must still show its own line.
-std::vector<std::string> ReadAllViews(const std::string& bytes)
-{
+std::vector<std::string> ReadAllViews(const std::string& bytes) {
     TextReader reader(bytes);
     std::vector<std::string_view> views;
     while (!reader.AtEnd())
@@ -26,8 +24,7 @@ std::vector<std::string> ReadAllViews(const std::string& bytes)
     return std::vector<std::string>(views.begin(), views.end());
 }
 
-TEST(TextReader, LineEnds)
-{
+TEST(TextReader, LineEnds) {
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"a\r\nb\rc\r\n", {"a", "b", "c"}},
         {"bare\nlf\r\nnext", {"bare\nlf", "next"}},
@@ -41,8 +38,7 @@ TEST(TextReader, LineEnds)
     }
 }
 
-TEST(TextReader, Byte26EndsTheFile)
-{
+TEST(TextReader, Byte26EndsTheFile) {
     TextReader reader(std::string("one\r\ntw\x1Ao\r\nthree"));
     EXPECT_EQ(reader.ReadLine(), "one");
     EXPECT_EQ(reader.ReadLine(), "tw");
@@ -56,8 +52,7 @@ TEST(TextReader, Byte26EndsTheFile)
 
 // The byte 26 is found as it is reached, wherever it stands: inside a long line on either side of a
 // 16-byte boundary, right after a line end, as the first byte, and among blanks or after a token.
-TEST(TextReader, Byte26FoundWhereverItStands)
-{
+TEST(TextReader, Byte26FoundWhereverItStands) {
     const std::string longLine(40, 'x');
     for (std::size_t at = 0; at <= longLine.size(); ++at) {
         std::string bytes = longLine + "\r\nafter";
@@ -72,7 +67,8 @@ TEST(TextReader, Byte26FoundWhereverItStands)
     blanks.SkipBlanks();
     EXPECT_TRUE(blanks.AtEnd());
 
-    TextReader token(std::string("12\x1A" "34"));
+    TextReader token(std::string("12\x1A"
+                                 "34"));
     EXPECT_EQ(token.ReadToken(32), "12");
     EXPECT_TRUE(token.AtEnd());
     EXPECT_EQ(token.ReadLine(), "");
@@ -81,8 +77,7 @@ TEST(TextReader, Byte26FoundWhereverItStands)
 // A guessed length changes nothing but the speed: for every guess, right, short or long, the lines, the
 // line numbers and the byte 26 come out as without one. The texts put a CR, a bare LF and a byte 26 on
 // both sides of a 16-byte boundary, and before a CR that a wrong guess would take for the line's end.
-TEST(TextReader, GuessedLengthsReadTheSameLines)
-{
+TEST(TextReader, GuessedLengthsReadTheSameLines) {
     const std::string lines17 = std::string(17, 'a') + "\r\n" + std::string(17, 'b') + "\r\n";
     const std::string texts[] = {
         lines17 + std::string(17, 'c'),
@@ -100,7 +95,8 @@ TEST(TextReader, GuessedLengthsReadTheSameLines)
             TextReader guessing(text);
             while (!plain.AtEnd()) {
                 const std::string_view expected = plain.ReadLineView();
-                ASSERT_EQ(guessing.ReadLineViewGuessing(guess), expected) << "guess " << guess << " in " << text;
+                ASSERT_EQ(guessing.ReadLineViewGuessing(guess), expected)
+                    << "guess " << guess << " in " << text;
                 EXPECT_EQ(guessing.LineNumber(), plain.LineNumber());
             }
             EXPECT_TRUE(guessing.AtEnd()) << "guess " << guess << " in " << text;
@@ -110,8 +106,7 @@ TEST(TextReader, GuessedLengthsReadTheSameLines)
     }
 }
 
-TEST(TextReader, TokensAndBlanks)
-{
+TEST(TextReader, TokensAndBlanks) {
     TextReader reader(" \r\n\t 12 rest of line \r\n  \r\n");
     EXPECT_FALSE(reader.OnlyBlanksLeft());
     reader.SkipBlanks();
@@ -123,13 +118,11 @@ TEST(TextReader, TokensAndBlanks)
     EXPECT_EQ(longToken.ReadToken(32).size(), 32u);
 }
 
-TEST(TextReader, MissingFile)
-{
+TEST(TextReader, MissingFile) {
     EXPECT_THROW(TextReader::Open("\\no\\such\\dir\\file.txt"), AppError);
 }
 
-TEST(JoinCrLfLines, EndsEveryLine)
-{
+TEST(JoinCrLfLines, EndsEveryLine) {
     const std::string lines[] = {"a", "", "b"};
     EXPECT_EQ(JoinCrLfLines(lines, 3), "a\r\n\r\nb\r\n");
 }

@@ -32,7 +32,9 @@
 #include <ostream>
 
 // Failures show texts as text, not as UTF-16 units.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -40,13 +42,16 @@ using client::TMainWindow;
 
 constexpr int WaitMs = 10000;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-bool Wait(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, WaitMs); }
+bool Wait(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, WaitMs);
+}
 
 // A picture with a frame of another colour, so that an image cut or shifted on the way differs.
-QImage Framed(int width, int height, QColor fill, QColor frame)
-{
+QImage Framed(int width, int height, QColor fill, QColor frame) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(fill);
     QPainter painter(&image);
@@ -55,87 +60,128 @@ QImage Framed(int width, int height, QColor fill, QColor frame)
     return image;
 }
 
-const QImage& FlagPicture()
-{
+const QImage& FlagPicture() {
     static const QImage image = Framed(64, 48, Qt::red, Qt::white);
     return image;
 }
-const QImage& RedPicture()
-{
+const QImage& RedPicture() {
     static const QImage image = Framed(40, 30, Qt::red, Qt::black);
     return image;
 }
-const QImage& GreenPicture()
-{
+const QImage& GreenPicture() {
     static const QImage image = Framed(40, 30, Qt::green, Qt::black);
     return image;
 }
-const QImage& TwoPicture()
-{
+const QImage& TwoPicture() {
     static const QImage image = Framed(50, 32, Qt::blue, Qt::yellow);
     return image;
 }
 
-bool SamePicture(const QImage& shown, const QImage& source)
-{
+bool SamePicture(const QImage& shown, const QImage& source) {
     return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) == source;
 }
 
-std::vector<std::string> Join(std::vector<std::string> lines, const std::vector<std::string>& more)
-{
+std::vector<std::string> Join(std::vector<std::string> lines, const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
     return lines;
 }
 
 // "Флаги": two setting blocks, the second chosen; a choice question with a picture of its own and
 // two picture variants (weight 2), and a matching question (weight 3).
-std::vector<std::string> FlagsTest()
-{
-    return Join({"PROGRAMVERSION=1", "TESTTHEME=Флаги", "SCOUNT=2", "SDEFAULT=1",
-                 "[s]", "NAME=Пробная", "EACHTYPE=1,1,1,1,1", "BALL=2", "SIST=50", "TIMETYPE=1", "TIMENUM=1",
-                 "SHOWQRESULTS=0",
-                 "[s]", "NAME=Зачётная", "EACHTYPE=1,2,3,4,5", "BALL=5", "SIST=40,60,75,90", "TIMETYPE=0",
-                 "TIMENUM=0", "SHOWQRESULTS=1",
-                 "PASSCHANGE=a", "PASSQUIT=b", "QUESTIONS=2"},
-                {"[q]", "DIFFICULTY=1", "LINES=2", "T=Какие рисунки того же цвета,", "T=что и флаг?", "P=1",
-                 "F=flag.gif", "K=0", "N=4", "A=1red.gif", "A=0Синий", "A=1green.gif", "A=0Красный", "C=1", "C=0",
-                 "C=0", "C=1",
-                 "[q]", "DIFFICULTY=2", "LINES=1", "T=Сопоставьте страны и столицы", "P=0", "F=", "K=2",
-                 "L=Страна", "R=Столица", "N=3", "A=0Россия", "A=0Франция", "A=0Япония", "N=3", "A=0Токио",
-                 "A=0Москва", "A=0Париж", "M=2", "M=3", "M=1"});
+std::vector<std::string> FlagsTest() {
+    return Join(
+        {"PROGRAMVERSION=1", "TESTTHEME=Флаги",    "SCOUNT=2",   "SDEFAULT=1",    "[s]",
+         "NAME=Пробная",     "EACHTYPE=1,1,1,1,1", "BALL=2",     "SIST=50",       "TIMETYPE=1",
+         "TIMENUM=1",        "SHOWQRESULTS=0",     "[s]",        "NAME=Зачётная", "EACHTYPE=1,2,3,4,5",
+         "BALL=5",           "SIST=40,60,75,90",   "TIMETYPE=0", "TIMENUM=0",     "SHOWQRESULTS=1",
+         "PASSCHANGE=a",     "PASSQUIT=b",         "QUESTIONS=2"},
+        {"[q]",
+         "DIFFICULTY=1",
+         "LINES=2",
+         "T=Какие рисунки того же цвета,",
+         "T=что и флаг?",
+         "P=1",
+         "F=flag.gif",
+         "K=0",
+         "N=4",
+         "A=1red.gif",
+         "A=0Синий",
+         "A=1green.gif",
+         "A=0Красный",
+         "C=1",
+         "C=0",
+         "C=0",
+         "C=1",
+         "[q]",
+         "DIFFICULTY=2",
+         "LINES=1",
+         "T=Сопоставьте страны и столицы",
+         "P=0",
+         "F=",
+         "K=2",
+         "L=Страна",
+         "R=Столица",
+         "N=3",
+         "A=0Россия",
+         "A=0Франция",
+         "A=0Япония",
+         "N=3",
+         "A=0Токио",
+         "A=0Москва",
+         "A=0Париж",
+         "M=2",
+         "M=3",
+         "M=1"});
 }
 
 // "Слова": a typed question (weight 1) and an ordering question with a picture element (weight 4);
 // ten minutes for each question, three grades.
-std::vector<std::string> WordsTest()
-{
-    return Join({"PROGRAMVERSION=1", "TESTTHEME=Слова", "SCOUNT=1", "SDEFAULT=1",
-                 "[s]", "NAME=Основная", "EACHTYPE=1,2,3,4,5", "BALL=3", "SIST=50,85", "TIMETYPE=2",
-                 "TIMENUM=600", "SHOWQRESULTS=0",
+std::vector<std::string> WordsTest() {
+    return Join({"PROGRAMVERSION=1", "TESTTHEME=Слова", "SCOUNT=1", "SDEFAULT=1", "[s]", "NAME=Основная",
+                 "EACHTYPE=1,2,3,4,5", "BALL=3", "SIST=50,85", "TIMETYPE=2", "TIMENUM=600", "SHOWQRESULTS=0",
                  "PASSCHANGE=a", "PASSQUIT=b", "QUESTIONS=2"},
-                {"[q]", "DIFFICULTY=0", "LINES=1", "T=Столица Франции", "P=0", "F=", "K=1", "A=Париж",
-                 "[q]", "DIFFICULTY=3", "LINES=1", "T=Расположите по возрастанию", "P=0", "F=", "K=3", "N=3",
+                {"[q]", "DIFFICULTY=0", "LINES=1", "T=Столица Франции", "P=0", "F=", "K=1", "A=Париж", "[q]",
+                 "DIFFICULTY=3", "LINES=1", "T=Расположите по возрастанию", "P=0", "F=", "K=3", "N=3",
                  "A=0один", "A=1two.gif", "A=0три"});
 }
 
 // "Знаки": one choice question whose first variant carries no mark digit ("-1": the minus is taken
 // as the mark, below zero, so the variant is the text "1"), followed by a picture variant.
-std::vector<std::string> SignsTest()
-{
-    return {"PROGRAMVERSION=1", "TESTTHEME=Знаки", "SCOUNT=1", "SDEFAULT=1",
-            "[s]", "NAME=Основная", "EACHTYPE=1,1,1,1,1", "BALL=2", "SIST=50", "TIMETYPE=0", "TIMENUM=0",
+std::vector<std::string> SignsTest() {
+    return {"PROGRAMVERSION=1",
+            "TESTTHEME=Знаки",
+            "SCOUNT=1",
+            "SDEFAULT=1",
+            "[s]",
+            "NAME=Основная",
+            "EACHTYPE=1,1,1,1,1",
+            "BALL=2",
+            "SIST=50",
+            "TIMETYPE=0",
+            "TIMENUM=0",
             "SHOWQRESULTS=0",
-            "PASSCHANGE=a", "PASSQUIT=b", "QUESTIONS=1",
-            "[q]", "DIFFICULTY=0", "LINES=1", "T=Выберите", "P=0", "F=", "K=0", "N=2", "A=-1", "A=1red.gif",
-            "C=1", "C=0"};
+            "PASSCHANGE=a",
+            "PASSQUIT=b",
+            "QUESTIONS=1",
+            "[q]",
+            "DIFFICULTY=0",
+            "LINES=1",
+            "T=Выберите",
+            "P=0",
+            "F=",
+            "K=0",
+            "N=2",
+            "A=-1",
+            "A=1red.gif",
+            "C=1",
+            "C=0"};
 }
 
 class Testing : public ::testing::Test {
-protected:
+  protected:
     virtual std::vector<std::string> FirstTest() const { return FlagsTest(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(ws.isValid());
         m_previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir(ws.path()).mkpath(QStringLiteral("Work")));
@@ -163,39 +209,38 @@ protected:
         ASSERT_TRUE(Wait([this] { return controller->State() == RunController::RunState::Running; }));
 
         // The station's own settings file points it at the ports the run has bound.
-        WriteFileBytes("client.ini", "; station of the end-to-end test\r\nSERVERHOST=127.0.0.1\r\nSERVERPORTS=" +
-                                         std::to_string(controller->DialoguePort()) + ", " +
-                                         std::to_string(controller->PicturePort()) + "\r\n");
+        WriteFileBytes("client.ini",
+                       "; station of the end-to-end test\r\nSERVERHOST=127.0.0.1\r\nSERVERPORTS=" +
+                           std::to_string(controller->DialoguePort()) + ", " +
+                           std::to_string(controller->PicturePort()) + "\r\n");
         seam = new RecordingSeam;
         window = std::make_unique<TMainWindow>(std::unique_ptr<client::MessageSeam>(seam));
         window->show();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
         controller.reset();
         QDir::setCurrent(m_previousDir);
     }
 
-    void WritePicture(const char* name, const QImage& image) const
-    {
+    void WritePicture(const char* name, const QImage& image) const {
         const QByteArray gif = MakeGif(image);
         WriteFileBytes(NativeToStored(ws.filePath(QString::fromUtf8(name)).toStdString()), gif.toStdString());
     }
 
-    QByteArray ReadWorkFile(const QString& name) const
-    {
+    QByteArray ReadWorkFile(const QString& name) const {
         QFile file(ws.filePath(QStringLiteral("Work/") + name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    static void Click(QWidget* widget, QPoint pos = QPoint()) { QTest::mouseClick(widget, Qt::LeftButton, {}, pos); }
+    static void Click(QWidget* widget, QPoint pos = QPoint()) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
+    }
     static void ClickCheck(QCheckBox* box) { Click(box, QPoint(6, box->height() / 2)); }
 
     // One key event per character: keyClicks cannot type Cyrillic.
-    static void Type(QWidget* widget, const QString& text)
-    {
+    static void Type(QWidget* widget, const QString& text) {
         for (QChar ch : text) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
             QApplication::sendEvent(widget, &press);
@@ -205,8 +250,7 @@ protected:
     }
 
     // Links a left item to a right item the way a mouse does: press, move over, release there.
-    void Link(int left, int right) const
-    {
+    void Link(int left, int right) const {
         QPushButton* from = window->Pool->LeftRows[left].Button;
         QPushButton* to = window->Pool->RightRows[right].Button;
         QTest::mousePress(from, Qt::LeftButton, {}, from->rect().center());
@@ -214,31 +258,32 @@ protected:
         QTest::mouseRelease(to, Qt::LeftButton, {}, to->rect().center());
     }
 
-    bool WaitQuestion(int number) const
-    {
+    bool WaitQuestion(int number) const {
         return Wait([&] {
             return window->GroupBox1->isVisible() && window->Button4->isEnabled() &&
                    window->Label2->text().startsWith(U("Вопрос ") + QString::number(number) + ' ');
         });
     }
 
-    bool WaitResult() const { return Wait([&] { return window->Button3->isVisible(); }); }
+    bool WaitResult() const {
+        return Wait([&] { return window->Button3->isVisible(); });
+    }
 
     // The row of the item whose shown text is the given one, 0 when none is.
     static int RowOf(const std::array<client::AnswerPool::TMatchRow, Limits::MaxItems + 1>& rows, int count,
-                     const char* text)
-    {
+                     const char* text) {
         for (int i = 1; i <= count; ++i)
             if (rows[i].Text->isVisible() && rows[i].Text->text() == U(text))
                 return i;
         return 0;
     }
 
-    bool ShownQuestionStarts(const char* text) const { return window->QuestionText->text().startsWith(U(text)); }
+    bool ShownQuestionStarts(const char* text) const {
+        return window->QuestionText->text().startsWith(U(text));
+    }
 
     // The choice question, answered right: the red picture variant and the text "Красный".
-    void AnswerColours() const
-    {
+    void AnswerColours() const {
         EXPECT_EQ(window->QuestionText->text(), U("Какие рисунки того же цвета,\nчто и флаг?\n"));
         EXPECT_EQ(window->GroupBox1->title(), U("Укажите верные варианты"));
         EXPECT_TRUE(SamePicture(window->Image1->Picture(), FlagPicture()));
@@ -256,8 +301,7 @@ protected:
     }
 
     // The matching question, answered wrong: Франция and Япония get each other's capitals.
-    void AnswerCapitals() const
-    {
+    void AnswerCapitals() const {
         EXPECT_EQ(window->GroupBox1->title(), U("Установите соответствие"));
         EXPECT_EQ(window->Pool->Header1->text(), U("Страна"));
         EXPECT_EQ(window->Pool->Header2->text(), U("Столица"));
@@ -275,8 +319,7 @@ protected:
     }
 
     // The typed question, answered wrong.
-    void AnswerCapitalOfFrance() const
-    {
+    void AnswerCapitalOfFrance() const {
         EXPECT_EQ(window->GroupBox1->title(), U("Впишите верное продолжение"));
         EXPECT_TRUE(window->Pool->ContinueEdit->hasFocus());
         Type(window->Pool->ContinueEdit, U("Лион"));
@@ -284,8 +327,7 @@ protected:
     }
 
     // The ordering question, answered right: один, the picture of two, три, whatever order they came in.
-    void AnswerOrder() const
-    {
+    void AnswerOrder() const {
         EXPECT_EQ(window->GroupBox1->title(), U("Расположите элементы в правильном порядке"));
         std::map<int, QWidget*> byPlace;
         for (int i = 1; i <= 3; ++i) {
@@ -308,8 +350,8 @@ protected:
     }
 
     // Both questions of a test, in the order the server asks them, then "Дальше" on each.
-    void TakeTest(const std::function<void()>& first, const char* firstText, const std::function<void()>& second)
-    {
+    void TakeTest(const std::function<void()>& first, const char* firstText,
+                  const std::function<void()>& second) {
         for (int number = 1; number <= 2; ++number) {
             ASSERT_TRUE(WaitQuestion(number)) << number;
             EXPECT_EQ(window->Label2->text(), U("Вопрос ") + QString::number(number) + U(" из 2"));
@@ -329,16 +371,16 @@ protected:
     RecordingSeam* seam = nullptr;
     std::unique_ptr<TMainWindow> window;
 
-private:
+  private:
     QString m_previousDir;
 };
 
-TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged)
-{
+TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged) {
     QSignalSpy added(controller.get(), &RunController::ExamineeAdded);
     QSignalSpy finished(controller.get(), &RunController::ExamineeFinished);
     QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
-    EXPECT_EQ(ReadWorkFile(U("Итоговая.tss")), QByteArray("2 ..\\Tests\\flags.tst\r\n1 ..\\Tests\\words.tst\r\n"));
+    EXPECT_EQ(ReadWorkFile(U("Итоговая.tss")),
+              QByteArray("2 ..\\Tests\\flags.tst\r\n1 ..\\Tests\\words.tst\r\n"));
 
     Click(window->Connect2Server);
     ASSERT_TRUE(Wait([&] { return window->ChoovakName->isVisible(); }));
@@ -383,7 +425,8 @@ TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged)
     EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - локальная версия]"));
 
     // Marks in the order of the test files: colours right, capitals wrong; typed wrong, order right.
-    EXPECT_EQ(ReadWorkFile(U("Итоговая.log")), QByteArray::fromStdString(ToCp1251("Анна Иванова\r\n+-\r\n-+\r\n")));
+    EXPECT_EQ(ReadWorkFile(U("Итоговая.log")),
+              QByteArray::fromStdString(ToCp1251("Анна Иванова\r\n+-\r\n-+\r\n")));
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toString(), listed);
     EXPECT_EQ(finished.at(0).at(1).toInt(), 1);
@@ -392,8 +435,7 @@ TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged)
     EXPECT_TRUE(seam->Informed.isEmpty()) << seam->Informed.join('|').toStdString();
 }
 
-TEST_F(Testing, StationThatLeavesDuringTheSecondTestIsNotLogged)
-{
+TEST_F(Testing, StationThatLeavesDuringTheSecondTestIsNotLogged) {
     QSignalSpy finished(controller.get(), &RunController::ExamineeFinished);
     QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
     Click(window->Connect2Server);
@@ -424,12 +466,11 @@ TEST_F(Testing, StationThatLeavesDuringTheSecondTestIsNotLogged)
 // A variant whose mark is below zero is a text for the server, and the station fetches no picture for
 // it; it must show it as that text and keep the pictures of later items in their places.
 class MarkBelowZero : public Testing {
-protected:
+  protected:
     std::vector<std::string> FirstTest() const override { return SignsTest(); }
 };
 
-TEST_F(MarkBelowZero, VariantIsShownAsTextAndThePictureStaysWithItsVariant)
-{
+TEST_F(MarkBelowZero, VariantIsShownAsTextAndThePictureStaysWithItsVariant) {
     Click(window->Connect2Server);
     ASSERT_TRUE(Wait([&] { return window->ChoovakName->isVisible(); }));
     Type(window->ChoovakName, U("Анна Иванова"));

@@ -18,8 +18,7 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun RunTool(const QStringList& arguments, const QString& workingDir)
-{
+ToolRun RunTool(const QStringList& arguments, const QString& workingDir) {
     QProcess process;
     process.setWorkingDirectory(workingDir);
     process.start(QStringLiteral(TSTTOOL_PATH), arguments);
@@ -37,29 +36,25 @@ ToolRun RunTool(const QStringList& arguments, const QString& workingDir)
     return run;
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
+void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray ReadFile(const QString& path)
-{
+QByteArray ReadFile(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     return file.readAll();
 }
 
-int CountOf(const QString& text, const QString& label)
-{
+int CountOf(const QString& text, const QString& label) {
     const QRegularExpressionMatch match =
         QRegularExpression(QRegularExpression::escape(label) + QStringLiteral(": (\\d+)")).match(text);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-QString HexOf(const std::array<uint8_t, 128>& bytes)
-{
+QString HexOf(const std::array<uint8_t, 128>& bytes) {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()), 128).toHex());
 }
 
@@ -135,23 +130,21 @@ ANSWER=0два
 )";
 
 class TsttoolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     ToolRun Run(const QStringList& arguments) const { return RunTool(arguments, m_dir.path()); }
 
     // Writes the plain text, enciphers it into test.tst beside it and returns the check of that file.
-    ToolRun EncodeAndCheck(const QByteArray& plain)
-    {
+    ToolRun EncodeAndCheck(const QByteArray& plain) {
         WriteFile(Path("test.txt"), plain);
         const ToolRun encode = Run({"encode", "test.txt", "test.tst"});
         EXPECT_EQ(encode.exitCode, 0) << encode.err.toStdString();
         return Run({"check", "test.tst"});
     }
 
-    void WritePictures()
-    {
+    void WritePictures() {
         WriteFile(Path("sum.gif"), "GIF89a");
         WriteFile(Path("flag.gif"), "GIF89a");
     }
@@ -161,8 +154,7 @@ protected:
 
 // The demo workspace is what an examiner runs first: every test must load as the server loads it, with
 // the demo's own server.ini, and offer every kind of question and pictures.
-TEST(DemoTests, LoadCleanlyWithEveryKindOfQuestion)
-{
+TEST(DemoTests, LoadCleanlyWithEveryKindOfQuestion) {
     const QString demo = QStringLiteral(DEMO_DIR);
     const QStringList tests = QDir(demo + "/Tests").entryList({"*.tst"}, QDir::Files, QDir::Name);
     ASSERT_GE(tests.size(), 3);
@@ -181,8 +173,7 @@ TEST(DemoTests, LoadCleanlyWithEveryKindOfQuestion)
 }
 
 // Authors edit the plain source; the enciphered test beside it must be built from exactly that text.
-TEST(DemoTests, PlainSourcesMatchTheirTests)
-{
+TEST(DemoTests, PlainSourcesMatchTheirTests) {
     const QString dir = QStringLiteral(DEMO_DIR) + "/Tests";
     const QStringList tests = QDir(dir).entryList({"*.tst"}, QDir::Files, QDir::Name);
     ASSERT_FALSE(tests.isEmpty());
@@ -194,8 +185,7 @@ TEST(DemoTests, PlainSourcesMatchTheirTests)
     }
 }
 
-TEST_F(TsttoolTest, DecodeGivesBackThePlainText)
-{
+TEST_F(TsttoolTest, DecodeGivesBackThePlainText) {
     const struct {
         const char* name;
         QByteArray plain;
@@ -219,8 +209,7 @@ TEST_F(TsttoolTest, DecodeGivesBackThePlainText)
     }
 }
 
-TEST_F(TsttoolTest, RawBytesSurviveTheRoundTrip)
-{
+TEST_F(TsttoolTest, RawBytesSurviveTheRoundTrip) {
     QByteArray line;
     for (int byte = 1; byte < 256; ++byte) {
         if (byte != '\r' && byte != '\n')
@@ -240,8 +229,7 @@ TEST_F(TsttoolTest, RawBytesSurviveTheRoundTrip)
     EXPECT_EQ(Run({"decode", "raw.tst"}).out, QByteArray::fromStdString(utf8.Utf8()));
 }
 
-TEST_F(TsttoolTest, EncodeRefusesWhatTheTestFileCannotHold)
-{
+TEST_F(TsttoolTest, EncodeRefusesWhatTheTestFileCannotHold) {
     const struct {
         QByteArray plain;
         const char* message;
@@ -260,8 +248,7 @@ TEST_F(TsttoolTest, EncodeRefusesWhatTheTestFileCannotHold)
     }
 }
 
-TEST_F(TsttoolTest, DecodeRefusesLinesThePlainFormCannotCarry)
-{
+TEST_F(TsttoolTest, DecodeRefusesLinesThePlainFormCannotCarry) {
     const CipherKey key = CipherKey::BuiltIn();
     const std::string lines[] = {EncodeCryptedLine("A=1", key), EncodeCryptedLine("B=x\ny", key)};
     WriteFile(Path("split.tst"), QByteArray::fromStdString(JoinCrLfLines(lines, 2)));
@@ -270,8 +257,7 @@ TEST_F(TsttoolTest, DecodeRefusesLinesThePlainFormCannotCarry)
     EXPECT_TRUE(run.err.contains(QString::fromUtf8("строка 2"))) << run.err.toStdString();
 }
 
-TEST_F(TsttoolTest, CheckSummarisesAGoodTest)
-{
+TEST_F(TsttoolTest, CheckSummarisesAGoodTest) {
     WritePictures();
     const ToolRun run = EncodeAndCheck(SmallTest);
     EXPECT_EQ(run.exitCode, 0);
@@ -286,8 +272,7 @@ TEST_F(TsttoolTest, CheckSummarisesAGoodTest)
 }
 
 // Each case changes one line of the small test; the check names the fault and fails.
-TEST_F(TsttoolTest, CheckReportsFaults)
-{
+TEST_F(TsttoolTest, CheckReportsFaults) {
     WritePictures();
     const struct {
         const char* from;
@@ -318,8 +303,7 @@ TEST_F(TsttoolTest, CheckReportsFaults)
     }
 }
 
-TEST_F(TsttoolTest, UnknownKindIsAWarningOnly)
-{
+TEST_F(TsttoolTest, UnknownKindIsAWarningOnly) {
     WritePictures();
     QByteArray plain(SmallTest);
     plain.replace("KIND=1\nTYPEDANSWER=Москва\n", "KIND=7\n");
@@ -330,8 +314,7 @@ TEST_F(TsttoolTest, UnknownKindIsAWarningOnly)
     EXPECT_EQ(CountOf(QString::fromUtf8(run.out), "другие"), 1);
 }
 
-TEST_F(TsttoolTest, KeyComesFromTheOptionThenServerIni)
-{
+TEST_F(TsttoolTest, KeyComesFromTheOptionThenServerIni) {
     std::array<uint8_t, 128> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 37 + 11);
@@ -352,8 +335,7 @@ TEST_F(TsttoolTest, KeyComesFromTheOptionThenServerIni)
     EXPECT_TRUE(bad.err.contains("server.ini: CIPHERKEY")) << bad.err.toStdString();
 }
 
-TEST_F(TsttoolTest, ArgumentsAreChecked)
-{
+TEST_F(TsttoolTest, ArgumentsAreChecked) {
     WriteFile(Path("plain.txt"), "A=1\n");
     ASSERT_EQ(Run({"encode", "plain.txt", "a.tst"}).exitCode, 0);
     const struct {

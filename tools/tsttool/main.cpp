@@ -73,32 +73,32 @@ struct Verb {
 };
 
 // Writes bytes as they are: UTF-8 text, or the Windows-1251 lines decode --cp1251 prints.
-void PrintBytes(std::FILE* stream, std::string_view bytes)
-{
+void PrintBytes(std::FILE* stream, std::string_view bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }
 
-void Print(std::FILE* stream, const Utf8Text& text) { PrintBytes(stream, text.Utf8()); }
+void Print(std::FILE* stream, const Utf8Text& text) {
+    PrintBytes(stream, text.Utf8());
+}
 
 // Every help ends with the exit codes.
-void PrintHelp(std::FILE* stream, const char* help) { Print(stream, help + Utf8Text(ExitCode::Help)); }
+void PrintHelp(std::FILE* stream, const char* help) {
+    Print(stream, help + Utf8Text(ExitCode::Help));
+}
 
 // Paths are given on the command line in native form and made absolute, so that the pictures of a
 // test are looked for beside it.
-std::string StoredArgument(const QString& path)
-{
+std::string StoredArgument(const QString& path) {
     return NativeToStored(QFileInfo(path).absoluteFilePath().toStdString());
 }
 
-int Fail(int code, const Utf8Text& message)
-{
+int Fail(int code, const Utf8Text& message) {
     Print(stderr, "tsttool: " + message + "\n");
     return code;
 }
 
-int Encode(const Options& options, const CipherKey& key)
-{
+int Encode(const Options& options, const CipherKey& key) {
     const QString& plainPath = options.operands[0];
     const QString& outPath = options.operands[1];
     std::string plain;
@@ -120,8 +120,7 @@ int Encode(const Options& options, const CipherKey& key)
     return ExitCode::Done;
 }
 
-int Decode(const Options& options, const CipherKey& key)
-{
+int Decode(const Options& options, const CipherKey& key) {
     const QString& testPath = options.operands[0];
     std::vector<std::string> lines;
     try {
@@ -139,8 +138,7 @@ int Decode(const Options& options, const CipherKey& key)
     return ExitCode::Done;
 }
 
-int Check(const Options& options, const CipherKey& key)
-{
+int Check(const Options& options, const CipherKey& key) {
     const QString& testPath = options.operands[0];
     const std::string stored = StoredArgument(testPath);
     if (!FileExists(stored))
@@ -160,8 +158,7 @@ const Verb Verbs[] = {
     {"check", 1, false, CheckHelp, Check},
 };
 
-const Verb* FindVerb(const QString& name)
-{
+const Verb* FindVerb(const QString& name) {
     for (const Verb& verb : Verbs) {
         if (name == QLatin1String(verb.name))
             return &verb;
@@ -170,8 +167,7 @@ const Verb* FindVerb(const QString& name)
 }
 
 // Returns an error text, or nothing when the arguments are well formed.
-std::optional<Utf8Text> ParseOptions(const Verb& verb, const QStringList& arguments, Options& options)
-{
+std::optional<Utf8Text> ParseOptions(const Verb& verb, const QStringList& arguments, Options& options) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -191,15 +187,14 @@ std::optional<Utf8Text> ParseOptions(const Verb& verb, const QStringList& argume
         }
     }
     if (!options.help && options.operands.size() != verb.operands)
-        return "команде " + Utf8Text(verb.name) + " нужно файлов: " +
-               Utf8Text::Number(static_cast<long long>(verb.operands)) + ", указано: " +
-               Utf8Text::Number(static_cast<long long>(options.operands.size()));
+        return "команде " + Utf8Text(verb.name) +
+               " нужно файлов: " + Utf8Text::Number(static_cast<long long>(verb.operands)) +
+               ", указано: " + Utf8Text::Number(static_cast<long long>(options.operands.size()));
     return std::nullopt;
 }
 
 // --key first, then CIPHERKEY of server.ini in the current directory, then the built-in table.
-CipherKey ChooseKey(const Options& options)
-{
+CipherKey ChooseKey(const Options& options) {
     if (options.keyHex) {
         try {
             return CipherKey::FromHex(*options.keyHex);
@@ -215,8 +210,7 @@ CipherKey ChooseKey(const Options& options)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

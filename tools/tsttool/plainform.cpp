@@ -7,15 +7,13 @@
 
 namespace {
 
-Utf8Text LinePrefix(std::size_t number)
-{
+Utf8Text LinePrefix(std::size_t number) {
     return "строка " + Utf8Text::Number(static_cast<long long>(number));
 }
 
 // Names the character at a byte offset of a UTF-8 line that Windows-1251 cannot take, with its place
 // counted in characters.
-Utf8Text Unconvertible(const std::string& line, std::size_t offset, std::size_t number)
-{
+Utf8Text Unconvertible(const std::string& line, std::size_t offset, std::size_t number) {
     const qsizetype column = QString::fromUtf8(line.data(), static_cast<qsizetype>(offset)).size() + 1;
     const QString rest =
         QString::fromUtf8(line.data() + offset, static_cast<qsizetype>(line.size() - offset));
@@ -29,8 +27,7 @@ Utf8Text Unconvertible(const std::string& line, std::size_t offset, std::size_t 
 
 } // namespace
 
-std::vector<std::string> PlainToLines(std::string text, bool cp1251)
-{
+std::vector<std::string> PlainToLines(std::string text, bool cp1251) {
     if (!cp1251 && text.starts_with("\xEF\xBB\xBF"))
         text.erase(0, 3); // the byte-order mark some editors put before UTF-8 text
     std::vector<std::string> lines;
@@ -58,8 +55,7 @@ std::vector<std::string> PlainToLines(std::string text, bool cp1251)
     return lines;
 }
 
-std::string LinesToPlain(const std::vector<std::string>& lines, bool cp1251)
-{
+std::string LinesToPlain(const std::vector<std::string>& lines, bool cp1251) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].find_first_of("\r\n") != std::string::npos)

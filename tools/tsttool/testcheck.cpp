@@ -14,18 +14,15 @@
 
 namespace {
 
-Utf8Text Num(int32_t value)
-{
+Utf8Text Num(int32_t value) {
     return Utf8Text::Number(value);
 }
 
-Utf8Text QuestionPrefix(int32_t q)
-{
+Utf8Text QuestionPrefix(int32_t q) {
     return "вопрос " + Num(q) + ": ";
 }
 
-Utf8Text TimeRule(const TTestSett& block)
-{
+Utf8Text TimeRule(const TTestSett& block) {
     switch (block.TimeType) {
     case 0:
         return "без ограничения времени";
@@ -38,8 +35,7 @@ Utf8Text TimeRule(const TTestSett& block)
     }
 }
 
-Utf8Text Summary(const TestSlot& slot, int32_t pictureReferences)
-{
+Utf8Text Summary(const TestSlot& slot, int32_t pictureReferences) {
     const Tsetting& settings = slot.Settings;
     Utf8Text text = "Тема: " + Cp1251ToUtf8(slot.TestTheme) + "\n";
     text += "Блоки настроек: " + Num(settings.SCount) + " (по умолчанию " + Num(settings.SDefault) + ")\n";
@@ -62,22 +58,19 @@ Utf8Text Summary(const TestSlot& slot, int32_t pictureReferences)
 }
 
 // Fields travel to the station separated by '|' without escaping, one message per line.
-void CheckWireText(const std::string& text, const Utf8Text& where, std::vector<Utf8Text>& faults)
-{
+void CheckWireText(const std::string& text, const Utf8Text& where, std::vector<Utf8Text>& faults) {
     if (text.find_first_of("|\r\n") != std::string::npos)
         faults.push_back(where + "знак «|» или перевод строки в тексте, который уходит на станцию: «" +
                          Cp1251ToUtf8(text) + "»");
 }
 
 void CheckItems(const TQuestion::Items& items, int32_t count, const Utf8Text& where,
-                std::vector<Utf8Text>& faults)
-{
+                std::vector<Utf8Text>& faults) {
     for (int32_t i = 1; i <= count; ++i)
         CheckWireText(items[static_cast<std::size_t>(i)], where, faults);
 }
 
-void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result)
-{
+void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result) {
     const Utf8Text where = QuestionPrefix(q);
     if (question.Difficulty < 0 || question.Difficulty >= Limits::DifficultyLevels)
         result.faults.push_back(where + "сложность " + Num(question.Difficulty) +
@@ -112,8 +105,7 @@ void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result)
     }
 }
 
-bool HoldsNumber(const std::string& text, int32_t expected)
-{
+bool HoldsNumber(const std::string& text, int32_t expected) {
     try {
         return StrToIntStrict(text) == expected;
     } catch (const AppError&) {
@@ -124,8 +116,7 @@ bool HoldsNumber(const std::string& text, int32_t expected)
 // The results protocol takes the n-th line keyed DIFFICULTY after the setting blocks as the difficulty
 // of question n, so each question needs exactly one such line, its second.
 void CheckDifficultyKeys(const std::string& path, const CipherKey& key, const TestSlot& slot,
-                         std::vector<Utf8Text>& faults)
-{
+                         std::vector<Utf8Text>& faults) {
     TextReader file = TextReader::Open(path);
     const int32_t headerLines = 4 + 8 * slot.Settings.SCount;
     for (int32_t i = 0; i < headerLines; ++i)
@@ -150,8 +141,7 @@ void CheckDifficultyKeys(const std::string& path, const CipherKey& key, const Te
 
 } // namespace
 
-TestCheck CheckTestFile(const std::string& storedPath, const CipherKey& key)
-{
+TestCheck CheckTestFile(const std::string& storedPath, const CipherKey& key) {
     TestCheck result;
     const auto store = std::make_unique<TestStore>();
     PictureLibrary pictures;

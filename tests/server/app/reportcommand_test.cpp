@@ -8,8 +8,7 @@
 
 namespace {
 
-std::string KeyHex(const CipherKey& key)
-{
+std::string KeyHex(const CipherKey& key) {
     static const char digits[] = "0123456789ABCDEF";
     std::string hex;
     for (std::size_t i = 0; i < 128; ++i) {
@@ -21,9 +20,8 @@ std::string KeyHex(const CipherKey& key)
 
 // Runs the command in the testing's directory, as the server started from there would.
 class ReportCommandTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(disk.dir.isValid());
         QDir(disk.dir.path()).mkdir("Results");
         WriteFiles();
@@ -33,21 +31,18 @@ protected:
 
     void TearDown() override { QDir::setCurrent(previous); }
 
-    void WriteFiles()
-    {
+    void WriteFiles() {
         WriteTwoTestTesting(disk);
         disk.Write("server.ini", "; ключ тестовых файлов\r\nCIPHERKEY=" + KeyHex(FixtureKey()) + "\r\n");
     }
 
-    int Run(const std::vector<std::string>& args)
-    {
+    int Run(const std::vector<std::string>& args) {
         out.str("");
         err.str("");
         return RunReportCommand(args, out, err);
     }
 
-    std::string FileAt(const std::string& relative) const
-    {
+    std::string FileAt(const std::string& relative) const {
         std::string bytes;
         EXPECT_TRUE(ReadFileBytes(disk.Path(relative), bytes)) << relative;
         return bytes;
@@ -59,16 +54,14 @@ protected:
     std::ostringstream err;
 };
 
-TEST_F(ReportCommandTest, WritesTheReportIntoTheReportsDirectory)
-{
+TEST_F(ReportCommandTest, WritesTheReportIntoTheReportsDirectory) {
     ASSERT_EQ(Run({"exam", "--extra", "--order", "descending"}), 0) << err.str();
     EXPECT_EQ(out.str(), StoredToNative(disk.Path("Results/exam.html")) + "\n");
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(FileAt("Results/exam.html"), ReadTestData("report_two_tests.html"));
 }
 
-TEST_F(ReportCommandTest, DirectoriesComeFromServerIniAndOutFromTheOption)
-{
+TEST_F(ReportCommandTest, DirectoriesComeFromServerIniAndOutFromTheOption) {
     QDir(disk.dir.path()).rename("Work", "Данные");
     QDir(disk.dir.path()).mkdir("Отчёты");
     disk.Write("server.ini",
@@ -87,8 +80,7 @@ TEST_F(ReportCommandTest, DirectoriesComeFromServerIniAndOutFromTheOption)
 
 // A testing that cannot be loaded keeps the command from starting; a report that cannot be written is
 // a command that ran and failed.
-TEST_F(ReportCommandTest, FailedLoadsExitWithTwoAndFailedWritesWithOne)
-{
+TEST_F(ReportCommandTest, FailedLoadsExitWithTwoAndFailedWritesWithOne) {
     struct Case {
         const char* setup; // what is changed before the run
         std::vector<std::string> args;
@@ -116,8 +108,7 @@ TEST_F(ReportCommandTest, FailedLoadsExitWithTwoAndFailedWritesWithOne)
     }
 }
 
-TEST_F(ReportCommandTest, BadArgumentsExitWithTwo)
-{
+TEST_F(ReportCommandTest, BadArgumentsExitWithTwo) {
     const std::vector<std::string> cases[] = {
         {},
         {"--extra"},

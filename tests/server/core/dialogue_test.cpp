@@ -10,10 +10,9 @@ namespace {
 
 // Hands out the draws it was given, then 1 (so the remaining swaps change nothing).
 class ScriptedRandom final : public RandomSource {
-public:
+  public:
     void Reseed() override { ++reseeds; }
-    int32_t Draw(int32_t n) override
-    {
+    int32_t Draw(int32_t n) override {
         ranges.push_back(n);
         if (draws.empty())
             return 1;
@@ -28,11 +27,12 @@ public:
     int reseeds = 0;
 };
 
-std::string TypedMessage(const std::string& text) { return "1|" + text + "|0|\\srv\\tests\\|1\r\n"; }
+std::string TypedMessage(const std::string& text) {
+    return "1|" + text + "|0|\\srv\\tests\\|1\r\n";
+}
 
 // Typed questions "Q1".."Qn" with the keys "k1".."kn".
-std::vector<TQuestion> TypedQuestions(int n)
-{
+std::vector<TQuestion> TypedQuestions(int n) {
     std::vector<TQuestion> questions;
     for (int i = 1; i <= n; ++i)
         questions.push_back(MakeTyped("Q" + std::to_string(i), "k" + std::to_string(i)));
@@ -40,12 +40,11 @@ std::vector<TQuestion> TypedQuestions(int n)
 }
 
 class DialogueTest : public ::testing::Test {
-protected:
+  protected:
     DialogueEngine MakeEngine(int testCount = 1) { return DialogueEngine(*store, testCount, random); }
 
     // Takes a fresh engine through stages 1 and 2 of the first test.
-    void ToStage3(DialogueEngine& engine)
-    {
+    void ToStage3(DialogueEngine& engine) {
         ASSERT_FALSE(engine.processmessage("Get theme").Close);
         ASSERT_FALSE(engine.processmessage("Get number of questions").Close);
     }
@@ -54,8 +53,7 @@ protected:
     ScriptedRandom random;
 };
 
-TEST_F(DialogueTest, OneTestThroughEveryStage)
-{
+TEST_F(DialogueTest, OneTestThroughEveryStage) {
     TTestSett setting = MakeSetting({1, 1, 1, 1, 1}, 2, {50});
     setting.TimeType = 1;
     setting.TimeNum = 20;
@@ -91,8 +89,7 @@ TEST_F(DialogueTest, OneTestThroughEveryStage)
     EXPECT_TRUE(engine.Receive("Get theme\r\n").empty());
 }
 
-TEST_F(DialogueTest, WrongRequestClosesWithoutReply)
-{
+TEST_F(DialogueTest, WrongRequestClosesWithoutReply) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
     struct Case {
         bool afterThemes;
@@ -119,8 +116,7 @@ TEST_F(DialogueTest, WrongRequestClosesWithoutReply)
     }
 }
 
-TEST_F(DialogueTest, EmptyLinesAreIgnoredAtEveryStage)
-{
+TEST_F(DialogueTest, EmptyLinesAreIgnoredAtEveryStage) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
     DialogueEngine engine = MakeEngine();
     const char* const steps[] = {"Get theme", "Get number of questions", "Ivan", "@k1"};
@@ -133,8 +129,7 @@ TEST_F(DialogueTest, EmptyLinesAreIgnoredAtEveryStage)
     }
 }
 
-TEST_F(DialogueTest, ReceivedBytesAreHandledLineByLine)
-{
+TEST_F(DialogueTest, ReceivedBytesAreHandledLineByLine) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
     DialogueEngine engine = MakeEngine();
 
@@ -157,8 +152,7 @@ TEST_F(DialogueTest, ReceivedBytesAreHandledLineByLine)
     EXPECT_EQ(replies[1].Send, "2|2|2|1|1|2\r\n");
 }
 
-TEST_F(DialogueTest, TooLongLineCloses)
-{
+TEST_F(DialogueTest, TooLongLineCloses) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
     DialogueEngine engine = MakeEngine();
     ASSERT_EQ(engine.Receive("Get theme\r\n").size(), 1u);
@@ -170,8 +164,7 @@ TEST_F(DialogueTest, TooLongLineCloses)
     EXPECT_TRUE(engine.Closed());
 }
 
-TEST_F(DialogueTest, AnswerWithoutPrefixEndsTheTest)
-{
+TEST_F(DialogueTest, AnswerWithoutPrefixEndsTheTest) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(10));
     DialogueEngine engine = MakeEngine();
     ToStage3(engine);
@@ -187,8 +180,7 @@ TEST_F(DialogueTest, AnswerWithoutPrefixEndsTheTest)
         EXPECT_EQ(reply.Finished->Marks[1][static_cast<std::size_t>(q)], 0) << q;
 }
 
-TEST_F(DialogueTest, AnswerWithoutPrefixMayBeginWithAt)
-{
+TEST_F(DialogueTest, AnswerWithoutPrefixMayBeginWithAt) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), {MakeTyped("Q", "@home"), MakeTyped("Q2", "x")});
     DialogueEngine engine = MakeEngine();
     ToStage3(engine);
@@ -198,8 +190,7 @@ TEST_F(DialogueTest, AnswerWithoutPrefixMayBeginWithAt)
     EXPECT_EQ(engine.Record().Points[1], 0);
 }
 
-TEST_F(DialogueTest, OneQuestionTestEndsWithTheFirstAnswer)
-{
+TEST_F(DialogueTest, OneQuestionTestEndsWithTheFirstAnswer) {
     SetTest(*store, 1, "Geo", MakeSetting({3, 1, 1, 1, 1}), TypedQuestions(1));
     for (const char* answer : {"@k1", "k1"}) {
         DialogueEngine engine = MakeEngine();
@@ -212,8 +203,7 @@ TEST_F(DialogueTest, OneQuestionTestEndsWithTheFirstAnswer)
     }
 }
 
-TEST_F(DialogueTest, SeveralTestsRepeatStagesTwoToFour)
-{
+TEST_F(DialogueTest, SeveralTestsRepeatStagesTwoToFour) {
     for (int t = 1; t <= 3; ++t) {
         TTestSett setting = MakeSetting({t, 1, 1, 1, 1});
         setting.TimeNum = 10 * t;
@@ -250,8 +240,7 @@ TEST_F(DialogueTest, SeveralTestsRepeatStagesTwoToFour)
     EXPECT_EQ(random.reseeds, 3);
 }
 
-TEST_F(DialogueTest, QuestionsAreAskedInTheShuffledOrderAndMarkedByFileNumber)
-{
+TEST_F(DialogueTest, QuestionsAreAskedInTheShuffledOrderAndMarkedByFileNumber) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(3));
     random.draws = {1, 3, 2, 3}; // [1 2 3] -> [3 2 1] -> [3 1 2]
     DialogueEngine engine = MakeEngine();
@@ -267,8 +256,7 @@ TEST_F(DialogueTest, QuestionsAreAskedInTheShuffledOrderAndMarkedByFileNumber)
     EXPECT_EQ(reply.Finished->Marks[1][3], 1);
 }
 
-TEST_F(DialogueTest, OrderingItemsAreSentAndJudgedInTheDrawnOrder)
-{
+TEST_F(DialogueTest, OrderingItemsAreSentAndJudgedInTheDrawnOrder) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), {MakeOrdering({"a", "b", "c"})});
     for (const auto& [answer, points] : {std::pair{"@CAB", 1}, std::pair{"@ABC", 0}}) {
         random.ranges.clear();
@@ -282,8 +270,7 @@ TEST_F(DialogueTest, OrderingItemsAreSentAndJudgedInTheDrawnOrder)
     }
 }
 
-TEST_F(DialogueTest, TestWithoutQuestionsGivesItsResultAtOnce)
-{
+TEST_F(DialogueTest, TestWithoutQuestionsGivesItsResultAtOnce) {
     SetTest(*store, 1, "Empty", MakeSetting({1, 1, 1, 1, 1}, 2, {0}), {});
     SetTest(*store, 2, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
     DialogueEngine engine = MakeEngine(2);
@@ -295,8 +282,7 @@ TEST_F(DialogueTest, TestWithoutQuestionsGivesItsResultAtOnce)
     EXPECT_EQ(engine.processmessage("Get number of questions").Send, "1|0|0|0\r\n");
 }
 
-TEST_F(DialogueTest, ChosenSettingOutOfRangeWeighsNothing)
-{
+TEST_F(DialogueTest, ChosenSettingOutOfRangeWeighsNothing) {
     TTestSett setting = MakeSetting({5, 5, 5, 5, 5});
     setting.TimeType = 1;
     SetTest(*store, 1, "Geo", setting, TypedQuestions(1));
@@ -309,16 +295,14 @@ TEST_F(DialogueTest, ChosenSettingOutOfRangeWeighsNothing)
 }
 
 class ExamineeDialogueTest : public DialogueTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         for (int t = 1; t <= 2; ++t)
             SetTest(*store, t, "T", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
     }
 
     // Feeds lines to an engine as its connection would, keeping the list as the console does.
-    DialogueReply Feed(DialogueEngine& engine, ExamineeList::ConnectionId id, const std::string& line)
-    {
+    DialogueReply Feed(DialogueEngine& engine, ExamineeList::ConnectionId id, const std::string& line) {
         DialogueReply reply = engine.processmessage(line);
         if (reply.Listed)
             list.Add(id, *reply.Listed, "10.0.0." + std::to_string(id));
@@ -328,8 +312,8 @@ protected:
         return reply;
     }
 
-    void Through(DialogueEngine& engine, ExamineeList::ConnectionId id, const std::vector<std::string>& lines)
-    {
+    void Through(DialogueEngine& engine, ExamineeList::ConnectionId id,
+                 const std::vector<std::string>& lines) {
         for (const std::string& line : lines)
             Feed(engine, id, line);
     }
@@ -337,8 +321,7 @@ protected:
     ExamineeList list;
 };
 
-TEST_F(ExamineeDialogueTest, TwoExamineesOfTheSameNameAreListedAndFinishApart)
-{
+TEST_F(ExamineeDialogueTest, TwoExamineesOfTheSameNameAreListedAndFinishApart) {
     DialogueEngine first = MakeEngine(2);
     DialogueEngine second = MakeEngine(2);
     const std::vector<std::string> test1 = {"Get theme", "Get number of questions", "Ivan", "@k1", "@k2"};
@@ -359,8 +342,7 @@ TEST_F(ExamineeDialogueTest, TwoExamineesOfTheSameNameAreListedAndFinishApart)
     EXPECT_EQ(list.FinishedCount(), 2);
 }
 
-TEST_F(ExamineeDialogueTest, ExamineeLeavingMidTestingIsNotCounted)
-{
+TEST_F(ExamineeDialogueTest, ExamineeLeavingMidTestingIsNotCounted) {
     DialogueEngine engine = MakeEngine(2);
     for (const char* line : {"Get theme", "Get number of questions", "Petr", "@k1", "@k2",
                              "Get number of questions", "Petr", "@k1"})
@@ -371,8 +353,7 @@ TEST_F(ExamineeDialogueTest, ExamineeLeavingMidTestingIsNotCounted)
     EXPECT_EQ(list.FinishedCount(), 0);
 }
 
-TEST(ClockRandomTest, DrawsStayInRange)
-{
+TEST(ClockRandomTest, DrawsStayInRange) {
     ClockRandom random;
     random.Reseed();
     bool seen[4] = {};

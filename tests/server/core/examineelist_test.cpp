@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(ExamineeListTest, LinesShowNameHostAndAddress)
-{
+TEST(ExamineeListTest, LinesShowNameHostAndAddress) {
     ExamineeList list;
     list.Add(11, "Ivan", "192.168.0.5");
     list.Add(12, "Anna", "192.168.0.6");
@@ -14,8 +13,7 @@ TEST(ExamineeListTest, LinesShowNameHostAndAddress)
     EXPECT_EQ(list.Lines(), (std::vector<std::string>{"Ivan ( - 192.168.0.5)", "Anna (pc6 - 192.168.0.6)"}));
 }
 
-TEST(ExamineeListTest, RemovalKeepsTheOthersInOrder)
-{
+TEST(ExamineeListTest, RemovalKeepsTheOthersInOrder) {
     ExamineeList list;
     for (ExamineeList::ConnectionId id : {1, 2, 3})
         list.Add(id, "N" + std::to_string(id), "a");
@@ -32,8 +30,7 @@ TEST(ExamineeListTest, RemovalKeepsTheOthersInOrder)
     EXPECT_EQ(list.Lines(), (std::vector<std::string>{"N1 ( - a)", "N3 ( - a)"}));
 }
 
-TEST(ExamineeListTest, FinishingCountsOnlyListedExaminees)
-{
+TEST(ExamineeListTest, FinishingCountsOnlyListedExaminees) {
     ExamineeList list;
     list.SetFinishedCount(4);
     list.Add(5, "Ivan", "a");

@@ -14,19 +14,17 @@ namespace {
 using Paths = std::vector<std::string>;
 
 class PictureLibraryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     // Writes a picture file and returns its stored path.
-    std::string Picture(const std::string& name, const std::string& bytes)
-    {
+    std::string Picture(const std::string& name, const std::string& bytes) {
         const std::string path = Path(name);
         WriteFileBytes(path, bytes);
         return path;
     }
 
-    std::string Path(const std::string& name) const
-    {
+    std::string Path(const std::string& name) const {
         return NativeToStored(m_dir.path().toStdString()) + '\\' + name;
     }
 
@@ -34,11 +32,11 @@ protected:
     PictureLibrary m_library;
 };
 
-TEST_F(PictureLibraryTest, SortsByUnsignedBytesShorterPrefixFirst)
-{
+TEST_F(PictureLibraryTest, SortsByUnsignedBytesShorterPrefixFirst) {
     const std::string cyrillic = ToCp1251("\\d\\я.gif");
-    for (const std::string& path : {std::string("\\d\\b"), cyrillic, std::string("\\d\\a.gif"), std::string("\\d\\B"),
-                                    std::string("\\d\\a"), std::string("\\d\\b"), std::string("\\d\\z")})
+    for (const std::string& path :
+         {std::string("\\d\\b"), cyrillic, std::string("\\d\\a.gif"), std::string("\\d\\B"),
+          std::string("\\d\\a"), std::string("\\d\\b"), std::string("\\d\\z")})
         m_library.RegisterPicture(path);
 
     // None of these files exists: each distinct path is reported once and its entry finds nothing.
@@ -49,8 +47,7 @@ TEST_F(PictureLibraryTest, SortsByUnsignedBytesShorterPrefixFirst)
     EXPECT_EQ(m_library.FindPicture("\\d\\b"), nullptr);
 }
 
-TEST_F(PictureLibraryTest, LoadsEachDistinctFileOnceAndFindsItByItsExactPath)
-{
+TEST_F(PictureLibraryTest, LoadsEachDistinctFileOnceAndFindsItByItsExactPath) {
     const std::string shared = Picture("shared.gif", "GIF89a shared");
     const std::string upper = Picture("Pic.gif", "upper");
     const std::string lower = Picture("pic.gif", "lower");
@@ -60,7 +57,8 @@ TEST_F(PictureLibraryTest, LoadsEachDistinctFileOnceAndFindsItByItsExactPath)
         m_library.RegisterPicture(path);
 
     std::vector<std::pair<int, int>> progress;
-    const Paths unreadable = m_library.LoadPictures([&](int done, int total) { progress.emplace_back(done, total); });
+    const Paths unreadable =
+        m_library.LoadPictures([&](int done, int total) { progress.emplace_back(done, total); });
     EXPECT_TRUE(unreadable.empty());
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 
@@ -74,8 +72,7 @@ TEST_F(PictureLibraryTest, LoadsEachDistinctFileOnceAndFindsItByItsExactPath)
     EXPECT_EQ(m_library.FindPicture(Path("PIC.gif")), nullptr);
 }
 
-TEST_F(PictureLibraryTest, AMissingFileLeavesOnlyItsEntryWithoutData)
-{
+TEST_F(PictureLibraryTest, AMissingFileLeavesOnlyItsEntryWithoutData) {
     const std::string present = Picture("present.gif", "here");
     const std::string missing = Path("missing.gif");
     for (const std::string& path : {missing, present, missing})
@@ -87,8 +84,7 @@ TEST_F(PictureLibraryTest, AMissingFileLeavesOnlyItsEntryWithoutData)
     EXPECT_EQ(*m_library.FindPicture(present), "here");
 }
 
-TEST_F(PictureLibraryTest, EmptyAndResetTablesFindNothing)
-{
+TEST_F(PictureLibraryTest, EmptyAndResetTablesFindNothing) {
     int calls = 0;
     EXPECT_TRUE(m_library.LoadPictures([&](int, int) { ++calls; }).empty());
     EXPECT_EQ(calls, 0);
@@ -103,8 +99,7 @@ TEST_F(PictureLibraryTest, EmptyAndResetTablesFindNothing)
     EXPECT_EQ(m_library.FindPicture(path), nullptr);
 }
 
-TEST_F(PictureLibraryTest, RegistrationsAfterALoadDoNotDisturbItsLookups)
-{
+TEST_F(PictureLibraryTest, RegistrationsAfterALoadDoNotDisturbItsLookups) {
     // A settings preview after a run registers more pictures while the picture service still answers.
     const std::string loaded = Picture("m.gif", "m");
     m_library.RegisterPicture(loaded);
@@ -124,8 +119,7 @@ TEST_F(PictureLibraryTest, RegistrationsAfterALoadDoNotDisturbItsLookups)
     EXPECT_EQ(*m_library.FindPicture(later), "a");
 }
 
-TEST_F(PictureLibraryTest, RefusesRegistrationsBeyondItsCapacity)
-{
+TEST_F(PictureLibraryTest, RefusesRegistrationsBeyondItsCapacity) {
     for (int i = 0; i < Limits::MaxPictureEntries; ++i)
         m_library.RegisterPicture("\\p");
     try {

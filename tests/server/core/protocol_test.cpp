@@ -10,8 +10,7 @@
 
 namespace {
 
-std::string Repeat(const std::string& text, int times)
-{
+std::string Repeat(const std::string& text, int times) {
     std::string result;
     for (int i = 0; i < times; ++i)
         result += text;
@@ -19,8 +18,7 @@ std::string Repeat(const std::string& text, int times)
 }
 
 // The names of the rows in an order.
-std::vector<std::string> Names(const Protocol& protocol, SortOrder order)
-{
+std::vector<std::string> Names(const Protocol& protocol, SortOrder order) {
     std::vector<std::string> names;
     for (int r = 1; r <= protocol.EntryCount(); ++r)
         names.emplace_back(protocol.RowEntry(order, r).Name);
@@ -28,10 +26,9 @@ std::vector<std::string> Names(const Protocol& protocol, SortOrder order)
 }
 
 class ProtocolTest : public ::testing::Test {
-protected:
+  protected:
     // The error text of a load that throws, or nothing when it does not.
-    std::optional<std::string> LoadError(const std::string& testing)
-    {
+    std::optional<std::string> LoadError(const std::string& testing) {
         try {
             protocol.LoadProtocol(disk.Base(testing));
         } catch (const AppError& e) {
@@ -44,8 +41,7 @@ protected:
     Protocol protocol{FixtureKey()};
 };
 
-TEST_F(ProtocolTest, LoadsTestsAndScoresEveryEntry)
-{
+TEST_F(ProtocolTest, LoadsTestsAndScoresEveryEntry) {
     disk.AddTest("alg.tst", "Алгебра", {{"Первая"}, {"Вторая", "1,2,3,4,5", "5", "40,60,75,90"}}, {0, 1, 2});
     disk.AddTest("geo.tst", "География", {{"Зачёт", "1,1,1,1,1", "2", "50"}}, Easy(4));
     disk.Write("Work/exam.tss", "2 alg.tst\r\n1 geo.tst\r\n");
@@ -86,8 +82,7 @@ TEST_F(ProtocolTest, LoadsTestsAndScoresEveryEntry)
     EXPECT_EQ(Names(protocol, SortOrder::LogOrder), Names(protocol, SortOrder::NameAscending));
 }
 
-TEST_F(ProtocolTest, GradesFollowTheChosenScale)
-{
+TEST_F(ProtocolTest, GradesFollowTheChosenScale) {
     // A hundred questions of weight 1: the number of "+" is the percentage.
     disk.AddTest("t.tst", "Тест", {{"Пять"}, {"Одна", "1,1,1,1,1", "1", "-"}}, Easy(100));
     struct Case {
@@ -95,8 +90,8 @@ TEST_F(ProtocolTest, GradesFollowTheChosenScale)
         int right;
         int32_t grade;
     };
-    const Case cases[] = {{1, 75, 4}, {1, 74, 3}, {1, 39, 1}, {1, 40, 2}, {1, 100, 5}, {1, 90, 5},
-                          {1, 0, 1},  {2, 100, 1}, {2, 0, 1}};
+    const Case cases[] = {{1, 75, 4}, {1, 74, 3}, {1, 39, 1},  {1, 40, 2}, {1, 100, 5},
+                          {1, 90, 5}, {1, 0, 1},  {2, 100, 1}, {2, 0, 1}};
     for (const Case& c : cases) {
         disk.Write("Work/g.tss", std::to_string(c.setting) + " t.tst\r\n");
         disk.Write("Work/g.log", "X\r\n" + Repeat("+", c.right) + Repeat("-", 100 - c.right) + "\r\n");
@@ -106,8 +101,7 @@ TEST_F(ProtocolTest, GradesFollowTheChosenScale)
     }
 }
 
-TEST_F(ProtocolTest, MissingFilesEndTheLoadWithoutAnError)
-{
+TEST_F(ProtocolTest, MissingFilesEndTheLoadWithoutAnError) {
     disk.AddTest("t.tst", "Тест", {{"Одна"}}, Easy(2));
     disk.Write("Work/a.tss", "1 t.tst\r\n");
     disk.Write("Work/a.log", "X\r\n++\r\n");
@@ -125,8 +119,7 @@ TEST_F(ProtocolTest, MissingFilesEndTheLoadWithoutAnError)
     EXPECT_EQ(protocol.ProtocolTestCount(), 1);
 }
 
-TEST_F(ProtocolTest, FaultsMakeTheLoadFailWithTheirText)
-{
+TEST_F(ProtocolTest, FaultsMakeTheLoadFailWithTheirText) {
     disk.AddTest("ok.tst", "Годный", {{"Одна"}}, Easy(3));
     disk.AddTest("hard.tst", "Трудный", {{"Одна"}}, {0, 5});
     disk.AddTest("free.tst", "Даром", {{"Нули", "0,1,1,1,1"}}, {0, 0, 1});
@@ -172,8 +165,7 @@ TEST_F(ProtocolTest, FaultsMakeTheLoadFailWithTheirText)
     }
 }
 
-TEST_F(ProtocolTest, LimitsOfTheTestingAndTheTestFile)
-{
+TEST_F(ProtocolTest, LimitsOfTheTestingAndTheTestFile) {
     disk.AddTest("ok.tst", "Годный", {{"Одна"}}, Easy(3));
     disk.AddTest("long.tst", "Длинный", {{"Одна"}}, Easy(501));
     disk.Write("Work/ten.tss", Repeat("1 ok.tst\r\n", 10));
@@ -190,8 +182,7 @@ TEST_F(ProtocolTest, LimitsOfTheTestingAndTheTestFile)
     EXPECT_EQ(LoadError("long"), ErrorText::RangeCheck);
 }
 
-TEST_F(ProtocolTest, WeightsOfEveryWidthScoreExactly)
-{
+TEST_F(ProtocolTest, WeightsOfEveryWidthScoreExactly) {
     // Sums of weights are taken in the narrowest width that holds them: a byte weight with 16-bit sums,
     // 32 or 64 bits. The cases sit on both sides of each choice.
     struct Case {
@@ -229,8 +220,7 @@ TEST_F(ProtocolTest, WeightsOfEveryWidthScoreExactly)
 
 // Lines of every length up to the test's 100 questions, each a different length from the line before,
 // then the full line again and again: the points are the plain sum of the weights of the "+" marks.
-TEST_F(ProtocolTest, LinesOfEveryLengthScoreTheirWeights)
-{
+TEST_F(ProtocolTest, LinesOfEveryLengthScoreTheirWeights) {
     const int eachType[] = {1, 3, 7, 20, 50};
     std::vector<int> difficulties;
     std::string marks;
@@ -258,11 +248,11 @@ TEST_F(ProtocolTest, LinesOfEveryLengthScoreTheirWeights)
     ASSERT_EQ(LoadError("len"), std::nullopt);
     ASSERT_EQ(protocol.EntryCount(), static_cast<int>(expected.size()));
     for (int i = 1; i <= protocol.EntryCount(); ++i)
-        EXPECT_EQ(protocol.LogOrderEntry(i).Points[1], expected[static_cast<std::size_t>(i - 1)]) << protocol.LogOrderEntry(i).Name;
+        EXPECT_EQ(protocol.LogOrderEntry(i).Points[1], expected[static_cast<std::size_t>(i - 1)])
+            << protocol.LogOrderEntry(i).Name;
 }
 
-TEST_F(ProtocolTest, ListsTheTestingFilesOfADirectory)
-{
+TEST_F(ProtocolTest, ListsTheTestingFilesOfADirectory) {
     const std::string work = disk.Path("Work");
     EXPECT_TRUE(ListTestings(work).empty());
     disk.Write("Work/Экзамен.tss", "");
@@ -277,9 +267,8 @@ TEST_F(ProtocolTest, ListsTheTestingFilesOfADirectory)
 
 // Entries named as given, told apart by their Points[1], which counts from 1 in log order.
 class SortTest : public ::testing::Test {
-protected:
-    std::vector<int> SortedTags(const std::vector<std::string>& names)
-    {
+  protected:
+    std::vector<int> SortedTags(const std::vector<std::string>& names) {
         TestingOnDisk disk;
         disk.AddTest("t.tst", "Тест", {{"Одна", "1,1,1,1,1"}}, Easy(static_cast<int>(names.size())));
         std::string log;
@@ -298,8 +287,7 @@ protected:
     Protocol protocol{FixtureKey()};
 };
 
-TEST_F(SortTest, NamesCompareAsWindows1251Bytes)
-{
+TEST_F(SortTest, NamesCompareAsWindows1251Bytes) {
     EXPECT_EQ(SortedTags({"Петров", "Иванов", "иванов", "Smith", "Ёлкин", "Smit"}),
               (std::vector<int>{6, 4, 5, 2, 1, 3}));
 
@@ -314,8 +302,7 @@ TEST_F(SortTest, NamesCompareAsWindows1251Bytes)
                                         ToCp1251("Ёлкин"), "Smit"}));
 }
 
-TEST_F(SortTest, EqualNamesEndInTheHeapsortsOrder)
-{
+TEST_F(SortTest, EqualNamesEndInTheHeapsortsOrder) {
     struct Case {
         std::vector<std::string> names;
         std::vector<int> tags;

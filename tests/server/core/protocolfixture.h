@@ -25,9 +25,9 @@ inline std::vector<std::string> TestFileLines(const std::string& theme,
     std::vector<std::string> lines = {"PROGRAMVERSION=1.8", "TESTTHEME=" + theme,
                                       "SCOUNT=" + std::to_string(blocks.size()), "SDEFAULT=1"};
     for (const SettingSpec& block : blocks) {
-        lines.insert(lines.end(), {"[Настройка]", "NAME=" + block.name, "EACHTYPE=" + block.eachType,
-                                   "BALL=" + block.ball, "SIST=" + block.sist, "TIMETYPE=0", "TIMENUM=0",
-                                   "SHOWQRESULTS=0"});
+        lines.insert(lines.end(),
+                     {"[Настройка]", "NAME=" + block.name, "EACHTYPE=" + block.eachType, "BALL=" + block.ball,
+                      "SIST=" + block.sist, "TIMETYPE=0", "TIMENUM=0", "SHOWQRESULTS=0"});
     }
     lines.insert(lines.end(),
                  {"PASSCHANGE=", "PASSQUIT=", "QUESTIONS=" + std::to_string(difficulties.size())});
@@ -39,28 +39,27 @@ inline std::vector<std::string> TestFileLines(const std::string& theme,
 }
 
 /// n questions of difficulty 0.
-inline std::vector<int> Easy(int n) { return std::vector<int>(static_cast<std::size_t>(n), 0); }
+inline std::vector<int> Easy(int n) {
+    return std::vector<int>(static_cast<std::size_t>(n), 0);
+}
 
 class TestingOnDisk {
-public:
+  public:
     TestingOnDisk() { QDir(dir.path()).mkdir("Work"); }
 
     /// Work\<name>, a test file of the fixture key.
     void AddTest(const std::string& name, const std::string& theme, const std::vector<SettingSpec>& blocks,
-                 const std::vector<int>& difficulties)
-    {
+                 const std::vector<int>& difficulties) {
         WriteTestFile(dir, "Work/" + name, TestFileLines(theme, blocks, difficulties));
     }
 
     /// A file under the directory, its UTF-8 content stored as Windows-1251.
-    void Write(const std::string& relative, const std::string& utf8Content) const
-    {
+    void Write(const std::string& relative, const std::string& utf8Content) const {
         WriteFileBytes(Path(relative), ToCp1251(Utf8Text::FromUtf8(utf8Content)));
     }
 
     /// The stored path of a file or directory under the temporary directory.
-    std::string Path(const std::string& relative) const
-    {
+    std::string Path(const std::string& relative) const {
         return NativeToStored(dir.filePath(QString::fromUtf8(relative.c_str())).toStdString());
     }
 
@@ -71,8 +70,7 @@ public:
 };
 
 /// The bytes of a file of the tests' data directory.
-inline std::string ReadTestData(const std::string& name)
-{
+inline std::string ReadTestData(const std::string& name) {
     std::string bytes;
     ReadFileBytes(NativeToStored(std::string(TS_TEST_DATA_DIR) + "/" + name), bytes);
     return bytes;
@@ -82,8 +80,7 @@ inline std::string ReadTestData(const std::string& name)
 /// names and the theme need escaping, one name holding placeholders of the report's row template;
 /// lines of 1, 23 and 24 marks. Its descending report with extra information is the golden file
 /// report_two_tests.html.
-inline void WriteTwoTestTesting(TestingOnDisk& disk)
-{
+inline void WriteTwoTestTesting(TestingOnDisk& disk) {
     disk.AddTest("alg.tst", "Алгебра & \"начала\" <анализа>",
                  {{"Обычная"}, {"Строгая <2>", "1,1,1,1,1", "5", "40,60,75,90"}}, {0});
     disk.AddTest("geo.tst", "География", {{"Зачёт", "1,1,1,1,1", "2", "50"}}, Easy(24));

@@ -9,8 +9,7 @@
 
 namespace {
 
-std::vector<std::string> SplitCrLf(const std::string& bytes)
-{
+std::vector<std::string> SplitCrLf(const std::string& bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -19,12 +18,13 @@ std::vector<std::string> SplitCrLf(const std::string& bytes)
     return lines;
 }
 
-bool IsRow(const std::string& line) { return line.rfind("<tr bgcolor=", 0) == 0; }
+bool IsRow(const std::string& line) {
+    return line.rfind("<tr bgcolor=", 0) == 0;
+}
 
 class ReportTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         WriteTwoTestTesting(disk);
         ASSERT_EQ(protocol.LoadProtocol(disk.Base("exam")), ProtocolLoad::Loaded);
     }
@@ -33,8 +33,7 @@ protected:
     Protocol protocol{FixtureKey()};
 };
 
-TEST_F(ReportTest, DescendingReportWithExtraInformationMatchesTheGoldenFile)
-{
+TEST_F(ReportTest, DescendingReportWithExtraInformationMatchesTheGoldenFile) {
     protocol.SortEntriesByName();
     const std::string path = disk.Path("report.html");
     WriteHtmlReport(path, protocol, SortOrder::NameDescending, true);
@@ -45,8 +44,7 @@ TEST_F(ReportTest, DescendingReportWithExtraInformationMatchesTheGoldenFile)
     EXPECT_EQ(SplitCrLf(written), SplitCrLf(golden)); // names the first differing line
 }
 
-TEST_F(ReportTest, RowsFollowTheOrderAndAlternateTheirColours)
-{
+TEST_F(ReportTest, RowsFollowTheOrderAndAlternateTheirColours) {
     const std::vector<std::string> golden = SplitCrLf(ReadTestData("report_two_tests.html"));
     // The golden rows come in descending order: Петров, Иванов, Smith.
     std::vector<std::string> goldenRows;
@@ -83,8 +81,7 @@ TEST_F(ReportTest, RowsFollowTheOrderAndAlternateTheirColours)
     }
 }
 
-TEST_F(ReportTest, WithoutEntriesOrExtraOnlyTheFrameIsWritten)
-{
+TEST_F(ReportTest, WithoutEntriesOrExtraOnlyTheFrameIsWritten) {
     disk.Write("Work/exam.log", "\r\n");
     ASSERT_EQ(protocol.LoadProtocol(disk.Base("exam")), ProtocolLoad::Loaded);
 
@@ -102,8 +99,7 @@ TEST_F(ReportTest, WithoutEntriesOrExtraOnlyTheFrameIsWritten)
     EXPECT_EQ(SplitCrLf(ComposeHtmlReport(protocol, SortOrder::LogOrder, false)), expected);
 }
 
-TEST(ReportChunksTest, LongLinesOfMarksAreCutAtTheChunkStarts)
-{
+TEST(ReportChunksTest, LongLinesOfMarksAreCutAtTheChunkStarts) {
     TestingOnDisk disk;
     disk.AddTest("t.tst", "Тема", {{"Одна", "1,1,1,1,1"}}, Easy(500));
     disk.Write("Work/c.tss", "1 t.tst\r\n");
@@ -138,8 +134,7 @@ TEST(ReportChunksTest, LongLinesOfMarksAreCutAtTheChunkStarts)
               lines.end());
 }
 
-TEST(FillPlaceholderTest, InsertedTextIsNeverSearchedAgain)
-{
+TEST(FillPlaceholderTest, InsertedTextIsNeverSearchedAgain) {
     EXPECT_EQ(FillPlaceholder("a%sb%s", {{"%s", "%s%p"}, {"%p", "P"}}), "a%s%pb%s%p");
     EXPECT_EQ(FillPlaceholder("%c|%s|%p", {{"%c", "%s"}, {"%s", "%p"}, {"%p", "3"}}), "%s|%p|3");
     EXPECT_EQ(FillPlaceholder("x%headerrim%header", {{"%headerrim", "R"}, {"%header", "H"}}), "xRH");
@@ -147,8 +142,7 @@ TEST(FillPlaceholderTest, InsertedTextIsNeverSearchedAgain)
     EXPECT_EQ(FillPlaceholder("no placeholder %", {{"%s", "S"}}), "no placeholder %");
 }
 
-TEST(EscapeHtmlTest, EscapesTheFourSpecialCharactersOnly)
-{
+TEST(EscapeHtmlTest, EscapesTheFourSpecialCharactersOnly) {
     EXPECT_EQ(EscapeHtml("a&b<c>d\"e'f%s"), "a&amp;b&lt;c&gt;d&quot;e'f%s");
     EXPECT_EQ(EscapeHtml("&amp;"), "&amp;amp;");
     EXPECT_EQ(EscapeHtml(ToCp1251("Ёж")), ToCp1251("Ёж"));
@@ -156,8 +150,7 @@ TEST(EscapeHtmlTest, EscapesTheFourSpecialCharactersOnly)
 
 // A report of megabytes goes to the file in pieces as it is composed: the pieces join up to exactly the
 // report composed whole, and they replace an earlier, longer file.
-TEST(ReportLargeTest, ReportWrittenInPiecesEqualsTheReportComposedWhole)
-{
+TEST(ReportLargeTest, ReportWrittenInPiecesEqualsTheReportComposedWhole) {
     TestingOnDisk disk;
     disk.AddTest("t.tst", "Тема", {{"Одна", "1,1,1,1,1"}}, Easy(500));
     disk.Write("Work/big.tss", "1 t.tst\r\n");
@@ -182,8 +175,7 @@ TEST(ReportLargeTest, ReportWrittenInPiecesEqualsTheReportComposedWhole)
     EXPECT_TRUE(written == whole) << "written " << written.size() << " bytes, composed " << whole.size();
 }
 
-TEST_F(ReportTest, MissingDirectoryIsAnErrorAndNoFile)
-{
+TEST_F(ReportTest, MissingDirectoryIsAnErrorAndNoFile) {
     const std::string path = disk.Path("no/such/r.html");
     EXPECT_THROW(WriteHtmlReport(path, protocol, SortOrder::LogOrder, false), AppError);
     EXPECT_FALSE(FileExists(path));

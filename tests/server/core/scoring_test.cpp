@@ -7,8 +7,7 @@
 
 namespace {
 
-TQuestion Matching(std::vector<int32_t> keys)
-{
+TQuestion Matching(std::vector<int32_t> keys) {
     TQuestion q;
     q.Kind = QuestionKind::Matching;
     q.LeftCount = static_cast<int32_t>(keys.size());
@@ -18,8 +17,7 @@ TQuestion Matching(std::vector<int32_t> keys)
     return q;
 }
 
-TQuestion WithKind(TQuestion q, int32_t kind)
-{
+TQuestion WithKind(TQuestion q, int32_t kind) {
     q.Kind = kind;
     return q;
 }
@@ -31,8 +29,7 @@ struct AnswerCase {
     bool right;
 };
 
-TEST(ScoringTest, AnswersOfEachKind)
-{
+TEST(ScoringTest, AnswersOfEachKind) {
     const TQuestion choice = MakeChoice("101");
     const TQuestion matching = Matching({2, 3, 1});
     const TQuestion ordering = MakeOrdering({"a", "b", "c"});
@@ -68,8 +65,7 @@ TEST(ScoringTest, AnswersOfEachKind)
             << "kind " << c.question.Kind << ", answer \"" << c.answer << "\"";
 }
 
-TEST(ScoringTest, TypedAnswers)
-{
+TEST(ScoringTest, TypedAnswers) {
     struct Case {
         const char* answer;
         const char* key;
@@ -100,8 +96,7 @@ TEST(ScoringTest, TypedAnswers)
             << "answer \"" << c.answer << "\", key \"" << c.key << "\"";
 }
 
-TEST(ScoringTest, GradeBoundaries)
-{
+TEST(ScoringTest, GradeBoundaries) {
     const TTestSett five = MakeSetting({1, 1, 1, 1, 1}, 5, {40, 60, 75, 90});
     const TTestSett two = MakeSetting({1, 1, 1, 1, 1}, 2, {50});
     const TTestSett one = MakeSetting({1, 1, 1, 1, 1}, 1, {50});
@@ -111,16 +106,15 @@ TEST(ScoringTest, GradeBoundaries)
         int32_t grade;
     };
     const Case cases[] = {
-        {five, 89, 4}, {five, 39, 1}, {five, 100, 5}, {five, 90, 5}, {five, 40, 2}, {five, 0, 1},
-        {two, 50, 2},  {two, 49, 1},  {one, 100, 1},  {MakeSetting({}, 0), 100, 1},
+        {five, 89, 4}, {five, 39, 1}, {five, 100, 5}, {five, 90, 5}, {five, 40, 2},
+        {five, 0, 1},  {two, 50, 2},  {two, 49, 1},   {one, 100, 1}, {MakeSetting({}, 0), 100, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GradeOf(c.percent, c.setting), c.grade)
             << "percent " << c.percent << ", Ball " << c.setting.Ball;
 }
 
-TEST(ScoringTest, PercentIsCutTowardZero)
-{
+TEST(ScoringTest, PercentIsCutTowardZero) {
     EXPECT_EQ(PercentOf(7, 9), 77);
     EXPECT_EQ(PercentOf(999, 1000), 99);
     EXPECT_EQ(PercentOf(9, 9), 100);
@@ -128,8 +122,7 @@ TEST(ScoringTest, PercentIsCutTowardZero)
     EXPECT_EQ(PercentOf(3, 0), 0);
 }
 
-TEST(ScoringTest, WeightsByDifficultyOutsideTheScaleAreZero)
-{
+TEST(ScoringTest, WeightsByDifficultyOutsideTheScaleAreZero) {
     const TTestSett setting = MakeSetting({1, 2, 3, 4, 5});
     EXPECT_EQ(WeightOf(setting, 0), 1);
     EXPECT_EQ(WeightOf(setting, 4), 5);
@@ -147,16 +140,14 @@ TEST(ScoringTest, WeightsByDifficultyOutsideTheScaleAreZero)
 }
 
 class JudgeAnswerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         SetTest(*store, 1, "t", MakeSetting({0, 2, 3, 1, 1}),
                 {MakeChoice("10", 1), MakeChoice("01", 0), MakeChoice("11", 7), MakeChoice("1", 2)});
     }
 
     // Judges an answer to question q as if it had been sent last.
-    void Judge(int32_t q, const std::string& answer)
-    {
+    void Judge(int32_t q, const std::string& answer) {
         record.QuestionOrder[1] = q;
         record.QuestionPos = 2;
         JudgeAnswer(record, *store, answer);
@@ -166,8 +157,7 @@ protected:
     TClientStructure record;
 };
 
-TEST_F(JudgeAnswerTest, RightAnswerAddsItsWeightAndMarksTheQuestion)
-{
+TEST_F(JudgeAnswerTest, RightAnswerAddsItsWeightAndMarksTheQuestion) {
     Judge(1, "10");
     Judge(4, "1");
     EXPECT_EQ(record.Points[1], 5);
@@ -177,8 +167,7 @@ TEST_F(JudgeAnswerTest, RightAnswerAddsItsWeightAndMarksTheQuestion)
     EXPECT_EQ(record.Marks[1][2], 0);
 }
 
-TEST_F(JudgeAnswerTest, WrongAnswerChangesNothingButClearsTheMark)
-{
+TEST_F(JudgeAnswerTest, WrongAnswerChangesNothingButClearsTheMark) {
     record.Marks[1][1] = 1;
     Judge(1, "11");
     EXPECT_EQ(record.Points[1], 0);
@@ -186,8 +175,7 @@ TEST_F(JudgeAnswerTest, WrongAnswerChangesNothingButClearsTheMark)
     EXPECT_EQ(record.Marks[1][1], 0);
 }
 
-TEST_F(JudgeAnswerTest, WeightlessRightAnswerCountsButLeavesPointsAndMark)
-{
+TEST_F(JudgeAnswerTest, WeightlessRightAnswerCountsButLeavesPointsAndMark) {
     Judge(2, "01"); // difficulty 0 weighs 0
     Judge(3, "11"); // difficulty 7 has no weight
     EXPECT_EQ(record.RightAnswers, 2);
@@ -196,8 +184,7 @@ TEST_F(JudgeAnswerTest, WeightlessRightAnswerCountsButLeavesPointsAndMark)
     EXPECT_EQ(record.Marks[1][3], 0);
 }
 
-TEST_F(JudgeAnswerTest, ResultMessageOfTheCurrentTest)
-{
+TEST_F(JudgeAnswerTest, ResultMessageOfTheCurrentTest) {
     TTestSett& setting = (*store)[1].Settings.Setts[1];
     setting.Ball = 5;
     setting.Sist = {0, 0, 40, 60, 75, 90};

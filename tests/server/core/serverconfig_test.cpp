@@ -9,8 +9,7 @@
 
 namespace {
 
-std::string KeyHex(uint8_t first)
-{
+std::string KeyHex(uint8_t first) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (int i = 0; i < 128; ++i) {
@@ -22,16 +21,14 @@ std::string KeyHex(uint8_t first)
 }
 
 class ServerIniTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         path = NativeToStored(dir.filePath("server.ini").toStdString());
     }
 
     // Reads the file into a fresh configuration that starts from other directory names.
-    ServerConfig Read(const std::string& content)
-    {
+    ServerConfig Read(const std::string& content) {
         WriteFileBytes(path, content);
         ServerConfig config;
         config.WorkDir = "Old";
@@ -44,8 +41,7 @@ protected:
     std::string path;
 };
 
-TEST_F(ServerIniTest, LinesAreAppliedInOrder)
-{
+TEST_F(ServerIniTest, LinesAreAppliedInOrder) {
     struct Case {
         const char* content;
         const char* workDir;
@@ -67,9 +63,9 @@ TEST_F(ServerIniTest, LinesAreAppliedInOrder)
         {";PORTS=1,2\r\n  ; WORKDIR=X\r\nPORTS 1,2\r\n", "Work", "Results", 6000, 6001},
         {"WORKDIR=\r\nPRINTSPOOLDIR=\r\n", "", "", 6000, 6001},
         {"\r\n  \t\r\nOTHER=1\r\n=7\r\n", "Work", "Results", 6000, 6001},
-        {"WORKDIR=A\rPORTS=1,2\r", "A", "Results", 1, 2},          // CR alone ends a line
+        {"WORKDIR=A\rPORTS=1,2\r", "A", "Results", 1, 2},                    // CR alone ends a line
         {"WORKDIR=A\nPORTS=1,2\r\n", "A\nPORTS=1,2", "Results", 6000, 6001}, // a bare LF does not
-        {"WORKDIR=A\r\n\x1APORTS=1,2\r\n", "A", "Results", 6000, 6001},     // byte 26 ends the file
+        {"WORKDIR=A\r\n\x1APORTS=1,2\r\n", "A", "Results", 6000, 6001},      // byte 26 ends the file
     };
     for (const Case& c : cases) {
         const ServerConfig config = Read(ToCp1251(c.content));
@@ -81,8 +77,7 @@ TEST_F(ServerIniTest, LinesAreAppliedInOrder)
     }
 }
 
-TEST_F(ServerIniTest, MissingFileLeavesTheDefaults)
-{
+TEST_F(ServerIniTest, MissingFileLeavesTheDefaults) {
     ServerConfig config;
     config.WorkDir = "Old";
     config.DialoguePort = 1234;
@@ -97,15 +92,13 @@ TEST_F(ServerIniTest, MissingFileLeavesTheDefaults)
     EXPECT_EQ(config.DialoguePort, 1234);
 }
 
-TEST_F(ServerIniTest, CipherKeyIsTakenFromTheFile)
-{
+TEST_F(ServerIniTest, CipherKeyIsTakenFromTheFile) {
     const ServerConfig config = Read("CIPHERKEY = " + KeyHex(7) + "\r\n");
     EXPECT_EQ(config.Key, CipherKey::FromHex(KeyHex(7)));
     EXPECT_FALSE(config.Key == CipherKey::BuiltIn());
 }
 
-TEST_F(ServerIniTest, MalformedCipherKeyIsReportedAfterTheWholeFile)
-{
+TEST_F(ServerIniTest, MalformedCipherKeyIsReportedAfterTheWholeFile) {
     for (const std::string& value : {KeyHex(7).substr(2), "zz" + KeyHex(7).substr(2), std::string()}) {
         WriteFileBytes(path, "CIPHERKEY=" + value + "\r\nWORKDIR=Later\r\nPORTS=1,2\r\n");
         ServerConfig config;

@@ -8,8 +8,7 @@
 // Small builders for tests that need tests in a TestStore without a test file.
 
 inline TTestSett MakeSetting(std::array<int32_t, 5> weights, int32_t ball = 1,
-                             std::vector<int32_t> lowestPercents = {})
-{
+                             std::vector<int32_t> lowestPercents = {}) {
     TTestSett setting;
     for (std::size_t d = 0; d < weights.size(); ++d)
         setting.EachType[d + 1] = weights[d];
@@ -19,8 +18,7 @@ inline TTestSett MakeSetting(std::array<int32_t, 5> weights, int32_t ball = 1,
     return setting;
 }
 
-inline TQuestion MakeTyped(const std::string& text, const std::string& key, int32_t difficulty = 0)
-{
+inline TQuestion MakeTyped(const std::string& text, const std::string& key, int32_t difficulty = 0) {
     TQuestion q;
     q.TextLines = {text};
     q.Kind = QuestionKind::Typed;
@@ -30,8 +28,7 @@ inline TQuestion MakeTyped(const std::string& text, const std::string& key, int3
 }
 
 /// A choice question whose correct marks are the digits of marks ("101").
-inline TQuestion MakeChoice(const std::string& marks, int32_t difficulty = 0)
-{
+inline TQuestion MakeChoice(const std::string& marks, int32_t difficulty = 0) {
     TQuestion q;
     q.TextLines = {"choose"};
     q.Kind = QuestionKind::Choice;
@@ -45,8 +42,7 @@ inline TQuestion MakeChoice(const std::string& marks, int32_t difficulty = 0)
 }
 
 /// An ordering question with the given items in their correct order.
-inline TQuestion MakeOrdering(const std::vector<std::string>& items, int32_t difficulty = 0)
-{
+inline TQuestion MakeOrdering(const std::vector<std::string>& items, int32_t difficulty = 0) {
     TQuestion q;
     q.TextLines = {"order"};
     q.Kind = QuestionKind::Ordering;
@@ -61,8 +57,7 @@ inline TQuestion MakeOrdering(const std::vector<std::string>& items, int32_t dif
 
 /// Fills a slot as a loaded test with one setting block, chosen.
 inline void SetTest(TestStore& store, int slot, const std::string& theme, const TTestSett& setting,
-                    std::vector<TQuestion> questions, const std::string& path = "\\srv\\tests\\a.tst")
-{
+                    std::vector<TQuestion> questions, const std::string& path = "\\srv\\tests\\a.tst") {
     TestSlot& test = store[slot];
     test.TestPath = path;
     test.TestTheme = theme;

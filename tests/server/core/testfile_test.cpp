@@ -17,33 +17,32 @@ using Lines = std::vector<std::string>;
 
 // A test of two setting blocks and five questions, one of each kind and one of an unknown kind.
 // Line numbers in the comments are the file's.
-Lines EveryKindTest()
-{
+Lines EveryKindTest() {
     return {
-        "PROGRAMVERSION=1.8",                   // 1
+        "PROGRAMVERSION=1.8",                     // 1
         " testtheme = Алгебра и начала анализа ", // 2
-        "SCOUNT=2",                              // 3
-        "SDEFAULT=2",                            // 4
-        "[Setting 1]",                           // 5
+        "SCOUNT=2",                               // 3
+        "SDEFAULT=2",                             // 4
+        "[Setting 1]",                            // 5
         "NAME=Обычный",
-        "EACHTYPE=1,2,3,4,5",                    // 7
-        "BALL=3",                                // 8
-        "SIST=50,75,90",                         // 9: the 90 is surplus
+        "EACHTYPE=1,2,3,4,5", // 7
+        "BALL=3",             // 8
+        "SIST=50,75,90",      // 9: the 90 is surplus
         "TIMETYPE=1",
         "TIMENUM=45",
         "SHOWQRESULTS=1",
-        "[Setting 2]",                           // 13
+        "[Setting 2]", // 13
         "Name=Один балл",
         "EACHTYPE= 2, 2,2,2,2,7",
         "BALL=1",
         "SIST=not read",
-        "TIMETYPE=2",                            // 18
+        "TIMETYPE=2", // 18
         "TIMENUM=30",
         "SHOWQRESULTS=0",
-        "PASSCHANGE=pc=1",                       // 21
+        "PASSCHANGE=pc=1", // 21
         "PASSQUIT=",
-        "QUESTIONS=5",                           // 23
-        "[Question 1]",                          // 24: choice
+        "QUESTIONS=5",  // 23
+        "[Question 1]", // 24: choice
         "DIFFICULTY=2",
         "N=2",
         "T=2+2=4",
@@ -51,14 +50,14 @@ Lines EveryKindTest()
         "PICTURE=1",
         "NAME=q1.gif",
         "KIND=0",
-        "COUNT=3",                               // 32
+        "COUNT=3", // 32
         "A=0 Paris",
-        "A=1map.gif",                            // 34
+        "A=1map.gif", // 34
         "A=0Лондон",
         "1",
         "0",
         "1",
-        "[Question 2]",                          // 39: typed, a picture name but no picture
+        "[Question 2]", // 39: typed, a picture name but no picture
         "DIFFICULTY=0",
         "1",
         "Продолжите: столица России",
@@ -66,7 +65,7 @@ Lines EveryKindTest()
         "unused.gif",
         "1",
         "ANSWER=Москва",
-        "[Question 3]",                          // 47: matching; 256 keeps the byte 0
+        "[Question 3]", // 47: matching; 256 keeps the byte 0
         "DIFFICULTY=4",
         "0",
         "256",
@@ -74,23 +73,23 @@ Lines EveryKindTest()
         "2",
         "Страны",
         "Столицы",
-        "LEFT=2",                                // 55
+        "LEFT=2", // 55
         "0Франция",
         "2flag.gif",
-        "RIGHT=3",                               // 58
+        "RIGHT=3", // 58
         "0Париж",
         "0Берлин",
         "3cap.gif",
         "1",
         "3",
-        "[Question 4]",                          // 64: unknown kind, six lines and its text
+        "[Question 4]", // 64: unknown kind, six lines and its text
         "1",
         "1",
         "text",
         "0",
         "none",
         "5",
-        "[Question 5]",                          // 71: ordering
+        "[Question 5]", // 71: ordering
         "3",
         "1",
         "Order",
@@ -99,7 +98,7 @@ Lines EveryKindTest()
         "3",
         "2",
         "0first",
-        "0second",                               // 80
+        "0second", // 80
     };
 }
 
@@ -109,16 +108,15 @@ struct Loaded {
     std::vector<std::string> states;
     int faultLine = -1;
 
-    void Load(int slot, const std::string& path)
-    {
+    void Load(int slot, const std::string& path) {
         const TestReadContext context{FixtureKey(), &pictures,
-                                      [this](const std::string& state) { states.push_back(state); }, &faultLine};
+                                      [this](const std::string& state) { states.push_back(state); },
+                                      &faultLine};
         LoadTest(*store, slot, path, context);
     }
 
     // The error text of a failing load, or nothing when it succeeds.
-    std::optional<std::string> LoadError(int slot, const std::string& path)
-    {
+    std::optional<std::string> LoadError(int slot, const std::string& path) {
         try {
             Load(slot, path);
         } catch (const AppError& error) {
@@ -128,14 +126,15 @@ struct Loaded {
     }
 };
 
-std::string Cp(const char* utf8) { return ToCp1251(utf8); }
+std::string Cp(const char* utf8) {
+    return ToCp1251(utf8);
+}
 
 class TestFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    std::string Write(const Lines& lines, const std::string& name = "test.tst")
-    {
+    std::string Write(const Lines& lines, const std::string& name = "test.tst") {
         return WriteTestFile(m_dir, name, lines);
     }
 
@@ -144,8 +143,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(TestFileTest, LoadsHeaderBlocksAndEveryKindOfQuestion)
-{
+TEST_F(TestFileTest, LoadsHeaderBlocksAndEveryKindOfQuestion) {
     Loaded loaded;
     const std::string path = Write(EveryKindTest());
     loaded.Load(3, path);
@@ -240,8 +238,7 @@ TEST_F(TestFileTest, LoadsHeaderBlocksAndEveryKindOfQuestion)
     EXPECT_EQ((*loaded.store)[2].QuestionCount, 0) << "another slot changed";
 }
 
-TEST_F(TestFileTest, ReloadReplacesTheSlotContent)
-{
+TEST_F(TestFileTest, ReloadReplacesTheSlotContent) {
     Loaded loaded;
     (*loaded.store)[1].TestPath = "kept";
     (*loaded.store)[1].ChosenSetting = 7;
@@ -265,12 +262,11 @@ TEST_F(TestFileTest, ReloadReplacesTheSlotContent)
     EXPECT_EQ(slot.ChosenSetting, 7);
 }
 
-TEST_F(TestFileTest, AReloadLeavesNothingOfTheQuestionsItReplaces)
-{
+TEST_F(TestFileTest, AReloadLeavesNothingOfTheQuestionsItReplaces) {
     Loaded loaded;
     loaded.Load(1, Write(EveryKindTest(), "every.tst"));
-    Lines bare = {"PROGRAMVERSION=1", "TESTTHEME=Bare", "SCOUNT=0", "SDEFAULT=1", "PASSCHANGE=", "PASSQUIT=",
-                  "QUESTIONS=5"};
+    Lines bare = {"PROGRAMVERSION=1", "TESTTHEME=Bare", "SCOUNT=0",   "SDEFAULT=1",
+                  "PASSCHANGE=",      "PASSQUIT=",      "QUESTIONS=5"};
     for (int q = 1; q <= 5; ++q)
         bare.insert(bare.end(), {"[Question]", "DIFFICULTY=1", "N=0", "PICTURE=0", "NAME=", "KIND=9"});
     loaded.Load(1, Write(bare, "bare.tst"));
@@ -298,15 +294,13 @@ TEST_F(TestFileTest, AReloadLeavesNothingOfTheQuestionsItReplaces)
     }
 }
 
-TEST_F(TestFileTest, LoadsWithoutAPictureLibrary)
-{
+TEST_F(TestFileTest, LoadsWithoutAPictureLibrary) {
     auto store = std::make_unique<TestStore>();
     LoadTest(*store, 0, Write(EveryKindTest()), TestReadContext{FixtureKey(), nullptr, {}, nullptr});
     EXPECT_EQ((*store)[0].QuestionCount, 5);
 }
 
-TEST_F(TestFileTest, OpensAFileWrittenInOtherLetterCase)
-{
+TEST_F(TestFileTest, OpensAFileWrittenInOtherLetterCase) {
     Write(EveryKindTest(), "Algebra.TST");
     Loaded loaded;
     loaded.Load(1, Dir() + "\\algebra.tst");
@@ -315,7 +309,7 @@ TEST_F(TestFileTest, OpensAFileWrittenInOtherLetterCase)
 
 struct FailureCase {
     const char* name;
-    const char* line;                     // the line of EveryKindTest to change
+    const char* line;                       // the line of EveryKindTest to change
     std::optional<const char*> replacement; // nothing: the file ends before that line
     const char* error;
     int faultLine; // 0: the last line of the file
@@ -323,8 +317,7 @@ struct FailureCase {
 
 class LoadFailure : public TestFileTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(LoadFailure, EndsTheLoadWithItsErrorAtItsLine)
-{
+TEST_P(LoadFailure, EndsTheLoadWithItsErrorAtItsLine) {
     const FailureCase& failure = GetParam();
     Lines lines = EveryKindTest();
     const auto at = std::find(lines.begin(), lines.end(), failure.line);
@@ -349,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BlockKey", "TIMETYPE=2", "TIMETYP=2", FileError, 18},
         FailureCase{"ClosingKey", "PASSCHANGE=pc=1", "PASSCHANGES=pc=1", FileError, 21},
         FailureCase{"NotANumber", "SCOUNT=2", "SCOUNT=two", "'two' is not a valid integer value", 3},
-        FailureCase{"FourWeights", "EACHTYPE=1,2,3,4,5", "EACHTYPE=1,2,3,4", "'' is not a valid integer value", 7},
+        FailureCase{"FourWeights", "EACHTYPE=1,2,3,4,5", "EACHTYPE=1,2,3,4",
+                    "'' is not a valid integer value", 7},
         FailureCase{"ShortScale", "SIST=50,75,90", "SIST=50", "'' is not a valid integer value", 9},
         FailureCase{"BadFlag", "PICTURE=1", "PICTURE=yes", "'yes' is not a valid integer value", 29},
         FailureCase{"Blocks101", "SCOUNT=2", "SCOUNT=101", RangeError, 3},
@@ -359,23 +353,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LeftItems12", "LEFT=2", "LEFT=12", RangeError, 55},
         FailureCase{"RightItems12", "RIGHT=3", "RIGHT=12", RangeError, 58},
         FailureCase{"EmptyMarkedLine", "A=1map.gif", "A=", RangeError, 34},
-        FailureCase{"EndBeforeLastQuestion", "[Question 5]", std::nullopt, "'' is not a valid integer value", 0},
+        FailureCase{"EndBeforeLastQuestion", "[Question 5]", std::nullopt, "'' is not a valid integer value",
+                    0},
         FailureCase{"EndBeforeSecondBlock", "[Setting 2]", std::nullopt, FileError, 0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-TEST_F(TestFileTest, LimitsThemselvesAreAccepted)
-{
+TEST_F(TestFileTest, LimitsThemselvesAreAccepted) {
     Lines lines = EveryKindTest();
     std::replace(lines.begin(), lines.end(), std::string("BALL=3"), std::string("BALL=10"));
-    std::replace(lines.begin(), lines.end(), std::string("SIST=50,75,90"), std::string("SIST=1,2,3,4,5,6,7,8,9"));
+    std::replace(lines.begin(), lines.end(), std::string("SIST=50,75,90"),
+                 std::string("SIST=1,2,3,4,5,6,7,8,9"));
     Loaded loaded;
     loaded.Load(1, Write(lines));
     EXPECT_EQ((*loaded.store)[1].Settings.Setts[1].Ball, 10);
     EXPECT_EQ((*loaded.store)[1].Settings.Setts[1].Sist[10], 9);
 }
 
-TEST_F(TestFileTest, AWrongKeyKeepsWhatWasReadAndReadsNoFurther)
-{
+TEST_F(TestFileTest, AWrongKeyKeepsWhatWasReadAndReadsNoFurther) {
     Lines lines = EveryKindTest();
     std::replace(lines.begin(), lines.end(), std::string("TIMETYPE=2"), std::string("TIMETYP=2"));
     Loaded loaded;
@@ -395,8 +389,7 @@ TEST_F(TestFileTest, AWrongKeyKeepsWhatWasReadAndReadsNoFurther)
     EXPECT_EQ(loaded.pictures.PictureCount(), 0);
 }
 
-TEST_F(TestFileTest, ACountBeyondItsLimitIsNotStored)
-{
+TEST_F(TestFileTest, ACountBeyondItsLimitIsNotStored) {
     Lines lines = EveryKindTest();
     std::replace(lines.begin(), lines.end(), std::string("QUESTIONS=5"), std::string("QUESTIONS=501"));
     Loaded loaded;
@@ -404,8 +397,7 @@ TEST_F(TestFileTest, ACountBeyondItsLimitIsNotStored)
     EXPECT_EQ((*loaded.store)[1].QuestionCount, 0);
 }
 
-TEST_F(TestFileTest, AMissingFileIsNotFound)
-{
+TEST_F(TestFileTest, AMissingFileIsNotFound) {
     Loaded loaded;
     EXPECT_EQ(loaded.LoadError(1, Dir() + "\\absent.tst"), std::optional<std::string>("File not found"));
     EXPECT_EQ(loaded.faultLine, 0);
@@ -414,8 +406,7 @@ TEST_F(TestFileTest, AMissingFileIsNotFound)
     EXPECT_THROW(ReadDefaultSetting(Dir() + "\\absent.tst", FixtureKey(), headerError), AppError);
 }
 
-TEST_F(TestFileTest, ReadsTheThemeWhereverItStands)
-{
+TEST_F(TestFileTest, ReadsTheThemeWhereverItStands) {
     struct Case {
         Lines lines;
         std::string theme;
@@ -429,8 +420,7 @@ TEST_F(TestFileTest, ReadsTheThemeWhereverItStands)
         EXPECT_EQ(ReadTestTheme(Write(c.lines), FixtureKey()), c.theme) << c.theme;
 }
 
-TEST_F(TestFileTest, ReadsTheDefaultSetting)
-{
+TEST_F(TestFileTest, ReadsTheDefaultSetting) {
     struct Case {
         Lines lines;
         int32_t result;

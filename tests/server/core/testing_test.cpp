@@ -15,8 +15,7 @@
 
 namespace {
 
-TEST(TestingPaths, EveryFileOfATestingFromTheDirectoriesAndTheName)
-{
+TEST(TestingPaths, EveryFileOfATestingFromTheDirectoriesAndTheName) {
     ServerConfig config;
     config.WorkDir = ToCp1251("Тестирования");
     config.PrintSpoolDir = "Out";
@@ -29,8 +28,7 @@ TEST(TestingPaths, EveryFileOfATestingFromTheDirectoriesAndTheName)
     EXPECT_EQ(ResultsLogOf(TestingStem(config, name)), ResultsLogPath(config, name));
 }
 
-TEST(TestingName, TakesANameAndRefusesPathsAndWhatWindows1251CannotWrite)
-{
+TEST(TestingName, TakesANameAndRefusesPathsAndWhatWindows1251CannotWrite) {
     const struct {
         const char* typed;
         const char* bytes; // UTF-8 of the expected bytes; nullptr: refused
@@ -59,18 +57,16 @@ TEST(TestingName, TakesANameAndRefusesPathsAndWhatWindows1251CannotWrite)
 }
 
 class TestingCompositionTest : public ::testing::Test {
-protected:
+  protected:
     // The testing's files are found from the current directory, as the server's are.
     void SetUp() override { ASSERT_TRUE(QDir::setCurrent(m_dir.path())); }
     void TearDown() override { QDir::setCurrent(m_previous); }
 
-    std::string Stored(const char* name) const
-    {
+    std::string Stored(const char* name) const {
         return NativeToStored(QDir(m_dir.path()).filePath(QString::fromUtf8(name)).toStdString());
     }
 
-    std::vector<std::pair<int32_t, std::string>> Slots(int n) const
-    {
+    std::vector<std::pair<int32_t, std::string>> Slots(int n) const {
         std::vector<std::pair<int32_t, std::string>> slots;
         for (int t = 1; t <= n; ++t)
             slots.emplace_back((*store)[t].ChosenSetting, (*store)[t].TestPath);
@@ -82,8 +78,7 @@ protected:
     std::unique_ptr<TestStore> store = std::make_unique<TestStore>();
 };
 
-TEST_F(TestingCompositionTest, RemovingATestMovesTheLaterOnesUp)
-{
+TEST_F(TestingCompositionTest, RemovingATestMovesTheLaterOnesUp) {
     PutTest(*store, 1, "a.tst", 1);
     PutTest(*store, 2, "b.tst", 2);
     PutTest(*store, 3, "c.tst", 3);
@@ -94,8 +89,7 @@ TEST_F(TestingCompositionTest, RemovingATestMovesTheLaterOnesUp)
     EXPECT_THROW(PutTest(*store, 11, "k.tst", 1), AppError);
 }
 
-TEST_F(TestingCompositionTest, SavedTestingLoadsBackIntoTheSameSlots)
-{
+TEST_F(TestingCompositionTest, SavedTestingLoadsBackIntoTheSameSlots) {
     ServerConfig config;
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Work")));
     PutTest(*store, 1, Stored("Tests/алгебра.tst"), 2);
@@ -107,16 +101,17 @@ TEST_F(TestingCompositionTest, SavedTestingLoadsBackIntoTheSameSlots)
 
     auto loaded = std::make_unique<TestStore>();
     std::vector<int> heard;
-    EXPECT_EQ(LoadTesting(*loaded, TestingFilePath(config, "t"), [&](int test) { heard.push_back(test); }), 2);
+    EXPECT_EQ(LoadTesting(*loaded, TestingFilePath(config, "t"), [&](int test) { heard.push_back(test); }),
+              2);
     store = std::move(loaded);
     // Read back, a stored path is joined to the testing file's directory as it stands.
-    EXPECT_EQ(Slots(2), (std::vector<std::pair<int32_t, std::string>>{
-                            {2, Stored("Work") + ToCp1251("\\..\\Tests\\алгебра.tst")}, {1, Stored("Work/geo.tst")}}));
+    EXPECT_EQ(Slots(2),
+              (std::vector<std::pair<int32_t, std::string>>{
+                  {2, Stored("Work") + ToCp1251("\\..\\Tests\\алгебра.tst")}, {1, Stored("Work/geo.tst")}}));
     EXPECT_EQ(heard, (std::vector<int>{1, 2}));
 }
 
-TEST_F(TestingCompositionTest, AnEleventhEntryIsRefusedAfterTheFirstTen)
-{
+TEST_F(TestingCompositionTest, AnEleventhEntryIsRefusedAfterTheFirstTen) {
     std::string lines;
     for (int t = 1; t <= 11; ++t)
         lines += std::to_string(t) + " t" + std::to_string(t) + ".tst\r\n";

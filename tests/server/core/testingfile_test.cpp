@@ -15,22 +15,19 @@ namespace {
 
 using Entry = std::pair<int32_t, std::string>;
 
-std::string Stored(const QTemporaryDir& dir, const char* name = "")
-{
+std::string Stored(const QTemporaryDir& dir, const char* name = "") {
     const QString native = *name ? dir.filePath(QString::fromUtf8(name)) : dir.path();
     return NativeToStored(native.toStdString());
 }
 
-std::string ReadAll(const std::string& path)
-{
+std::string ReadAll(const std::string& path) {
     std::string bytes;
     EXPECT_TRUE(ReadFileBytes(path, bytes)) << path;
     return bytes;
 }
 
 // Reads a testing file's entries; the error that ended the reading, if any, goes to error.
-std::vector<Entry> ReadEntries(const std::string& path, std::string* error = nullptr)
-{
+std::vector<Entry> ReadEntries(const std::string& path, std::string* error = nullptr) {
     std::vector<Entry> entries;
     try {
         ReadTestingFile(path, [&](int32_t settingNo, const std::string& testPath) {
@@ -44,8 +41,7 @@ std::vector<Entry> ReadEntries(const std::string& path, std::string* error = nul
     return entries;
 }
 
-TEST(RelativeStoredPathTest, FollowsTheDrivesAndTheCommonDirectories)
-{
+TEST(RelativeStoredPathTest, FollowsTheDrivesAndTheCommonDirectories) {
     struct Case {
         const char* file;
         const char* base;
@@ -68,8 +64,7 @@ TEST(RelativeStoredPathTest, FollowsTheDrivesAndTheCommonDirectories)
         EXPECT_EQ(RelativeStoredPath(ToCp1251(c.file), ToCp1251(c.base)), ToCp1251(c.expected)) << c.file;
 }
 
-TEST(TestingFileTest, RoundTripKeepsOrderBlocksAndPaths)
-{
+TEST(TestingFileTest, RoundTripKeepsOrderBlocksAndPaths) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string root = Stored(dir);
@@ -100,8 +95,7 @@ TEST(TestingFileTest, RoundTripKeepsOrderBlocksAndPaths)
     EXPECT_EQ(ReadEntries(path), expected);
 }
 
-TEST(TestingFileTest, BlanksAroundEntriesAreSkippedAndFullPathsKept)
-{
+TEST(TestingFileTest, BlanksAroundEntriesAreSkippedAndFullPathsKept) {
     QTemporaryDir dir;
     const std::string path = Stored(dir, "t.tss");
     WriteFileBytes(path, ToCp1251("\r\n   \r\n  2   a  b.tst \t\r\n\r\n\t7 \\abs\\c.tst\r"
@@ -112,8 +106,7 @@ TEST(TestingFileTest, BlanksAroundEntriesAreSkippedAndFullPathsKept)
     EXPECT_EQ(ReadEntries(path), expected);
 }
 
-TEST(TestingFileTest, InvalidNumberEndsTheReadingAfterEarlierEntries)
-{
+TEST(TestingFileTest, InvalidNumberEndsTheReadingAfterEarlierEntries) {
     QTemporaryDir dir;
     const std::string path = Stored(dir, "t.tss");
     WriteFileBytes(path, "1 a.tst\r\n2 b.tst\r\n3x c.tst\r\n4 d.tst\r\n");
@@ -128,8 +121,7 @@ TEST(TestingFileTest, InvalidNumberEndsTheReadingAfterEarlierEntries)
     EXPECT_EQ(error, ErrorText::FileNotFound);
 }
 
-TEST(ResultsLogTest, CountsEntriesOfNPlusOneLines)
-{
+TEST(ResultsLogTest, CountsEntriesOfNPlusOneLines) {
     struct Case {
         const char* log;
         int tests;
@@ -137,7 +129,7 @@ TEST(ResultsLogTest, CountsEntriesOfNPlusOneLines)
     };
     const Case cases[] = {
         {"Иванов\r\n+-+\r\n\r\nПетров\r\n---\r\n\r\n", 2, 2},
-        {"Иванов\r\n+-+\r\n\r\nПетров\r\n", 2, 2},       // the last entry lacks lines
+        {"Иванов\r\n+-+\r\n\r\nПетров\r\n", 2, 2},             // the last entry lacks lines
         {"  Иванов\r\n+\r\n\r\n\r\n   Петров\r\n-\r\n", 1, 2}, // leading blanks and blank lines
         {"a\r\nb\r\nc\r\n", 0, 3},
         {" \r\n\t\r\n", 3, 0},
@@ -154,9 +146,8 @@ TEST(ResultsLogTest, CountsEntriesOfNPlusOneLines)
 
 // An entry as the run appends it to the results log: ResultsLogEntry written by AppendFileBytesDurably.
 class ResultsLogEntryTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         store[1].QuestionCount = 3;
         store[2].QuestionCount = 0;
@@ -167,8 +158,7 @@ protected:
 
     QTemporaryDir dir;
     TestStore store;
-    void Append(const std::string& name, const std::string& logPath) const
-    {
+    void Append(const std::string& name, const std::string& logPath) const {
         AppendFileBytesDurably(logPath, ResultsLogEntry(name, marks, store, 2));
     }
 
@@ -176,8 +166,7 @@ protected:
     std::string path;
 };
 
-TEST_F(ResultsLogEntryTest, AppendsNameAndOneMarkLinePerTest)
-{
+TEST_F(ResultsLogEntryTest, AppendsNameAndOneMarkLinePerTest) {
     Append(ToCp1251("Иванов"), path);
     marks[1][2] = 1;
     Append(ToCp1251("  Петров"), path);
@@ -185,8 +174,7 @@ TEST_F(ResultsLogEntryTest, AppendsNameAndOneMarkLinePerTest)
     EXPECT_EQ(CountLogEntries(path, 2), 2);
 }
 
-TEST_F(ResultsLogEntryTest, NamesThatWouldBreakTheLinesAreMadeSafe)
-{
+TEST_F(ResultsLogEntryTest, NamesThatWouldBreakTheLinesAreMadeSafe) {
     struct Case {
         std::string name;
         std::string written;
@@ -205,8 +193,7 @@ TEST_F(ResultsLogEntryTest, NamesThatWouldBreakTheLinesAreMadeSafe)
     EXPECT_EQ(CountLogEntries(path, 2), 4);
 }
 
-TEST_F(ResultsLogEntryTest, MissingDirectoryIsAnError)
-{
+TEST_F(ResultsLogEntryTest, MissingDirectoryIsAnError) {
     EXPECT_THROW(Append("x", Stored(dir, "no/such/r.log")), AppError);
     EXPECT_THROW(WriteTestingFile(Stored(dir, "no/such/t.tss"), store, 1, Stored(dir)), AppError);
 }

@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(WireTest, ThemesReplyJoinsThemesOfTheTestsListKeepingAnEmptyOne)
-{
+TEST(WireTest, ThemesReplyJoinsThemesOfTheTestsListKeepingAnEmptyOne) {
     auto store = std::make_unique<TestStore>();
     (*store)[1].TestTheme = "A";
     (*store)[3].TestTheme = ToCp1251("История");
@@ -17,8 +16,7 @@ TEST(WireTest, ThemesReplyJoinsThemesOfTheTestsListKeepingAnEmptyOne)
     EXPECT_EQ(ComposeThemesReply(*store, 1), "A\r\n");
 }
 
-TEST(WireTest, FixedMessages)
-{
+TEST(WireTest, FixedMessages) {
     TTestSett setting;
     setting.TimeType = 2;
     setting.TimeNum = 30;
@@ -28,8 +26,7 @@ TEST(WireTest, FixedMessages)
     EXPECT_EQ(ComposeResultMessage(7, 9, 4, 3, 5, 10), "7|9|4|3|5|10\r\n");
 }
 
-TQuestion Base(int32_t kind)
-{
+TQuestion Base(int32_t kind) {
     TQuestion q;
     q.TextLines = {"Q"};
     q.Kind = kind;
@@ -44,8 +41,7 @@ struct QuestionCase {
     std::string expected;
 };
 
-std::vector<QuestionCase> QuestionCases()
-{
+std::vector<QuestionCase> QuestionCases() {
     std::vector<QuestionCase> cases;
     {
         TQuestion q = Base(QuestionKind::Choice);
@@ -56,12 +52,18 @@ std::vector<QuestionCase> QuestionCases()
         q.Answers[1] = "Paris";
         q.Answers[2] = "flag.gif";
         q.AnswerMark[2] = 1;
-        cases.push_back({"choice with pictures", q, "\\srv\\tests\\geo.tst", {},
+        cases.push_back({"choice with pictures",
+                         q,
+                         "\\srv\\tests\\geo.tst",
+                         {},
                          "2|Capital?|Pick one|200|\\srv\\tests\\map.gif|0|"
                          "2|Paris|0|\\srv\\tests\\flag.gif|1\r\n"});
     }
-    cases.push_back({"choice without answers or picture", Base(QuestionKind::Choice), "\\srv\\tests\\geo.tst",
-                     {}, "1|Q|0|\\srv\\tests\\|0|0\r\n"});
+    cases.push_back({"choice without answers or picture",
+                     Base(QuestionKind::Choice),
+                     "\\srv\\tests\\geo.tst",
+                     {},
+                     "1|Q|0|\\srv\\tests\\|0|0\r\n"});
     {
         TQuestion q = Base(QuestionKind::Typed);
         q.TypedAnswer = "secret";
@@ -82,8 +84,8 @@ std::vector<QuestionCase> QuestionCases()
         q.RightMark[2] = 2;
         q.RightItems[3] = "z";
         q.MatchKey = {0, 2, 3};
-        cases.push_back({"matching", q, "\\t\\m.tst", {},
-                         "0|0|\\t\\|2|Left|Right|2|a|0|b|0|3|x|0|\\t\\y.gif|2|z|0\r\n"});
+        cases.push_back(
+            {"matching", q, "\\t\\m.tst", {}, "0|0|\\t\\|2|Left|Right|2|a|0|b|0|3|x|0|\\t\\y.gif|2|z|0\r\n"});
     }
     {
         TQuestion q = Base(QuestionKind::Ordering);
@@ -92,7 +94,10 @@ std::vector<QuestionCase> QuestionCases()
         q.Answers[2] = "two.gif";
         q.AnswerMark[2] = 3;
         q.Answers[3] = "three";
-        cases.push_back({"ordering in the drawn order", q, "\\t\\o.tst", {0, 3, 1, 2},
+        cases.push_back({"ordering in the drawn order",
+                         q,
+                         "\\t\\o.tst",
+                         {0, 3, 1, 2},
                          "1|Q|0|\\t\\|3|3|three|0|one|0|\\t\\two.gif|3\r\n"});
     }
     {
@@ -103,8 +108,7 @@ std::vector<QuestionCase> QuestionCases()
     return cases;
 }
 
-TEST(WireTest, QuestionMessageOfEachKind)
-{
+TEST(WireTest, QuestionMessageOfEachKind) {
     for (const QuestionCase& c : QuestionCases()) {
         TestSlot test;
         test.TestPath = c.testPath;
@@ -112,8 +116,7 @@ TEST(WireTest, QuestionMessageOfEachKind)
     }
 }
 
-TEST(WireTest, QuestionMessageNeverGoesBeyondTheItemsHeld)
-{
+TEST(WireTest, QuestionMessageNeverGoesBeyondTheItemsHeld) {
     TestSlot test;
     TQuestion q = Base(QuestionKind::Choice);
     q.AnswerCount = 40;

@@ -18,12 +18,12 @@ constexpr int LongQuestions = 20;
 // Greeting, themes, and per test its count, questions and result.
 constexpr int LinesPerDialogue = 2 + (1 + 2 + 1) + (1 + 1 + 1) + (1 + LongQuestions + 1);
 
-std::vector<std::string> LongChoiceTest()
-{
+std::vector<std::string> LongChoiceTest() {
     std::vector<std::string> lines;
     for (int q = 1; q <= LongQuestions; ++q) {
-        lines.insert(lines.end(), {"DIFFICULTY=" + std::to_string(q % 5), "LINES=1", "T=Вопрос " + std::to_string(q),
-                                   "P=0", "F=", "K=0", "N=2", "A=0да", "A=0нет", "C=1", "C=0"});
+        lines.insert(lines.end(),
+                     {"DIFFICULTY=" + std::to_string(q % 5), "LINES=1", "T=Вопрос " + std::to_string(q),
+                      "P=0", "F=", "K=0", "N=2", "A=0да", "A=0нет", "C=1", "C=0"});
         if (q < LongQuestions)
             lines.push_back("[q]");
     }
@@ -31,17 +31,16 @@ std::vector<std::string> LongChoiceTest()
 }
 
 // TS_KILL_SEED repeats a run.
-unsigned KillSeed()
-{
+unsigned KillSeed() {
     const QByteArray given = qgetenv("TS_KILL_SEED");
     return given.isEmpty() ? std::random_device()() : static_cast<unsigned>(given.toULong());
 }
 
-TEST(DurabilityTest, EveryShownLastResultSurvivesKillsOfTheServer)
-{
+TEST(DurabilityTest, EveryShownLastResultSurvivesKillsOfTheServer) {
     Workspace ws;
     WriteTestFile(ws.Dir(), "Tests/long.tst", LongChoiceTest());
-    ws.WriteFile("Work/durable.tss", "1 ..\\Tests\\algebra.tst\r\n1 ..\\Tests\\geometry.tst\r\n1 ..\\Tests\\long.tst\r\n");
+    ws.WriteFile("Work/durable.tss",
+                 "1 ..\\Tests\\algebra.tst\r\n1 ..\\Tests\\geometry.tst\r\n1 ..\\Tests\\long.tst\r\n");
     const std::vector<int> counts = {2, 1, LongQuestions};
     const unsigned seed = KillSeed();
     std::cout << "[ seed     ] " << seed << " (TS_KILL_SEED=" << seed << " repeats it)" << std::endl;
@@ -55,7 +54,8 @@ TEST(DurabilityTest, EveryShownLastResultSurvivesKillsOfTheServer)
         ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("durable")}));
         quint16 port = 0;
         quint16 picturePort = 0;
-        ASSERT_TRUE(server.WaitForPorts(port, picturePort)) << server.Out().toStdString() << server.Err().toStdString();
+        ASSERT_TRUE(server.WaitForPorts(port, picturePort))
+            << server.Out().toStdString() << server.Err().toStdString();
 
         const std::size_t first = everyone.Stations().size();
         std::vector<AutoStation*> current(Slots, nullptr);
@@ -72,29 +72,34 @@ TEST(DurabilityTest, EveryShownLastResultSurvivesKillsOfTheServer)
         for (int slot = 0; slot < Slots; ++slot)
             launch(slot);
         // Early ends make dialogues shorter: aim below the most lines a round can bring.
-        const int killAt = std::uniform_int_distribution<int>(1, Slots * DialoguesPerSlot * LinesPerDialogue * 3 / 4)(random);
+        const int killAt = std::uniform_int_distribution<int>(1, Slots * DialoguesPerSlot * LinesPerDialogue *
+                                                                     3 / 4)(random);
         int lines = 0;
         // Each slot takes its next station when the last one has ended; the kill comes after killAt
         // received lines in all, or when every station is through.
-        const bool reached = everyone.WaitUntil([&] {
-            bool through = true;
-            lines = 0;
-            for (int slot = 0; slot < Slots; ++slot) {
-                if (current[slot]->Ended() && started[slot] < DialoguesPerSlot)
-                    launch(slot);
-                through = through && current[slot]->Ended();
-            }
-            for (std::size_t i = first; i < everyone.Stations().size(); ++i)
-                lines += everyone.Stations()[i]->Lines();
-            return lines >= killAt || through;
-        }, 60000);
+        const bool reached = everyone.WaitUntil(
+            [&] {
+                bool through = true;
+                lines = 0;
+                for (int slot = 0; slot < Slots; ++slot) {
+                    if (current[slot]->Ended() && started[slot] < DialoguesPerSlot)
+                        launch(slot);
+                    through = through && current[slot]->Ended();
+                }
+                for (std::size_t i = first; i < everyone.Stations().size(); ++i)
+                    lines += everyone.Stations()[i]->Lines();
+                return lines >= killAt || through;
+            },
+            60000);
         ASSERT_TRUE(reached) << "round " << round << ": " << lines << " of " << killAt << " lines";
         server.kill();
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.state() == QProcess::NotRunning; }, WaitMs));
-        ASSERT_TRUE(everyone.AllEnded(WaitMs)) << "a station of round " << round << " is still connected to a killed server";
+        ASSERT_TRUE(everyone.AllEnded(WaitMs))
+            << "a station of round " << round << " is still connected to a killed server";
 
         std::vector<StrictLogEntry> log;
-        const std::optional<std::string> torn = ParseLogStrictly(ws.ReadFile("Work/durable.log"), counts, log);
+        const std::optional<std::string> torn =
+            ParseLogStrictly(ws.ReadFile("Work/durable.log"), counts, log);
         ASSERT_FALSE(torn) << "round " << round << ": " << *torn;
         std::map<std::string, const StrictLogEntry*> logged;
         for (const StrictLogEntry& entry : log)
@@ -106,24 +111,30 @@ TEST(DurabilityTest, EveryShownLastResultSurvivesKillsOfTheServer)
             const auto found = logged.find(station->Name());
             if (station->SawLastResult()) {
                 ++shown;
-                ASSERT_NE(found, logged.end()) << "saw the last result but is not logged: " << station->Name();
+                ASSERT_NE(found, logged.end())
+                    << "saw the last result but is not logged: " << station->Name();
                 for (std::size_t t = 0; t < counts.size(); ++t) {
                     const std::string& marks = found->second->Marks[t];
-                    EXPECT_EQ(std::count(marks.begin(), marks.end(), '+'), RightAnswersOf(station->Results()[t]))
+                    EXPECT_EQ(std::count(marks.begin(), marks.end(), '+'),
+                              RightAnswersOf(station->Results()[t]))
                         << station->Name() << " test " << t + 1;
                 }
             } else if (found != logged.end()) {
                 ++loggedUnseen;
-                EXPECT_TRUE(station->SentLastAnswer()) << "logged before its last answer: " << station->Name();
+                EXPECT_TRUE(station->SentLastAnswer())
+                    << "logged before its last answer: " << station->Name();
             }
             if (found != logged.end())
                 logged.erase(found);
         }
-        EXPECT_TRUE(logged.empty()) << logged.size() << " entries of no station, the first " << logged.begin()->first;
-        std::cout << "[ kill     ] round " << round << ": after " << lines << " lines (aimed at " << killAt << "), "
-                  << everyone.Stations().size() - first << " stations, " << shown << " last results shown so far, "
-                  << log.size() << " entries (" << loggedUnseen << " logged but not shown)" << std::endl;
-        EXPECT_EQ(CountLogEntries(NativeToStored(ws.Native("Work/durable.log")), 3), static_cast<int32_t>(log.size()));
+        EXPECT_TRUE(logged.empty()) << logged.size() << " entries of no station, the first "
+                                    << logged.begin()->first;
+        std::cout << "[ kill     ] round " << round << ": after " << lines << " lines (aimed at " << killAt
+                  << "), " << everyone.Stations().size() - first << " stations, " << shown
+                  << " last results shown so far, " << log.size() << " entries (" << loggedUnseen
+                  << " logged but not shown)" << std::endl;
+        EXPECT_EQ(CountLogEntries(NativeToStored(ws.Native("Work/durable.log")), 3),
+                  static_cast<int32_t>(log.size()));
     }
     EXPECT_GT(shown, 0) << "no round let a station finish before the kill";
 }

@@ -20,24 +20,23 @@ constexpr int LinesOfTwo = 2 + (1 + 2 + 1) + (1 + 1 + 1);
 using Stations = std::vector<std::unique_ptr<AutoStation>>;
 
 class FaultTest : public RunTest {
-protected:
-    void Launch(StationCrowd& crowd, const std::vector<AutoStation::Plan>& plans)
-    {
+  protected:
+    void Launch(StationCrowd& crowd, const std::vector<AutoStation::Plan>& plans) {
         for (const AutoStation::Plan& plan : plans)
             crowd.Add(controller->DialoguePort(), plan);
     }
 
-    std::vector<StrictLogEntry> Log(const std::vector<int>& counts = {2, 1})
-    {
+    std::vector<StrictLogEntry> Log(const std::vector<int>& counts = {2, 1}) {
         std::vector<StrictLogEntry> entries;
-        const std::optional<std::string> torn = ParseLogStrictly(ws.ReadFile("Work/two.log"), counts, entries);
+        const std::optional<std::string> torn =
+            ParseLogStrictly(ws.ReadFile("Work/two.log"), counts, entries);
         EXPECT_FALSE(torn) << *torn;
         return entries;
     }
 
     // Every logged name once, and per test as many "+" as the station was told it answered right.
-    static void ExpectLoggedOnceWithTheirMarks(const std::vector<StrictLogEntry>& log, const Stations& stations)
-    {
+    static void ExpectLoggedOnceWithTheirMarks(const std::vector<StrictLogEntry>& log,
+                                               const Stations& stations) {
         std::map<std::string, const AutoStation*> byName;
         for (const auto& station : stations)
             byName[station->Name()] = station.get();
@@ -49,14 +48,14 @@ protected:
                 continue;
             const std::vector<std::string>& results = found->second->Results();
             for (std::size_t t = 0; t < entry.Marks.size(); ++t)
-                EXPECT_EQ(std::count(entry.Marks[t].begin(), entry.Marks[t].end(), '+'), RightAnswersOf(results[t]))
+                EXPECT_EQ(std::count(entry.Marks[t].begin(), entry.Marks[t].end(), '+'),
+                          RightAnswersOf(results[t]))
                     << entry.Name << " test " << t + 1;
         }
     }
 
     // A station that comes now still goes through the whole testing and is logged.
-    void ExpectFreshStationServed(const std::vector<int>& counts = {2, 1})
-    {
+    void ExpectFreshStationServed(const std::vector<int>& counts = {2, 1}) {
         const std::string name = W("Новая станция");
         StationCrowd crowd;
         AutoStation& fresh = crowd.Add(controller->DialoguePort(), {name});
@@ -70,23 +69,21 @@ protected:
 
     // Server-side connections are gone once the descriptors are back where they were, give or take
     // the few that the first host-name lookups and the log writer open for good.
-    static bool DescriptorsBackTo(int before)
-    {
+    static bool DescriptorsBackTo(int before) {
         return QTest::qWaitFor([&] { return OpenDescriptors() <= before + 8; }, WaitMs);
     }
 
     // after: the figure once the allocator has given back what it could.
-    static void ReportMemory(const char* what, long before, long peak, long after)
-    {
-        std::cout << "[ memory   ] " << what << ": VmRSS before " << before << " KiB, peak " << peak << " KiB, after "
-                  << after << " KiB" << (MemoryIsMeasurable ? "" : " (AddressSanitizer build)") << std::endl;
+    static void ReportMemory(const char* what, long before, long peak, long after) {
+        std::cout << "[ memory   ] " << what << ": VmRSS before " << before << " KiB, peak " << peak
+                  << " KiB, after " << after << " KiB"
+                  << (MemoryIsMeasurable ? "" : " (AddressSanitizer build)") << std::endl;
     }
 
     static std::string Numbered(const char* utf8Name, int n) { return W(utf8Name) + ' ' + std::to_string(n); }
 };
 
-TEST_F(FaultTest, ThousandStationsAtOnceAreServedAndLogged)
-{
+TEST_F(FaultTest, ThousandStationsAtOnceAreServedAndLogged) {
     constexpr int Count = 1000;
     // Each station costs two descriptors in this process: its own end and the server's.
     if (!RaiseDescriptorLimit(2 * Count + 256))
@@ -130,12 +127,11 @@ TEST_F(FaultTest, ThousandStationsAtOnceAreServedAndLogged)
     ExpectFreshStationServed();
 }
 
-TEST_F(FaultTest, StationsVanishingAtEveryStepLeaveNoTrace)
-{
+TEST_F(FaultTest, StationsVanishingAtEveryStepLeaveNoTrace) {
     ASSERT_TRUE(StartRun());
     const int descriptors = OpenDescriptors();
-    const AutoStation::Leave ways[] = {AutoStation::Leave::Stay, AutoStation::Leave::Close, AutoStation::Leave::Reset,
-                                       AutoStation::Leave::HalfClose};
+    const AutoStation::Leave ways[] = {AutoStation::Leave::Stay, AutoStation::Leave::Close,
+                                       AutoStation::Leave::Reset, AutoStation::Leave::HalfClose};
     // Every way of leaving after every line of the dialogue, with staying stations in between.
     std::vector<AutoStation::Plan> plans;
     for (int line = 1; line <= LinesOfTwo; ++line) {
@@ -177,26 +173,27 @@ TEST_F(FaultTest, StationsVanishingAtEveryStepLeaveNoTrace)
 
 /// A peer that sends a fixed stream of bytes as soon as it is connected and keeps what comes back.
 class ScriptedPeer {
-public:
-    ScriptedPeer(quint16 port, std::string script) : m_script(std::move(script))
-    {
+  public:
+    ScriptedPeer(quint16 port, std::string script) : m_script(std::move(script)) {
         QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket,
                          [this] { m_socket.write(m_script.data(), static_cast<qint64>(m_script.size())); });
-        QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] { m_received += m_socket.readAll().toStdString(); });
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket,
+                         [this] { m_received += m_socket.readAll().toStdString(); });
         m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     }
     bool Closed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
     const std::string& Received() const { return m_received; }
-    int LinesReceived() const { return static_cast<int>(std::count(m_received.begin(), m_received.end(), '\n')); }
+    int LinesReceived() const {
+        return static_cast<int>(std::count(m_received.begin(), m_received.end(), '\n'));
+    }
 
-private:
+  private:
     std::string m_script;
     QTcpSocket m_socket;
     std::string m_received;
 };
 
-std::string RandomBytes(std::mt19937& random, std::size_t size, bool lineFeeds)
-{
+std::string RandomBytes(std::mt19937& random, std::size_t size, bool lineFeeds) {
     std::string bytes(size, '\0');
     for (char& byte : bytes) {
         byte = static_cast<char>(random() & 0xFF);
@@ -206,8 +203,7 @@ std::string RandomBytes(std::mt19937& random, std::size_t size, bool lineFeeds)
     return bytes;
 }
 
-std::string Lines(std::initializer_list<std::string> lines)
-{
+std::string Lines(std::initializer_list<std::string> lines) {
     std::string bytes;
     for (const std::string& line : lines)
         bytes += line + "\r\n";
@@ -228,8 +224,7 @@ struct GarbageCase {
     int lines = 0; // the lines received before the close (Closed) or in all (Waiting, Finished)
 };
 
-TEST_F(FaultTest, GarbageAtEveryStageHurtsOnlyItsSender)
-{
+TEST_F(FaultTest, GarbageAtEveryStageHurtsOnlyItsSender) {
     std::mt19937 random(20240611);
     const std::string themes = Lines({"Get theme"});
     const std::string counted = Lines({"Get theme", "Get number of questions"});
@@ -250,16 +245,19 @@ TEST_F(FaultTest, GarbageAtEveryStageHurtsOnlyItsSender)
         {"a name without its line end", counted + W("Иванов"), Outcome::Waiting, 3},
         {"an answer of CRs only", counted + "x\r\n\r\r\r\n", Outcome::Waiting, 4},
         {"binary after the first result", afterAlgebra + binaryLine(500), Outcome::Closed, 6},
-        {"a binary name and binary answers", counted + binaryLine(200) + binaryAnswer() + binaryAnswer() +
-                                                 Lines({"Get number of questions"}) + binaryLine(200) + binaryAnswer(),
+        {"a binary name and binary answers",
+         counted + binaryLine(200) + binaryAnswer() + binaryAnswer() + Lines({"Get number of questions"}) +
+             binaryLine(200) + binaryAnswer(),
          Outcome::Finished, LinesOfTwo},
-        {"a name of NULs", counted + std::string(5, '\0') + "\r\n@1\r\n@1\r\n" + geometry, Outcome::Finished, LinesOfTwo},
-        {"a name just under the limit", counted + binaryLine(Limits::DialogueBufferLimit - 1) + "@1\r\n@1\r\n" + geometry,
-         Outcome::Finished, LinesOfTwo},
+        {"a name of NULs", counted + std::string(5, '\0') + "\r\n@1\r\n@1\r\n" + geometry, Outcome::Finished,
+         LinesOfTwo},
+        {"a name just under the limit",
+         counted + binaryLine(Limits::DialogueBufferLimit - 1) + "@1\r\n@1\r\n" + geometry, Outcome::Finished,
+         LinesOfTwo},
         {"random bytes after the name", counted + "x\r\n" + RandomBytes(random, 8192, true), Outcome::Any},
         // Any line is a name, and any line the answer to the one question of geometry.
-        {"random bytes after the count of the second test", afterAlgebra + Lines({"Get number of questions"}) +
-                                                                RandomBytes(random, 8192, true),
+        {"random bytes after the count of the second test",
+         afterAlgebra + Lines({"Get number of questions"}) + RandomBytes(random, 8192, true),
          Outcome::Finished, LinesOfTwo},
     };
 
@@ -291,7 +289,8 @@ TEST_F(FaultTest, GarbageAtEveryStageHurtsOnlyItsSender)
             EXPECT_EQ(peer.LinesReceived(), garbage.lines) << garbage.what;
             break;
         case Outcome::Waiting:
-            EXPECT_TRUE(QTest::qWaitFor([&] { return peer.LinesReceived() >= garbage.lines; }, WaitMs)) << garbage.what;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return peer.LinesReceived() >= garbage.lines; }, WaitMs))
+                << garbage.what;
             EXPECT_EQ(peer.LinesReceived(), garbage.lines) << garbage.what;
             EXPECT_FALSE(peer.Closed()) << garbage.what;
             break;
@@ -299,7 +298,8 @@ TEST_F(FaultTest, GarbageAtEveryStageHurtsOnlyItsSender)
             break;
         }
         if (garbage.outcome == Outcome::Finished) {
-            EXPECT_EQ(peer.Received().substr(0, peer.Received().find("\r\n")), Wire::Greeting) << garbage.what;
+            EXPECT_EQ(peer.Received().substr(0, peer.Received().find("\r\n")), Wire::Greeting)
+                << garbage.what;
             ++finishedPeers;
         }
     }
@@ -312,25 +312,25 @@ TEST_F(FaultTest, GarbageAtEveryStageHurtsOnlyItsSender)
         return std::count_if(log.begin(), log.end(), [&](const StrictLogEntry& e) { return e.Name == name; });
     };
     EXPECT_EQ(named(W("Без имени")), 1);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const StrictLogEntry& e) { return e.Name.size() > 60000; }), 1);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const StrictLogEntry& e) { return e.Name.size() > 60000; }),
+        1);
     ExpectFreshStationServed();
 }
 
 // A test of many long questions: a station that does not read its replies leaves a lot owed.
-std::vector<std::string> LongTestLines(int questions, std::size_t textBytes)
-{
+std::vector<std::string> LongTestLines(int questions, std::size_t textBytes) {
     std::vector<std::string> lines;
     for (int q = 1; q <= questions; ++q) {
-        lines.insert(lines.end(), {"DIFFICULTY=0", "LINES=1", "T=" + std::string(textBytes, 'W'), "P=0", "F=", "K=0",
-                                   "N=2", "A=0да", "A=0нет", "C=1", "C=0"});
+        lines.insert(lines.end(), {"DIFFICULTY=0", "LINES=1", "T=" + std::string(textBytes, 'W'), "P=0",
+                                   "F=", "K=0", "N=2", "A=0да", "A=0нет", "C=1", "C=0"});
         if (q < questions)
             lines.push_back("[q]");
     }
     return Workspace::Header("Длинный", questions, lines);
 }
 
-TEST_F(FaultTest, StationsThatNeverReadHoldOnlyWhatTheyAreOwed)
-{
+TEST_F(FaultTest, StationsThatNeverReadHoldOnlyWhatTheyAreOwed) {
     constexpr int Questions = 200;
     constexpr std::size_t TextBytes = 1500;
     constexpr int Readers = 60;
@@ -356,9 +356,14 @@ TEST_F(FaultTest, StationsThatNeverReadHoldOnlyWhatTheyAreOwed)
         ASSERT_TRUE(readers.back()->Connected());
         ASSERT_TRUE(readers.back()->Send(script));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return controller->Examinees().FinishedCount() == Readers / 2 && controller->Examinees().Count() == Readers / 2;
-    }, 30000)) << controller->Examinees().FinishedCount() << " finished, " << controller->Examinees().Count() << " listed";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return controller->Examinees().FinishedCount() == Readers / 2 &&
+                   controller->Examinees().Count() == Readers / 2;
+        },
+        30000))
+        << controller->Examinees().FinishedCount() << " finished, " << controller->Examinees().Count()
+        << " listed";
     const long owedKb = static_cast<long>(Readers) * Questions * static_cast<long>(TextBytes + 30) / 1024;
 
     // Meanwhile the others are served.
@@ -378,7 +383,8 @@ TEST_F(FaultTest, StationsThatNeverReadHoldOnlyWhatTheyAreOwed)
     crowd.Clear();
     ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().Empty(); }, WaitMs));
     EXPECT_TRUE(DescriptorsBackTo(descriptors));
-    ReportMemory("60 stations that never read, about 18 MiB owed to them", before, atPeak, ResidentKbAfterTrim());
+    ReportMemory("60 stations that never read, about 18 MiB owed to them", before, atPeak,
+                 ResidentKbAfterTrim());
     if (MemoryIsMeasurable) {
         EXPECT_LT(atPeak - before, 3 * owedKb + 32 * 1024) << owedKb << " KiB owed";
     }
@@ -386,8 +392,7 @@ TEST_F(FaultTest, StationsThatNeverReadHoldOnlyWhatTheyAreOwed)
     ExpectFreshStationServed(counts);
 }
 
-TEST_F(FaultTest, SilentPictureConnectionsAreClosedButIdleDialoguesAreNot)
-{
+TEST_F(FaultTest, SilentPictureConnectionsAreClosedButIdleDialoguesAreNot) {
     constexpr int Flood = 300;
     controller->SetPictureSilenceTimeout(std::chrono::milliseconds(300));
     ASSERT_TRUE(StartRun());
@@ -402,11 +407,15 @@ TEST_F(FaultTest, SilentPictureConnectionsAreClosedButIdleDialoguesAreNot)
     // Connections that send nothing, or a request without its line end, and then fall silent.
     std::vector<std::unique_ptr<ScriptedPeer>> flood;
     for (int i = 0; i < Flood; ++i)
-        flood.push_back(std::make_unique<ScriptedPeer>(controller->PicturePort(), i % 3 == 0 ? ws.RunTestDir() : ""));
-    EXPECT_EQ(FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\sq.gif\r\n").bytes, Workspace::SquarePicture());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return std::all_of(flood.begin(), flood.end(), [](const auto& peer) { return peer->Closed(); });
-    }, WaitMs));
+        flood.push_back(
+            std::make_unique<ScriptedPeer>(controller->PicturePort(), i % 3 == 0 ? ws.RunTestDir() : ""));
+    EXPECT_EQ(FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\sq.gif\r\n").bytes,
+              Workspace::SquarePicture());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(flood.begin(), flood.end(), [](const auto& peer) { return peer->Closed(); });
+        },
+        WaitMs));
     for (const auto& peer : flood)
         EXPECT_EQ(peer->Received(), "");
     const long atPeak = peak.PeakKb();

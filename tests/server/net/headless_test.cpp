@@ -5,19 +5,20 @@ namespace {
 
 /// The built server program run in the workspace.
 class HeadlessTest : public ::testing::Test {
-protected:
+  protected:
     void Start(const QStringList& args) { ASSERT_TRUE(server.Start(ws.Path(), args)); }
 
     /// Runs the program to its end: its exit code, -1 when it did not end in time.
-    int Run(const QStringList& args)
-    {
+    int Run(const QStringList& args) {
         Start(args);
         return Finished();
     }
 
     int Finished() { return server.Finished(); }
     QString WaitForLine(const QString& start) { return server.WaitForLine(start); }
-    bool WaitForPorts(quint16& dialoguePort, quint16& picturePort) { return server.WaitForPorts(dialoguePort, picturePort); }
+    bool WaitForPorts(quint16& dialoguePort, quint16& picturePort) {
+        return server.WaitForPorts(dialoguePort, picturePort);
+    }
     QString Out() const { return server.Out(); }
     QString Err() { return server.Err(); }
 
@@ -25,8 +26,7 @@ protected:
     ServerProcess server;
 };
 
-TEST_F(HeadlessTest, RunTakesAStationThroughTheTestingAndStopsOnStdin)
-{
+TEST_F(HeadlessTest, RunTakesAStationThroughTheTestingAndStopsOnStdin) {
     Start({QStringLiteral("run"), QStringLiteral("two")});
     quint16 port = 0;
     quint16 picturePort = 0;
@@ -45,23 +45,26 @@ TEST_F(HeadlessTest, RunTakesAStationThroughTheTestingAndStopsOnStdin)
     server.write("stop\n");
     EXPECT_EQ(Finished(), 0);
     const QStringList lines = Out().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QStringList expectedInOrder = {
-        QString::fromUtf8("Чтение теста"), QString::fromUtf8("Загрузка данных"), QString::fromUtf8("Порт диалога "),
-        QString::fromUtf8("Тестирование // Ожидание подключений "), QString::fromUtf8("Участник: Иванов ("),
-        QString::fromUtf8("Закончил: Иванов ("), QString::fromUtf8("Завершение тестирования...Подождите"),
-        QString::fromUtf8("Тестирование закончено!")};
+    const QStringList expectedInOrder = {QString::fromUtf8("Чтение теста"),
+                                         QString::fromUtf8("Загрузка данных"),
+                                         QString::fromUtf8("Порт диалога "),
+                                         QString::fromUtf8("Тестирование // Ожидание подключений "),
+                                         QString::fromUtf8("Участник: Иванов ("),
+                                         QString::fromUtf8("Закончил: Иванов ("),
+                                         QString::fromUtf8("Завершение тестирования...Подождите"),
+                                         QString::fromUtf8("Тестирование закончено!")};
     qsizetype at = 0;
     for (const QString& expected : expectedInOrder) {
         while (at < lines.size() && !lines[at].startsWith(expected))
             ++at;
-        EXPECT_LT(at, lines.size()) << "missing or out of order: " << expected.toStdString() << "\n" << Out().toStdString();
+        EXPECT_LT(at, lines.size()) << "missing or out of order: " << expected.toStdString() << "\n"
+                                    << Out().toStdString();
     }
     EXPECT_TRUE(Out().contains(QString::fromUtf8("протестировалось 1")));
     EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n-\r\n"));
 }
 
-TEST_F(HeadlessTest, SecondSignalEndsTheRunWithoutWaitingForStations)
-{
+TEST_F(HeadlessTest, SecondSignalEndsTheRunWithoutWaitingForStations) {
     Start({QStringLiteral("run"), QStringLiteral("two")});
     quint16 port = 0;
     quint16 picturePort = 0;
@@ -77,12 +80,12 @@ TEST_F(HeadlessTest, SecondSignalEndsTheRunWithoutWaitingForStations)
     EXPECT_EQ(Finished(), 0);
     EXPECT_TRUE(Out().contains(QString::fromUtf8("Ушёл, не закончив: Иванов (")));
     EXPECT_TRUE(Out().contains(QString::fromUtf8("Тестирование закончено!")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return station.Socket().state() == QAbstractSocket::UnconnectedState; }, WaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return station.Socket().state() == QAbstractSocket::UnconnectedState; },
+                                WaitMs));
     EXPECT_EQ(ws.ReadFile("Work/two.log"), "");
 }
 
-TEST_F(HeadlessTest, CreateWritesTheTestingFileWithDefaultAndChosenBlocks)
-{
+TEST_F(HeadlessTest, CreateWritesTheTestingFileWithDefaultAndChosenBlocks) {
     WriteTestFile(ws.Dir(), "Tests/blocks.tst", Workspace::Header("Блоки", 0, {}, 3, 2));
     EXPECT_EQ(Run({QStringLiteral("create"), QString::fromUtf8("смесь"), QStringLiteral("Tests/blocks.tst"),
                    ws.Path() + QStringLiteral("/Tests/blocks.tst:3"), QStringLiteral("Tests/algebra.tst")}),
@@ -94,21 +97,19 @@ TEST_F(HeadlessTest, CreateWritesTheTestingFileWithDefaultAndChosenBlocks)
 
 struct RefusalCase {
     std::vector<const char*> args;
-    const char* file;    // written into the workspace first ("" none)
+    const char* file; // written into the workspace first ("" none)
     const char* content;
     const char* message; // part of the error output
 };
 
-void PrintTo(const RefusalCase& refusal, std::ostream* out)
-{
+void PrintTo(const RefusalCase& refusal, std::ostream* out) {
     for (const char* arg : refusal.args)
         *out << arg << ' ';
 }
 
 class RefusalTest : public HeadlessTest, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(RefusalTest, ExitsWithTwoAndSaysWhy)
-{
+TEST_P(RefusalTest, ExitsWithTwoAndSaysWhy) {
     const RefusalCase& refusal = GetParam();
     if (*refusal.file)
         ws.WriteFile(refusal.file, refusal.content);
@@ -126,8 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{{"run", "absent"}, "", "", "absent.tss: File not found"},
         RefusalCase{{"run", "empty"}, "Work/empty.tss", " \r\n", "нет ни одного теста"},
-        RefusalCase{{"run", "bad"}, "Work/bad.tss", "1 ..\\Tests\\nothere.tst\r\n", "nothere.tst: File not found"},
-        RefusalCase{{"run", "eleven"}, "Work/eleven.tss",
+        RefusalCase{
+            {"run", "bad"}, "Work/bad.tss", "1 ..\\Tests\\nothere.tst\r\n", "nothere.tst: File not found"},
+        RefusalCase{{"run", "eleven"},
+                    "Work/eleven.tss",
                     "1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n"
                     "1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n",
                     "eleven.tss: Нельзя создать тестирование больше, чем из 10 тестов"},
@@ -135,31 +138,34 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"run"}, "", "", "Использование: server run"},
         RefusalCase{{"create", "t", "Tests/algebra.tst:2"}, "", "", "нет блока настроек 2"},
         RefusalCase{{"create", "t", "Tests/nothere.tst"}, "", "", "nothere.tst: File not found"},
-        RefusalCase{{"create", "t", "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst",
+        RefusalCase{{"create", "t", "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst",
                      "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst",
-                     "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst"},
-                    "", "", "больше, чем из 10 тестов"},
+                     "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst", "Tests/algebra.tst"},
+                    "",
+                    "",
+                    "больше, чем из 10 тестов"},
         RefusalCase{{"frobnicate"}, "", "", "Неизвестная команда"}));
 
-TEST_F(HeadlessTest, CreateThatCannotWriteTheTestingFileExitsWithOne)
-{
+TEST_F(HeadlessTest, CreateThatCannotWriteTheTestingFileExitsWithOne) {
     ws.WriteServerIni("PORTS=0,0\r\nWORKDIR=NoSuchDir");
     EXPECT_EQ(Run({QStringLiteral("create"), QStringLiteral("t"), QStringLiteral("Tests/algebra.tst")}), 1);
     EXPECT_TRUE(Err().contains(QString::fromUtf8("не записан"))) << Err().toStdString();
 }
 
-TEST_F(HeadlessTest, HelpOfEveryVerbAndTheVersion)
-{
+TEST_F(HeadlessTest, HelpOfEveryVerbAndTheVersion) {
     // Every help states the exit codes.
     const QString exitCodes = QString::fromUtf8(ExitCode::Help);
     const std::vector<std::pair<QStringList, QString>> cases = {
         {{QStringLiteral("--help")}, QString::fromUtf8("server run ИМЯ")},
         {{QStringLiteral("--help")}, exitCodes},
-        {{QStringLiteral("run"), QStringLiteral("--help")}, QString::fromUtf8("Использование: server run ИМЯ")},
+        {{QStringLiteral("run"), QStringLiteral("--help")},
+         QString::fromUtf8("Использование: server run ИМЯ")},
         {{QStringLiteral("run"), QStringLiteral("--help")}, exitCodes},
-        {{QStringLiteral("create"), QStringLiteral("--help")}, QString::fromUtf8("Использование: server create ИМЯ")},
+        {{QStringLiteral("create"), QStringLiteral("--help")},
+         QString::fromUtf8("Использование: server create ИМЯ")},
         {{QStringLiteral("create"), QStringLiteral("--help")}, exitCodes},
-        {{QStringLiteral("report"), QStringLiteral("--help")}, QString::fromUtf8("Использование: server report")},
+        {{QStringLiteral("report"), QStringLiteral("--help")},
+         QString::fromUtf8("Использование: server report")},
         {{QStringLiteral("report"), QStringLiteral("--help")}, exitCodes},
         {{QStringLiteral("--version")}, QStringLiteral("server 1.8")},
     };

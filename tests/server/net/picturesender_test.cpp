@@ -11,10 +11,10 @@ namespace {
 
 /// A picture request on a connection of its own: what came back, and whether the server has closed.
 class Asker {
-public:
+  public:
     /// holdBytes > 0: reads nothing until ReadToClose, and lets no more than that wait on this side.
-    explicit Asker(quint16 port, const std::string& request = "", qint64 holdBytes = 0) : m_holding(holdBytes > 0)
-    {
+    explicit Asker(quint16 port, const std::string& request = "", qint64 holdBytes = 0)
+        : m_holding(holdBytes > 0) {
         m_socket.setReadBufferSize(holdBytes);
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
             if (!m_holding)
@@ -26,10 +26,11 @@ public:
 
     void Send(const std::string& bytes) { m_socket.write(bytes.data(), static_cast<qint64>(bytes.size())); }
     bool Open() const { return m_socket.state() != QAbstractSocket::UnconnectedState; }
-    bool WaitClosed() { return QTest::qWaitFor([this] { return !Open(); }, WaitMs); }
+    bool WaitClosed() {
+        return QTest::qWaitFor([this] { return !Open(); }, WaitMs);
+    }
     /// Takes everything the server sends until it closes.
-    std::string ReadToClose()
-    {
+    std::string ReadToClose() {
         m_holding = false;
         m_socket.setReadBufferSize(0);
         received += m_socket.readAll().toStdString();
@@ -41,15 +42,14 @@ public:
 
     std::string received;
 
-private:
+  private:
     bool m_holding;
     QTcpSocket m_socket;
 };
 
 class PictureSenderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         m_a = Register("a.gif", "GIF89a-first");
         m_b = Register("b.gif", std::string("GIF89a\0\r\n-second", 16));
         library.RegisterPicture(m_a); // shared by two questions
@@ -58,8 +58,7 @@ protected:
         ASSERT_TRUE(sender.Listen(0, error)) << error.toStdString();
     }
 
-    std::string Register(const std::string& name, const std::string& bytes)
-    {
+    std::string Register(const std::string& name, const std::string& bytes) {
         const std::string path = NativeToStored(dir.filePath(QString::fromStdString(name)).toStdString());
         WriteFileBytes(path, bytes);
         library.RegisterPicture(path);
@@ -67,8 +66,7 @@ protected:
     }
 
     // A request template with {a} and {b} for the two paths and {A} for the first in other letter case.
-    std::string Request(std::string text) const
-    {
+    std::string Request(std::string text) const {
         const std::pair<const char*, std::string> fills[] = {
             {"{a}", m_a}, {"{b}", m_b}, {"{A}", UpCaseCyrText(m_a)}};
         for (const auto& [placeholder, value] : fills) {
@@ -82,7 +80,7 @@ protected:
     PictureLibrary library;
     PictureSender sender{library};
 
-private:
+  private:
     std::string m_a;
     std::string m_b;
 };
@@ -92,27 +90,30 @@ struct RequestCase {
     char served; // 'a' or 'b'
 };
 
-void PrintTo(const RequestCase& request, std::ostream* out) { *out << request.request; }
+void PrintTo(const RequestCase& request, std::ostream* out) {
+    *out << request.request;
+}
 
 class PictureRequestTest : public PictureSenderTest, public ::testing::WithParamInterface<RequestCase> {};
 
 // An unserved line is followed by a served one on the same connection: the reply is then exactly the
 // served picture, which shows the first line got nothing.
-TEST_P(PictureRequestTest, ServesTheFirstKnownPathThenCloses)
-{
+TEST_P(PictureRequestTest, ServesTheFirstKnownPathThenCloses) {
     const PictureReply reply = FetchPicture(sender.Port(), Request(GetParam().request));
     EXPECT_TRUE(reply.closed);
-    EXPECT_EQ(reply.bytes, GetParam().served == 'a' ? "GIF89a-first" : std::string("GIF89a\0\r\n-second", 16));
+    EXPECT_EQ(reply.bytes,
+              GetParam().served == 'a' ? "GIF89a-first" : std::string("GIF89a\0\r\n-second", 16));
     EXPECT_TRUE(QTest::qWaitFor([this] { return sender.ConnectionCount() == 0; }, WaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, PictureRequestTest,
                          ::testing::Values(RequestCase{"{a}\r\n", 'a'}, RequestCase{"{b}\n", 'b'},
-                                           RequestCase{"\r\n{a}\r\r\n", 'a'}, RequestCase{"{a}\r\n{b}\r\n", 'a'},
-                                           RequestCase{"{b}x\r\n{b}\r\n", 'b'}, RequestCase{"{A}\r\n{a}\r\n", 'a'}));
+                                           RequestCase{"\r\n{a}\r\r\n", 'a'},
+                                           RequestCase{"{a}\r\n{b}\r\n", 'a'},
+                                           RequestCase{"{b}x\r\n{b}\r\n", 'b'},
+                                           RequestCase{"{A}\r\n{a}\r\n", 'a'}));
 
-TEST_F(PictureSenderTest, RequestsMadeWhileLoadingAreAnsweredOnceTheLibraryIsReady)
-{
+TEST_F(PictureSenderTest, RequestsMadeWhileLoadingAreAnsweredOnceTheLibraryIsReady) {
     sender.SetLibraryReady(false);
     QTcpSocket socket;
     std::string received;
@@ -132,8 +133,7 @@ TEST_F(PictureSenderTest, RequestsMadeWhileLoadingAreAnsweredOnceTheLibraryIsRea
 
 // A reply is cut neither by a reload of the library nor by the silence timeout: the peer below stops
 // reading early and takes the rest only after both.
-TEST_F(PictureSenderTest, ReplyInFlightKeepsTheBytesOfItsRequestAcrossAReload)
-{
+TEST_F(PictureSenderTest, ReplyInFlightKeepsTheBytesOfItsRequestAcrossAReload) {
     const std::string before(8 << 20, 'o');
     const std::string after(8 << 20, 'n');
     const std::string path = Register("big.gif", before);
@@ -160,8 +160,7 @@ TEST_F(PictureSenderTest, ReplyInFlightKeepsTheBytesOfItsRequestAcrossAReload)
 
 // Reloads on this thread while the port serves a stream of requests on its own: every reply is one
 // whole version of the picture.
-TEST_F(PictureSenderTest, RepliesDuringReloadsAreWholePictures)
-{
+TEST_F(PictureSenderTest, RepliesDuringReloadsAreWholePictures) {
     const std::string versions[2] = {std::string(40000, 'a'), std::string(40000, 'b')};
     const std::string path = Register("c.gif", versions[0]);
     library.LoadPictures();
@@ -181,7 +180,9 @@ TEST_F(PictureSenderTest, RepliesDuringReloadsAreWholePictures)
     int replies = 0;
     int torn = 0;
     std::vector<std::unique_ptr<Asker>> askers(8);
-    const auto ask = [&](std::unique_ptr<Asker>& asker) { asker = std::make_unique<Asker>(sender.Port(), path + "\r\n"); };
+    const auto ask = [&](std::unique_ptr<Asker>& asker) {
+        asker = std::make_unique<Asker>(sender.Port(), path + "\r\n");
+    };
     for (auto& asker : askers)
         ask(asker);
     const bool done = QTest::qWaitFor(
@@ -202,8 +203,7 @@ TEST_F(PictureSenderTest, RepliesDuringReloadsAreWholePictures)
     EXPECT_EQ(torn, 0);
 }
 
-TEST_F(PictureSenderTest, SilentConnectionsAreClosedAfterTheTimeout)
-{
+TEST_F(PictureSenderTest, SilentConnectionsAreClosedAfterTheTimeout) {
     sender.SetSilenceTimeout(std::chrono::milliseconds(300));
     // More than the port keeps for reuse once they are gone.
     std::vector<std::unique_ptr<Asker>> silent;
@@ -235,8 +235,7 @@ TEST_F(PictureSenderTest, SilentConnectionsAreClosedAfterTheTimeout)
     EXPECT_EQ(late.ReadToClose(), "GIF89a-first");
 }
 
-TEST_F(PictureSenderTest, PeerThatNeverReadsIsAbortedAfterTheGuard)
-{
+TEST_F(PictureSenderTest, PeerThatNeverReadsIsAbortedAfterTheGuard) {
     // Far more than the system's socket buffers take, so the reply cannot drain without the peer.
     const std::string big = Register("big.gif", std::string(32 << 20, 'x'));
     library.LoadPictures();

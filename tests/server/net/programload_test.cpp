@@ -12,8 +12,7 @@
 namespace {
 
 // The program started with soft and hard limits of open files lowered to limit.
-void LimitDescriptorsOf(ServerProcess& server, rlim_t soft, bool hardToo)
-{
+void LimitDescriptorsOf(ServerProcess& server, rlim_t soft, bool hardToo) {
     server.setChildProcessModifier([soft, hardToo] {
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -31,12 +30,13 @@ struct FileLimit {
     bool hardToo; // the hard limit is lowered as well, so the program cannot raise its own
 };
 
-void PrintTo(const FileLimit& limit, std::ostream* out) { *out << limit.what; }
+void PrintTo(const FileLimit& limit, std::ostream* out) {
+    *out << limit.what;
+}
 
 class ProgramLoadTest : public ::testing::TestWithParam<FileLimit> {};
 
-TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged)
-{
+TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged) {
     constexpr int Count = 1000;
     const FileLimit given = GetParam();
     // This process holds every station's end.
@@ -48,7 +48,8 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged)
     ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
     quint16 port = 0;
     quint16 picturePort = 0;
-    ASSERT_TRUE(server.WaitForPorts(port, picturePort)) << server.Out().toStdString() << server.Err().toStdString();
+    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
+        << server.Out().toStdString() << server.Err().toStdString();
     const std::string pid = std::to_string(server.processId());
     const long before = ResidentKb(pid);
     long peak = before;
@@ -83,8 +84,8 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged)
     for (const auto& station : crowd.Stations())
         EXPECT_EQ(logged.count(station->Name()), station->SawLastResult() ? 1u : 0u) << station->Name();
     crowd.Clear();
-    std::cout << "[ memory   ] server program, 1000 stations at once, " << given.what << ": VmRSS before " << before
-              << " KiB, peak " << peak << " KiB, after " << ResidentKb(pid) << " KiB" << std::endl;
+    std::cout << "[ memory   ] server program, 1000 stations at once, " << given.what << ": VmRSS before "
+              << before << " KiB, peak " << peak << " KiB, after " << ResidentKb(pid) << " KiB" << std::endl;
     // The port holds back before the descriptors run out, rather than failing to accept.
     const QString errors = server.Err();
     EXPECT_FALSE(errors.contains(QString::fromUtf8("не принимает подключения"))) << errors.toStdString();
@@ -105,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, ProgramLoadTest,
 
 // Picture connections that send nothing take every descriptor the picture port can get: the program
 // goes on, its dialogues are served, and the picture port serves again once they are gone.
-TEST(ProgramLoadTest, PictureFloodUpToTheFileLimitLeavesDialoguesServed)
-{
+TEST(ProgramLoadTest, PictureFloodUpToTheFileLimitLeavesDialoguesServed) {
     constexpr int Flood = 1000;
     if (!RaiseDescriptorLimit(Flood + 256))
         GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << Flood + 256;
@@ -116,7 +116,8 @@ TEST(ProgramLoadTest, PictureFloodUpToTheFileLimitLeavesDialoguesServed)
     ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
     quint16 port = 0;
     quint16 picturePort = 0;
-    ASSERT_TRUE(server.WaitForPorts(port, picturePort)) << server.Out().toStdString() << server.Err().toStdString();
+    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
+        << server.Out().toStdString() << server.Err().toStdString();
 
     std::vector<std::unique_ptr<QTcpSocket>> flood;
     for (int i = 0; i < Flood; ++i) {

@@ -16,8 +16,7 @@ namespace {
 
 const std::string Greeting = Wire::Greeting;
 
-TEST_F(RunTest, TwoStationsGoThroughTwoTestsAtOnce)
-{
+TEST_F(RunTest, TwoStationsGoThroughTwoTestsAtOnce) {
     QSignalSpy finished(controller.get(), &RunController::ExamineeFinished);
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
@@ -70,8 +69,7 @@ TEST_F(RunTest, TwoStationsGoThroughTwoTestsAtOnce)
     EXPECT_EQ(controller->State(), RunController::RunState::Running);
 }
 
-TEST_F(RunTest, StopWithNobodyListedEndsAtOnceAndPicturesStayServed)
-{
+TEST_F(RunTest, StopWithNobodyListedEndsAtOnceAndPicturesStayServed) {
     QSignalSpy ended(controller.get(), &RunController::RunEnded);
     ASSERT_TRUE(StartRun());
     const quint16 oldPort = controller->DialoguePort();
@@ -95,8 +93,7 @@ TEST_F(RunTest, StopWithNobodyListedEndsAtOnceAndPicturesStayServed)
     EXPECT_EQ(again.NextLine(), Greeting);
 }
 
-TEST_F(RunTest, StoppedRunEndsAfterTheLastListedStationsLastResult)
-{
+TEST_F(RunTest, StoppedRunEndsAfterTheLastListedStationsLastResult) {
     QSignalSpy ended(controller.get(), &RunController::RunEnded);
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
@@ -123,8 +120,7 @@ TEST_F(RunTest, StoppedRunEndsAfterTheLastListedStationsLastResult)
     EXPECT_EQ(controller->State(), RunController::RunState::Ended);
 }
 
-TEST_F(RunTest, DroppedStationLeavesAStoppedRunToTheDisconnectButton)
-{
+TEST_F(RunTest, DroppedStationLeavesAStoppedRunToTheDisconnectButton) {
     QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
     ASSERT_TRUE(StartRun());
     Station station(controller->DialoguePort());
@@ -142,8 +138,7 @@ TEST_F(RunTest, DroppedStationLeavesAStoppedRunToTheDisconnectButton)
     EXPECT_EQ(ws.ReadFile("Work/two.log"), "");
 }
 
-TEST_F(RunTest, DisconnectingTheSecondOfThreeKeepsTheOthers)
-{
+TEST_F(RunTest, DisconnectingTheSecondOfThreeKeepsTheOthers) {
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     Station a(port), b(port), c(port);
@@ -174,12 +169,13 @@ struct LoadFailureCase {
     const char* error;
 };
 
-void PrintTo(const LoadFailureCase& failure, std::ostream* out) { *out << failure.file; }
+void PrintTo(const LoadFailureCase& failure, std::ostream* out) {
+    *out << failure.file;
+}
 
 class LoadFailureTest : public RunTest, public ::testing::WithParamInterface<LoadFailureCase> {};
 
-TEST_P(LoadFailureTest, NamesTheFileAndOpensNoPort)
-{
+TEST_P(LoadFailureTest, NamesTheFileAndOpensNoPort) {
     const LoadFailureCase& failure = GetParam();
     if (!failure.lines.empty())
         WriteTestFile(ws.Dir(), std::string("Tests/") + failure.file, failure.lines);
@@ -199,15 +195,15 @@ TEST_P(LoadFailureTest, NamesTheFileAndOpensNoPort)
     EXPECT_EQ(controller->PicturePort(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tests, LoadFailureTest,
-    ::testing::Values(LoadFailureCase{"absent.tst", {}, "File not found"},
-                      LoadFailureCase{"broken.tst", {"PROGRAMVERSION=1", "THEME=x", "SCOUNT=0"}, "Ошибка в файле"}));
+INSTANTIATE_TEST_SUITE_P(Tests, LoadFailureTest,
+                         ::testing::Values(LoadFailureCase{"absent.tst", {}, "File not found"},
+                                           LoadFailureCase{"broken.tst",
+                                                           {"PROGRAMVERSION=1", "THEME=x", "SCOUNT=0"},
+                                                           "Ошибка в файле"}));
 
 class BusyPortTest : public RunTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(BusyPortTest, FailsTheStartWithTheReason)
-{
+TEST_P(BusyPortTest, FailsTheStartWithTheReason) {
     const bool pictureBusy = GetParam();
     QTcpServer blocker;
     ASSERT_TRUE(blocker.listen(QHostAddress::Any, 0));
@@ -224,22 +220,20 @@ TEST_P(BusyPortTest, FailsTheStartWithTheReason)
 
 INSTANTIATE_TEST_SUITE_P(Ports, BusyPortTest, ::testing::Bool());
 
-TEST_F(RunTest, MissingPictureIsNamedOnceAndGetsNoReply)
-{
+TEST_F(RunTest, MissingPictureIsNamedOnceAndGetsNoReply) {
     std::remove(ws.Native("Tests/map.gif").c_str());
     QSignalSpy missing(controller.get(), &RunController::MissingPictures);
     ASSERT_TRUE(StartRun());
     ASSERT_EQ(missing.count(), 1);
     EXPECT_EQ(missing.at(0).at(0).toStringList(), QStringList{DisplayPath(ws.RunTestDir() + "\\map.gif")});
 
-    const PictureReply reply =
-        FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\map.gif\r\n" + ws.RunTestDir() + "\\sq.gif\r\n");
+    const PictureReply reply = FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\map.gif\r\n" +
+                                                                           ws.RunTestDir() + "\\sq.gif\r\n");
     EXPECT_TRUE(reply.closed);
     EXPECT_EQ(reply.bytes, Workspace::SquarePicture());
 }
 
-TEST_F(RunTest, OversizeLineDisconnectsOnlyItsPeer)
-{
+TEST_F(RunTest, OversizeLineDisconnectsOnlyItsPeer) {
     ASSERT_TRUE(StartRun());
     Station flooder(controller->DialoguePort());
     Station other(controller->DialoguePort());
@@ -250,16 +244,17 @@ TEST_F(RunTest, OversizeLineDisconnectsOnlyItsPeer)
     other.Send("Get theme");
     EXPECT_EQ(other.NextLine(), W("Алгебра|Геометрия"));
 
-    const PictureReply flood = FetchPicture(controller->PicturePort(), std::string(Limits::PictureBufferLimit + 100, 'x'));
+    const PictureReply flood =
+        FetchPicture(controller->PicturePort(), std::string(Limits::PictureBufferLimit + 100, 'x'));
     EXPECT_TRUE(flood.closed);
     EXPECT_EQ(flood.bytes, "");
-    EXPECT_EQ(FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\sq.gif\n").bytes, Workspace::SquarePicture());
+    EXPECT_EQ(FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\sq.gif\n").bytes,
+              Workspace::SquarePicture());
 }
 
 // A log that cannot be written (here a directory stands where the file should be) is reported once
 // and tried again: the examinee's last result waits until the entry is in the log.
-TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut)
-{
+TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut) {
     const QString logPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.log"));
     ASSERT_TRUE(QDir().mkpath(logPath));
     controller->SetTestingName("one");
@@ -271,7 +266,8 @@ TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut)
     for (int asked = 0; asked < 2; ++asked)
         station.Send(ivanov.AnswerFor(station.NextLine(), false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, WaitMs));
-    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QStringLiteral("one.log"))) << errors.at(0).at(0).toString().toStdString();
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QStringLiteral("one.log")))
+        << errors.at(0).at(0).toString().toStdString();
     EXPECT_EQ(station.Waiting(), 0u);
 
     ASSERT_TRUE(QDir(logPath).removeRecursively());
@@ -285,8 +281,7 @@ TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut)
 
 #ifdef Q_OS_UNIX
 // A log that is a pipe nobody reads holds its writer in the open: the result must wait for it.
-TEST_F(RunTest, LastResultWaitsUntilTheLogEntryIsWritten)
-{
+TEST_F(RunTest, LastResultWaitsUntilTheLogEntryIsWritten) {
     ASSERT_EQ(mkfifo(ws.Native("Work/one.log").c_str(), 0600), 0);
     controller->SetTestingName("one");
     ASSERT_TRUE(StartRun(1));

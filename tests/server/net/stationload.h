@@ -34,30 +34,30 @@
 /// also leave on purpose once it has handled a given received line: by a close, a reset, or by
 /// shutting down its write side only.
 class AutoStation {
-public:
+  public:
     enum class Leave { Stay, Close, Reset, HalfClose };
 
     struct Plan {
         std::string Name;    // Windows-1251
         int LeaveAtLine = 0; // leaves after handling this received line (1 is the greeting); 0 never
         Leave How = Leave::Stay;
-        int ThinkMs = 0;     // waits a random 0..ThinkMs before each answer
-        int EarlyEndIn = 0;  // 1 in EarlyEndIn answers goes without "@", ending its test; 0 never
+        int ThinkMs = 0;    // waits a random 0..ThinkMs before each answer
+        int EarlyEndIn = 0; // 1 in EarlyEndIn answers goes without "@", ending its test; 0 never
         unsigned Seed = 1;
     };
 
     /// moved, when given, is called whenever the station has handled a line or its connection ended.
     AutoStation(quint16 port, Plan plan, std::function<void()> moved = {})
-        : m_plan(std::move(plan)), m_moved(std::move(moved)), m_random(m_plan.Seed)
-    {
+        : m_plan(std::move(plan)), m_moved(std::move(moved)), m_random(m_plan.Seed) {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] { OnReadyRead(); });
-        QObject::connect(&m_socket, &QAbstractSocket::stateChanged, &m_socket, [this](QAbstractSocket::SocketState state) {
-            if (state != QAbstractSocket::UnconnectedState)
-                return;
-            m_ended = true;
-            if (m_moved)
-                m_moved();
-        });
+        QObject::connect(&m_socket, &QAbstractSocket::stateChanged, &m_socket,
+                         [this](QAbstractSocket::SocketState state) {
+                             if (state != QAbstractSocket::UnconnectedState)
+                                 return;
+                             m_ended = true;
+                             if (m_moved)
+                                 m_moved();
+                         });
         m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     }
     AutoStation(const AutoStation&) = delete;
@@ -77,11 +77,10 @@ public:
     int Lines() const { return m_lines; }
     QTcpSocket& Socket() { return m_socket; }
 
-private:
+  private:
     enum class Expect { Greeting, Themes, Count, Question, Result, Close };
 
-    void OnReadyRead()
-    {
+    void OnReadyRead() {
         const QByteArray bytes = m_socket.readAll();
         m_framer.Append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         std::string line;
@@ -94,15 +93,13 @@ private:
             m_moved();
     }
 
-    void OnLine(const std::string& line)
-    {
+    void OnLine(const std::string& line) {
         Handle(line);
         if (++m_lines == m_plan.LeaveAtLine && m_plan.How != Leave::Stay)
             LeaveNow();
     }
 
-    void Handle(const std::string& line)
-    {
+    void Handle(const std::string& line) {
         switch (m_expect) {
         case Expect::Greeting:
             if (line != Wire::Greeting)
@@ -124,9 +121,11 @@ private:
             m_expect = Expect::Question;
             break;
         case Expect::Question: {
-            const bool early = m_plan.EarlyEndIn > 0 && m_random() % static_cast<unsigned>(m_plan.EarlyEndIn) == 0;
+            const bool early =
+                m_plan.EarlyEndIn > 0 && m_random() % static_cast<unsigned>(m_plan.EarlyEndIn) == 0;
             m_expect = early || ++m_asked == m_questions ? Expect::Result : Expect::Question;
-            m_sentLastAnswer = m_expect == Expect::Result && static_cast<int>(m_results.size()) + 1 == m_tests;
+            m_sentLastAnswer =
+                m_expect == Expect::Result && static_cast<int>(m_results.size()) + 1 == m_tests;
             Answer((early ? "" : "@") + std::string(m_random() % 2 ? "10" : "01"));
             break;
         }
@@ -147,8 +146,7 @@ private:
         }
     }
 
-    void Answer(const std::string& answer)
-    {
+    void Answer(const std::string& answer) {
         if (m_plan.ThinkMs <= 0) {
             SendLine(answer);
             return;
@@ -157,8 +155,7 @@ private:
         QTimer::singleShot(wait, &m_socket, [this, answer] { SendLine(answer); });
     }
 
-    void SendLine(const std::string& line)
-    {
+    void SendLine(const std::string& line) {
         if (m_socket.state() != QAbstractSocket::ConnectedState)
             return;
         const std::string bytes = line + "\r\n";
@@ -167,8 +164,7 @@ private:
         m_socket.flush();
     }
 
-    void LeaveNow()
-    {
+    void LeaveNow() {
         m_left = true;
         switch (m_plan.How) {
         case Leave::Close:
@@ -177,7 +173,8 @@ private:
         case Leave::Reset: {
             // A zero linger time makes the close a reset.
             const linger now{1, 0};
-            ::setsockopt(static_cast<int>(m_socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            ::setsockopt(static_cast<int>(m_socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
+                         sizeof now);
             m_socket.abort();
             break;
         }
@@ -189,8 +186,7 @@ private:
         }
     }
 
-    void Fail(const char* expected, const std::string& line)
-    {
+    void Fail(const char* expected, const std::string& line) {
         if (m_fault.empty())
             m_fault = std::string("expected ") + expected + ", got \"" + line.substr(0, 80) + "\"";
     }
@@ -216,17 +212,16 @@ private:
 /// thousand stations move as fast as the server lets them.
 class StationCrowd : public QObject {
     Q_OBJECT
-public:
-    AutoStation& Add(quint16 port, AutoStation::Plan plan)
-    {
-        m_stations.push_back(std::make_unique<AutoStation>(port, std::move(plan), [this] { Q_EMIT Moved(); }));
+  public:
+    AutoStation& Add(quint16 port, AutoStation::Plan plan) {
+        m_stations.push_back(
+            std::make_unique<AutoStation>(port, std::move(plan), [this] { Q_EMIT Moved(); }));
         return *m_stations.back();
     }
 
     /// Runs the event loop until done() holds, checking it after every step of a station; false when
     /// ms have passed first.
-    bool WaitUntil(const std::function<bool()>& done, int ms)
-    {
+    bool WaitUntil(const std::function<bool()>& done, int ms) {
         QSignalSpy moved(this, &StationCrowd::Moved);
         QElapsedTimer clock;
         clock.start();
@@ -239,20 +234,22 @@ public:
         return true;
     }
 
-    bool AllEnded(int ms)
-    {
-        return WaitUntil([this] {
-            return std::all_of(m_stations.begin(), m_stations.end(), [](const auto& s) { return s->Ended(); });
-        }, ms);
+    bool AllEnded(int ms) {
+        return WaitUntil(
+            [this] {
+                return std::all_of(m_stations.begin(), m_stations.end(),
+                                   [](const auto& s) { return s->Ended(); });
+            },
+            ms);
     }
 
     const std::vector<std::unique_ptr<AutoStation>>& Stations() const { return m_stations; }
     void Clear() { m_stations.clear(); }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void Moved();
 
-private:
+  private:
     std::vector<std::unique_ptr<AutoStation>> m_stations;
 };
 
@@ -260,9 +257,8 @@ private:
 /// and never reads. Its receive buffer is made small before connecting, so replies pile up at the
 /// server.
 class RawPeer {
-public:
-    explicit RawPeer(quint16 port, int receiveBuffer = 4096) : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
-    {
+  public:
+    explicit RawPeer(quint16 port, int receiveBuffer = 4096) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
         if (m_fd < 0)
             return;
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
@@ -272,8 +268,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
-    ~RawPeer()
-    {
+    ~RawPeer() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -282,19 +277,18 @@ public:
 
     bool Connected() const { return m_connected; }
     /// Sends without waiting; true when the system took every byte.
-    bool Send(const std::string& bytes)
-    {
-        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(bytes.size());
+    bool Send(const std::string& bytes) {
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+               static_cast<ssize_t>(bytes.size());
     }
 
-private:
+  private:
     int m_fd;
     bool m_connected = false;
 };
 
 /// The resident memory of a process (this one unless given) in KiB, from /proc/<pid>/status.
-inline long ResidentKb(const std::string& pid = "self")
-{
+inline long ResidentKb(const std::string& pid = "self") {
     std::ifstream status("/proc/" + pid + "/status");
     std::string key;
     while (status >> key) {
@@ -310,8 +304,7 @@ inline long ResidentKb(const std::string& pid = "self")
 
 /// The resident memory of this process once the allocator has handed its free pages back, so that
 /// a figure taken after a load shows what is still held rather than what the heap once grew to.
-inline long ResidentKbAfterTrim()
-{
+inline long ResidentKbAfterTrim() {
 #ifdef __GLIBC__
     ::malloc_trim(0);
 #endif
@@ -319,35 +312,33 @@ inline long ResidentKbAfterTrim()
 }
 
 /// Descriptors open in a process (this one unless given).
-inline int OpenDescriptors(const std::string& pid = "self")
-{
+inline int OpenDescriptors(const std::string& pid = "self") {
     int count = 0;
     std::error_code error;
-    for (std::filesystem::directory_iterator entry("/proc/" + pid + "/fd", error), end; !error && entry != end;
-         entry.increment(error))
+    for (std::filesystem::directory_iterator entry("/proc/" + pid + "/fd", error), end;
+         !error && entry != end; entry.increment(error))
         ++count;
     return pid == "self" ? count - 1 : count; // the iterator's own
 }
 
 /// Samples the resident memory while the event loop runs and keeps the highest figure.
 class PeakMemory {
-public:
-    PeakMemory()
-    {
+  public:
+    PeakMemory() {
         m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_peak = std::max(m_peak, ResidentKb()); });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
+                         [this] { m_peak = std::max(m_peak, ResidentKb()); });
         m_timer.start();
     }
     long PeakKb() const { return std::max(m_peak, ResidentKb()); }
 
-private:
+  private:
     QTimer m_timer;
     long m_peak = ResidentKb();
 };
 
 /// Raises the soft limit of open descriptors to at least needed; false when the hard limit is lower.
-inline bool RaiseDescriptorLimit(rlim_t needed)
-{
+inline bool RaiseDescriptorLimit(rlim_t needed) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < needed)
         return false;
@@ -382,8 +373,7 @@ struct StrictLogEntry {
 /// line ends in CR LF, no line holds another CR or LF, every entry has one marks line per test with
 /// exactly that test's count of "+" and "-". The reason it is not so, or nothing.
 inline std::optional<std::string> ParseLogStrictly(const std::string& bytes, const std::vector<int>& counts,
-                                                   std::vector<StrictLogEntry>& entries)
-{
+                                                   std::vector<StrictLogEntry>& entries) {
     entries.clear();
     std::vector<std::string> lines;
     std::size_t at = 0;
@@ -399,14 +389,16 @@ inline std::optional<std::string> ParseLogStrictly(const std::string& bytes, con
     }
     const std::size_t perEntry = counts.size() + 1;
     if (lines.size() % perEntry != 0)
-        return std::to_string(lines.size()) + " lines are no whole number of entries of " + std::to_string(perEntry);
+        return std::to_string(lines.size()) + " lines are no whole number of entries of " +
+               std::to_string(perEntry);
     for (std::size_t first = 0; first < lines.size(); first += perEntry) {
         StrictLogEntry entry{lines[first], {}};
         for (std::size_t t = 0; t < counts.size(); ++t) {
             const std::string& marks = lines[first + 1 + t];
-            if (marks.size() != static_cast<std::size_t>(counts[t]) || marks.find_first_not_of("+-") != std::string::npos)
-                return "entry of \"" + entry.Name.substr(0, 40) + "\" has marks line \"" + marks + "\" for test " +
-                       std::to_string(t + 1);
+            if (marks.size() != static_cast<std::size_t>(counts[t]) ||
+                marks.find_first_not_of("+-") != std::string::npos)
+                return "entry of \"" + entry.Name.substr(0, 40) + "\" has marks line \"" + marks +
+                       "\" for test " + std::to_string(t + 1);
             entry.Marks.push_back(marks);
         }
         entries.push_back(std::move(entry));
@@ -415,8 +407,7 @@ inline std::optional<std::string> ParseLogStrictly(const std::string& bytes, con
 }
 
 /// The third field of a ResultMessage: the number of questions answered right.
-inline int RightAnswersOf(const std::string& result)
-{
+inline int RightAnswersOf(const std::string& result) {
     const std::size_t first = result.find('|');
     const std::size_t second = first == std::string::npos ? first : result.find('|', first + 1);
     return second == std::string::npos ? -1 : std::atoi(result.c_str() + second + 1);

@@ -24,7 +24,9 @@
 #include <optional>
 
 // Readable texts in the failure messages of gtest.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 /// Answers the console's dialogs from queues: an empty queue or nullopt is the examiner cancelling.
 struct FakePrompts : UiPrompts {
@@ -43,30 +45,26 @@ struct FakePrompts : UiPrompts {
     bool answerYes = false;
 
     void message(const QString& text) override { messages << text; }
-    void question(const QString& text, std::function<void()> yes) override
-    {
+    void question(const QString& text, std::function<void()> yes) override {
         questions << text;
         if (answerYes)
             yes();
     }
     void inputText(const QString& caption, const QString& prompt,
-                   std::function<void(const QString&)> entered) override
-    {
+                   std::function<void(const QString&)> entered) override {
         inputs << caption + QLatin1Char('|') + prompt;
         if (const std::optional<QString> answer = Next(inputAnswers))
             entered(*answer);
     }
     void openFileName(const QString& caption, const QString& dir, const QString& filter,
-                      std::function<void(const QString&)> chosen) override
-    {
+                      std::function<void(const QString&)> chosen) override {
         fileDialogs.push_back({caption, dir, filter});
         if (const std::optional<QString> answer = Next(fileAnswers))
             chosen(*answer);
     }
 
   private:
-    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers)
-    {
+    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
         if (answers.empty())
             return std::nullopt;
         std::optional<QString> answer;
@@ -78,8 +76,7 @@ struct FakePrompts : UiPrompts {
 
 /// A plain test of one typed question ("2+2" answered "4") with setting blocks of the given names.
 inline std::vector<std::string> TypedTestLines(const std::string& theme,
-                                               const std::vector<std::string>& blocks, int defaultBlock = 1)
-{
+                                               const std::vector<std::string>& blocks, int defaultBlock = 1) {
     std::vector<std::string> lines = {"PROGRAMVERSION=1.8", "TESTTHEME=" + theme,
                                       "SCOUNT=" + std::to_string(blocks.size()),
                                       "SDEFAULT=" + std::to_string(defaultBlock)};
@@ -96,8 +93,7 @@ inline std::vector<std::string> TypedTestLines(const std::string& theme,
 /// Work\ and Tests\ in it, its dialogs answered by FakePrompts and its ports chosen by the system.
 class ConsoleTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
@@ -108,8 +104,7 @@ class ConsoleTest : public ::testing::Test {
         m_config.Key = FixtureKey();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         m_form.reset();
         QDir::setCurrent(m_previousDir);
     }
@@ -117,8 +112,7 @@ class ConsoleTest : public ::testing::Test {
     void WriteServerIni(const std::string& lines) { WriteFileBytes(Stored("server.ini"), lines); }
 
     /// The console, shown; server.ini names Work unless the test wrote its own or asked for none.
-    TForm1& Form(bool withServerIni = true)
-    {
+    TForm1& Form(bool withServerIni = true) {
         if (withServerIni && !QFile::exists(QStringLiteral("server.ini")))
             WriteServerIni("WORKDIR=Work\r\n");
         m_form = std::make_unique<TForm1>(*m_store, m_pictures, m_config, &m_prompts);
@@ -127,39 +121,33 @@ class ConsoleTest : public ::testing::Test {
     }
 
     /// The stored path of a file in the temporary directory.
-    std::string Stored(const std::string& relative) const
-    {
+    std::string Stored(const std::string& relative) const {
         return NativeToStored(m_dir.filePath(QString::fromStdString(relative)).toStdString());
     }
 
     std::string WriteTest(const std::string& name, const std::string& theme,
                           const std::vector<std::string>& blocks = {"Обычный", "Строгий", "Мягкий"},
-                          int defaultBlock = 1)
-    {
+                          int defaultBlock = 1) {
         return WriteTestFile(m_dir, "Tests/" + name, TypedTestLines(theme, blocks, defaultBlock));
     }
 
-    static QString Native(const std::string& stored)
-    {
+    static QString Native(const std::string& stored) {
         return QString::fromStdString(StoredToNative(stored));
     }
 
-    void AddTest(const std::string& stored)
-    {
+    void AddTest(const std::string& stored) {
         m_prompts.fileAnswers.push_back(Native(stored));
         QTest::mouseClick(m_form->AddTest, Qt::LeftButton);
     }
 
-    void ClickTest(int row)
-    {
+    void ClickTest(int row) {
         QListWidget* list = m_form->TestsList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
     }
 
     /// Chooses an entry of the settings list with the keyboard, as the examiner would.
-    void ChooseBlock(int entry)
-    {
+    void ChooseBlock(int entry) {
         QComboBox* box = m_form->TestSettBox;
         if (box->currentIndex() < 0)
             QTest::keyClick(box, Qt::Key_Home);
@@ -169,16 +157,14 @@ class ConsoleTest : public ::testing::Test {
             QTest::keyClick(box, Qt::Key_Up);
     }
 
-    QStringList Items(const QListWidget* list) const
-    {
+    QStringList Items(const QListWidget* list) const {
         QStringList items;
         for (int i = 0; i < list->count(); ++i)
             items << list->item(i)->text();
         return items;
     }
 
-    bool MenuFollowsButton() const
-    {
+    bool MenuFollowsButton() const {
         return m_form->RunTestingMenu->isEnabled() ==
                (!m_form->RunTesting->isHidden() && m_form->RunTesting->isEnabled());
     }
@@ -198,8 +184,7 @@ class Station {
     explicit Station(quint16 port) { m_socket.connectToHost(QHostAddress::LocalHost, port); }
 
     /// The next line without its CR LF; empty when none came in time.
-    QByteArray ReadLine()
-    {
+    QByteArray ReadLine() {
         const bool arrived = QTest::qWaitFor(
             [this] {
                 m_buffer += m_socket.readAll();
@@ -219,8 +204,7 @@ class Station {
     void Send(const std::string& line) { m_socket.write(QByteArray::fromStdString(line + "\r\n")); }
 
     /// Greeting, themes, count and name: the station is listed once this returns the first question.
-    QByteArray Enter(const std::string& utf8Name)
-    {
+    QByteArray Enter(const std::string& utf8Name) {
         EXPECT_EQ(ReadLine(), "Testing System by Otter for KELVARIN");
         Send("Get theme");
         ReadLine();
@@ -230,8 +214,7 @@ class Station {
         return ReadLine();
     }
 
-    bool WaitClosed()
-    {
+    bool WaitClosed() {
         return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; },
                                5000);
     }

@@ -9,12 +9,13 @@
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 const QString NotRunning = U("Тестирование не запущено");
 
-TEST_F(ConsoleTest, StartsComposingWithTheDesignedControls)
-{
+TEST_F(ConsoleTest, StartsComposingWithTheDesignedControls) {
     TForm1& form = Form();
     EXPECT_TRUE(m_prompts.messages.isEmpty());
     EXPECT_EQ(form.windowTitle(), U("Тестирующая система [сервер]"));
@@ -62,8 +63,7 @@ TEST_F(ConsoleTest, StartsComposingWithTheDesignedControls)
     EXPECT_EQ(form.StatusSost->geometry().bottom(), 307);
 }
 
-TEST_F(ConsoleTest, MissingServerIniIsShownOnceAndTheDefaultsStay)
-{
+TEST_F(ConsoleTest, MissingServerIniIsShownOnceAndTheDefaultsStay) {
     m_config.WorkDir = "Elsewhere";
     TForm1& form = Form(false);
     form.hide();
@@ -77,8 +77,7 @@ TEST_F(ConsoleTest, MissingServerIniIsShownOnceAndTheDefaultsStay)
     EXPECT_EQ(form.TestsList->count(), 1);
 }
 
-TEST_F(ConsoleTest, TenTestsAreTheLimit)
-{
+TEST_F(ConsoleTest, TenTestsAreTheLimit) {
     TForm1& form = Form();
     const std::string path = WriteTest("a.tst", "Алгебра");
     for (int i = 0; i < 10; ++i)
@@ -98,8 +97,7 @@ TEST_F(ConsoleTest, TenTestsAreTheLimit)
     EXPECT_EQ(form.TestsList->count(), 10);
 }
 
-TEST_F(ConsoleTest, AddingReadsThemeAndDefaultBlockOrReportsTheFile)
-{
+TEST_F(ConsoleTest, AddingReadsThemeAndDefaultBlockOrReportsTheFile) {
     TForm1& form = Form();
     AddTest(WriteTest("a.tst", "Алгебра", {"Один", "Два", "Три"}, 3));
     // Header keys out of order: shown as "Ошибка в файле", the test is added with block 1.
@@ -123,8 +121,7 @@ TEST_F(ConsoleTest, AddingReadsThemeAndDefaultBlockOrReportsTheFile)
     EXPECT_EQ(form.TestsList->count(), 3);
 }
 
-TEST_F(ConsoleTest, ClickingATestListsItsBlocksAndTheChoiceIsKept)
-{
+TEST_F(ConsoleTest, ClickingATestListsItsBlocksAndTheChoiceIsKept) {
     TForm1& form = Form();
     AddTest(WriteTest("a.tst", "Алгебра", {"Обычный", "Строгий", "Мягкий"}, 2));
     AddTest(WriteTest("b.tst", "Физика", {"Один"}, 7)); // default outside its blocks
@@ -156,8 +153,7 @@ TEST_F(ConsoleTest, ClickingATestListsItsBlocksAndTheChoiceIsKept)
     EXPECT_EQ(form.TestSettBox->count(), 0);
 }
 
-TEST_F(ConsoleTest, RemovingTheMiddleTestKeepsTheOthersBlocks)
-{
+TEST_F(ConsoleTest, RemovingTheMiddleTestKeepsTheOthersBlocks) {
     TForm1& form = Form();
     const std::string paths[] = {WriteTest("a.tst", "Первый"), WriteTest("b.tst", "Второй"),
                                  WriteTest("c.tst", "Третий")};
@@ -198,8 +194,7 @@ TEST_F(ConsoleTest, RemovingTheMiddleTestKeepsTheOthersBlocks)
 class OpenTestingTest : public ConsoleTest {
   protected:
     // Work\t.tss lists three tests of Tests\ and Work\t.log holds three entries.
-    void WriteTesting()
-    {
+    void WriteTesting() {
         WriteTest("a.tst", "Первый");
         WriteTest("b.tst", "Второй");
         WriteTest("c.tst", "Третий");
@@ -211,15 +206,13 @@ class OpenTestingTest : public ConsoleTest {
         WriteFileBytes(Stored("Work/t.log"), log);
     }
 
-    void Open(const QString& path)
-    {
+    void Open(const QString& path) {
         m_prompts.fileAnswers.push_back(path);
         QTest::mouseClick(m_form->OpenTesting, Qt::LeftButton);
     }
 };
 
-TEST_F(OpenTestingTest, ATestingFromTheWorkFolderInAnyLetterCaseIsOpened)
-{
+TEST_F(OpenTestingTest, ATestingFromTheWorkFolderInAnyLetterCaseIsOpened) {
     WriteTesting();
     TForm1& form = Form();
     Open(m_dir.filePath(QStringLiteral("WORK/t.tss")));
@@ -249,8 +242,7 @@ TEST_F(OpenTestingTest, ATestingFromTheWorkFolderInAnyLetterCaseIsOpened)
     EXPECT_FALSE(form.RunTestingMenu->isEnabled());
 }
 
-TEST_F(OpenTestingTest, ATestingFromAnotherFolderIsRefused)
-{
+TEST_F(OpenTestingTest, ATestingFromAnotherFolderIsRefused) {
     WriteTesting();
     QDir(m_dir.path()).mkpath(QStringLiteral("Work/sub"));
     QFile::copy(m_dir.filePath(QStringLiteral("Work/t.tss")),
@@ -266,8 +258,7 @@ TEST_F(OpenTestingTest, ATestingFromAnotherFolderIsRefused)
     EXPECT_EQ(form.Run().TestingName(), "");
 }
 
-TEST_F(OpenTestingTest, ResultsCountAndReadingErrors)
-{
+TEST_F(OpenTestingTest, ResultsCountAndReadingErrors) {
     WriteTesting();
     QFile::remove(m_dir.filePath(QStringLiteral("Work/t.log")));
     TForm1& form = Form();
@@ -305,8 +296,7 @@ TEST_F(OpenTestingTest, ResultsCountAndReadingErrors)
     EXPECT_FALSE(form.RunTestingMenu->isEnabled());
 }
 
-TEST_F(ConsoleTest, AboutBoxAndProtocolWindow)
-{
+TEST_F(ConsoleTest, AboutBoxAndProtocolWindow) {
     TForm1& form = Form();
     form.N6->trigger();
     ASSERT_EQ(m_prompts.messages.size(), 1);
@@ -327,19 +317,16 @@ TEST_F(ConsoleTest, AboutBoxAndProtocolWindow)
 
 class RunTest : public ConsoleTest {
   protected:
-    bool WaitListening()
-    {
+    bool WaitListening() {
         return QTest::qWaitFor([this] { return !m_form->StopTesting->isHidden(); }, 10000);
     }
 
-    bool WaitEnded()
-    {
+    bool WaitEnded() {
         return QTest::qWaitFor([this] { return !m_form->RunTesting->isHidden(); }, 5000);
     }
 
     /// The shown controls and enabled states that tell the run's state apart.
-    std::string Controls() const
-    {
+    std::string Controls() const {
         const TForm1& f = *m_form;
         std::string s;
         const auto flag = [&s](const char* name, bool on) {
@@ -360,8 +347,7 @@ class RunTest : public ConsoleTest {
     }
 };
 
-TEST_F(RunTest, TheNameIsAskedUntilGivenAndTheChosenBlockReachesTheTestingFile)
-{
+TEST_F(RunTest, TheNameIsAskedUntilGivenAndTheChosenBlockReachesTheTestingFile) {
     TForm1& form = Form();
     AddTest(WriteTest("a.tst", "Первый"));
     AddTest(WriteTest("b.tst", "Второй"));
@@ -395,8 +381,7 @@ TEST_F(RunTest, TheNameIsAskedUntilGivenAndTheChosenBlockReachesTheTestingFile)
     ASSERT_TRUE(WaitListening());
 }
 
-TEST_F(RunTest, ATestingFileThatCannotBeWrittenStartsNothingAndTheNameIsAskedAgain)
-{
+TEST_F(RunTest, ATestingFileThatCannotBeWrittenStartsNothingAndTheNameIsAskedAgain) {
     TForm1& form = Form();
     AddTest(WriteTest("a.tst", "Первый"));
     QDir(m_dir.filePath(QStringLiteral("Work"))).removeRecursively();
@@ -415,8 +400,7 @@ TEST_F(RunTest, ATestingFileThatCannotBeWrittenStartsNothingAndTheNameIsAskedAga
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Work/Экзамен.tss"))));
 }
 
-TEST_F(RunTest, ControlsFollowTheRunWithStationsOverLoopback)
-{
+TEST_F(RunTest, ControlsFollowTheRunWithStationsOverLoopback) {
     TForm1& form = Form();
     AddTest(WriteTest("a.tst", "Первый"));
     ClickTest(0);
@@ -483,8 +467,7 @@ TEST_F(RunTest, ControlsFollowTheRunWithStationsOverLoopback)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(RunTest, LoadingProgressAndRunErrorsReachTheExaminer)
-{
+TEST_F(RunTest, LoadingProgressAndRunErrorsReachTheExaminer) {
     TForm1& form = Form();
     AddTest(WriteTest("a.tst", "Первый"));
     m_prompts.inputAnswers = {U("Экзамен")};
@@ -512,8 +495,7 @@ TEST_F(RunTest, LoadingProgressAndRunErrorsReachTheExaminer)
     EXPECT_TRUE(form.LoadProgressBar->isHidden());
 }
 
-TEST_F(RunTest, AFailedLoadGoesBackToComposing)
-{
+TEST_F(RunTest, AFailedLoadGoesBackToComposing) {
     TForm1& form = Form();
     const std::string path = WriteTest("a.tst", "Первый");
     AddTest(path);

@@ -29,16 +29,14 @@ struct FakePrompts : UiPrompts {
     std::vector<std::string> messages;
 
     void message(const QString& text) override { messages.push_back(text.toStdString()); }
-    void question(const QString& text, std::function<void()>) override
-    {
+    void question(const QString& text, std::function<void()>) override {
         ADD_FAILURE() << "unexpected question " << text.toStdString();
     }
-    void inputText(const QString& caption, const QString&, std::function<void(const QString&)>) override
-    {
+    void inputText(const QString& caption, const QString&, std::function<void(const QString&)>) override {
         ADD_FAILURE() << "unexpected input box " << caption.toStdString();
     }
-    void openFileName(const QString& caption, const QString&, const QString&, std::function<void(const QString&)>) override
-    {
+    void openFileName(const QString& caption, const QString&, const QString&,
+                      std::function<void(const QString&)>) override {
         ADD_FAILURE() << "unexpected open dialog " << caption.toStdString();
     }
 };
@@ -50,35 +48,44 @@ struct FakeReportPrompts : ReportPrompts {
     QStringList opened;
 
     void saveFileName(const QString& dir, const QString& filter, const QString& defaultSuffix,
-                      std::function<void(const QString&)> chosen) override
-    {
+                      std::function<void(const QString&)> chosen) override {
         saveDialogs << dir + QLatin1Char('|') + filter + QLatin1Char('|') + defaultSuffix;
         if (!saveAnswer.isEmpty())
             chosen(saveAnswer);
     }
-    bool openDocument(const QString& nativePath) override
-    {
+    bool openDocument(const QString& nativePath) override {
         opened << nativePath;
         return openSucceeds;
     }
 };
 
 // A test of weight 1 per question under a five-grade scale 40/60/75/90.
-std::vector<std::string> TestFileLines(const std::string& theme, int questions, const char* countKey = "SCOUNT")
-{
-    std::vector<std::string> lines = {"PROGRAMVERSION=1", "TESTTHEME=" + theme, std::string(countKey) + "=1",
-                                      "SDEFAULT=1", "SETTING=1", "NAME=Обычная", "EACHTYPE=1,1,1,1,1", "BALL=5",
-                                      "SIST=40,60,75,90", "TIMETYPE=0", "TIMENUM=0", "SHOWQRESULTS=0",
-                                      "PASSCHANGE=", "PASSQUIT=", "QUESTIONS=" + std::to_string(questions)};
+std::vector<std::string> TestFileLines(const std::string& theme, int questions,
+                                       const char* countKey = "SCOUNT") {
+    std::vector<std::string> lines = {"PROGRAMVERSION=1",
+                                      "TESTTHEME=" + theme,
+                                      std::string(countKey) + "=1",
+                                      "SDEFAULT=1",
+                                      "SETTING=1",
+                                      "NAME=Обычная",
+                                      "EACHTYPE=1,1,1,1,1",
+                                      "BALL=5",
+                                      "SIST=40,60,75,90",
+                                      "TIMETYPE=0",
+                                      "TIMENUM=0",
+                                      "SHOWQRESULTS=0",
+                                      "PASSCHANGE=",
+                                      "PASSQUIT=",
+                                      "QUESTIONS=" + std::to_string(questions)};
     for (int q = 1; q <= questions; ++q)
         lines.insert(lines.end(), {"QUESTION=" + std::to_string(q), "DIFFICULTY=0", "LINES=1", "TEXT=Вопрос",
                                    "PICTURE=0", "FILE=", "KIND=1", "ANSWER=да"});
     return lines;
 }
 
-std::string Marks(int right, int total)
-{
-    return std::string(static_cast<std::size_t>(right), '+') + std::string(static_cast<std::size_t>(total - right), '-');
+std::string Marks(int right, int total) {
+    return std::string(static_cast<std::size_t>(right), '+') +
+           std::string(static_cast<std::size_t>(total - right), '-');
 }
 
 // Log order of the testing "pair" (tests of 20 and 10 questions) and each examinee's row.
@@ -89,11 +96,11 @@ const std::vector<Row> PairRows = {
     {"Smith", "60% 90%", "3 5"},
 };
 
-std::vector<Row> PairRowsOf(const std::vector<std::string>& names)
-{
+std::vector<Row> PairRowsOf(const std::vector<std::string>& names) {
     std::vector<Row> rows;
     for (const std::string& name : names)
-        rows.push_back(*std::find_if(PairRows.begin(), PairRows.end(), [&](const Row& r) { return r[0] == name; }));
+        rows.push_back(
+            *std::find_if(PairRows.begin(), PairRows.end(), [&](const Row& r) { return r[0] == name; }));
     return rows;
 }
 
@@ -102,9 +109,8 @@ const std::vector<std::string> Descending = {"иванов", "Петров", "И
 const std::vector<std::string> LogOrder = {"Петров", "Иванов", "иванов", "Smith"};
 
 class ProtoformTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
@@ -119,7 +125,8 @@ protected:
         std::string log;
         const int right[][2] = {{20, 10}, {17, 7}, {8, 3}, {12, 9}};
         for (std::size_t e = 0; e < PairRows.size(); ++e)
-            log += ToCp1251(Utf8Text::FromUtf8(PairRows[e][0])) + "\r\n" + Marks(right[e][0], 20) + "\r\n" + Marks(right[e][1], 10) + "\r\n";
+            log += ToCp1251(Utf8Text::FromUtf8(PairRows[e][0])) + "\r\n" + Marks(right[e][0], 20) + "\r\n" +
+                   Marks(right[e][1], 10) + "\r\n";
         WriteWork("pair.log", log);
         WriteWork("one.tss", "1 alg.tst\r\n");
         WriteWork("one.log", ToCp1251("Сидоров") + "\r\n" + Marks(17, 20) + "\r\n");
@@ -133,38 +140,36 @@ protected:
         m_form = std::make_unique<Tprotoform>(m_config, &m_prompts, &m_reportPrompts);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         m_form.reset();
         QDir::setCurrent(m_previousDir);
     }
 
-    void WriteWork(const char* name, const std::string& bytes)
-    {
-        WriteFileBytes(NativeToStored(m_dir.filePath(QStringLiteral("Work/") + QLatin1String(name)).toStdString()), bytes);
+    void WriteWork(const char* name, const std::string& bytes) {
+        WriteFileBytes(
+            NativeToStored(m_dir.filePath(QStringLiteral("Work/") + QLatin1String(name)).toStdString()),
+            bytes);
     }
 
     // Picks a testing the way the examiner does: opens the list and clicks the entry.
-    void Choose(const char* testing)
-    {
+    void Choose(const char* testing) {
         QComboBox* combo = m_form->ComboBox1;
         const int index = combo->findText(QString::fromLatin1(testing));
         ASSERT_GE(index, 0) << testing;
         combo->showPopup();
         QAbstractItemView* view = combo->view();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(index, 0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(index, 0)).center());
         ASSERT_EQ(combo->currentIndex(), index);
     }
 
-    void ClickSection(int section)
-    {
+    void ClickSection(int section) {
         QHeaderView* header = m_form->HeaderControl1;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
     }
 
-    std::vector<Row> Rows() const
-    {
+    std::vector<Row> Rows() const {
         const QAbstractItemModel* model = m_form->Table->model();
         std::vector<Row> rows;
         for (int r = 0; r < model->rowCount(); ++r) {
@@ -176,26 +181,24 @@ protected:
         return rows;
     }
 
-    std::string Caption(int section) const
-    {
+    std::string Caption(int section) const {
         return m_form->HeaderControl1->model()->headerData(section, Qt::Horizontal).toString().toStdString();
     }
 
     std::string SortChoice() const { return m_form->ComboBox2->currentText().toStdString(); }
 
     // ComboBox2, Button1, Button2 and CheckBox1 are enabled together, exactly while a testing is loaded.
-    void ExpectReportControls(bool enabled) const
-    {
+    void ExpectReportControls(bool enabled) const {
         EXPECT_EQ(m_form->ComboBox2->isEnabled(), enabled);
         EXPECT_EQ(m_form->Button1->isEnabled(), enabled);
         EXPECT_EQ(m_form->Button2->isEnabled(), enabled);
         EXPECT_EQ(m_form->CheckBox1->isEnabled(), enabled);
     }
 
-    std::string ReadReport(const QString& nativePath) const
-    {
+    std::string ReadReport(const QString& nativePath) const {
         std::string bytes;
-        EXPECT_TRUE(ReadFileBytes(NativeToStored(nativePath.toStdString()), bytes)) << nativePath.toStdString();
+        EXPECT_TRUE(ReadFileBytes(NativeToStored(nativePath.toStdString()), bytes))
+            << nativePath.toStdString();
         return bytes;
     }
 
@@ -207,8 +210,7 @@ protected:
     std::unique_ptr<Tprotoform> m_form;
 };
 
-TEST_F(ProtoformTest, ChoosingATestingShowsPercentagesAndGradesInLogOrder)
-{
+TEST_F(ProtoformTest, ChoosingATestingShowsPercentagesAndGradesInLogOrder) {
     const struct {
         const char* testing;
         std::vector<Row> rows;
@@ -231,8 +233,7 @@ TEST_F(ProtoformTest, ChoosingATestingShowsPercentagesAndGradesInLogOrder)
     EXPECT_TRUE(m_prompts.messages.empty());
 }
 
-TEST_F(ProtoformTest, ClicksOnTheNameSectionCycleTheSortOrder)
-{
+TEST_F(ProtoformTest, ClicksOnTheNameSectionCycleTheSortOrder) {
     const struct {
         std::string caption;
         std::string choice;
@@ -259,8 +260,7 @@ TEST_F(ProtoformTest, ClicksOnTheNameSectionCycleTheSortOrder)
     EXPECT_EQ(Caption(2), "Оценка");
 }
 
-TEST_F(ProtoformTest, TheSortChoiceOrdersTheRowsAndTheCaptionFollows)
-{
+TEST_F(ProtoformTest, TheSortChoiceOrdersTheRowsAndTheCaptionFollows) {
     const struct {
         Qt::Key key;
         std::string caption;
@@ -280,8 +280,7 @@ TEST_F(ProtoformTest, TheSortChoiceOrdersTheRowsAndTheCaptionFollows)
     }
 }
 
-TEST_F(ProtoformTest, ResizingASectionGivesEveryColumnItsSectionsWidth)
-{
+TEST_F(ProtoformTest, ResizingASectionGivesEveryColumnItsSectionsWidth) {
     m_form->ShowProtocol();
     Choose("pair");
     QTableView* table = m_form->Table;
@@ -301,8 +300,7 @@ TEST_F(ProtoformTest, ResizingASectionGivesEveryColumnItsSectionsWidth)
     EXPECT_EQ(table->columnWidth(2), 181);
 }
 
-TEST_F(ProtoformTest, ClosingAndReopeningShowsAnEmptyUnsortedWindow)
-{
+TEST_F(ProtoformTest, ClosingAndReopeningShowsAnEmptyUnsortedWindow) {
     m_form->ShowProtocol();
     Choose("pair");
     ClickSection(0);
@@ -324,8 +322,7 @@ TEST_F(ProtoformTest, ClosingAndReopeningShowsAnEmptyUnsortedWindow)
     ExpectReportControls(false);
 }
 
-TEST_F(ProtoformTest, ATestingWithoutRowsLeavesTheReportControlsAsItsLogAllows)
-{
+TEST_F(ProtoformTest, ATestingWithoutRowsLeavesTheReportControlsAsItsLogAllows) {
     const struct {
         const char* testing;
         bool reportable;
@@ -347,8 +344,7 @@ TEST_F(ProtoformTest, ATestingWithoutRowsLeavesTheReportControlsAsItsLogAllows)
     EXPECT_TRUE(m_prompts.messages.empty());
 }
 
-TEST_F(ProtoformTest, AFaultyTestFileIsReportedOnceAndClearsTheWindow)
-{
+TEST_F(ProtoformTest, AFaultyTestFileIsReportedOnceAndClearsTheWindow) {
     m_form->ShowProtocol();
     Choose("pair");
     Choose("broken");
@@ -357,8 +353,7 @@ TEST_F(ProtoformTest, AFaultyTestFileIsReportedOnceAndClearsTheWindow)
     ExpectReportControls(false);
 }
 
-TEST_F(ProtoformTest, AWorkDirectoryWithoutTestingsOffersNothingButTheHeaderStillCycles)
-{
+TEST_F(ProtoformTest, AWorkDirectoryWithoutTestingsOffersNothingButTheHeaderStillCycles) {
     m_config.WorkDir = "Empty";
     m_form->ShowProtocol();
     EXPECT_EQ(m_form->ComboBox1->count(), 0);
@@ -370,8 +365,7 @@ TEST_F(ProtoformTest, AWorkDirectoryWithoutTestingsOffersNothingButTheHeaderStil
     EXPECT_TRUE(Rows().empty());
 }
 
-TEST_F(ProtoformTest, SaveAsWritesTheReportInTheTablesOrder)
-{
+TEST_F(ProtoformTest, SaveAsWritesTheReportInTheTablesOrder) {
     m_form->ShowProtocol();
     Choose("pair");
     ClickSection(0);
@@ -399,8 +393,7 @@ TEST_F(ProtoformTest, SaveAsWritesTheReportInTheTablesOrder)
     EXPECT_TRUE(m_prompts.messages.empty());
 }
 
-TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt)
-{
+TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt) {
     const struct {
         const char* name;
         bool reportsDirExists;

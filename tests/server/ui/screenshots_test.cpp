@@ -8,15 +8,13 @@ namespace {
 
 class ConsoleScreenshots : public ConsoleTest {
   protected:
-    void Save(const char* name)
-    {
+    void Save(const char* name) {
         const QString path = QStringLiteral(TS_DOCS_DIR "/") + QLatin1String(name);
         EXPECT_TRUE(m_form->grab().save(path)) << path.toStdString();
     }
 };
 
-TEST_F(ConsoleScreenshots, DISABLED_ComposingRunningStopping)
-{
+TEST_F(ConsoleScreenshots, DISABLED_ComposingRunningStopping) {
     TForm1& form = Form();
     AddTest(WriteTest("algebra.tst", "Алгебра", {"Обычный", "Строгий: без подсказок", "Мягкий"}));
     AddTest(WriteTest("physics.tst", "Физика"));

@@ -14,8 +14,7 @@
 namespace {
 
 // The real dialogs return at once and report the examiner's answer when the dialog is accepted.
-TEST(WidgetPromptsTest, DialogsDoNotBlockAndAnswerOnAccept)
-{
+TEST(WidgetPromptsTest, DialogsDoNotBlockAndAnswerOnAccept) {
     QWidget parent;
     parent.setWindowTitle(QStringLiteral("Console"));
     parent.show();
@@ -41,8 +40,7 @@ TEST(WidgetPromptsTest, DialogsDoNotBlockAndAnswerOnAccept)
     EXPECT_EQ(entered, QStringLiteral("Экзамен"));
 }
 
-TEST(WidgetPromptsTest, TheFileDialogLeavesTheCurrentDirectory)
-{
+TEST(WidgetPromptsTest, TheFileDialogLeavesTheCurrentDirectory) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Work")));
