@@ -46,6 +46,20 @@ Utf8Text Help(const char* usage) {
     return usage + Utf8Text(ExitCode::Help);
 }
 
+// The exit of a verb asked for its help (printed), or given arguments it cannot take (the help
+// printed as the error); nothing when the verb goes on.
+std::optional<int> UsageExit(const QStringList& args, const char* usage, bool argumentsFit) {
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(Help(usage).c_str(), stdout);
+        return ExitCode::Done;
+    }
+    if (!argumentsFit) {
+        std::fputs(Help(usage).c_str(), stderr);
+        return ExitCode::CannotStart;
+    }
+    return std::nullopt;
+}
+
 ServerConfig ReadConfiguration() {
     const CommandConfig read = ReadCommandConfig();
     if (read.fault)
@@ -141,14 +155,8 @@ std::optional<int> ReadTestingInto(const std::string& path, TestStore& store) {
 }
 
 int RunVerb(const QStringList& args) {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::fputs(Help(RunUsage).c_str(), stdout);
-        return ExitCode::Done;
-    }
-    if (args.size() != 1) {
-        std::fputs(Help(RunUsage).c_str(), stderr);
-        return ExitCode::CannotStart;
-    }
+    if (const std::optional<int> exit = UsageExit(args, RunUsage, args.size() == 1))
+        return *exit;
     const std::string name = TestingNameOf(args.front());
     if (name.empty())
         return ExitCode::CannotStart;
@@ -188,14 +196,8 @@ int32_t SettingBlockCount(const std::string& path, const CipherKey& key) {
 }
 
 int CreateVerb(const QStringList& args) {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::fputs(Help(CreateUsage).c_str(), stdout);
-        return ExitCode::Done;
-    }
-    if (args.size() < 2) {
-        std::fputs(Help(CreateUsage).c_str(), stderr);
-        return ExitCode::CannotStart;
-    }
+    if (const std::optional<int> exit = UsageExit(args, CreateUsage, args.size() >= 2))
+        return *exit;
     if (args.size() - 1 > Limits::MaxTests) {
         PrintErr(TestLimitText());
         return ExitCode::CannotStart;
