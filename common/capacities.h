@@ -14,7 +14,8 @@ inline constexpr int MaxQuestions = 500;         // questions of one test
 inline constexpr int MaxItems = 11;              // answers, left items, right items of one question
 inline constexpr int MaxPictureEntries = 165000; // picture library registrations
 inline constexpr int MaxClientThemes = 10;       // themes the station keeps
-inline constexpr int MaxQuestionPictures = 22;   // pictures one question may name on the station
+// pictures one question may name: its own and every item of both columns of a matching question
+inline constexpr int MaxQuestionPictures = 1 + 2 * MaxItems;
 inline constexpr std::size_t DialogueBufferLimit = 64 * 1024; // unsplit bytes of a dialogue connection
 inline constexpr std::size_t PictureBufferLimit = 4 * 1024;   // unsplit bytes of a picture connection
 } // namespace Limits

@@ -23,11 +23,8 @@ void TakeItems(std::string& message, int32_t count, TQuestion::Items& texts, TQu
     for (int32_t i = 1; i <= count; ++i) {
         texts[i] = TakeStrField(message);
         marks[i] = TakeIntField(message);
-        if (IsPictureMark(marks[i])) {
-            if (pictureNames.size() >= static_cast<std::size_t>(Limits::MaxQuestionPictures))
-                Malformed();
+        if (IsPictureMark(marks[i]))
             pictureNames.push_back(texts[i]);
-        }
     }
 }
 

@@ -42,7 +42,7 @@ inline constexpr const char* ProtocolErrorText = "Ошибка протокол�
 
 /// Reads a question message into the question and the list of pictures to fetch, in download order
 /// (the question's own, then the items' in item order). Throws AppError with ProtocolErrorText when a
-/// count is outside 0..11, more than 22 pictures are named or the message ends early, and the
+/// count is outside 0..11 or the message ends early, and the
 /// conversion's AppError for a malformed number.
 void ParseQuestion(std::string message, TQuestion& question, std::vector<std::string>& pictureNames);
 

@@ -20,7 +20,7 @@ class ClickLabel;
 class PaintBox;
 class PictureBox;
 
-/// Pictures of the question shown, slots 1..22 in download order; slot 0 unused.
+/// Pictures of the question shown, slots 1..23 in download order; slot 0 unused.
 using QuestionPictures = std::array<QImage, Limits::MaxQuestionPictures + 1>;
 
 /// The answer controls of a question, laid over the whole of the group box that holds them: the rows

@@ -46,7 +46,7 @@ class TMainWindow : public QMainWindow {
     const TSettings& Settings() const { return m_settings; }
     const QFont& TextFont() const { return m_textFont; }
     const QFont& VarsFont() const { return m_varsFont; }
-    /// Picture slot 1..22 of the question shown; a null image for a picture that failed.
+    /// Picture slot 1..23 of the question shown; a null image for a picture that failed.
     const QImage& Picture(int slot) const { return m_pictures[slot]; }
     int32_t Kind() const { return m_dialogue.Question().Kind; }
     QString StatusText() const;

@@ -263,6 +263,27 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - локальная версия]"));
 }
 
+// The most pictures a question can name: its own and eleven on each side of a matching question.
+TEST_F(Station, MatchingOfElevenPicturesASideShowsAllTwentyThree) {
+    std::string question = "1|Match|1|T\\q.gif|2|Left|Right|11";
+    server.Pictures["T\\q.gif"] = MakeGif(Picture(5, 5, Qt::black));
+    for (const char side : {'l', 'r'}) {
+        for (int i = 1; i <= 11; ++i) {
+            const std::string name = std::string("T\\") + side + std::to_string(i) + ".gif";
+            server.Pictures[name] = MakeGif(Picture(side == 'l' ? i : 20 + i, 8, Qt::red));
+            question += "|" + name + "|" + std::to_string(i);
+        }
+        if (side == 'l')
+            question += "|11";
+    }
+    server.Tests = {{"1|0|0|0", {question}, "0|0|0|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(server.PictureRequests.size(), 23u);
+    EXPECT_EQ(window->Pool->LeftImages[11]->Picture().size(), QSize(11, 8));
+    EXPECT_EQ(window->Pool->RightImages[11]->Picture().size(), QSize(31, 8));
+    EXPECT_TRUE(window->Pool->RightImages[11]->isVisible());
+}
+
 TEST_F(Station, TypedAnswerIsSentAsTyped) {
     server.Tests = {{"1|0|0|0", {"1|Continue|0|T\\|1"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
@@ -446,9 +467,7 @@ TEST_F(Station, BadGreetingIsAProtocolError) {
 }
 
 TEST_F(Station, MalformedMessagesCloseTheConnection) {
-    const std::vector<std::string> questions = {"1|q|0|\\|0|12", "1|q|0|\\|0|1|a|x", "one|q|0|\\|1",
-                                                "0|1|q|2|L|R|11|a|1|b|1|c|1|d|1|e|1|f|1|g|1|h|1|i|1|j|1|k|1|"
-                                                "11|a|1|b|1|c|1|d|1|e|1|f|1|g|1|h|1|i|1|j|1|k|1"};
+    const std::vector<std::string> questions = {"1|q|0|\\|0|12", "1|q|0|\\|0|1|a|x", "one|q|0|\\|1"};
     for (const std::string& question : questions) {
         statuses.clear();
         server.Tests = {{"1|0|0|0", {question}, "1|1|1|1|1|1"}};

@@ -62,13 +62,22 @@ TEST(ParseQuestion, OrderingWithoutItems) {
     EXPECT_EQ(q.AnswerCount, 0);
 }
 
+TEST(ParseQuestion, MatchingOfElevenPicturesASideNamesTwentyThree) {
+    std::string message = "0|1|q|2|L|R|11";
+    for (int i = 1; i <= 11; ++i)
+        message += "|l" + std::to_string(i) + "|1";
+    message += "|11";
+    for (int i = 1; i <= 11; ++i)
+        message += "|r" + std::to_string(i) + "|1";
+    TQuestion q;
+    std::vector<std::string> pictures;
+    ParseQuestion(message, q, pictures);
+    ASSERT_EQ(pictures.size(), 23u);
+    EXPECT_EQ(pictures.front(), "q");
+    EXPECT_EQ(pictures.back(), "r11");
+}
+
 TEST(ParseQuestion, MalformedMessagesAreRefused) {
-    std::string tooManyPictures = "0|1|q|2|L|R|11";
-    for (int i = 1; i <= 11; ++i)
-        tooManyPictures += "|l" + std::to_string(i) + "|1";
-    tooManyPictures += "|11";
-    for (int i = 1; i <= 11; ++i)
-        tooManyPictures += "|r" + std::to_string(i) + "|1";
     struct Case {
         std::string message;
         std::string error;
@@ -80,7 +89,6 @@ TEST(ParseQuestion, MalformedMessagesAreRefused) {
         {"1|text|0|\\|2|l|r|1|a|0|-1", ProtocolErrorText},
         {"2000000000|", ProtocolErrorText},
         {"1|text|0|\\|-1", ProtocolErrorText},
-        {tooManyPictures, ProtocolErrorText},
     };
     for (const Case& c : cases) {
         TQuestion q;
