@@ -15,6 +15,18 @@ inline constexpr const char* LineEnd = "\r\n";
 inline constexpr char FieldSeparator = '|';
 } // namespace Wire
 
+/// The resume extension (docs/protocol.md): sent only to a peer that has sent Hello itself.
+namespace WireResume {
+inline constexpr const char* Hello = "Resume hello|1";
+inline constexpr const char* Token = "Resume token"; // Token|TOKEN
+inline constexpr const char* Resume = "Resume";      // Resume|TOKEN
+inline constexpr const char* Resumed = "Resumed";    // Resumed|STAGE|TEST|QUESTION
+inline constexpr const char* Refused = "Resume refused";
+inline constexpr int32_t StageCountAwaited = 2;
+inline constexpr int32_t StageAnswerAwaited = 4;
+inline constexpr int32_t StageFinished = 5;
+} // namespace WireResume
+
 /// Question kinds as the wire numbers them; NoQuestion (the station's own) while none is current.
 namespace QuestionKind {
 inline constexpr int32_t NoQuestion = -1;
