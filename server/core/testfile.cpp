@@ -45,6 +45,9 @@ class TestLines {
 
     int32_t KeyedInt(std::string_view expected) { return StrToIntStrict(std::string(Keyed(expected))); }
 
+    bool AtEnd() const { return m_file.AtEnd(); }
+    int LineNumber() const { return m_file.LineNumber(); }
+
   private:
     TextReader& m_file;
     const CipherKey& m_key;
@@ -133,8 +136,16 @@ void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures) 
     lines.Skip();
     question.Difficulty = lines.Int();
     const int32_t textLines = lines.Int();
-    for (int32_t i = 1; i <= textLines; ++i)
+    const int announcedAt = lines.LineNumber();
+    for (int32_t i = 1; i <= textLines; ++i) {
+        // Past the end every line reads as empty: a count that the file does not hold would otherwise
+        // fill the question with empty lines for as long as the count lasts.
+        if (lines.AtEnd())
+            throw AppError("файл кончился на строке " + Utf8Text::Number(i - 1) + " текста вопроса из " +
+                           Utf8Text::Number(textLines) + ", объявленных в строке " +
+                           Utf8Text::Number(announcedAt));
         question.TextLines.emplace_back(lines.Value());
+    }
     question.HasPicture = static_cast<uint8_t>(lines.Int());
     question.Picture = lines.Value();
     if (question.HasPicture != 0)

@@ -283,6 +283,9 @@ TEST_F(TsttoolTest, CheckReportsFaults) {
         {"TIMENUM=30", "TIMENUM=30s", "ошибка: строка 19: '30s' is not a valid integer value"},
         {"ANSWERS=2\nANSWER=0четыре", "ANSWERS=12\nANSWER=0четыре", "ошибка: строка 31: Range check error"},
         {"QUESTIONS=4", "QUESTIONS=5", "'' is not a valid integer value"},
+        {"TEXTLINES=1\nTEXT=По порядку.", "TEXTLINES=2147483647\nTEXT=По порядку.",
+         "ошибка: строка 68: файл кончился на строке 7 текста вопроса из 2147483647, объявленных в строке "
+         "61"},
         {"PICTURE=sum.gif", "PICTURE=summa.gif", "ошибка: нет файла рисунка"},
         {"SDEFAULT=1", "SDEFAULT=3", "ошибка: SDEFAULT=3: блока с таким номером нет"},
         {"DIFFICULTY=3", "DIFFICULTY=5", "ошибка: вопрос 4: сложность 5 вне 0..4"},

@@ -355,7 +355,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyMarkedLine", "A=1map.gif", "A=", RangeError, 34},
         FailureCase{"EndBeforeLastQuestion", "[Question 5]", std::nullopt, "'' is not a valid integer value",
                     0},
-        FailureCase{"EndBeforeSecondBlock", "[Setting 2]", std::nullopt, FileError, 0}),
+        FailureCase{"EndBeforeSecondBlock", "[Setting 2]", std::nullopt, FileError, 0},
+        // Lines 27..80 are all the file holds after the count of question 1's text.
+        FailureCase{"TextLinesBeyondTheEnd", "N=2", "N=2147483647",
+                    "файл кончился на строке 54 текста вопроса из 2147483647, объявленных в строке 26", 0},
+        FailureCase{"FiftyMillionTextLines", "N=2", "N=50000000",
+                    "файл кончился на строке 54 текста вопроса из 50000000, объявленных в строке 26", 0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TestFileTest, LimitsThemselvesAreAccepted) {
