@@ -216,16 +216,13 @@ int CreateVerb(const QStringList& args) {
             int32_t chosen = ReadDefaultSetting(path, config.Key, headerError);
             if (headerError)
                 PrintErr(QString::fromUtf8("Ошибка в файле: %1").arg(DisplayPath(path)));
-            if (block) {
-                const int32_t blocks = SettingBlockCount(path, config.Key);
-                if (*block < 1 || *block > blocks) {
-                    PrintErr(QString::fromUtf8("Тест %1: нет блока настроек %2 (блоков: %3)")
-                                 .arg(DisplayPath(path))
-                                 .arg(*block)
-                                 .arg(blocks));
-                    return ExitCode::CannotStart;
-                }
+            if (block)
                 chosen = *block;
+            // A header that cannot be read is reported above and leaves the block unknown.
+            if (block || !headerError) {
+                if (const std::optional<Utf8Text> missing =
+                        MissingSettingBlock(chosen, SettingBlockCount(path, config.Key)))
+                    throw AppError(*missing);
             }
             PutTest(*store, ++count, path, chosen);
         } catch (const AppError& error) {

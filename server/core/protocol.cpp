@@ -94,6 +94,8 @@ ProtocolLoad Protocol::LoadProtocol(const std::string& base) {
             m_faultFile = path;
             test.TestTheme = ReadTestTheme(path, m_key);
             ReadProtocolTest(t, path);
+            if (const std::optional<Utf8Text> missing = MissingSettingBlock(settingNo, test.Settings.SCount))
+                throw AppError("Тест " + TestLabel(test) + ": " + *missing);
         });
 
         m_faultFile = ResultsLogOf(base);

@@ -8,6 +8,7 @@
 #include "textreader.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -45,6 +46,9 @@ class TestLines {
 
     int32_t KeyedInt(std::string_view expected) { return StrToIntStrict(std::string(Keyed(expected))); }
 
+    bool AtEnd() const { return m_file.AtEnd(); }
+    int LineNumber() const { return m_file.LineNumber(); }
+
   private:
     TextReader& m_file;
     const CipherKey& m_key;
@@ -79,12 +83,24 @@ void Renew(TQuestion& question) {
     question.OrderKey.fill(0);
 }
 
+constexpr int32_t NoUpperBound = std::numeric_limits<int32_t>::max();
+
+// A number outside what its line means is refused at that line, before it reaches the stations.
+int32_t Checked(int32_t value, int32_t low, int32_t high, const Utf8Text& what) {
+    if (value < low || value > high)
+        throw AppError(what + " " + Utf8Text::Number(value) +
+                       (high == NoUpperBound
+                            ? " меньше " + Utf8Text::Number(low)
+                            : " вне " + Utf8Text::Number(low) + ".." + Utf8Text::Number(high)));
+    return value;
+}
+
 // A count beyond its capacity is refused at the line that announces it, so no count kept in the
 // store ever exceeds the array it indexes, even after a failed load.
-int32_t WithinLimit(int32_t count, int limit) {
+int32_t WithinLimit(int32_t count, int32_t least, int limit, const char* what) {
     if (count > limit)
         throw AppError(ErrorText::RangeCheck);
-    return count;
+    return Checked(count, least, limit, what);
 }
 
 // Registers the pictures of one test file: names are relative to the file's directory.
@@ -121,8 +137,8 @@ void ReadMarkedItem(TestLines& lines, std::string& text, int32_t& mark, PictureS
 }
 
 int32_t ReadMarkedItems(TestLines& lines, TQuestion::Items& texts, TQuestion::Numbers& marks,
-                        PictureSink& pictures) {
-    const int32_t count = WithinLimit(lines.Int(), Limits::MaxItems);
+                        PictureSink& pictures, const char* what) {
+    const int32_t count = WithinLimit(lines.Int(), 0, Limits::MaxItems, what);
     for (int32_t i = 1; i <= count; ++i)
         ReadMarkedItem(lines, texts[static_cast<std::size_t>(i)], marks[static_cast<std::size_t>(i)],
                        pictures);
@@ -131,10 +147,18 @@ int32_t ReadMarkedItems(TestLines& lines, TQuestion::Items& texts, TQuestion::Nu
 
 void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures) {
     lines.Skip();
-    question.Difficulty = lines.Int();
-    const int32_t textLines = lines.Int();
-    for (int32_t i = 1; i <= textLines; ++i)
+    question.Difficulty = Checked(lines.Int(), 0, Limits::DifficultyLevels - 1, "сложность");
+    const int32_t textLines = Checked(lines.Int(), 0, NoUpperBound, "число строк текста вопроса");
+    const int announcedAt = lines.LineNumber();
+    for (int32_t i = 1; i <= textLines; ++i) {
+        // Past the end every line reads as empty: a count that the file does not hold would otherwise
+        // fill the question with empty lines for as long as the count lasts.
+        if (lines.AtEnd())
+            throw AppError("файл кончился на строке " + Utf8Text::Number(i - 1) + " текста вопроса из " +
+                           Utf8Text::Number(textLines) + ", объявленных в строке " +
+                           Utf8Text::Number(announcedAt));
         question.TextLines.emplace_back(lines.Value());
+    }
     question.HasPicture = static_cast<uint8_t>(lines.Int());
     question.Picture = lines.Value();
     if (question.HasPicture != 0)
@@ -143,7 +167,8 @@ void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures) 
 
     switch (question.Kind) {
     case QuestionKind::Choice:
-        question.AnswerCount = ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures);
+        question.AnswerCount =
+            ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures, "число ответов");
         for (int32_t i = 1; i <= question.AnswerCount; ++i)
             question.Correct[static_cast<std::size_t>(i)] = static_cast<uint8_t>(lines.Int());
         break;
@@ -153,14 +178,17 @@ void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures) 
     case QuestionKind::Matching:
         question.LeftCaption = lines.Value();
         question.RightCaption = lines.Value();
-        question.LeftCount = ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures);
-        question.RightCount = ReadMarkedItems(lines, question.RightItems, question.RightMark, pictures);
+        question.LeftCount =
+            ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures, "число левых элементов");
+        question.RightCount = ReadMarkedItems(lines, question.RightItems, question.RightMark, pictures,
+                                              "число правых элементов");
         for (int32_t i = 1; i <= question.LeftCount; ++i)
             question.MatchKey[static_cast<std::size_t>(i)] = lines.Int();
         break;
     case QuestionKind::Ordering:
         // Answers are stored in their correct order.
-        question.AnswerCount = ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures);
+        question.AnswerCount =
+            ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures, "число ответов");
         for (int32_t i = 1; i <= question.AnswerCount; ++i)
             question.OrderKey[static_cast<std::size_t>(i)] = i;
         break;
@@ -175,13 +203,15 @@ void ReadBlock(TestLines& lines, TTestSett& block) {
     std::string weights(lines.Keyed("EACHTYPE"));
     for (std::size_t d = 1; d <= Limits::DifficultyLevels; ++d)
         block.EachType[d] = TakeListInt(weights);
-    block.Ball = WithinLimit(lines.KeyedInt("BALL"), Limits::MaxGrades);
+    block.Ball = WithinLimit(lines.KeyedInt("BALL"), 1, Limits::MaxGrades, "BALL: число оценок");
     std::string scale(lines.Keyed("SIST"));
     block.Sist[1] = 0;
-    for (int32_t g = 2; g <= block.Ball; ++g)
-        block.Sist[static_cast<std::size_t>(g)] = TakeListInt(scale);
-    block.TimeType = lines.KeyedInt("TIMETYPE");
-    block.TimeNum = lines.KeyedInt("TIMENUM");
+    // Each grade needs at least the percentage of the grade below it.
+    for (std::size_t g = 2; g <= static_cast<std::size_t>(block.Ball); ++g)
+        block.Sist[g] = Checked(TakeListInt(scale), block.Sist[g - 1], 100,
+                                "SIST: порог оценки " + Utf8Text::Number(static_cast<long long>(g)));
+    block.TimeType = Checked(lines.KeyedInt("TIMETYPE"), 0, 2, "TIMETYPE: правило времени");
+    block.TimeNum = Checked(lines.KeyedInt("TIMENUM"), 0, NoUpperBound, "TIMENUM: время");
     block.ShowQResults = lines.KeyedInt("SHOWQRESULTS");
 }
 
@@ -197,7 +227,8 @@ void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot) {
     Tsetting& settings = slot.Settings;
     lines.Keyed("PROGRAMVERSION");
     slot.TestTheme = lines.Keyed("TESTTHEME");
-    settings.SCount = WithinLimit(lines.KeyedInt("SCOUNT"), Limits::MaxSettingBlocks);
+    settings.SCount =
+        WithinLimit(lines.KeyedInt("SCOUNT"), 0, Limits::MaxSettingBlocks, "SCOUNT: число блоков настроек");
     // Blocks announced but not reached because of an error must not show the previous test's content.
     for (int32_t b = 1; b <= settings.SCount; ++b)
         settings.Setts[static_cast<std::size_t>(b)] = TTestSett{};
@@ -206,8 +237,9 @@ void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot) {
         ReadBlock(lines, settings.Setts[static_cast<std::size_t>(b)]);
     settings.PassChange = lines.Keyed("PASSCHANGE");
     settings.PassQuit = lines.Keyed("PASSQUIT");
-    slot.QuestionCount = WithinLimit(lines.KeyedInt("QUESTIONS"), Limits::MaxQuestions);
-    slot.Questions.resize(static_cast<std::size_t>(std::max(slot.QuestionCount, 0)) + 1);
+    slot.QuestionCount =
+        WithinLimit(lines.KeyedInt("QUESTIONS"), 0, Limits::MaxQuestions, "QUESTIONS: число вопросов");
+    slot.Questions.resize(static_cast<std::size_t>(slot.QuestionCount) + 1);
     for (TQuestion& question : slot.Questions)
         Renew(question);
 }

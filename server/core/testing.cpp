@@ -50,6 +50,13 @@ Utf8Text TestLimitText() {
     return "Нельзя создать тестирование больше, чем из " + Utf8Text::Number(Limits::MaxTests) + " тестов";
 }
 
+std::optional<Utf8Text> MissingSettingBlock(int32_t settingNo, int32_t blocks) {
+    if (settingNo >= 1 && settingNo <= blocks)
+        return std::nullopt;
+    return "нет блока настроек " + Utf8Text::Number(settingNo) + " (блоков: " + Utf8Text::Number(blocks) +
+           ")";
+}
+
 void PutTest(TestStore& store, int test, const std::string& testPath, int32_t settingNo) {
     if (test < 1 || test > Limits::MaxTests)
         throw AppError(TestLimitText());

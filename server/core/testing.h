@@ -43,6 +43,10 @@ TestingName CheckTestingName(const Utf8Text& typed);
 /// "Нельзя создать тестирование больше, чем из 10 тестов".
 Utf8Text TestLimitText();
 
+/// Why a testing cannot use setting block settingNo of a test that offers `blocks` blocks ("нет блока
+/// настроек 4 (блоков: 3)"); nothing when the test has that block.
+std::optional<Utf8Text> MissingSettingBlock(int32_t settingNo, int32_t blocks);
+
 /// Makes the test at a stored path, with its setting block in force, test number `test` (1..10).
 void PutTest(TestStore& store, int test, const std::string& testPath, int32_t settingNo);
 

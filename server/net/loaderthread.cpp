@@ -4,6 +4,7 @@
 #include "picturelibrary.h"
 #include "storedpath.h"
 #include "testfile.h"
+#include "testing.h"
 #include "teststore.h"
 
 #include <QMutexLocker>
@@ -53,6 +54,10 @@ void LoaderThread::run() {
         m_pictures.Reset();
         for (slot = 1; slot <= m_testCount; ++slot) {
             LoadTest(m_store, slot, m_store[slot].TestPath, context);
+            // A block the test does not offer would run the test with no weights and no grades.
+            if (const std::optional<Utf8Text> missing =
+                    MissingSettingBlock(m_store[slot].ChosenSetting, m_store[slot].Settings.SCount))
+                throw AppError(*missing);
             Post(LoaderEvent{QString(), 0, slot, m_testCount});
         }
         slot = 0;

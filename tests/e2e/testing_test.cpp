@@ -180,6 +180,7 @@ std::vector<std::string> SignsTest() {
 class Testing : public ::testing::Test {
   protected:
     virtual std::vector<std::string> FirstTest() const { return FlagsTest(); }
+    virtual int32_t FirstTestBlock() const { return 2; }
 
     void SetUp() override {
         ASSERT_TRUE(ws.isValid());
@@ -192,7 +193,7 @@ class Testing : public ::testing::Test {
         WritePicture("Tests/green.gif", GreenPicture());
         WritePicture("Tests/two.gif", TwoPicture());
         (*store)[1].TestPath = WriteTestFile(ws, "Tests/flags.tst", FirstTest());
-        (*store)[1].ChosenSetting = 2;
+        (*store)[1].ChosenSetting = FirstTestBlock();
         (*store)[2].TestPath = WriteTestFile(ws, "Tests/words.tst", WordsTest());
         (*store)[2].ChosenSetting = 1;
 
@@ -468,6 +469,7 @@ TEST_F(Testing, StationThatLeavesDuringTheSecondTestIsNotLogged) {
 class MarkBelowZero : public Testing {
   protected:
     std::vector<std::string> FirstTest() const override { return SignsTest(); }
+    int32_t FirstTestBlock() const override { return 1; } // the only block of the test
 };
 
 TEST_F(MarkBelowZero, VariantIsShownAsTextAndThePictureStaysWithItsVariant) {

@@ -72,9 +72,6 @@ void CheckItems(const TQuestion::Items& items, int32_t count, const Utf8Text& wh
 
 void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result) {
     const Utf8Text where = QuestionPrefix(q);
-    if (question.Difficulty < 0 || question.Difficulty >= Limits::DifficultyLevels)
-        result.faults.push_back(where + "сложность " + Num(question.Difficulty) +
-                                " вне 0..4, у вопроса нет веса");
     for (const std::string& line : question.TextLines)
         CheckWireText(line, where, result.faults);
     CheckWireText(question.Picture, where, result.faults);

@@ -144,6 +144,8 @@ TEST_F(ProtocolTest, FaultsMakeTheLoadFailWithTheirText) {
         {"1 hard.tst\r\n", "X\r\n++\r\n", ErrorText::RangeCheck}, // difficulty outside 0..4
         {"0 ok.tst\r\n", "", ErrorText::RangeCheck},
         {"101 ok.tst\r\n", "", ErrorText::RangeCheck},
+        {"2 ok.tst\r\n", "X\r\n+++\r\n", "Тест \"Годный\" ("},
+        {"2 ok.tst\r\n", "X\r\n+++\r\n", "нет блока настроек 2 (блоков: 1)"},
         {"x ok.tst\r\n", "", ErrorText::InvalidNumericInput},
         {"1 header.tst\r\n", "", ErrorText::FileError},
         {"1 missing.tst\r\n", "", ErrorText::FileNotFound},

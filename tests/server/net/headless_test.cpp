@@ -135,6 +135,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 a.tst\r\n1 a.tst\r\n1 a.tst\r\n",
                     "eleven.tss: Нельзя создать тестирование больше, чем из 10 тестов"},
         RefusalCase{{"run", "../two"}, "", "", "Недопустимое имя"},
+        // algebra.tst offers one setting block.
+        RefusalCase{{"run", "b2"},
+                    "Work/b2.tss",
+                    "2 ..\\Tests\\algebra.tst\r\n",
+                    "algebra.tst: нет блока настроек 2 (блоков: 1)"},
+        RefusalCase{{"run", "b0"}, "Work/b0.tss", "0 ..\\Tests\\algebra.tst\r\n", "нет блока настроек 0"},
+        RefusalCase{{"run", "bm"}, "Work/bm.tss", "-1 ..\\Tests\\algebra.tst\r\n", "нет блока настроек -1"},
+        RefusalCase{
+            {"run", "b101"}, "Work/b101.tss", "101 ..\\Tests\\algebra.tst\r\n", "нет блока настроек 101"},
         RefusalCase{{"run"}, "", "", "Использование: server run"},
         RefusalCase{{"create", "t", "Tests/algebra.tst:2"}, "", "", "нет блока настроек 2"},
         RefusalCase{{"create", "t", "Tests/nothere.tst"}, "", "", "nothere.tst: File not found"},
@@ -145,6 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "больше, чем из 10 тестов"},
         RefusalCase{{"frobnicate"}, "", "", "Неизвестная команда"}));
+
+TEST_F(HeadlessTest, CreateRefusesADefaultBlockTheTestDoesNotOffer) {
+    WriteTestFile(ws.Dir(), "Tests/blocks.tst", Workspace::Header("Блоки", 0, {}, 2, 3));
+    EXPECT_EQ(Run({QStringLiteral("create"), QStringLiteral("t"), QStringLiteral("Tests/blocks.tst")}), 2);
+    EXPECT_TRUE(Err().contains(QString::fromUtf8("blocks.tst: нет блока настроек 3 (блоков: 2)")))
+        << Err().toStdString();
+    EXPECT_FALSE(FileExists(NativeToStored(ws.Native("Work/t.tss"))));
+}
 
 TEST_F(HeadlessTest, CreateThatCannotWriteTheTestingFileExitsWithOne) {
     ws.WriteServerIni("PORTS=0,0\r\nWORKDIR=NoSuchDir");
