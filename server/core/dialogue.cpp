@@ -17,8 +17,21 @@ int32_t ClockRandom::Draw(int32_t n) {
     return std::uniform_int_distribution<int32_t>(1, n)(m_engine);
 }
 
-DialogueEngine::DialogueEngine(const TestStore& store, int testCount, RandomSource& random)
-    : m_store(store), m_testCount(std::clamp(testCount, 0, Limits::MaxTests)), m_random(random) {}
+std::string SystemTokens::NewToken() {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string token;
+    for (int word = 0; word < 4; ++word) {
+        const uint32_t bits = static_cast<uint32_t>(m_device());
+        for (int shift = 28; shift >= 0; shift -= 4)
+            token += Digits[(bits >> shift) & 0xF];
+    }
+    return token;
+}
+
+DialogueEngine::DialogueEngine(const TestStore& store, int testCount, RandomSource& random,
+                               TokenSource* tokens)
+    : m_store(store), m_testCount(std::clamp(testCount, 0, Limits::MaxTests)), m_random(random),
+      m_tokens(tokens) {}
 
 DialogueReply DialogueEngine::Open() const {
     DialogueReply reply;
@@ -31,7 +44,7 @@ DialogueReply DialogueEngine::processmessage(const std::string& line) {
         return {};
     switch (m_record.Stage) {
     case 1:
-        HandleThemesRequest(line);
+        HandleOpening(line);
         break;
     case 2:
         HandleCountRequest(line);
@@ -54,8 +67,12 @@ std::vector<DialogueReply> DialogueEngine::Receive(std::string_view bytes) {
     std::string line;
     while (!m_closed && m_record.InBuf.Next(line)) {
         DialogueReply reply = processmessage(line);
-        if (!reply.Empty())
-            replies.push_back(std::move(reply));
+        if (reply.Empty())
+            continue;
+        const bool awaitsCaller = reply.ResumeAsked.has_value();
+        replies.push_back(std::move(reply));
+        if (awaitsCaller)
+            break;
     }
     if (!fits && !m_closed) {
         CloseConnection();
@@ -64,11 +81,50 @@ std::vector<DialogueReply> DialogueEngine::Receive(std::string_view bytes) {
     return replies;
 }
 
-void DialogueEngine::HandleThemesRequest(const std::string& line) {
-    if (line != Wire::ThemesRequest) {
-        CloseConnection();
+bool DialogueEngine::Suspend() {
+    if (!m_extension || m_token.empty() || m_finished || m_closed)
+        return false;
+    if (m_record.Stage == 3)
+        m_record.Stage = 2;
+    m_record.InBuf = LineFramer(Limits::DialogueBufferLimit);
+    return true;
+}
+
+std::string DialogueEngine::TakeOver(DialogueEngine& resuming) {
+    m_record.InBuf = std::move(resuming.m_record.InBuf);
+    return ResumedReply();
+}
+
+std::string DialogueEngine::ResumedReply() const {
+    const int32_t stage = m_finished            ? WireResume::StageFinished
+                          : m_record.Stage == 4 ? WireResume::StageAnswerAwaited
+                                                : WireResume::StageCountAwaited;
+    return ComposeResumed(stage, m_lastTest, m_sentQuestions) + m_lastMessage;
+}
+
+void DialogueEngine::HandleOpening(const std::string& line) {
+    if (line == Wire::ThemesRequest) {
+        HandleThemesRequest();
         return;
     }
+    if (m_tokens && !m_extension && line == WireResume::Hello) {
+        m_extension = true;
+        m_reply.Send += ComposeResumeHello();
+        return;
+    }
+    if (m_extension && !m_resumeAsked) {
+        std::string fields = line;
+        if (TakeStrField(fields) == WireResume::Resume &&
+            line.find(Wire::FieldSeparator) != std::string::npos) {
+            m_resumeAsked = true;
+            m_reply.ResumeAsked = fields;
+            return;
+        }
+    }
+    CloseConnection();
+}
+
+void DialogueEngine::HandleThemesRequest() {
     m_reply.Send += ComposeThemesReply(m_store, m_testCount);
     m_record.Stage = 2;
     m_record.Points[static_cast<std::size_t>(m_record.TestNo)] = 0;
@@ -90,7 +146,13 @@ void DialogueEngine::HandleNameLine(const std::string& line) {
     if (m_record.TestNo == 1) {
         m_record.Name = line;
         m_reply.Listed = line;
+        if (m_extension) {
+            m_token = m_tokens->NewToken();
+            m_reply.Send += ComposeResumeToken(m_token);
+        }
     }
+    m_lastTest = m_record.TestNo;
+    m_sentQuestions = 0;
     const int32_t n = QuestionsOfCurrentTest();
     m_record.QuestionPos = 1;
     for (int32_t i = 1; i <= n; ++i)
@@ -136,16 +198,23 @@ void DialogueEngine::SendQuestion(int32_t t, int32_t q) {
             m_record.ItemOrder[static_cast<std::size_t>(i)] = i;
         Shuffle(m_record.ItemOrder.data(), count, count + 200);
     }
-    m_reply.Send += ComposeQuestionMessage(test, question, m_record.ItemOrder);
+    SendRepeatable(ComposeQuestionMessage(test, question, m_record.ItemOrder));
 }
 
 void DialogueEngine::SendNextQuestion() {
     SendQuestion(m_record.TestNo, m_record.QuestionOrder[static_cast<std::size_t>(m_record.QuestionPos)]);
     ++m_record.QuestionPos;
+    ++m_sentQuestions;
 }
 
 void DialogueEngine::SendResult() {
-    m_reply.Send += ComposeResultOf(m_record, m_store);
+    SendRepeatable(ComposeResultOf(m_record, m_store));
+}
+
+void DialogueEngine::SendRepeatable(std::string message) {
+    m_reply.Send += message;
+    if (m_extension)
+        m_lastMessage = std::move(message);
 }
 
 void DialogueEngine::EndTest() {
@@ -156,6 +225,7 @@ void DialogueEngine::EndTest() {
         return;
     }
     m_reply.Finished = ExamineeResults{m_record.Name, m_record.Marks, m_testCount};
+    m_finished = true;
     SendResult();
     CloseConnection();
 }

@@ -18,6 +18,14 @@ bool ExamineeList::SetHostName(ConnectionId connection, const std::string& host)
     return true;
 }
 
+bool ExamineeList::Rebind(ConnectionId from, ConnectionId to) {
+    const int index = IndexOf(from);
+    if (index < 0)
+        return false;
+    m_entries[static_cast<std::size_t>(index)].connection = to;
+    return true;
+}
+
 int ExamineeList::IndexOf(ConnectionId connection) const {
     const auto found = std::find_if(m_entries.begin(), m_entries.end(),
                                     [&](const Entry& entry) { return entry.connection == connection; });

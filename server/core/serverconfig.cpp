@@ -1,12 +1,28 @@
 #include "serverconfig.h"
 
 #include "apperror.h"
+#include "cp1251.h"
 #include "intconv.h"
 #include "settingline.h"
 #include "storedpath.h"
 #include "textreader.h"
 
 #include <optional>
+
+namespace {
+
+std::optional<ResumeMode> ResumeModeNamed(const std::string& value) {
+    const std::string name = UpCaseCyrText(value);
+    if (name == "HOST")
+        return ResumeMode::Host;
+    if (name == "ANY")
+        return ResumeMode::Any;
+    if (name == "OFF")
+        return ResumeMode::Off;
+    return std::nullopt;
+}
+
+} // namespace
 
 void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
     config.WorkDir = "Work";
@@ -16,7 +32,7 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
     if (!ReadFileBytes(storedPath, bytes))
         throw AppError(ErrorText::FileNotFound);
 
-    std::optional<AppError> keyError;
+    std::optional<AppError> fault; // the first faulty setting, reported once the whole file is read
     TextReader file(std::move(bytes));
     while (!file.AtEnd()) {
         const std::string line = TrimBlanks(file.ReadLine());
@@ -37,13 +53,19 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
             try {
                 config.Key = CipherKey::FromHex(setting.value);
             } catch (const AppError& error) {
-                if (!keyError)
-                    keyError = error;
+                if (!fault)
+                    fault = error;
             }
+        } else if (setting.key == "RESUME") {
+            if (const std::optional<ResumeMode> mode = ResumeModeNamed(setting.value))
+                config.Resume = *mode;
+            else if (!fault)
+                fault = AppError("RESUME must be host, any or off (found \"" + Cp1251ToUtf8(setting.value) +
+                                 "\")");
         }
     }
-    if (keyError)
-        throw *keyError;
+    if (fault)
+        throw *fault;
 }
 
 CommandConfig ReadCommandConfig() {

@@ -7,6 +7,11 @@
 #include <optional>
 #include <string>
 
+/// RESUME: who may resume a suspended examinee. Host and Any both resume by token; they differ only
+/// for resuming by name from another station, which is not built yet. Off: the server does not know
+/// the resume extension.
+enum class ResumeMode { Host, Any, Off };
+
 /// The settings of server.ini, with their defaults.
 struct ServerConfig {
     std::string WorkDir = "Work";
@@ -14,12 +19,13 @@ struct ServerConfig {
     int32_t DialoguePort = 6000;
     int32_t PicturePort = 6001;
     CipherKey Key = CipherKey::BuiltIn();
+    ResumeMode Resume = ResumeMode::Host;
 };
 
 /// Reads server.ini at a stored path into config, starting from the defaults of WORKDIR and
-/// PRINTSPOOLDIR (ports and key keep what config holds). Throws AppError "File not found" when the file
-/// cannot be read, leaving the defaults; a malformed CIPHERKEY keeps the previous key and throws an
-/// AppError naming CIPHERKEY only after the whole file has been read.
+/// PRINTSPOOLDIR (ports, key and RESUME keep what config holds). Throws AppError "File not found" when
+/// the file cannot be read, leaving the defaults; a malformed CIPHERKEY or an unknown RESUME value keeps
+/// the previous setting and throws an AppError naming the key only after the whole file has been read.
 void ReadServerIni(const std::string& storedPath, ServerConfig& config);
 
 /// The settings of ./server.ini for a command without a window, and why the file could not be used

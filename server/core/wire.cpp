@@ -96,3 +96,27 @@ std::string ComposeResultMessage(int32_t points, int32_t maxPoints, int32_t righ
         fields.Add(number);
     return fields.Line();
 }
+
+std::string ComposeResumeHello() {
+    return std::string(WireResume::Hello) + Wire::LineEnd;
+}
+
+std::string ComposeResumeToken(const std::string& token) {
+    WireFields fields;
+    fields.Add(WireResume::Token);
+    fields.Add(token);
+    return fields.Line();
+}
+
+std::string ComposeResumed(int32_t stage, int32_t test, int32_t questionsSent) {
+    WireFields fields;
+    fields.Add(WireResume::Resumed);
+    fields.Add(stage);
+    fields.Add(test);
+    fields.Add(questionsSent);
+    return fields.Line();
+}
+
+std::string ComposeResumeRefused() {
+    return std::string(WireResume::Refused) + Wire::LineEnd;
+}

@@ -34,3 +34,10 @@ std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& questi
 /// The six numbers that end a test.
 std::string ComposeResultMessage(int32_t points, int32_t maxPoints, int32_t rightAnswers, int32_t grade,
                                  int32_t gradeCount, int32_t questionCount);
+
+// The resume extension's lines (docs/protocol.md).
+std::string ComposeResumeHello();
+std::string ComposeResumeToken(const std::string& token);
+/// The server's place: stage 2, 4 or 5, the test and how many of its questions were sent.
+std::string ComposeResumed(int32_t stage, int32_t test, int32_t questionsSent);
+std::string ComposeResumeRefused();

@@ -9,9 +9,11 @@
 #include "picturesender.h"
 #include "portconnection.h"
 #include "resultslogwriter.h"
+#include "suspended.h"
 #include "testing.h"
 #include "testingfile.h"
 #include "teststore.h"
+#include "wire.h"
 
 #include <QHostInfo>
 #include <QTcpServer>
@@ -19,6 +21,7 @@
 #include <QTimer>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,12 +48,12 @@ bool ToPort(int32_t number, quint16& port) {
 /// One connection of the dialogue port with the dialogue it carries.
 class DialogueConnection : public PortConnection {
   public:
-    DialogueConnection(QTcpSocket* socket, ConnectionId id, const TestStore& store, int testCount,
-                       RandomSource& random, QObject* parent)
-        : PortConnection(socket, DialogueCloseGuard, parent), Id(id), Engine(store, testCount, random) {}
+    DialogueConnection(QTcpSocket* socket, ConnectionId id, std::unique_ptr<DialogueEngine> engine,
+                       QObject* parent)
+        : PortConnection(socket, DialogueCloseGuard, parent), Id(id), Engine(std::move(engine)) {}
 
     const ConnectionId Id;
-    DialogueEngine Engine;
+    std::unique_ptr<DialogueEngine> Engine; // a resumed examinee's dialogue replaces the connection's own
     bool AwaitingLog = false; // the last result waits until the examinee's log entry is on the disk
 };
 
@@ -62,6 +65,8 @@ struct PendingFinish {
     bool Listed;
     std::string Line;   // the list line it had
     std::string Result; // the bytes still to send before the close
+    std::string Token;  // empty unless the examinee may ask for the result again
+    std::string Resumed;
 };
 
 } // namespace
@@ -88,6 +93,7 @@ struct RunController::Private {
     void FinishExaminee(DialogueConnection* connection, const ExamineeResults& results,
                         const std::string& result);
     void LogWritten(ResultsLogWriter::Ticket ticket);
+    bool AnswerResume(DialogueConnection* connection, const std::string& token);
     void LeaveList(ConnectionId id);
     void CloseDialogue(DialogueConnection* connection);
     bool StoppedAndEmpty() const { return !accepting && examinees.Empty(); }
@@ -109,6 +115,8 @@ struct RunController::Private {
     std::map<ConnectionId, DialogueConnection*> sockets; // every open dialogue connection
     ConnectionId lastId = 0;
     ClockRandom random;
+    SystemTokens tokens;
+    SuspendedExaminees suspended; // after random and tokens: its dialogues use them
     ResultsLogWriter logWriter;
     std::map<ResultsLogWriter::Ticket, PendingFinish> pendingFinishes;
 };
@@ -234,6 +242,8 @@ void RunController::Disconnect(int selectedIndex) {
         const auto found = d->sockets.find(d->examinees.ConnectionAt(selectedIndex));
         if (found != d->sockets.end())
             d->CloseDialogue(found->second);
+        else if (d->suspended.Drop(d->examinees.ConnectionAt(selectedIndex)))
+            d->LeaveList(d->examinees.ConnectionAt(selectedIndex));
     }
     if (d->StoppedAndEmpty())
         End();
@@ -253,6 +263,8 @@ void RunController::End() {
         if (!connection->AwaitingLog)
             d->CloseDialogue(connection);
     }
+    for (const ConnectionId id : d->suspended.Clear())
+        d->LeaveList(id);
     d->state = RunState::Ended;
     Q_EMIT RunEnded();
 }
@@ -301,13 +313,15 @@ bool RunController::Private::OpenPorts(QString& error) {
 }
 
 void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket) {
-    auto* connection = new DialogueConnection(socket, ++lastId, store, testCount, random, q);
+    auto engine = std::make_unique<DialogueEngine>(store, testCount, random,
+                                                   config.Resume == ResumeMode::Off ? nullptr : &tokens);
+    auto* connection = new DialogueConnection(socket, ++lastId, std::move(engine), q);
     sockets.emplace(connection->Id, connection);
     QObject::connect(connection, &PortConnection::Readable, q,
                      [this, connection] { ServerSocketClientRead(connection); });
     QObject::connect(connection, &PortConnection::Gone, q,
                      [this, connection] { ServerSocketClientDisconnect(connection); });
-    connection->Send(connection->Engine.Open().Send);
+    connection->Send(connection->Engine->Open().Send);
     ServerSocketAccept(connection);
 }
 
@@ -318,23 +332,54 @@ void RunController::Private::ServerSocketAccept(DialogueConnection* connection) 
 
 void RunController::Private::ServerSocketClientRead(DialogueConnection* connection) {
     const QByteArray bytes = connection->Socket().readAll();
-    const std::vector<DialogueReply> replies = connection->Engine.Receive(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    for (const DialogueReply& reply : replies) {
-        if (reply.Listed)
-            ListExaminee(connection, *reply.Listed);
-        if (reply.Finished) {
-            FinishExaminee(connection, *reply.Finished, reply.Send);
-            continue;
+    std::string_view received(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // The engine stops at a Resume line; once it is answered, the lines buffered after it follow.
+    bool resumeAnswered = true;
+    while (resumeAnswered) {
+        resumeAnswered = false;
+        for (const DialogueReply& reply : connection->Engine->Receive(std::exchange(received, {}))) {
+            if (reply.Listed)
+                ListExaminee(connection, *reply.Listed);
+            if (reply.Finished) {
+                FinishExaminee(connection, *reply.Finished, reply.Send);
+                continue;
+            }
+            connection->Send(reply.Send);
+            if (reply.Close)
+                CloseDialogue(connection);
+            if (reply.ResumeAsked)
+                resumeAnswered = AnswerResume(connection, *reply.ResumeAsked);
         }
-        connection->Send(reply.Send);
-        if (reply.Close)
-            CloseDialogue(connection);
     }
 }
 
+// True when the connection goes on.
+bool RunController::Private::AnswerResume(DialogueConnection* connection, const std::string& token) {
+    SuspendedExaminees::Resumed resumed = suspended.Resume(token);
+    if (resumed.engine) {
+        connection->Send(resumed.engine->TakeOver(*connection->Engine));
+        connection->Engine = std::move(resumed.engine);
+        examinees.Rebind(resumed.listedAs, connection->Id);
+        return true;
+    }
+    if (const std::string* finished = suspended.FinishedReply(token)) {
+        connection->Send(*finished);
+        CloseDialogue(connection);
+        return false;
+    }
+    connection->Send(ComposeResumeRefused());
+    return true;
+}
+
 void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* connection) {
-    LeaveList(connection->Id);
+    // An examinee the server closed has left the list already and is not kept.
+    const int index = examinees.IndexOf(connection->Id);
+    if (index >= 0 && connection->Engine->Suspend()) {
+        suspended.Suspend(connection->Id, std::move(connection->Engine));
+        Q_EMIT q->ExamineeSuspended(index);
+    } else {
+        LeaveList(connection->Id);
+    }
     sockets.erase(connection->Id);
 }
 
@@ -355,8 +400,10 @@ void RunController::Private::ListExaminee(DialogueConnection* connection, const 
 void RunController::Private::FinishExaminee(DialogueConnection* connection, const ExamineeResults& results,
                                             const std::string& result) {
     const int index = examinees.IndexOf(connection->Id);
-    PendingFinish finish{connection->Id, index >= 0, index >= 0 ? examinees.Line(index) : std::string(),
-                         result};
+    const DialogueEngine& engine = *connection->Engine;
+    PendingFinish finish{
+        connection->Id, index >= 0,     index >= 0 ? examinees.Line(index) : std::string(),
+        result,         engine.Token(), engine.Token().empty() ? std::string() : engine.ResumedReply()};
     if (examinees.Finish(connection->Id))
         Q_EMIT q->ExamineeRemoved(index);
     else
@@ -373,8 +420,11 @@ void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket) {
     const auto found = pendingFinishes.find(ticket);
     if (found == pendingFinishes.end())
         return;
-    const PendingFinish finish = std::move(found->second);
+    PendingFinish finish = std::move(found->second);
     pendingFinishes.erase(found);
+    // A run that has ended keeps no one to resume.
+    if (!finish.Token.empty() && (state == RunState::Running || state == RunState::Stopping))
+        suspended.Finished(finish.Token, std::move(finish.Resumed));
     const auto open = sockets.find(finish.Id);
     if (open != sockets.end()) {
         open->second->AwaitingLog = false;

@@ -76,6 +76,9 @@ class RunController : public QObject {
     /// An examinee left the list without finishing (the connection closed or was closed); line is
     /// the list line it had.
     void ExamineeLeft(const QString& line);
+    /// The connection of the examinee on line index was lost; the examinee stays listed and may
+    /// resume on a new connection.
+    void ExamineeSuspended(int index);
     /// An examinee finished all tests (after the log entry was written).
     void ExamineeFinished(const QString& line, int finishedCount);
     /// An error the examiner must see in a message box ("Внутренняя ошибка сервера - не могу

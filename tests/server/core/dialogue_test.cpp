@@ -368,3 +368,166 @@ TEST(ClockRandomTest, DrawsStayInRange) {
 }
 
 } // namespace
+
+namespace {
+
+// Hands out "T1", "T2", ... so that each examinee's token is known.
+class CountingTokens final : public TokenSource {
+  public:
+    std::string NewToken() override { return "T" + std::to_string(++issued); }
+    int issued = 0;
+};
+
+class ResumeDialogueTest : public DialogueTest {
+  protected:
+    DialogueEngine MakeResumingEngine(int testCount = 1) {
+        return DialogueEngine(*store, testCount, random, &tokens);
+    }
+
+    // Hello, themes, count and the name of an extension connection: the question that follows the token.
+    std::string ToFirstQuestion(DialogueEngine& engine) {
+        EXPECT_EQ(engine.processmessage("Resume hello|1").Send, "Resume hello|1\r\n");
+        ToStage3(engine);
+        const DialogueReply named = engine.processmessage("Ivan");
+        const std::string token = "Resume token|T" + std::to_string(tokens.issued) + "\r\n";
+        EXPECT_EQ(named.Send.substr(0, token.size()), token);
+        return named.Send.substr(token.size());
+    }
+
+    CountingTokens tokens;
+};
+
+TEST_F(ResumeDialogueTest, HelloGivesTheExamineeATokenBeforeTheFirstQuestionOnly) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    SetTest(*store, 2, "Alg", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    DialogueEngine engine = MakeResumingEngine(2);
+    EXPECT_EQ(ToFirstQuestion(engine), TypedMessage("Q1"));
+    EXPECT_TRUE(engine.SpeaksResume());
+    EXPECT_EQ(engine.Token(), "T1");
+    EXPECT_EQ(engine.processmessage("@k1").Send, "1|1|1|1|1|1\r\n");
+    EXPECT_EQ(engine.processmessage("Get number of questions").Send, "1|0|0|0\r\n");
+    EXPECT_EQ(engine.processmessage("Ivan").Send, TypedMessage("Q1"));
+    EXPECT_EQ(tokens.issued, 1);
+}
+
+TEST_F(ResumeDialogueTest, WithoutHelloNothingOfTheExtensionIsSentOrKept) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
+    DialogueEngine engine = MakeResumingEngine();
+    ToStage3(engine);
+    EXPECT_EQ(engine.processmessage("Ivan").Send, TypedMessage("Q1"));
+    EXPECT_EQ(tokens.issued, 0);
+    EXPECT_FALSE(engine.SpeaksResume());
+    EXPECT_FALSE(engine.Suspend());
+}
+
+TEST_F(ResumeDialogueTest, WrongOpeningLinesCloseWithoutReply) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    struct Case {
+        bool resumingOn;
+        std::vector<const char*> before; // lines answered before the one that closes
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, {}, "Resume hello|1"}, // RESUME=off: the hello is a wrong first line
+        {true, {}, "Resume hello|2"},
+        {true, {}, "Resume|T1"},
+        {true, {"Resume hello|1"}, "Resume hello|1"},
+        {true, {"Resume hello|1"}, "Resume"},
+        {true, {"Resume hello|1", "Resume|T9"}, "Resume|T9"}, // one resume per connection
+    };
+    for (const Case& c : cases) {
+        DialogueEngine engine =
+            c.resumingOn ? MakeResumingEngine() : DialogueEngine(*store, 1, random, nullptr);
+        for (const char* line : c.before)
+            EXPECT_FALSE(engine.processmessage(line).Close) << line;
+        const DialogueReply reply = engine.processmessage(c.line);
+        EXPECT_TRUE(reply.Close) << c.line;
+        EXPECT_EQ(reply.Send, "") << c.line;
+        EXPECT_FALSE(reply.ResumeAsked) << c.line;
+    }
+}
+
+TEST_F(ResumeDialogueTest, ResumeAtAnAwaitedAnswerSendsTheQuestionAgainAndKeepsTheMarks) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(3));
+    DialogueEngine lost = MakeResumingEngine();
+    ToFirstQuestion(lost);
+    const std::string second = lost.processmessage("@k1").Send;
+    EXPECT_EQ(second, TypedMessage("Q2"));
+    ASSERT_TRUE(lost.Suspend());
+
+    // The new connection's lines after its Resume wait for the engine that takes over.
+    DialogueEngine resuming = MakeResumingEngine();
+    const std::vector<DialogueReply> replies = resuming.Receive("Resume hello|1\r\nResume|T1\r\n@k2\r\n");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[1].ResumeAsked, "T1");
+    EXPECT_EQ(replies[1].Send, "");
+    EXPECT_FALSE(replies[1].Close);
+
+    EXPECT_EQ(lost.TakeOver(resuming), "Resumed|4|1|2\r\n" + second);
+    std::vector<DialogueReply> after = lost.Receive({});
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].Send, TypedMessage("Q3"));
+    after = lost.Receive("@wrong\r\n");
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_TRUE(after[0].Finished);
+    EXPECT_EQ(after[0].Finished->Marks[1][1], 1);
+    EXPECT_EQ(after[0].Finished->Marks[1][2], 1);
+    EXPECT_EQ(after[0].Finished->Marks[1][3], 0);
+    EXPECT_EQ(after[0].Send, "2|3|2|1|1|3\r\n");
+    EXPECT_EQ(tokens.issued, 1);
+}
+
+TEST_F(ResumeDialogueTest, ResumeBetweenTestsSendsTheResultAgainAndAsksForTheCountAnew) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
+    SetTest(*store, 2, "Alg", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    // Lost after the result of test 1, and lost after the count reply of test 2 (which may not have
+    // arrived): both resume at stage 2 with that result.
+    for (const bool countSent : {false, true}) {
+        DialogueEngine lost = MakeResumingEngine(2);
+        ToFirstQuestion(lost);
+        lost.processmessage("@k1");
+        const std::string result = lost.processmessage("k2").Send;
+        EXPECT_EQ(result, "2|2|2|1|1|2\r\n");
+        if (countSent)
+            lost.processmessage("Get number of questions");
+        ASSERT_TRUE(lost.Suspend()) << countSent;
+        EXPECT_EQ(lost.ResumedReply(), "Resumed|2|1|2\r\n" + result) << countSent;
+        EXPECT_EQ(lost.processmessage("Get number of questions").Send, "1|0|0|0\r\n") << countSent;
+        EXPECT_EQ(lost.processmessage("Ivan").Send, TypedMessage("Q1")) << countSent;
+    }
+}
+
+TEST_F(ResumeDialogueTest, FinishedExamineeIsNotSuspendedAndReportsTheLastResult) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(3));
+    DialogueEngine engine = MakeResumingEngine();
+    ToFirstQuestion(engine);
+    // Ended early: QUESTION counts the questions sent, not the test's.
+    const DialogueReply last = engine.processmessage("k1");
+    ASSERT_TRUE(last.Finished);
+    EXPECT_FALSE(engine.Suspend());
+    EXPECT_EQ(engine.ResumedReply(), "Resumed|5|1|1\r\n" + last.Send);
+}
+
+TEST_F(ResumeDialogueTest, RefusedConnectionGoesOnWithTheSpecifiedDialogue) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    DialogueEngine engine = MakeResumingEngine();
+    const std::vector<DialogueReply> replies =
+        engine.Receive("Resume hello|1\r\nResume|nobody\r\nGet theme\r\n");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[1].ResumeAsked, "nobody");
+    const std::vector<DialogueReply> themes = engine.Receive({});
+    ASSERT_EQ(themes.size(), 1u);
+    EXPECT_EQ(themes[0].Send, "Geo\r\n");
+    engine.processmessage("Get number of questions");
+    EXPECT_EQ(engine.processmessage("Ivan").Send, "Resume token|T1\r\n" + TypedMessage("Q1"));
+}
+
+TEST(SystemTokensTest, TokensAre32HexDigitsAndDiffer) {
+    SystemTokens tokens;
+    const std::string first = tokens.NewToken();
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF"), std::string::npos) << first;
+    EXPECT_NE(tokens.NewToken(), first);
+}
+
+} // namespace

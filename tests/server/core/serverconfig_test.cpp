@@ -114,4 +114,31 @@ TEST_F(ServerIniTest, MalformedCipherKeyIsReportedAfterTheWholeFile) {
     }
 }
 
+TEST_F(ServerIniTest, ResumeNamesTheModeInAnyCase) {
+    EXPECT_EQ(ServerConfig().Resume, ResumeMode::Host);
+    const std::pair<const char*, ResumeMode> cases[] = {
+        {"RESUME=off", ResumeMode::Off},
+        {"resume = Any", ResumeMode::Any},
+        {"RESUME=off\r\nRESUME=HOST", ResumeMode::Host},
+    };
+    for (const auto& [lines, mode] : cases)
+        EXPECT_EQ(Read(std::string(lines) + "\r\n").Resume, mode) << lines;
+}
+
+TEST_F(ServerIniTest, UnknownResumeValueKeepsTheModeAndIsReportedAfterTheWholeFile) {
+    for (const char* value : {"yes", "", "hostname"}) {
+        WriteFileBytes(path, std::string("RESUME=") + value + "\r\nWORKDIR=Later\r\n");
+        ServerConfig config;
+        config.Resume = ResumeMode::Off;
+        try {
+            ReadServerIni(path, config);
+            FAIL() << "no error for " << value;
+        } catch (const AppError& e) {
+            EXPECT_NE(std::string(e.what()).find("RESUME"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(config.Resume, ResumeMode::Off) << value;
+        EXPECT_EQ(config.WorkDir, "Later") << value;
+    }
+}
+
 } // namespace
