@@ -5,6 +5,7 @@
 #include "messageseam.h"
 #include "stationdialogue.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QMainWindow>
@@ -117,6 +118,13 @@ class TMainWindow : public QMainWindow {
     void ShowResults();
     void PlaceNextTest();
     void OfferNewStart();
+    void OpenConnection();
+
+    // Outage: the connection lost during a resumable test
+    void BeginOutage();
+    void ShowOutage();
+    void EndOutage();
+    void RetryLater();
 
     // Question presentation
     void FetchPictures();
@@ -146,6 +154,12 @@ class TMainWindow : public QMainWindow {
     StationDialogue m_dialogue;
     QuestionPictures m_pictures;
     bool m_inputBlocked = false;
+    QElapsedTimer m_outage;
+    QTimer* m_outageClock;
+    QTimer* m_retry;
+    int m_retryDelayMs = 0;
+    // A resumable server that owes a reply for this long is taken for lost.
+    QTimer* m_silence;
 };
 
 } // namespace client
