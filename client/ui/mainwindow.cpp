@@ -254,6 +254,10 @@ void TMainWindow::SetTimings(int tickMs, int expiryPauseMs, int pictureTimeoutMs
     m_fetch->SetTimeout(pictureTimeoutMs);
 }
 
+void TMainWindow::SetSilenceLimit(int ms) {
+    m_silence->setInterval(ms);
+}
+
 QString TMainWindow::StatusText() const {
     return StatusBar1->text();
 }

@@ -43,6 +43,8 @@ class TMainWindow : public QMainWindow {
     /// Overrides the tick of the time display, the pause before a per-question expiry sends and the
     /// time a picture may take (1000, 1000 and 10000 ms).
     void SetTimings(int tickMs, int expiryPauseMs, int pictureTimeoutMs);
+    /// Overrides how long a resumable server may owe a reply before it is taken for lost (10000 ms).
+    void SetSilenceLimit(int ms);
 
     const TSettings& Settings() const { return m_settings; }
     const QFont& TextFont() const { return m_textFont; }

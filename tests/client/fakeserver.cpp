@@ -75,6 +75,10 @@ bool FakeServer::HandleResume(const std::string& line) {
 }
 
 void FakeServer::Handle(const std::string& line) {
+    if (Silent) {
+        Received.push_back(line);
+        return;
+    }
     if (m_stage == 1 && HandleResume(line))
         return;
     Received.push_back(line);

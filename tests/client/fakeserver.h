@@ -42,7 +42,8 @@ class FakeServer : public QObject {
     std::vector<Test> Tests;
     std::map<std::string, QByteArray> Pictures; // by path as requested
     bool SpeaksResume = true;
-    std::string Token; // sent after the name line when not empty
+    std::string Token;   // sent after the name line when not empty
+    bool Silent = false; // lines are taken and left unanswered
 
     std::vector<std::string> Received;       // lines of the plain dialogue from the station
     std::vector<std::string> ResumeReceived; // lines of the extension from the station

@@ -480,6 +480,35 @@ TEST_F(Station, NetworkCutMidQuestionIsResumedWithTheBuiltAnswerAndTheTimeLeft) 
     ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
 }
 
+TEST_F(Station, ServerSilentAfterAnAnswerIsTakenForLost) {
+    window->SetSilenceLimit(300);
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.Tests = {{"2|0|0|0", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    server.Silent = true;
+    ASSERT_TRUE(Answer("@"));
+    const QString outage = U("Связь с сервером потеряна. Восстанавливаем соединение…");
+    ASSERT_TRUE(Wait([&] { return window->StatusText().startsWith(outage); }));
+    server.Silent = false;
+    // The answer never reached the dialogue: the server asks question 1 again.
+    ASSERT_TRUE(WaitQuestion(1));
+    EXPECT_EQ(server.Connections, 2);
+    EXPECT_TRUE(window->QuestionText->text().startsWith(QStringLiteral("q1")));
+    ASSERT_TRUE(Answer("@"));
+    ASSERT_TRUE(WaitQuestion(2));
+}
+
+TEST_F(Station, PlainServerThatFallsSilentIsWaitedFor) {
+    window->SetSilenceLimit(300);
+    server.Tests = {{"2|0|0|0", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    server.Silent = true;
+    ASSERT_TRUE(Answer("@"));
+    QTest::qWait(600);
+    EXPECT_TRUE(server.ClientConnected());
+    EXPECT_EQ(server.Connections, 1);
+}
+
 TEST_F(Station, ServerThatClosesOnTheHelloGetsThePlainDialogue) {
     server.SpeaksResume = false;
     server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
