@@ -4,6 +4,9 @@
 #include "settingline.h"
 #include "wirecontract.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace client {
 
 namespace {
@@ -16,21 +19,63 @@ StationStep Sending(const std::string& text, StationScreen screen) {
     return {Line(text), screen, false};
 }
 
+const std::string& TokenPrefix() {
+    static const std::string prefix = std::string(WireResume::Token) + Wire::FieldSeparator;
+    return prefix;
+}
+
+bool IsToken(const std::string& text) {
+    constexpr std::size_t TokenDigits = 32;
+    return text.size() == TokenDigits &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
 } // namespace
 
 void StationDialogue::Start() {
     m_testIndex = 1;
     m_themeCount = 0;
+    m_token.clear();
+    m_suspended = false;
 }
 
 void StationDialogue::Connected() {
-    m_protocolState = 0;
+    m_protocolState = GreetingAwaited;
     m_connected = true;
+    m_extension = false;
+}
+
+bool StationDialogue::TestUnderWay() const {
+    // A test's messages are awaited or shown, or a result is shown (or acknowledged) with tests left.
+    return m_protocolState == TestMessageAwaited ||
+           (m_protocolState == CountAwaited && m_testIndex > 1 && m_testIndex <= m_themeCount);
 }
 
 StationStep StationDialogue::ConnectionLost() {
     m_connected = false;
+    if (m_protocolState == HelloReplyAwaited) {
+        // A server of the plain dialogue closes on the hello; it gets the plain dialogue from now on.
+        m_offerResume = false;
+        if (!m_suspended)
+            return {{}, StationScreen::Reconnect, false};
+        return DropTesting();
+    }
+    if (m_suspended)
+        return {{}, StationScreen::Reconnecting, false};
+    if (!m_token.empty() && TestUnderWay()) {
+        m_suspended = true;
+        m_suspendedState = m_protocolState;
+        m_time.Stop();
+        return {{}, StationScreen::Reconnecting, false};
+    }
+    return DropTesting();
+}
+
+StationStep StationDialogue::DropTesting() {
+    m_token.clear();
+    m_suspended = false;
     m_questionOpen = false;
+    m_questionOnScreen = false;
     m_time.Stop();
     if (InTest()) {
         m_question.Kind = QuestionKind::NoQuestion;
@@ -44,20 +89,95 @@ StationStep StationDialogue::processmessage(const std::string& line) {
     if (line.empty())
         return {};
     switch (m_protocolState) {
-    case 0:
+    case GreetingAwaited:
         if (line != Wire::Greeting)
             return ProtocolError();
-        m_protocolState = 1;
+        if (m_offerResume) {
+            m_protocolState = HelloReplyAwaited;
+            return Sending(WireResume::Hello, StationScreen::Unchanged);
+        }
+        m_protocolState = ThemesAwaited;
         return Sending(Wire::ThemesRequest, StationScreen::Unchanged);
-    case 1:
+    case HelloReplyAwaited:
+        return HandleHelloReply(line);
+    case ResumeReplyAwaited:
+        return HandleResumeReply(line);
+    case ResumedMessageAwaited:
+        return HandleResumedMessage(line);
+    case ThemesAwaited:
         m_themeCount = ParseThemesReply(line, m_themes);
-        m_protocolState = 2;
+        m_protocolState = CountAwaited;
         return Sending(Wire::CountRequest, StationScreen::Unchanged);
-    case 2:
+    case CountAwaited:
         return HandleCountReply(line);
     default:
         return HandleTestMessage(line);
     }
+}
+
+StationStep StationDialogue::HandleHelloReply(const std::string& line) {
+    if (line != WireResume::Hello)
+        return ProtocolError();
+    m_extension = true;
+    if (m_suspended) {
+        m_protocolState = ResumeReplyAwaited;
+        return Sending(std::string(WireResume::Resume) + Wire::FieldSeparator + m_token,
+                       StationScreen::Unchanged);
+    }
+    m_protocolState = ThemesAwaited;
+    return Sending(Wire::ThemesRequest, StationScreen::Unchanged);
+}
+
+StationStep StationDialogue::HandleResumeReply(const std::string& line) {
+    if (line == WireResume::Refused) {
+        // The connection stays at the start of the dialogue; this station has nothing to go on with.
+        StationStep step = DropTesting();
+        step.Close = true;
+        return step;
+    }
+    std::string rest = line;
+    try {
+        if (TakeStrField(rest) != WireResume::Resumed)
+            return ProtocolError();
+        m_resumedStage = TakeIntField(rest);
+        m_resumedTest = TakeIntField(rest);
+        m_resumedQuestion = TakeIntField(rest);
+    } catch (const AppError&) {
+        return ProtocolError();
+    }
+    const bool known = m_resumedStage == WireResume::StageCountAwaited ||
+                       m_resumedStage == WireResume::StageAnswerAwaited ||
+                       m_resumedStage == WireResume::StageFinished;
+    if (!known || m_resumedTest < 1 || m_resumedTest > m_themeCount)
+        return ProtocolError();
+    m_protocolState = ResumedMessageAwaited;
+    return {};
+}
+
+StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
+    m_suspended = false;
+    if (m_resumedStage == WireResume::StageAnswerAwaited) {
+        if (m_resumedQuestion < 1 || m_resumedQuestion > m_questionTotal || m_resumedTest != m_testIndex)
+            return ProtocolError();
+        m_protocolState = TestMessageAwaited;
+        if (m_questionOnScreen && m_resumedQuestion == m_questionNo) {
+            m_questionOpen = true;
+            m_time.Continue();
+            return {{}, StationScreen::Resumed, false};
+        }
+        // The server is at another question than the one on screen: that question comes anew.
+        if (m_questionNo == 0)
+            m_time.StartTest();
+        m_questionNo = m_resumedQuestion - 1;
+        return ReadQuestion(line);
+    }
+    // The message is the result of the server's test.
+    if (m_resultShown && m_testIndex == m_resumedTest + 1) {
+        m_protocolState = m_suspendedState;
+        return {{}, StationScreen::Resumed, false};
+    }
+    m_testIndex = m_resumedTest;
+    return HandleResult(line);
 }
 
 StationStep StationDialogue::HandleCountReply(const std::string& line) {
@@ -69,7 +189,7 @@ StationStep StationDialogue::HandleCountReply(const std::string& line) {
     }
     m_questionTotal = reply.QuestionTotal;
     m_time.SetRule(reply.TimeRule, reply.TimeLimit);
-    m_protocolState = 3;
+    m_protocolState = TestMessageAwaited;
     m_questionNo = 0;
     // The name is asked before the first test only; every later test gets it again at once.
     if (m_testIndex == 1)
@@ -78,19 +198,33 @@ StationStep StationDialogue::HandleCountReply(const std::string& line) {
 }
 
 StationStep StationDialogue::HandleTestMessage(const std::string& line) {
+    if (m_questionNo == 0 && m_extension && line.starts_with(TokenPrefix())) {
+        m_token = line.substr(TokenPrefix().size());
+        if (!IsToken(m_token))
+            return ProtocolError();
+        return {};
+    }
     if (m_questionNo == 0)
         m_time.StartTest();
     // Nothing in the line tells a question from a result: after the test's last question, or after an
     // answer sent with the test's time up, the line is the result.
-    if (m_questionNo < m_questionTotal) {
-        ++m_questionNo;
-        try {
-            ParseQuestion(line, m_question, m_pictureNames);
-        } catch (const AppError&) {
-            return ProtocolError();
-        }
-        return {{}, StationScreen::Question, false};
+    if (m_questionNo < m_questionTotal)
+        return ReadQuestion(line);
+    return HandleResult(line);
+}
+
+StationStep StationDialogue::ReadQuestion(const std::string& line) {
+    ++m_questionNo;
+    m_questionOnScreen = false;
+    try {
+        ParseQuestion(line, m_question, m_pictureNames);
+    } catch (const AppError&) {
+        return ProtocolError();
     }
+    return {{}, StationScreen::Question, false};
+}
+
+StationStep StationDialogue::HandleResult(const std::string& line) {
     try {
         m_result = ParseResultMessage(line);
     } catch (const AppError&) {
@@ -98,8 +232,13 @@ StationStep StationDialogue::HandleTestMessage(const std::string& line) {
     }
     ++m_testIndex;
     m_question.Kind = QuestionKind::NoQuestion;
+    m_questionOpen = false;
+    m_questionOnScreen = false;
     m_resultShown = true;
-    m_protocolState = 2;
+    m_protocolState = CountAwaited;
+    // After the last result the server closes, and nothing is left to resume.
+    if (m_testIndex > m_themeCount)
+        m_token.clear();
     return {{}, StationScreen::Result, false};
 }
 
@@ -108,7 +247,12 @@ StationStep StationDialogue::Overflowed() {
 }
 
 StationStep StationDialogue::ProtocolError() {
+    // The close that follows is this station's own, no server's refusal of the hello.
+    m_protocolState = GreetingAwaited;
+    m_token.clear();
+    m_suspended = false;
     m_questionOpen = false;
+    m_questionOnScreen = false;
     m_time.Stop();
     m_question.Kind = QuestionKind::NoQuestion;
     return {{}, StationScreen::ProtocolError, true};
@@ -126,11 +270,12 @@ StationStep StationDialogue::NameEntered(const std::string& typed) {
 
 void StationDialogue::QuestionShown() {
     m_questionOpen = true;
+    m_questionOnScreen = true;
     m_time.StartQuestion();
 }
 
 bool StationDialogue::CloseQuestion() {
-    if (!m_questionOpen)
+    if (!m_questionOpen || m_suspended)
         return false;
     m_questionOpen = false;
     m_time.Stop();
@@ -140,6 +285,7 @@ bool StationDialogue::CloseQuestion() {
 StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
     if (!m_connected || !InTest())
         return {}; // the connection was lost meanwhile
+    m_questionOnScreen = false;
     std::string text;
     if (m_time.TimeUp())
         m_questionNo = m_questionTotal; // the server's next message is the result
@@ -149,6 +295,8 @@ StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
 }
 
 StationStep StationDialogue::ResultAcknowledged() {
+    if (m_suspended)
+        return {};
     m_resultShown = false;
     if (m_testIndex > m_themeCount)
         return {{}, StationScreen::End, false};

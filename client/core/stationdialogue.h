@@ -25,6 +25,10 @@ enum class StationScreen {
     End,            // every test taken
     ProtocolError,  // the server broke the protocol: the connection is to be closed
     ConnectionLost, // the connection ended during a test: tell the examinee, offer a new start
+    Reconnect,      // the server closed on the resume hello: connect again at once, without it
+    Reconnecting,   // the connection ended during a resumable test: keep the screen, block the
+                    // input, connect again after a pause
+    Resumed,        // the server went on at the place on screen: unblock the input, the time goes on
 };
 
 /// What one step of the dialogue asks of the window: write Send (whole lines, CR LF included), show
@@ -45,7 +49,8 @@ class StationDialogue {
     void Start();
     /// The connection is up: the greeting is awaited.
     void Connected();
-    /// The connection ended, or could not be made.
+    /// The connection ended, or could not be made. With a token held during a test, the testing is
+    /// suspended until a new connection resumes it.
     StationStep ConnectionLost();
 
     /// Handles one received line (without its line end). Empty lines are ignored.
@@ -70,6 +75,10 @@ class StationDialogue {
     bool InTest() const { return m_question.Kind != QuestionKind::NoQuestion; }
     /// The result screen waits for its "OK".
     bool ResultShown() const { return m_resultShown; }
+    /// The connection was lost during a test and the server is to resume it.
+    bool Suspended() const { return m_suspended; }
+    /// The server can resume this examinee's testing: a reply it owes may be waited for only so long.
+    bool Resumable() const { return !m_token.empty(); }
     const TQuestion& Question() const { return m_question; }
     const std::vector<std::string>& PictureNames() const { return m_pictureNames; }
     const TimeLimits& Time() const { return m_time; }
@@ -84,10 +93,39 @@ class StationDialogue {
   private:
     StationStep HandleCountReply(const std::string& line);
     StationStep HandleTestMessage(const std::string& line);
+    StationStep HandleHelloReply(const std::string& line);
+    StationStep HandleResumeReply(const std::string& line);
+    StationStep HandleResumedMessage(const std::string& line);
+    StationStep ReadQuestion(const std::string& line);
+    StationStep HandleResult(const std::string& line);
+    StationStep DropTesting();
+    bool TestUnderWay() const;
     StationStep ProtocolError();
 
-    uint8_t m_protocolState = 0;
+    enum ProtocolState : uint8_t {
+        GreetingAwaited,
+        ThemesAwaited,
+        CountAwaited,
+        TestMessageAwaited, // a question or the result
+        HelloReplyAwaited,
+        ResumeReplyAwaited,
+        ResumedMessageAwaited, // the message that follows Resumed
+    };
+
+    ProtocolState m_protocolState = GreetingAwaited;
+    // Where the dialogue stood when the connection was lost.
+    ProtocolState m_suspendedState = GreetingAwaited;
     bool m_connected = false;
+    // Cleared for the rest of the run once a server closed on the hello.
+    bool m_offerResume = true;
+    // The server answered the hello on this connection.
+    bool m_extension = false;
+    std::string m_token;
+    bool m_suspended = false;
+    // The server's place from its Resumed line, for the message that follows it.
+    int32_t m_resumedStage = 0;
+    int32_t m_resumedTest = 0;
+    int32_t m_resumedQuestion = 0;
     Themes m_themes;
     int32_t m_themeCount = 0;
     int32_t m_testIndex = 1;
@@ -98,6 +136,8 @@ class StationDialogue {
     TQuestion m_question;
     std::vector<std::string> m_pictureNames;
     bool m_questionOpen = false;
+    // The question read last is on screen and its answer has not gone out.
+    bool m_questionOnScreen = false;
     bool m_resultShown = false;
     TResult m_result;
 };

@@ -29,6 +29,10 @@ void TimeLimits::Stop() {
     m_running = false;
 }
 
+void TimeLimits::Continue() {
+    m_running = Limited();
+}
+
 TimeExpiry TimeLimits::Tick() {
     if (!m_running)
         return TimeExpiry::None;

@@ -26,6 +26,8 @@ class TimeLimits {
     void StartQuestion();
     /// The answer is being sent: the count pauses until the next question is shown.
     void Stop();
+    /// The question shown before a pause is shown again: the count goes on from where it stood.
+    void Continue();
     /// One second has passed.
     TimeExpiry Tick();
 

@@ -25,6 +25,11 @@ const char* const NetworkTitle = "Тестирующая система [кли�
 const char* const LocalTitle = "Тестирующая система [клиент - локальная версия]";
 const char* const ConnectionLost = "К сожалению соединение с сервером утеряно!";
 const char* const NoConnection = "Нет соединения";
+const char* const Reconnecting = "Связь с сервером потеряна. Восстанавливаем соединение…";
+
+constexpr int FirstRetryMs = 500;
+constexpr int LastRetryMs = 5000;
+constexpr int SilenceLimitMs = 10000;
 
 // The client area of the window as designed, above the status bar; NextTest keeps its distance
 // to the right and bottom edges of it.
@@ -213,6 +218,17 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     TestTime->setInterval(1000);
     connect(TestTime, &QTimer::timeout, this, &TMainWindow::TestTimeTimer);
 
+    m_outageClock = new QTimer(this);
+    m_outageClock->setInterval(1000);
+    connect(m_outageClock, &QTimer::timeout, this, &TMainWindow::ShowOutage);
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &TMainWindow::OpenConnection);
+    m_silence = new QTimer(this);
+    m_silence->setSingleShot(true);
+    m_silence->setInterval(SilenceLimitMs);
+    connect(m_silence, &QTimer::timeout, ClientSocket, &DialogueSocket::Abort);
+
     m_settings = ReadClientSettings(settingsPath, m_settingsError);
     FormCreate();
 }
@@ -236,6 +252,10 @@ void TMainWindow::SetTimings(int tickMs, int expiryPauseMs, int pictureTimeoutMs
     TestTime->setInterval(tickMs);
     m_expiryPauseMs = expiryPauseMs;
     m_fetch->SetTimeout(pictureTimeoutMs);
+}
+
+void TMainWindow::SetSilenceLimit(int ms) {
+    m_silence->setInterval(ms);
 }
 
 QString TMainWindow::StatusText() const {
@@ -269,8 +289,13 @@ void TMainWindow::FormShow() {
 
 void TMainWindow::Apply(const StationStep& step) {
     ShowScreen(step.Screen);
-    if (!step.Send.empty())
+    if (!m_dialogue.Suspended())
+        EndOutage();
+    if (!step.Send.empty()) {
         ClientSocket->Send(step.Send);
+        if (m_dialogue.Resumable())
+            m_silence->start();
+    }
     if (step.Close)
         ClientSocket->Abort();
 }
@@ -338,6 +363,23 @@ void TMainWindow::ShowScreen(StationScreen screen) {
         TimeGroupBox->hide();
         Connect2Server->show();
         break;
+    case StationScreen::Reconnect:
+        m_retry->start(0);
+        break;
+    case StationScreen::Reconnecting:
+        BeginOutage();
+        ShowOutage();
+        RetryLater();
+        break;
+    case StationScreen::Resumed:
+        // The status the screen had before the loss.
+        if (m_dialogue.ResultShown()) {
+            SetStatus(Tr("Результаты тестирования"));
+            break;
+        }
+        SetStatus(Tr("Вопрос ") + QString::number(m_dialogue.QuestionNo()));
+        StartQuestionTime();
+        break;
     }
 }
 
@@ -356,26 +398,68 @@ void TMainWindow::Connect2ServerClick() {
     ClientSocket->Abort();
     Connect2Server->hide();
     m_dialogue.Start();
+    OpenConnection();
+}
+
+void TMainWindow::OpenConnection() {
     ClientSocket->Open(Cp1251ToQString(m_settings.ServerHost), static_cast<quint16>(m_settings.ServerPort));
 }
 
 void TMainWindow::ClientSocketConnecting() {
-    SetStatus(Tr("Пытаемся соединиться с сервером..."));
+    // During an outage its own status, with the time since the loss, stays.
+    if (!m_outage.isValid())
+        SetStatus(Tr("Пытаемся соединиться с сервером..."));
 }
 
 void TMainWindow::ClientSocketConnect() {
-    SetStatus(Tr("Соединение установлено"));
+    if (!m_outage.isValid())
+        SetStatus(Tr("Соединение установлено"));
     m_dialogue.Connected();
 }
 
 void TMainWindow::ClientSocketRead(const std::string& line) {
+    m_silence->stop();
     Apply(m_dialogue.processmessage(line));
 }
 
 void TMainWindow::ClientSocketDisconnect() {
+    m_silence->stop();
     StopInteraction();
     Apply(m_dialogue.ConnectionLost());
-    SetStatus(Tr(NoConnection));
+    if (!m_dialogue.Suspended())
+        SetStatus(Tr(NoConnection));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outage
+
+void TMainWindow::BeginOutage() {
+    if (m_outage.isValid())
+        return;
+    m_outage.start();
+    m_retryDelayMs = FirstRetryMs;
+    // The question and the answer built so far stay in sight; only the input stops.
+    centralWidget()->setEnabled(false);
+    m_outageClock->start();
+}
+
+void TMainWindow::ShowOutage() {
+    const auto seconds = static_cast<int32_t>(m_outage.elapsed() / 1000);
+    SetStatus(Tr(Reconnecting) + QLatin1Char(' ') + QString::fromStdString(FormatTimeLeft(seconds)));
+}
+
+void TMainWindow::RetryLater() {
+    m_retry->start(m_retryDelayMs);
+    m_retryDelayMs = std::min(m_retryDelayMs * 2, LastRetryMs);
+}
+
+void TMainWindow::EndOutage() {
+    if (!m_outage.isValid())
+        return;
+    m_outage.invalidate();
+    m_outageClock->stop();
+    m_retry->stop();
+    centralWidget()->setEnabled(true);
 }
 
 void TMainWindow::ClientSocketError(const QString& text) {

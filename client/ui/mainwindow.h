@@ -5,6 +5,7 @@
 #include "messageseam.h"
 #include "stationdialogue.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QMainWindow>
@@ -42,6 +43,8 @@ class TMainWindow : public QMainWindow {
     /// Overrides the tick of the time display, the pause before a per-question expiry sends and the
     /// time a picture may take (1000, 1000 and 10000 ms).
     void SetTimings(int tickMs, int expiryPauseMs, int pictureTimeoutMs);
+    /// Overrides how long a resumable server may owe a reply before it is taken for lost (10000 ms).
+    void SetSilenceLimit(int ms);
 
     const TSettings& Settings() const { return m_settings; }
     const QFont& TextFont() const { return m_textFont; }
@@ -117,6 +120,13 @@ class TMainWindow : public QMainWindow {
     void ShowResults();
     void PlaceNextTest();
     void OfferNewStart();
+    void OpenConnection();
+
+    // Outage: the connection lost during a resumable test
+    void BeginOutage();
+    void ShowOutage();
+    void EndOutage();
+    void RetryLater();
 
     // Question presentation
     void FetchPictures();
@@ -146,6 +156,12 @@ class TMainWindow : public QMainWindow {
     StationDialogue m_dialogue;
     QuestionPictures m_pictures;
     bool m_inputBlocked = false;
+    QElapsedTimer m_outage;
+    QTimer* m_outageClock;
+    QTimer* m_retry;
+    int m_retryDelayMs = 0;
+    // A resumable server that owes a reply for this long is taken for lost.
+    QTimer* m_silence;
 };
 
 } // namespace client

@@ -21,9 +21,9 @@ void FakeServer::AcceptDialogue() {
         m_client = socket;
         ++Connections;
         m_framer = LineFramer(64 * 1024);
+        m_lostStage = m_stage;
         m_stage = 1;
-        m_test = 0;
-        m_question = 0;
+        m_extension = false;
         connect(socket, &QTcpSocket::readyRead, this, &FakeServer::ReadDialogue);
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             if (m_client == socket)
@@ -44,7 +44,43 @@ void FakeServer::ReadDialogue() {
         Handle(line);
 }
 
+bool FakeServer::HandleResume(const std::string& line) {
+    const std::string hello = "Resume hello|1";
+    const std::string resume = "Resume|";
+    if (line == hello && !m_extension) {
+        ResumeReceived.push_back(line);
+        if (!SpeaksResume) {
+            Close();
+            return true;
+        }
+        m_extension = true;
+        Reply(hello);
+        return true;
+    }
+    if (!m_extension || !line.starts_with(resume))
+        return false;
+    ResumeReceived.push_back(line);
+    const bool resumable = (m_lostStage == 2 || m_lostStage == 4) && m_test < Tests.size();
+    if (Token.empty() || line.substr(resume.size()) != Token || !resumable) {
+        Reply("Resume refused");
+        return true;
+    }
+    m_stage = m_lostStage;
+    // After a result m_test already names the next test; the place names the one that ended.
+    const std::size_t test = m_stage == 4 ? m_test + 1 : m_test;
+    Reply("Resumed|" + std::to_string(m_stage) + "|" + std::to_string(test) + "|" +
+          std::to_string(m_question));
+    Reply(m_lastMessage);
+    return true;
+}
+
 void FakeServer::Handle(const std::string& line) {
+    if (Silent) {
+        Received.push_back(line);
+        return;
+    }
+    if (m_stage == 1 && HandleResume(line))
+        return;
     Received.push_back(line);
     switch (m_stage) {
     case 1:
@@ -52,6 +88,8 @@ void FakeServer::Handle(const std::string& line) {
             return Close();
         Reply(ThemesReply);
         m_stage = 2;
+        m_test = 0;
+        m_question = 0;
         break;
     case 2:
         if (line != "Get number of questions" || m_test >= Tests.size())
@@ -62,6 +100,8 @@ void FakeServer::Handle(const std::string& line) {
     case 3:
         m_question = 0;
         m_stage = 4;
+        if (m_extension && !Token.empty())
+            Reply("Resume token|" + Token);
         NextQuestionOrResult(true);
         break;
     default:
@@ -73,9 +113,11 @@ void FakeServer::Handle(const std::string& line) {
 void FakeServer::NextQuestionOrResult(bool goesOn) {
     const Test& test = Tests[m_test];
     if (goesOn && m_question < test.Questions.size()) {
-        Reply(test.Questions[m_question++]);
+        m_lastMessage = test.Questions[m_question++];
+        Reply(m_lastMessage);
         return;
     }
+    m_lastMessage = test.Result;
     Reply(test.Result);
     ++m_test;
     if (m_test < Tests.size())

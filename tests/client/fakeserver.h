@@ -13,7 +13,8 @@
 /// A scripted server for the station's tests on 127.0.0.1, ports chosen by the system. The dialogue
 /// port keeps the server's stages: the greeting, the themes, then per test the count reply, the
 /// questions and the result; a line without "@" ends a test early. The picture port answers a known
-/// path with its bytes and a close, and leaves an unknown one unanswered.
+/// path with its bytes and a close, and leaves an unknown one unanswered. The resume extension is
+/// spoken when asked for, unless SpeaksResume is cleared: then the hello is answered with a close.
 class FakeServer : public QObject {
     Q_OBJECT
   public:
@@ -40,8 +41,12 @@ class FakeServer : public QObject {
     std::string ThemesReply = "Theme";
     std::vector<Test> Tests;
     std::map<std::string, QByteArray> Pictures; // by path as requested
+    bool SpeaksResume = true;
+    std::string Token;   // sent after the name line when not empty
+    bool Silent = false; // lines are taken and left unanswered
 
-    std::vector<std::string> Received; // dialogue lines from the station
+    std::vector<std::string> Received;       // lines of the plain dialogue from the station
+    std::vector<std::string> ResumeReceived; // lines of the extension from the station
     std::vector<std::string> PictureRequests;
     int Connections = 0;
 
@@ -49,6 +54,7 @@ class FakeServer : public QObject {
     void AcceptDialogue();
     void ReadDialogue();
     void Handle(const std::string& line);
+    bool HandleResume(const std::string& line);
     void NextQuestionOrResult(bool goesOn);
     void Reply(const std::string& line);
     void Close();
@@ -59,6 +65,10 @@ class FakeServer : public QObject {
     QTcpSocket* m_client = nullptr;
     LineFramer m_framer{64 * 1024};
     int m_stage = 0;
+    // The stage the last connection ended in, for a Resume on the next one.
+    int m_lostStage = 0;
+    bool m_extension = false;
+    std::string m_lastMessage;
     std::size_t m_test = 0;
     std::size_t m_question = 0;
 };

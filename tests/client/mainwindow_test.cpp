@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 #include <functional>
 
@@ -438,6 +439,107 @@ TEST_F(Station, LostConnectionDuringAQuestionOffersANewStart) {
     EXPECT_FALSE(window->ChoovakName->isVisible());
     EXPECT_TRUE(seam->Informed.isEmpty());
     EXPECT_EQ(server.Connections, 2);
+}
+
+TEST_F(Station, NetworkCutMidQuestionIsResumedWithTheBuiltAnswerAndTheTimeLeft) {
+    const std::string token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    window->SetTimings(200, 1000, 10000);
+    server.Token = token;
+    server.Tests = {{"2|1|1|0", {"1|Continue|0|T\\|1", "1|q|0|\\|0|2|a|0|b|0"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    Type(window->Pool->ContinueEdit, U("ответ"));
+    ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() == QStringLiteral("00:00:58"); }));
+
+    server.DropClient();
+    const QString outage = U("Связь с сервером потеряна. Восстанавливаем соединение…");
+    ASSERT_TRUE(Wait([&] { return window->StatusText().startsWith(outage); }));
+    EXPECT_EQ(window->StatusText(), outage + QStringLiteral(" 00:00:00"));
+    const QString cut = window->TimeLeftLabel->text();
+    EXPECT_TRUE(window->Pool->ContinueEdit->isVisible());
+    EXPECT_FALSE(window->Pool->ContinueEdit->isEnabled()) << "the input waits for the connection";
+    EXPECT_FALSE(window->Button2->isEnabled());
+    EXPECT_TRUE(window->TimeGroupBox->isVisible());
+
+    // The station connects again by itself, half a second on; meanwhile the time stands.
+    ASSERT_TRUE(Wait([&] { return window->Button2->isEnabled(); }));
+    EXPECT_EQ(server.Connections, 2);
+    EXPECT_EQ(server.ResumeReceived,
+              (std::vector<std::string>{"Resume hello|1", "Resume hello|1", "Resume|" + token}));
+    EXPECT_FALSE(statuses.contains(U("Нет соединения")));
+    EXPECT_FALSE(seam->Informed.contains(U("К сожалению соединение с сервером утеряно!")));
+    const auto seconds = [](const QString& shown) { return QTime::fromString(shown, "hh:mm:ss").second(); };
+    EXPECT_LE(seconds(cut) - seconds(window->TimeLeftLabel->text()), 1) << "the outage is not counted";
+    EXPECT_EQ(window->Pool->ContinueEdit->text(), U("ответ"));
+    EXPECT_EQ(window->StatusText(), U("Вопрос 1"));
+
+    // The kept answer is what goes, and the test goes on.
+    ASSERT_TRUE(Answer(W("@ответ")));
+    ASSERT_TRUE(WaitQuestion(2));
+    ClickCheck(window->Pool->ChoiceRows[1].Check);
+    ASSERT_TRUE(Answer("@10"));
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+}
+
+TEST_F(Station, ServerSilentAfterAnAnswerIsTakenForLost) {
+    window->SetSilenceLimit(300);
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.Tests = {{"2|0|0|0", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    server.Silent = true;
+    ASSERT_TRUE(Answer("@"));
+    const QString outage = U("Связь с сервером потеряна. Восстанавливаем соединение…");
+    ASSERT_TRUE(Wait([&] { return window->StatusText().startsWith(outage); }));
+    server.Silent = false;
+    // The answer never reached the dialogue: the server asks question 1 again.
+    ASSERT_TRUE(WaitQuestion(1));
+    EXPECT_EQ(server.Connections, 2);
+    EXPECT_TRUE(window->QuestionText->text().startsWith(QStringLiteral("q1")));
+    ASSERT_TRUE(Answer("@"));
+    ASSERT_TRUE(WaitQuestion(2));
+}
+
+TEST_F(Station, PlainServerThatFallsSilentIsWaitedFor) {
+    window->SetSilenceLimit(300);
+    server.Tests = {{"2|0|0|0", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    server.Silent = true;
+    ASSERT_TRUE(Answer("@"));
+    QTest::qWait(600);
+    EXPECT_TRUE(server.ClientConnected());
+    EXPECT_EQ(server.Connections, 1);
+}
+
+TEST_F(Station, ServerThatClosesOnTheHelloGetsThePlainDialogue) {
+    server.SpeaksResume = false;
+    server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(server.Connections, 2);
+    EXPECT_EQ(server.ResumeReceived, std::vector<std::string>{"Resume hello|1"});
+    EXPECT_EQ(server.Received[0], "Get theme");
+    EXPECT_EQ(seam->Informed, QStringList{QStringLiteral("File not found")});
+    ASSERT_TRUE(Answer("@"));
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+
+    // The next examinee's testing starts without the hello.
+    Click(window->Button3);
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(server.Connections, 3);
+    EXPECT_EQ(server.ResumeReceived.size(), 1u);
+}
+
+TEST_F(Station, ResumeRefusedEndsTheTestingAsALoss) {
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.Tests = {{"2|0|0|0", {"1|q|0|\\|1", "1|q|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    server.Token = "00000000000000000000000000000000";
+    server.DropClient();
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    EXPECT_EQ(seam->Informed.last(), U("К сожалению соединение с сервером утеряно!"));
+    EXPECT_EQ(window->StatusText(), U("Нет соединения"));
+    EXPECT_FALSE(window->GroupBox1->isVisible());
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_EQ(server.ResumeReceived.back(), "Resume|3F2A9C0E5B7D41A8906C2E4F1D3B5A70");
 }
 
 TEST_F(Station, ConnectionLostWhilePicturesLoadLeavesTheNextOneWorking) {

@@ -8,6 +8,8 @@ using namespace client;
 namespace {
 
 const char* const Greeting = "Testing System by Otter for KELVARIN";
+const char* const Hello = "Resume hello|1";
+const char* const Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
 
 class StationDialogueTest : public ::testing::Test {
   protected:
@@ -15,9 +17,29 @@ class StationDialogueTest : public ::testing::Test {
     StationStep ToFirstCount(const std::string& themes, const std::string& count) {
         dialogue.Start();
         dialogue.Connected();
-        EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Get theme\r\n");
+        EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+        EXPECT_EQ(dialogue.processmessage(Hello).Send, "Get theme\r\n");
         EXPECT_EQ(dialogue.processmessage(themes).Send, "Get number of questions\r\n");
         return dialogue.processmessage(count);
+    }
+
+    // Takes a resuming server to the first question of a testing with a token.
+    void ToFirstQuestion(const std::string& themes, const std::string& count, const std::string& question) {
+        ToFirstCount(themes, count);
+        dialogue.NameEntered("N");
+        const StationStep token = dialogue.processmessage(std::string("Resume token|") + Token);
+        EXPECT_TRUE(token.Send.empty());
+        EXPECT_EQ(token.Screen, StationScreen::Unchanged);
+        EXPECT_EQ(dialogue.processmessage(question).Screen, StationScreen::Question);
+        EXPECT_EQ(dialogue.QuestionNo(), 1);
+        dialogue.QuestionShown();
+    }
+
+    // A new connection after a loss, up to the server's reply to Resume.
+    void Reconnect() {
+        dialogue.Connected();
+        EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+        EXPECT_EQ(dialogue.processmessage(Hello).Send, std::string("Resume|") + Token + "\r\n");
     }
 
     // Shows the question of a line and answers it as the answer controls would read.
@@ -90,7 +112,8 @@ TEST_F(StationDialogueTest, EmptyLinesAndBlankNamesChangeNothing) {
     const StationStep empty = dialogue.processmessage("");
     EXPECT_TRUE(empty.Send.empty());
     EXPECT_EQ(empty.Screen, StationScreen::Unchanged);
-    EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Get theme\r\n");
+    EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+    EXPECT_EQ(dialogue.processmessage(Hello).Send, "Get theme\r\n");
     EXPECT_EQ(dialogue.processmessage("A").Send, "Get number of questions\r\n");
     ASSERT_EQ(dialogue.processmessage("1|0|0|0").Screen, StationScreen::NameEntry);
 
@@ -103,27 +126,30 @@ TEST_F(StationDialogueTest, EmptyLinesAndBlankNamesChangeNothing) {
 
 TEST_F(StationDialogueTest, ProtocolErrorsCloseTheConnection) {
     struct Case {
-        std::vector<std::string> before; // lines after the greeting
+        std::vector<std::string> before; // lines from the connection on; "N" is the name entered
         std::string bad;
     };
+    const std::string g = Greeting;
+    const std::string h = Hello;
     const Case cases[] = {
         {{}, "Testing System by Otter for KELVARIN "},
         {{}, "testing system by otter for kelvarin"},
-        {{"A"}, "x|0|0|0"},
-        {{"A"}, "1|0|0"},
-        {{"A", "1|0|0|0", "N"}, "1|q|0|\\|0|12"},
-        {{"A", "1|0|0|0", "N"}, "one|q|0|\\|1"},
-        {{"A", "0|0|0|0", "N"}, "7|9"},
+        {{g}, "Resume hello|2"},
+        {{g}, "Alg"},
+        {{g, h, "A"}, "x|0|0|0"},
+        {{g, h, "A"}, "1|0|0"},
+        {{g, h, "A", "1|0|0|0", "N"}, "1|q|0|\\|0|12"},
+        {{g, h, "A", "1|0|0|0", "N"}, "one|q|0|\\|1"},
+        {{g, h, "A", "0|0|0|0", "N"}, "7|9"},
+        {{g, h, "A", "1|0|0|0", "N"}, "Resume token|3F2A9C0E5B7D41A8906C2E4F1D3B5A7"},
+        {{g, h, "A", "1|0|0|0", "N"}, "Resume token|3F2A9C0E5B7D41A8906C2E4F1D3B5A7X"},
     };
     for (const Case& c : cases) {
         StationDialogue d;
         d.Start();
         d.Connected();
-        if (!c.before.empty()) {
-            d.processmessage(Greeting);
-            for (const std::string& line : c.before)
-                line == "N" ? d.NameEntered(line) : d.processmessage(line);
-        }
+        for (const std::string& line : c.before)
+            line == "N" ? d.NameEntered(line) : d.processmessage(line);
         const StationStep step = d.processmessage(c.bad);
         EXPECT_EQ(step.Screen, StationScreen::ProtocolError) << c.bad;
         EXPECT_TRUE(step.Close) << c.bad;
@@ -212,6 +238,179 @@ TEST_F(StationDialogueTest, LostConnection) {
     // A new start begins with the first test and asks for the name again.
     EXPECT_EQ(ToFirstCount("A|B", "1|0|0|0").Screen, StationScreen::NameEntry);
     EXPECT_EQ(dialogue.TestIndex(), 1);
+}
+
+TEST_F(StationDialogueTest, ServerThatClosesOnTheHelloGetsThePlainDialogueFromThenOn) {
+    dialogue.Start();
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+    const StationStep closed = dialogue.ConnectionLost();
+    EXPECT_EQ(closed.Screen, StationScreen::Reconnect);
+    EXPECT_TRUE(closed.Send.empty());
+
+    dialogue.Connected();
+    EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Get theme\r\n");
+    EXPECT_EQ(dialogue.processmessage("A|B").Send, "Get number of questions\r\n");
+    dialogue.processmessage("1|0|0|0");
+    dialogue.NameEntered("N");
+    EXPECT_EQ(dialogue.processmessage("1|q|0|\\|1").Screen, StationScreen::Question);
+    dialogue.QuestionShown();
+    EXPECT_FALSE(dialogue.Resumable());
+    // Without a token a loss ends the testing as it always did.
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::ConnectionLost);
+    EXPECT_FALSE(dialogue.Suspended());
+
+    // The next examinee at this station starts without the hello too.
+    dialogue.Start();
+    dialogue.Connected();
+    EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Get theme\r\n");
+}
+
+TEST_F(StationDialogueTest, TokenHeldWhileTheTestingLastsAndDroppedWithTheLastResult) {
+    ToFirstQuestion("A", "1|0|0|0", "1|q|0|\\|1");
+    EXPECT_TRUE(dialogue.Resumable());
+    ASSERT_TRUE(dialogue.CloseQuestion());
+    dialogue.SendAnswer("x");
+    EXPECT_EQ(dialogue.processmessage("1|1|1|1|1|1").Screen, StationScreen::Result);
+    EXPECT_FALSE(dialogue.Resumable());
+    // The server's close after the last result is no loss.
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Unchanged);
+    EXPECT_EQ(dialogue.ResultAcknowledged().Screen, StationScreen::End);
+}
+
+TEST_F(StationDialogueTest, ResumeAtTheQuestionShownKeepsItAndItsTime) {
+    ToFirstQuestion("A", "3|1|1|0", "1|q|0|\\|1");
+    ASSERT_TRUE(dialogue.CloseQuestion());
+    dialogue.SendAnswer("a");
+    ASSERT_EQ(dialogue.processmessage("1|q2|0|\\|1").Screen, StationScreen::Question);
+    dialogue.QuestionShown();
+    for (int i = 0; i < 5; ++i)
+        dialogue.TimeTick();
+    ASSERT_EQ(dialogue.Time().SecondsLeft(), 55);
+
+    const StationStep lost = dialogue.ConnectionLost();
+    EXPECT_EQ(lost.Screen, StationScreen::Reconnecting);
+    EXPECT_TRUE(dialogue.Suspended());
+    EXPECT_TRUE(dialogue.InTest());
+    EXPECT_FALSE(dialogue.Time().Running()) << "the outage is not counted";
+    EXPECT_FALSE(dialogue.CloseQuestion()) << "no answer goes while the connection is lost";
+    // Attempts that fail keep the testing suspended.
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+
+    Reconnect();
+    const StationStep resumed = dialogue.processmessage("Resumed|4|1|2");
+    EXPECT_TRUE(resumed.Send.empty());
+    EXPECT_EQ(resumed.Screen, StationScreen::Unchanged);
+    const StationStep again = dialogue.processmessage("1|q2|0|\\|1");
+    EXPECT_EQ(again.Screen, StationScreen::Resumed);
+    EXPECT_FALSE(dialogue.Suspended());
+    EXPECT_EQ(dialogue.QuestionNo(), 2);
+    EXPECT_TRUE(dialogue.Time().Running());
+    EXPECT_EQ(dialogue.Time().SecondsLeft(), 55);
+    dialogue.TimeTick();
+    EXPECT_EQ(dialogue.Time().SecondsLeft(), 54);
+    ASSERT_TRUE(dialogue.CloseQuestion());
+    EXPECT_EQ(dialogue.SendAnswer("b").Send, "@b\r\n");
+    EXPECT_EQ(dialogue.processmessage("1|q3|0|\\|1").Screen, StationScreen::Question);
+    EXPECT_EQ(dialogue.QuestionNo(), 3);
+}
+
+TEST_F(StationDialogueTest, ResumeWhereTheServerIsAheadTakesItsMessage) {
+    struct Case {
+        std::string resumed;
+        std::string message;
+        StationScreen screen;
+        int32_t questionNo;
+    };
+    const Case cases[] = {
+        // The answer arrived and its reply was lost: the next question.
+        {"Resumed|4|1|2", "1|q2|0|\\|1", StationScreen::Question, 2},
+        // The answer was lost: the question comes anew, its built answer gone with the sending.
+        {"Resumed|4|1|1", "1|q1|0|\\|1", StationScreen::Question, 1},
+    };
+    for (const Case& c : cases) {
+        ToFirstQuestion("A|B", "3|1|1|0", "1|q1|0|\\|1");
+        dialogue.TimeTick();
+        ASSERT_TRUE(dialogue.CloseQuestion());
+        dialogue.SendAnswer("a");
+        ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting) << c.resumed;
+        Reconnect();
+        dialogue.processmessage(c.resumed);
+        EXPECT_EQ(dialogue.processmessage(c.message).Screen, c.screen) << c.resumed;
+        EXPECT_EQ(dialogue.QuestionNo(), c.questionNo) << c.resumed;
+        dialogue.QuestionShown();
+        EXPECT_EQ(dialogue.Time().SecondsLeft(), 59) << "the test's time is not given back: " << c.resumed;
+        EXPECT_FALSE(dialogue.Suspended()) << c.resumed;
+    }
+}
+
+TEST_F(StationDialogueTest, ResumeOfAResult) {
+    // The result of the test's last answer was lost: the server sends it again.
+    ToFirstQuestion("A|B", "1|0|0|0", "1|q|0|\\|1");
+    ASSERT_TRUE(dialogue.CloseQuestion());
+    dialogue.SendAnswer("a");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    Reconnect();
+    dialogue.processmessage("Resumed|2|1|1");
+    EXPECT_EQ(dialogue.processmessage("3|4|1|2|5|1").Screen, StationScreen::Result);
+    EXPECT_EQ(dialogue.Result().Points, 3);
+    EXPECT_EQ(dialogue.TestIndex(), 2);
+
+    // Lost on that result with a test left: the result stays and its "OK" goes on with the next test.
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    EXPECT_TRUE(dialogue.ResultAcknowledged().Send.empty()) << "nothing goes while the connection is lost";
+    Reconnect();
+    dialogue.processmessage("Resumed|2|1|1");
+    EXPECT_EQ(dialogue.processmessage("3|4|1|2|5|1").Screen, StationScreen::Resumed);
+    EXPECT_TRUE(dialogue.ResultShown());
+    EXPECT_EQ(dialogue.ResultAcknowledged().Send, "Get number of questions\r\n");
+    EXPECT_EQ(dialogue.processmessage("1|0|0|0").Send, "N\r\n");
+
+    // The last test ended while the connection was lost: its result, then the server's close.
+    EXPECT_EQ(dialogue.processmessage("1|q|0|\\|1").Screen, StationScreen::Question);
+    dialogue.QuestionShown();
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    Reconnect();
+    dialogue.processmessage("Resumed|5|2|1");
+    EXPECT_EQ(dialogue.processmessage("0|4|0|1|5|1").Screen, StationScreen::Result);
+    EXPECT_EQ(dialogue.NextTestText(), ToCp1251("Все тесты пройдены"));
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Unchanged);
+    EXPECT_EQ(dialogue.ResultAcknowledged().Screen, StationScreen::End);
+}
+
+TEST_F(StationDialogueTest, RefusedOrForgottenResumeEndsTheTestingAsALoss) {
+    // Refused: the examinee is told, and the station closes the connection.
+    ToFirstQuestion("A", "2|0|0|0", "1|q|0|\\|1");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    Reconnect();
+    const StationStep refused = dialogue.processmessage("Resume refused");
+    EXPECT_EQ(refused.Screen, StationScreen::ConnectionLost);
+    EXPECT_TRUE(refused.Close);
+    EXPECT_FALSE(dialogue.InTest());
+    EXPECT_FALSE(dialogue.Suspended());
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Start);
+
+    // The server closes on the hello now: it no longer resumes.
+    ToFirstQuestion("A", "2|0|0|0", "1|q|0|\\|1");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::ConnectionLost);
+    EXPECT_FALSE(dialogue.Suspended());
+    EXPECT_FALSE(dialogue.InTest());
+}
+
+TEST_F(StationDialogueTest, MalformedResumedIsAProtocolError) {
+    for (const char* line :
+         {"Resumed|3|1|1", "Resumed|4|2|1", "Resumed|4|1|x", "Resumed|4|1", "Resumes|4|1|1"}) {
+        ToFirstQuestion("A", "2|0|0|0", "1|q|0|\\|1");
+        ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+        Reconnect();
+        const StationStep step = dialogue.processmessage(line);
+        EXPECT_EQ(step.Screen, StationScreen::ProtocolError) << line;
+        EXPECT_TRUE(step.Close) << line;
+        EXPECT_FALSE(dialogue.Suspended()) << line;
+    }
 }
 
 } // namespace
