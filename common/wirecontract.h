@@ -22,6 +22,8 @@ inline constexpr const char* Token = "Resume token"; // Token|TOKEN
 inline constexpr const char* Resume = "Resume";      // Resume|TOKEN
 inline constexpr const char* Resumed = "Resumed";    // Resumed|STAGE|TEST|QUESTION
 inline constexpr const char* Refused = "Resume refused";
+/// The examinee ends the testing on purpose: the server drops the examinee instead of keeping them.
+inline constexpr const char* Leave = "Resume leave";
 inline constexpr int32_t StageCountAwaited = 2;
 inline constexpr int32_t StageAnswerAwaited = 4;
 inline constexpr int32_t StageFinished = 5;

@@ -294,6 +294,13 @@ StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
     return Sending(text + answerBody, StationScreen::AnswerSent);
 }
 
+StationStep StationDialogue::Leave() {
+    if (!m_connected || m_token.empty())
+        return {};
+    m_token.clear();
+    return Sending(WireResume::Leave, StationScreen::Unchanged);
+}
+
 StationStep StationDialogue::ResultAcknowledged() {
     if (m_suspended)
         return {};

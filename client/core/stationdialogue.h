@@ -68,6 +68,8 @@ class StationDialogue {
     StationStep SendAnswer(const std::string& answerBody);
     /// "OK" on the result screen.
     StationStep ResultAcknowledged();
+    /// The examinee leaves the testing on purpose: a server that could resume it is told to drop it.
+    StationStep Leave();
     /// A tick of the window's timer while a question is shown.
     TimeExpiry TimeTick();
 

@@ -54,6 +54,10 @@ void DialogueSocket::Send(const std::string& bytes) {
     m_socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
+void DialogueSocket::Flush() {
+    m_socket->flush();
+}
+
 void DialogueSocket::SetHeld(bool held) {
     m_held = held;
     Deliver();

@@ -24,6 +24,8 @@ class DialogueSocket : public QObject {
     void Abort();
     /// Writes bytes that hold whole messages with their line ends.
     void Send(const std::string& bytes);
+    /// Hands what Send has queued to the system now, as the station does before it ends.
+    void Flush();
     /// While held, received lines wait; releasing hands over those that came meanwhile.
     void SetHeld(bool held);
 

@@ -142,6 +142,10 @@ void AnswerPool::ShowItem(QLabel* text, PictureBox* image, const std::string& it
     }
 }
 
+bool AnswerPool::AnswerComplete() const {
+    return m_question.Kind != QuestionKind::Ordering || NextOrder > m_question.AnswerCount;
+}
+
 void AnswerPool::Show(const TQuestion& question, const QuestionPictures& pictures, int picture) {
     m_question = question;
     const TQuestion& q = m_question;

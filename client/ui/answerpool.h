@@ -42,6 +42,8 @@ class AnswerPool : public QWidget {
     /// Empties the answer being built.
     void Button4Click();
     std::string AnswerBody() const;
+    /// The answer may be sent: every element of an ordering is numbered; any other answer always.
+    bool AnswerComplete() const;
     /// Ends a matching drag in progress without a link.
     void CancelDrag();
 

@@ -378,6 +378,8 @@ void TMainWindow::ShowScreen(StationScreen screen) {
             break;
         }
         SetStatus(Tr("Вопрос ") + QString::number(m_dialogue.QuestionNo()));
+        // "Дальше" may have been pressed as the connection went: the question is open again.
+        Button2->setEnabled(Pool->AnswerComplete());
         StartQuestionTime();
         break;
     }
@@ -524,8 +526,11 @@ void TMainWindow::N3Click() {
     }
     QPointer<TMainWindow> self(this);
     m_seam->Ask(this, Tr("Внимание"), Tr("Вы хотите выйти и прервать прохождение теста ?"), [self](bool yes) {
-        if (self && yes)
-            self->close();
+        if (!self || !yes)
+            return;
+        self->Apply(self->m_dialogue.Leave());
+        self->ClientSocket->Flush();
+        self->close();
     });
 }
 

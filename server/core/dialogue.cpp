@@ -42,6 +42,11 @@ DialogueReply DialogueEngine::Open() const {
 DialogueReply DialogueEngine::processmessage(const std::string& line) {
     if (line.empty() || m_closed)
         return {};
+    // Only a station that spoke the hello sends it, so no answer of the plain dialogue is taken for it.
+    if (m_extension && m_record.Stage >= 2 && line == WireResume::Leave) {
+        CloseConnection();
+        return std::exchange(m_reply, {});
+    }
     switch (m_record.Stage) {
     case 1:
         HandleOpening(line);

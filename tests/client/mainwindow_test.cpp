@@ -480,6 +480,20 @@ TEST_F(Station, NetworkCutMidQuestionIsResumedWithTheBuiltAnswerAndTheTimeLeft) 
     ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
 }
 
+TEST_F(Station, AnswerPressedAsTheConnectionGoesCanBeSentAfterTheResume) {
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.Tests = {{"2|0|0|0", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    Type(window->Pool->ContinueEdit, QStringLiteral("a"));
+    // The answer is read from the controls a moment after the press: the connection is gone by then.
+    Click(window->Button2);
+    window->ClientSocket->Abort();
+    ASSERT_TRUE(Wait([&] { return server.Connections == 2 && window->Button2->isEnabled(); }));
+    EXPECT_TRUE(server.Received.size() == 3) << "the answer did not go";
+    ASSERT_TRUE(Answer("@a"));
+    ASSERT_TRUE(WaitQuestion(2));
+}
+
 TEST_F(Station, ServerSilentAfterAnAnswerIsTakenForLost) {
     window->SetSilenceLimit(300);
     server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";

@@ -278,6 +278,13 @@ TEST_F(StationDialogueTest, TokenHeldWhileTheTestingLastsAndDroppedWithTheLastRe
     EXPECT_EQ(dialogue.ResultAcknowledged().Screen, StationScreen::End);
 }
 
+TEST_F(StationDialogueTest, LeavingOnPurposeTellsAServerThatCouldResume) {
+    ToFirstQuestion("A", "1|0|0|0", "1|q|0|\\|1");
+    EXPECT_EQ(dialogue.Leave().Send, "Resume leave\r\n");
+    EXPECT_FALSE(dialogue.Resumable());
+    EXPECT_EQ(dialogue.Leave().Send, "") << "said once";
+}
+
 TEST_F(StationDialogueTest, ResumeAtTheQuestionShownKeepsItAndItsTime) {
     ToFirstQuestion("A", "3|1|1|0", "1|q|0|\\|1");
     ASSERT_TRUE(dialogue.CloseQuestion());

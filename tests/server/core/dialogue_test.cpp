@@ -420,6 +420,25 @@ TEST_F(ResumeDialogueTest, WithoutHelloNothingOfTheExtensionIsSentOrKept) {
     EXPECT_FALSE(engine.Suspend());
 }
 
+TEST_F(ResumeDialogueTest, LeavingOnPurposeClosesAndIsNotSuspended) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
+    DialogueEngine leaving = MakeResumingEngine();
+    ToFirstQuestion(leaving);
+    const DialogueReply reply = leaving.processmessage("Resume leave");
+    EXPECT_TRUE(reply.Close);
+    EXPECT_EQ(reply.Send, "");
+    EXPECT_FALSE(reply.Finished);
+    EXPECT_FALSE(leaving.Suspend());
+
+    // Without the hello the same text is an answer that ends the test, as the plain dialogue has it.
+    DialogueEngine plain = MakeResumingEngine();
+    ToStage3(plain);
+    plain.processmessage("Ivan");
+    const DialogueReply answered = plain.processmessage("Resume leave");
+    EXPECT_EQ(answered.Send, "0|2|0|1|1|2\r\n");
+    EXPECT_TRUE(answered.Finished);
+}
+
 TEST_F(ResumeDialogueTest, WrongOpeningLinesCloseWithoutReply) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
     struct Case {
