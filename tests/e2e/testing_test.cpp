@@ -21,8 +21,11 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -483,6 +486,101 @@ TEST_F(MarkBelowZero, VariantIsShownAsTextAndThePictureStaysWithItsVariant) {
     EXPECT_EQ(window->Pool->ChoiceRows[1].Text->text(), QStringLiteral("1"));
     EXPECT_TRUE(window->Pool->ChoiceImages[2]->isVisible());
     EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[2]->Picture(), RedPicture()));
+}
+
+// Forwards the station's dialogue connections to the run, and can cut every one of them at once, as a
+// pulled cable does; connections made afterwards are forwarded again.
+class CuttingProxy : public QObject {
+  public:
+    explicit CuttingProxy(quint16 target) : m_target(target) {
+        m_listener.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this] { Accept(); });
+    }
+
+    quint16 Port() const { return m_listener.serverPort(); }
+    int Connections() const { return m_connections; }
+
+    void Cut() {
+        for (const auto& [station, server] : m_pairs) {
+            station->abort();
+            server->abort();
+        }
+        m_pairs.clear();
+    }
+
+  private:
+    void Accept() {
+        while (QTcpSocket* station = m_listener.nextPendingConnection()) {
+            ++m_connections;
+            auto* server = new QTcpSocket(this);
+            station->setParent(this);
+            // What the station sends before the run's side is up waits in the station socket.
+            QObject::connect(station, &QTcpSocket::readyRead, server, [station, server] {
+                if (server->state() == QAbstractSocket::ConnectedState)
+                    server->write(station->readAll());
+            });
+            QObject::connect(server, &QTcpSocket::connected, station,
+                             [station, server] { server->write(station->readAll()); });
+            QObject::connect(server, &QTcpSocket::readyRead, station,
+                             [station, server] { station->write(server->readAll()); });
+            QObject::connect(server, &QTcpSocket::disconnected, station,
+                             [station] { station->disconnectFromHost(); });
+            QObject::connect(station, &QTcpSocket::disconnected, server,
+                             [server] { server->disconnectFromHost(); });
+            server->connectToHost(QHostAddress::LocalHost, m_target);
+            m_pairs.emplace_back(station, server);
+        }
+    }
+
+    quint16 m_target;
+    QTcpServer m_listener;
+    std::vector<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
+    int m_connections = 0;
+};
+
+TEST_F(Testing, CablePulledMidQuestionAndMidResultLosesNothing) {
+    QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
+    CuttingProxy proxy(controller->DialoguePort());
+    window->SetServer(QStringLiteral("127.0.0.1"), proxy.Port(), controller->PicturePort());
+    const QString outage = U("Связь с сервером потеряна. Восстанавливаем соединение…");
+    const auto cutAndWaitForTheResume = [&](const QString& statusAfter) {
+        proxy.Cut();
+        ASSERT_TRUE(Wait([&] { return window->StatusText().startsWith(outage); }));
+        ASSERT_TRUE(Wait([&] { return window->StatusText() == statusAfter; }));
+    };
+
+    Click(window->Connect2Server);
+    ASSERT_TRUE(Wait([&] { return window->ChoovakName->isVisible(); }));
+    Type(window->ChoovakName, U("Олег Смирнов"));
+    Click(window->Button1);
+    for (int number = 1; number <= 2; ++number) {
+        ASSERT_TRUE(WaitQuestion(number));
+        if (ShownQuestionStarts("Какие рисунки"))
+            AnswerColours();
+        else
+            AnswerCapitals();
+        if (number == 2) {
+            const QString built = window->Label8->text();
+            cutAndWaitForTheResume(U("Вопрос 2"));
+            EXPECT_EQ(window->Label8->text(), built) << "the built answer stays";
+        }
+        Click(window->Button2);
+    }
+    ASSERT_TRUE(WaitResult());
+    EXPECT_EQ(window->Label6->text(),
+              U("Верных ответов - 1 из 2\nБаллы - 2 из 5\nПроцент - 40%\nОценка - 2 из 5"));
+    cutAndWaitForTheResume(U("Результаты тестирования"));
+    Click(window->Button3);
+    TakeTest([&] { AnswerCapitalOfFrance(); }, "Столица Франции", [&] { AnswerOrder(); });
+    ASSERT_TRUE(WaitResult());
+    EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
+
+    EXPECT_EQ(proxy.Connections(), 3);
+    EXPECT_EQ(left.count(), 0);
+    EXPECT_FALSE(seam->Informed.contains(U("К сожалению соединение с сервером утеряно!")));
+    ASSERT_TRUE(Wait([&] { return controller->Examinees().Empty(); }));
+    EXPECT_EQ(ReadWorkFile(U("Итоговая.log")),
+              QByteArray::fromStdString(ToCp1251("Олег Смирнов\r\n+-\r\n-+\r\n")));
 }
 
 } // namespace
