@@ -107,10 +107,15 @@ HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller) {
         // After the handlers of this signal, so the state texts keep their order.
         QTimer::singleShot(0, this, [this] { ApplyStops(); });
     });
-    connect(&controller, &RunController::ExamineeAdded, this, [this](int index) {
-        PrintOut(
-            QString::fromUtf8("Участник: %1").arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
-    });
+    // One line per examinee event that keeps the examinee listed: the label, then the list line.
+    const auto printListed = [this](const char* label) {
+        return [this, label](int index) {
+            PrintOut(QString::fromUtf8(label).arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
+        };
+    };
+    connect(&controller, &RunController::ExamineeAdded, this, printListed("Участник: %1"));
+    connect(&controller, &RunController::ExamineeSuspended, this, printListed("Связь потеряна: %1"));
+    connect(&controller, &RunController::ExamineeResumed, this, printListed("Связь восстановлена: %1"));
     connect(&controller, &RunController::ExamineeLeft, this,
             [](const QString& line) { PrintOut(QString::fromUtf8("Ушёл, не закончив: %1").arg(line)); });
     connect(&controller, &RunController::ExamineeFinished, this, [](const QString& line, int finishedCount) {

@@ -359,7 +359,8 @@ bool RunController::Private::AnswerResume(DialogueConnection* connection, const 
     if (resumed.engine) {
         connection->Send(resumed.engine->TakeOver(*connection->Engine));
         connection->Engine = std::move(resumed.engine);
-        examinees.Rebind(resumed.listedAs, connection->Id);
+        if (examinees.Rebind(resumed.listedAs, connection->Id))
+            Q_EMIT q->ExamineeResumed(examinees.IndexOf(connection->Id));
         return true;
     }
     if (const std::string* finished = suspended.FinishedReply(token)) {

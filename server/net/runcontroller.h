@@ -79,6 +79,9 @@ class RunController : public QObject {
     /// The connection of the examinee on line index was lost; the examinee stays listed and may
     /// resume on a new connection.
     void ExamineeSuspended(int index);
+    /// The suspended examinee on line index came back on a new connection (emitted once the line
+    /// belongs to it).
+    void ExamineeResumed(int index);
     /// An examinee finished all tests (after the log entry was written).
     void ExamineeFinished(const QString& line, int finishedCount);
     /// An error the examiner must see in a message box ("Внутренняя ошибка сервера - не могу

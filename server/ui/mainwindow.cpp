@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTime>
 #include <QToolButton>
 
 namespace {
@@ -37,6 +38,8 @@ const char* const TestingFilter = "Файлы тестирования (*.tss)";
 constexpr int ClientWidth = 536;
 constexpr int ClientHeight = 308;
 constexpr int StatusHeight = 19;
+// A ClientList item of a suspended examinee keeps here what follows its list line.
+constexpr int LossNoteRole = Qt::UserRole;
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -234,9 +237,17 @@ void TForm1::ConnectRun() {
     on(&RunController::ExamineeAdded, [this, run](int index) {
         ClientList->insertItem(index, Cp1251ToQString(run->Examinees().Line(index)));
     });
-    on(&RunController::ExamineeUpdated, [this, run](int index) {
+    on(&RunController::ExamineeUpdated, [this](int index) { ShowExamineeItem(index); });
+    on(&RunController::ExamineeSuspended, [this](int index) {
         if (QListWidgetItem* item = ClientList->item(index))
-            item->setText(Cp1251ToQString(run->Examinees().Line(index)));
+            item->setData(LossNoteRole, Text(" — связь потеряна в ") +
+                                            QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        ShowExamineeItem(index);
+    });
+    on(&RunController::ExamineeResumed, [this](int index) {
+        if (QListWidgetItem* item = ClientList->item(index))
+            item->setData(LossNoteRole, QVariant());
+        ShowExamineeItem(index);
     });
     on(&RunController::ExamineeRemoved, [this](int index) {
         QListWidgetItem* item = ClientList->item(index);
@@ -255,6 +266,11 @@ void TForm1::ConnectRun() {
         StatusTestsPanels[4]->setText(QString::number(finishedCount));
     });
     on(&RunController::ErrorMessage, [this](const QString& text) { m_prompts->message(text); });
+}
+
+void TForm1::ShowExamineeItem(int index) {
+    if (QListWidgetItem* item = ClientList->item(index))
+        item->setText(Cp1251ToQString(m_run->Examinees().Line(index)) + item->data(LossNoteRole).toString());
 }
 
 void TForm1::Guarded(const std::function<void()>& body) {

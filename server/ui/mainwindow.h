@@ -97,6 +97,9 @@ class TForm1 : public QMainWindow {
     /// RunTestingMenu is enabled exactly when RunTesting is shown and enabled.
     void ApplyRunCommandRule();
     void SetStateText(const QString& text);
+    /// ClientList's item at index shows the list line, and the note of a lost connection while the
+    /// examinee is suspended.
+    void ShowExamineeItem(int index);
     int SelectedTest() const;
     bool TestLimitReached();
     void AddChosenTest(const QString& path);

@@ -1,5 +1,5 @@
 #include "exitcodes.h"
-#include "netfixture.h"
+#include "resumefixture.h"
 
 namespace {
 
@@ -62,6 +62,39 @@ TEST_F(HeadlessTest, RunTakesAStationThroughTheTestingAndStopsOnStdin) {
     }
     EXPECT_TRUE(Out().contains(QString::fromUtf8("протестировалось 1")));
     EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n-\r\n"));
+}
+
+TEST_F(HeadlessTest, RunSaysWhenAnExamineeLosesTheConnectionAndWhenItComesBack) {
+    Start({QStringLiteral("run"), QStringLiteral("two")});
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(WaitForPorts(port, picturePort)) << Out().toStdString();
+
+    Station first(port);
+    const std::string token = Resuming::Begin(first, "Иванов");
+    const std::string question = first.NextLine();
+    const QString listed = WaitForLine(QString::fromUtf8("Участник: Иванов ("));
+    ASSERT_FALSE(listed.isEmpty()) << Out().toStdString();
+    // The host name may arrive between the lines; the name and the address stay.
+    const QString address = listed.section(QStringLiteral(" - "), -1);
+
+    first.Socket().abort();
+    const QString lost = WaitForLine(QString::fromUtf8("Связь потеряна: Иванов ("));
+    EXPECT_TRUE(lost.endsWith(QStringLiteral(" - ") + address)) << Out().toStdString();
+
+    Station again(port);
+    Resuming::Ask(again, token);
+    EXPECT_EQ(again.NextLine(), "Resumed|4|1|1");
+    EXPECT_EQ(again.NextLine(), question);
+    const QString back = WaitForLine(QString::fromUtf8("Связь восстановлена: Иванов ("));
+    EXPECT_TRUE(back.endsWith(QStringLiteral(" - ") + address)) << Out().toStdString();
+    EXPECT_FALSE(Out().contains(QString::fromUtf8("Ушёл, не закончив")));
+
+    server.write("stop\n");
+    ASSERT_FALSE(WaitForLine(QString::fromUtf8("Ожидается окончание участников: 1")).isEmpty())
+        << Out().toStdString();
+    server.write("stop\n");
+    EXPECT_EQ(Finished(), 0);
 }
 
 TEST_F(HeadlessTest, SecondSignalEndsTheRunWithoutWaitingForStations) {

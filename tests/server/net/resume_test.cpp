@@ -1,44 +1,18 @@
-#include "netfixture.h"
-
-#include "wire.h"
+#include "resumefixture.h"
 
 #include <QSignalSpy>
 
 namespace {
 
-const std::string Hello = "Resume hello|1";
+using Resuming::Hello;
 
 class ResumeRunTest : public RunTest {
   protected:
-    // An extension station's way to its first question: the token it was given.
-    std::string BeginResuming(Station& station, const std::string& name) {
-        EXPECT_EQ(station.NextLine(), Wire::Greeting);
-        station.Send(Hello);
-        EXPECT_EQ(station.NextLine(), Hello);
-        station.Send("Get theme");
-        EXPECT_EQ(station.NextLine(), W("Алгебра|Геометрия"));
-        station.Send("Get number of questions");
-        EXPECT_EQ(station.NextLine(), "2|1|10|0");
-        station.Send(name);
-        const std::string tokenLine = station.NextLine();
-        const std::string prefix = "Resume token|";
-        EXPECT_EQ(tokenLine.rfind(prefix, 0), 0u) << tokenLine;
-        return tokenLine.substr(std::min(prefix.size(), tokenLine.size()));
-    }
-
     // Drops the connection and waits until the server holds its examinee as suspended.
     void Lose(Station& station) {
         QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
         station.Socket().abort();
         ASSERT_TRUE(suspended.wait(WaitMs));
-    }
-
-    // A new connection's hello and Resume line.
-    void AskToResume(Station& station, const std::string& token) {
-        EXPECT_EQ(station.NextLine(), Wire::Greeting);
-        station.Send(Hello);
-        EXPECT_EQ(station.NextLine(), Hello);
-        station.Send("Resume|" + token);
     }
 };
 
@@ -47,7 +21,7 @@ TEST_F(ResumeRunTest, LostStationResumesAtTheSameQuestionAndIsLoggedOnce) {
     const quint16 port = controller->DialoguePort();
     Station first(port);
     Examinee before(ws, first, "Иванов");
-    const std::string token = BeginResuming(first, "Иванов");
+    const std::string token = Resuming::Begin(first, "Иванов");
     EXPECT_EQ(token.size(), 32u);
     first.Send(before.AnswerFor(first.NextLine(), true));
     const std::string second = first.NextLine();
@@ -56,7 +30,7 @@ TEST_F(ResumeRunTest, LostStationResumesAtTheSameQuestionAndIsLoggedOnce) {
     EXPECT_EQ(controller->Examinees().Count(), 1);
 
     Station again(port);
-    AskToResume(again, token);
+    Resuming::Ask(again, token);
     EXPECT_EQ(again.NextLine(), "Resumed|4|1|2");
     EXPECT_EQ(again.NextLine(), second);
     ASSERT_EQ(controller->Examinees().Count(), 1);
@@ -64,7 +38,7 @@ TEST_F(ResumeRunTest, LostStationResumesAtTheSameQuestionAndIsLoggedOnce) {
 
     // The token is taken now: a third connection is refused and speaks the plain dialogue.
     Station other(port);
-    AskToResume(other, token);
+    Resuming::Ask(other, token);
     EXPECT_EQ(other.NextLine(), "Resume refused");
     other.Send("Get theme");
     EXPECT_EQ(other.NextLine(), W("Алгебра|Геометрия"));
@@ -80,11 +54,48 @@ TEST_F(ResumeRunTest, LostStationResumesAtTheSameQuestionAndIsLoggedOnce) {
     EXPECT_EQ(controller->Examinees().FinishedCount(), 1);
 }
 
+TEST_F(ResumeRunTest, ResumedIsSignalledForItsLineOnceTheLineHasTheNewConnection) {
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    Station staying(port);
+    Resuming::Begin(staying, "Петров");
+    Station first(port);
+    const std::string token = Resuming::Begin(first, "Иванов");
+    const std::string question = first.NextLine();
+    ASSERT_EQ(controller->Examinees().Count(), 2);
+    const ExamineeList::ConnectionId lostId = controller->Examinees().ConnectionAt(1);
+
+    QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
+    Lose(first);
+    ASSERT_EQ(suspended.count(), 1);
+    EXPECT_EQ(suspended.at(0).at(0).toInt(), 1);
+
+    // Whoever hears the signal finds the line bound to the new connection already.
+    std::vector<std::pair<int, ExamineeList::ConnectionId>> resumed;
+    QObject::connect(controller.get(), &RunController::ExamineeResumed, controller.get(), [&](int index) {
+        resumed.emplace_back(index, controller->Examinees().ConnectionAt(index));
+    });
+    Station refused(port);
+    Resuming::Ask(refused, std::string(32, '0'));
+    EXPECT_EQ(refused.NextLine(), "Resume refused");
+    EXPECT_TRUE(resumed.empty());
+
+    Station again(port);
+    Resuming::Ask(again, token);
+    EXPECT_EQ(again.NextLine(), "Resumed|4|1|1");
+    EXPECT_EQ(again.NextLine(), question);
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_EQ(resumed[0].first, 1);
+    EXPECT_NE(resumed[0].second, lostId);
+    EXPECT_EQ(resumed[0].second, controller->Examinees().ConnectionAt(1));
+    EXPECT_EQ(suspended.count(), 1);
+}
+
 TEST_F(ResumeRunTest, PlainStationWithASuspendedNameGetsThePlainDialogue) {
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     Station lost(port);
-    BeginResuming(lost, "Иванов");
+    Resuming::Begin(lost, "Иванов");
     lost.NextLine();
     Lose(lost);
 
@@ -111,14 +122,14 @@ TEST_F(ResumeRunTest, ExamineeWhoFinishedWhileLostGetsTheLastResultAgain) {
     const quint16 port = controller->DialoguePort();
     Station first(port);
     Examinee ivanov(ws, first, "Иванов");
-    const std::string token = BeginResuming(first, "Иванов");
+    const std::string token = Resuming::Begin(first, "Иванов");
     EXPECT_EQ(ivanov.AnswerAlgebra(true), "3|3|2|5|5|2");
     ivanov.StartGeometry();
     const std::string result = ivanov.AnswerGeometry(false);
     EXPECT_TRUE(first.ClosedByServer());
 
     Station again(port);
-    AskToResume(again, token);
+    Resuming::Ask(again, token);
     EXPECT_EQ(again.NextLine(), "Resumed|5|2|1");
     EXPECT_EQ(again.NextLine(), result);
     EXPECT_TRUE(again.ClosedByServer());

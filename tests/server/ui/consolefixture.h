@@ -214,6 +214,34 @@ class Station {
         return ReadLine();
     }
 
+    /// Greeting, the resume hello, themes, count and name; the token the server gave, after which
+    /// the first question is the next line.
+    QByteArray EnterResuming(const std::string& utf8Name) {
+        EXPECT_EQ(ReadLine(), "Testing System by Otter for KELVARIN");
+        Send("Resume hello|1");
+        EXPECT_EQ(ReadLine(), "Resume hello|1");
+        Send("Get theme");
+        ReadLine();
+        Send("Get number of questions");
+        ReadLine();
+        Send(ToCp1251(Utf8Text::FromUtf8(utf8Name)));
+        const QByteArray tokenLine = ReadLine();
+        EXPECT_TRUE(tokenLine.startsWith("Resume token|")) << tokenLine.toStdString();
+        return tokenLine.mid(tokenLine.indexOf('|') + 1);
+    }
+
+    /// A new connection's way back to the examinee of a token: the server's reply.
+    QByteArray Resume(const QByteArray& token) {
+        EXPECT_EQ(ReadLine(), "Testing System by Otter for KELVARIN");
+        Send("Resume hello|1");
+        EXPECT_EQ(ReadLine(), "Resume hello|1");
+        Send("Resume|" + token.toStdString());
+        return ReadLine();
+    }
+
+    /// The cable pulled: the connection ends without a close from either side's dialogue.
+    void Abort() { m_socket.abort(); }
+
     bool WaitClosed() {
         return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; },
                                5000);

@@ -6,6 +6,7 @@
 #include "textreader.h"
 
 #include <QDialog>
+#include <QTime>
 
 namespace {
 
@@ -465,6 +466,57 @@ TEST_F(RunTest, ControlsFollowTheRunWithStationsOverLoopback) {
     form.ExitMenu->trigger(); // no run: no question
     EXPECT_EQ(m_prompts.questions.size(), 1);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(RunTest, ALostConnectionIsNotedOnTheExamineesLineUntilItResumesOrIsDisconnected) {
+    TForm1& form = Form();
+    AddTest(WriteTest("a.tst", "Первый"));
+    m_prompts.inputAnswers = {U("Экзамен")};
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+    ASSERT_TRUE(WaitListening());
+    const quint16 port = form.Run().DialoguePort();
+
+    Station staying(port);
+    EXPECT_FALSE(staying.Enter("Петров").isEmpty());
+    Station first(port);
+    const QByteArray token = first.EnterResuming("Иванов");
+    const QByteArray question = first.ReadLine();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClientList->count() == 2; }, 5000));
+    QListWidgetItem* item = form.ClientList->item(1);
+    const auto plainLine = [&] { return Cp1251ToQString(form.Run().Examinees().Line(1)); };
+    const QString lossNote = U(" — связь потеряна в ");
+
+    // The note carries the local time of the loss.
+    const QTime before = QTime::currentTime();
+    first.Abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->text() != plainLine(); }, 5000));
+    const QTime after = QTime::currentTime();
+    ASSERT_TRUE(item->text().startsWith(plainLine() + lossNote)) << item->text().toStdString();
+    const QString clock = item->text().mid(plainLine().size() + lossNote.size());
+    const QTime lostAt = QTime::fromString(clock, QStringLiteral("hh:mm:ss"));
+    ASSERT_TRUE(lostAt.isValid()) << clock.toStdString();
+    EXPECT_GE(lostAt, before.addMSecs(-before.msec()));
+    EXPECT_LE(lostAt, after);
+    EXPECT_EQ(form.ClientList->item(0)->text(), Cp1251ToQString(form.Run().Examinees().Line(0)));
+    EXPECT_EQ(form.ClientList->count(), 2);
+
+    Station again(port);
+    EXPECT_EQ(again.Resume(token), "Resumed|4|1|1");
+    EXPECT_EQ(again.ReadLine(), question);
+    EXPECT_EQ(item->text(), plainLine());
+
+    // Lost once more, the noted line is selected and the examinee disconnected for good.
+    again.Abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->text().startsWith(plainLine() + lossNote); }, 5000));
+    QListWidget* clients = form.ClientList;
+    QTest::mouseClick(clients->viewport(), Qt::LeftButton, {}, clients->visualItemRect(item).center());
+    QTest::mouseClick(form.DisconnectClient, Qt::LeftButton);
+    ASSERT_EQ(form.ClientList->count(), 1);
+    EXPECT_TRUE(form.ClientList->item(0)->text().startsWith(U("Петров (")));
+    EXPECT_EQ(form.Run().Examinees().Count(), 1);
+    Station late(port);
+    EXPECT_EQ(late.Resume(token), "Resume refused");
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
 }
 
 TEST_F(RunTest, LoadingProgressAndRunErrorsReachTheExaminer) {
