@@ -1,7 +1,9 @@
 // The dialogue engine over a fixed testing of two tests, fed through Receive so that the line framing
 // is fuzzed as well. The first byte gives the number of connections (1..4); then each chunk is a
 // header byte, whose low two bits pick the connection and whose upper six give the length less one,
-// followed by the bytes that arrive on that connection.
+// followed by the bytes that arrive on that connection. Every connection may speak the resume
+// extension; a Resume line naming another connection's token takes that examinee over, as if its
+// connection had just been lost.
 
 #include "fixtures.h"
 #include "fuzzsupport.h"
@@ -34,6 +36,15 @@ class FixedRandom final : public RandomSource {
   private:
     uint64_t m_state = 1;
     uint64_t m_reseeds = 0;
+};
+
+// Tokens short enough for the fuzzer to find: T1, T2, ...
+class CountingTokens final : public TokenSource {
+  public:
+    std::string NewToken() override { return "T" + std::to_string(++m_issued); }
+
+  private:
+    int m_issued = 0;
 };
 
 struct Connection {
@@ -69,6 +80,28 @@ void CheckReply(Connection& c, const DialogueReply& reply) {
     c.closed = reply.Close;
 }
 
+// What the run does with a Resume line: the examinee of the token, if another connection holds it and
+// can be suspended, moves to the asking connection; otherwise the resume is refused and the asking
+// connection goes on with the plain dialogue.
+void AnswerResume(std::array<Connection, 4>& connections, std::size_t count, Connection& asking,
+                  const std::string& token) {
+    for (std::size_t i = 0; i < count; ++i) {
+        Connection& held = connections[i];
+        if (&held == &asking || !held.engine || held.closed || held.engine->Token() != token)
+            continue;
+        if (!held.engine->Suspend())
+            return;
+        CheckWholeLines(held.engine->TakeOver(*asking.engine));
+        asking.engine = std::move(held.engine);
+        asking.listed = held.listed;
+        asking.name = held.name;
+        held.closed = true;
+        const uint8_t stage = asking.engine->Record().Stage;
+        FUZZ_CHECK(stage == 2 || stage == 4);
+        return;
+    }
+}
+
 // The record stays within its tests: each question is asked once, so the points never pass the
 // maximum and marks stand only for questions that exist.
 void CheckRecord(const TClientStructure& r, bool closed) {
@@ -102,9 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     const std::size_t connectionCount = 1 + data[0] % 4;
     FixedRandom random;
+    CountingTokens tokens;
     std::array<Connection, 4> connections;
     for (std::size_t i = 0; i < connectionCount; ++i) {
-        connections[i].engine = std::make_unique<DialogueEngine>(DialogueStore(), DialogueTestCount, random);
+        connections[i].engine =
+            std::make_unique<DialogueEngine>(DialogueStore(), DialogueTestCount, random, &tokens);
         FUZZ_CHECK(connections[i].engine->Open().Send == ComposeGreeting());
     }
 
@@ -116,18 +151,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::string_view chunk(reinterpret_cast<const char*>(data) + pos, length);
         pos += length;
 
+        if (!c.engine)
+            continue; // its examinee was taken over by another connection
         const bool wasClosed = c.closed;
         const std::vector<DialogueReply> replies = c.engine->Receive(chunk);
         FUZZ_CHECK(!wasClosed || replies.empty());
-        for (const DialogueReply& reply : replies)
+        for (const DialogueReply& reply : replies) {
             CheckReply(c, reply);
+            if (reply.ResumeAsked)
+                AnswerResume(connections, connectionCount, c, *reply.ResumeAsked);
+        }
         FUZZ_CHECK(c.engine->Closed() == c.closed);
         CheckRecord(c.engine->Record(), c.closed);
     }
 
     // A closed connection handles nothing more.
     for (std::size_t i = 0; i < connectionCount; ++i) {
-        if (connections[i].closed)
+        if (connections[i].closed && connections[i].engine)
             FUZZ_CHECK(connections[i].engine->processmessage(Wire::ThemesRequest).Empty());
     }
     return 0;
