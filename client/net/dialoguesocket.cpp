@@ -4,10 +4,26 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace client {
 
+namespace {
+
+constexpr int FirstReopenDelayMs = 500;
+constexpr int LastReopenDelayMs = 5000;
+constexpr int ReplyBoundMs = 10000;
+
+} // namespace
+
 DialogueSocket::DialogueSocket(QObject* parent)
-    : QObject(parent), m_socket(new QTcpSocket(this)), m_framer(Limits::DialogueBufferLimit) {
+    : QObject(parent), m_socket(new QTcpSocket(this)), m_framer(Limits::DialogueBufferLimit),
+      m_reopenDelayMs(FirstReopenDelayMs) {
+    m_reopen.setSingleShot(true);
+    connect(&m_reopen, &QTimer::timeout, this, [this] { Open(m_host, m_port); });
+    m_replyBound.setSingleShot(true);
+    m_replyBound.setInterval(ReplyBoundMs);
+    connect(&m_replyBound, &QTimer::timeout, this, &DialogueSocket::Abort);
     connect(m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)
             Q_EMIT Connecting();
@@ -42,10 +58,13 @@ void DialogueSocket::Open(const QString& host, quint16 port) {
     // Lines held for a connection that has gone are gone with it; the new one starts free.
     m_held = false;
     m_closingOnPurpose = false;
+    m_host = host;
+    m_port = port;
     m_socket->connectToHost(host, port);
 }
 
 void DialogueSocket::Abort() {
+    m_replyBound.stop();
     m_closingOnPurpose = true;
     m_socket->abort();
 }
@@ -63,7 +82,30 @@ void DialogueSocket::SetHeld(bool held) {
     Deliver();
 }
 
+void DialogueSocket::ReopenNow() {
+    m_reopen.start(0);
+}
+
+void DialogueSocket::ReopenLater() {
+    m_reopen.start(m_reopenDelayMs);
+    m_reopenDelayMs = std::min(m_reopenDelayMs * 2, LastReopenDelayMs);
+}
+
+void DialogueSocket::StopReopening() {
+    m_reopen.stop();
+    m_reopenDelayMs = FirstReopenDelayMs;
+}
+
+void DialogueSocket::AwaitReply() {
+    m_replyBound.start();
+}
+
+void DialogueSocket::SetReplyBound(int ms) {
+    m_replyBound.setInterval(ms);
+}
+
 void DialogueSocket::Read() {
+    m_replyBound.stop();
     const QByteArray data = m_socket->readAll();
     if (!m_framer.Append(data.constData(), static_cast<std::size_t>(data.size()))) {
         Q_EMIT Overflowed();
@@ -84,6 +126,7 @@ void DialogueSocket::Deliver() {
 }
 
 void DialogueSocket::Disconnected() {
+    m_replyBound.stop();
     // Lines the server sent before it closed still belong to the dialogue (the last result).
     if (!m_closingOnPurpose && m_socket->bytesAvailable() > 0)
         Read();

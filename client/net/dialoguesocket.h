@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <string>
 
 class QTcpSocket;
@@ -29,6 +30,19 @@ class DialogueSocket : public QObject {
     /// While held, received lines wait; releasing hands over those that came meanwhile.
     void SetHeld(bool held);
 
+    /// Opens again to the host and port of the last Open: at once, from the event loop.
+    void ReopenNow();
+    /// Opens again after a pause that starts at half a second and doubles up to five while the
+    /// attempts keep failing.
+    void ReopenLater();
+    /// The outage is over: a pending attempt is dropped and the next pause starts short again.
+    void StopReopening();
+
+    /// A reply is owed: a server that sends nothing for the reply bound (10 s unless set) is taken for
+    /// lost, and the connection is aborted.
+    void AwaitReply();
+    void SetReplyBound(int ms);
+
   Q_SIGNALS:
     void Connecting();
     void Connected();
@@ -47,6 +61,11 @@ class DialogueSocket : public QObject {
 
     QTcpSocket* m_socket;
     LineFramer m_framer;
+    QString m_host;
+    quint16 m_port = 0;
+    QTimer m_reopen;
+    int m_reopenDelayMs;
+    QTimer m_replyBound;
     bool m_up = false;
     bool m_closingOnPurpose = false;
     bool m_held = false;

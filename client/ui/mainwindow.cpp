@@ -27,10 +27,6 @@ const char* const ConnectionLost = "К сожалению соединение �
 const char* const NoConnection = "Нет соединения";
 const char* const Reconnecting = "Связь с сервером потеряна. Восстанавливаем соединение…";
 
-constexpr int FirstRetryMs = 500;
-constexpr int LastRetryMs = 5000;
-constexpr int SilenceLimitMs = 10000;
-
 // The client area of the window as designed, above the status bar; NextTest keeps its distance
 // to the right and bottom edges of it.
 constexpr int DesignWidth = 800;
@@ -221,13 +217,6 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     m_outageClock = new QTimer(this);
     m_outageClock->setInterval(1000);
     connect(m_outageClock, &QTimer::timeout, this, &TMainWindow::ShowOutage);
-    m_retry = new QTimer(this);
-    m_retry->setSingleShot(true);
-    connect(m_retry, &QTimer::timeout, this, &TMainWindow::OpenConnection);
-    m_silence = new QTimer(this);
-    m_silence->setSingleShot(true);
-    m_silence->setInterval(SilenceLimitMs);
-    connect(m_silence, &QTimer::timeout, ClientSocket, &DialogueSocket::Abort);
 
     m_settings = ReadClientSettings(settingsPath, m_settingsError);
     FormCreate();
@@ -255,7 +244,7 @@ void TMainWindow::SetTimings(int tickMs, int expiryPauseMs, int pictureTimeoutMs
 }
 
 void TMainWindow::SetSilenceLimit(int ms) {
-    m_silence->setInterval(ms);
+    ClientSocket->SetReplyBound(ms);
 }
 
 QString TMainWindow::StatusText() const {
@@ -294,7 +283,7 @@ void TMainWindow::Apply(const StationStep& step) {
     if (!step.Send.empty()) {
         ClientSocket->Send(step.Send);
         if (m_dialogue.Resumable())
-            m_silence->start();
+            ClientSocket->AwaitReply();
     }
     if (step.Close)
         ClientSocket->Abort();
@@ -364,12 +353,12 @@ void TMainWindow::ShowScreen(StationScreen screen) {
         Connect2Server->show();
         break;
     case StationScreen::Reconnect:
-        m_retry->start(0);
+        ClientSocket->ReopenNow();
         break;
     case StationScreen::Reconnecting:
         BeginOutage();
         ShowOutage();
-        RetryLater();
+        ClientSocket->ReopenLater();
         break;
     case StationScreen::Resumed:
         // The status the screen had before the loss.
@@ -420,12 +409,10 @@ void TMainWindow::ClientSocketConnect() {
 }
 
 void TMainWindow::ClientSocketRead(const std::string& line) {
-    m_silence->stop();
     Apply(m_dialogue.processmessage(line));
 }
 
 void TMainWindow::ClientSocketDisconnect() {
-    m_silence->stop();
     StopInteraction();
     Apply(m_dialogue.ConnectionLost());
     if (!m_dialogue.Suspended())
@@ -439,7 +426,6 @@ void TMainWindow::BeginOutage() {
     if (m_outage.isValid())
         return;
     m_outage.start();
-    m_retryDelayMs = FirstRetryMs;
     // The question and the answer built so far stay in sight; only the input stops.
     centralWidget()->setEnabled(false);
     m_outageClock->start();
@@ -450,17 +436,12 @@ void TMainWindow::ShowOutage() {
     SetStatus(Tr(Reconnecting) + QLatin1Char(' ') + QString::fromStdString(FormatTimeLeft(seconds)));
 }
 
-void TMainWindow::RetryLater() {
-    m_retry->start(m_retryDelayMs);
-    m_retryDelayMs = std::min(m_retryDelayMs * 2, LastRetryMs);
-}
-
 void TMainWindow::EndOutage() {
     if (!m_outage.isValid())
         return;
     m_outage.invalidate();
     m_outageClock->stop();
-    m_retry->stop();
+    ClientSocket->StopReopening();
     centralWidget()->setEnabled(true);
 }
 

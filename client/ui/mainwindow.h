@@ -126,7 +126,6 @@ class TMainWindow : public QMainWindow {
     void BeginOutage();
     void ShowOutage();
     void EndOutage();
-    void RetryLater();
 
     // Question presentation
     void FetchPictures();
@@ -158,10 +157,6 @@ class TMainWindow : public QMainWindow {
     bool m_inputBlocked = false;
     QElapsedTimer m_outage;
     QTimer* m_outageClock;
-    QTimer* m_retry;
-    int m_retryDelayMs = 0;
-    // A resumable server that owes a reply for this long is taken for lost.
-    QTimer* m_silence;
 };
 
 } // namespace client
