@@ -4,21 +4,31 @@ bool LineFramer::Append(const char* data, std::size_t size) {
     if (m_pos > 0 && m_pos == m_buffer.size()) {
         m_buffer.clear();
         m_pos = 0;
+        m_checked = 0;
     }
     m_buffer.append(data, size);
-    const std::size_t lastLf = m_buffer.rfind('\n');
-    const std::size_t waiting = lastLf == std::string::npos || lastLf < m_pos ? m_buffer.size() - m_pos
-                                                                              : m_buffer.size() - lastLf - 1;
-    return waiting <= m_limit;
+    if (m_overlong != std::string::npos)
+        return false;
+    // Each line is measured once, as its LF arrives; the one still open is measured as it stands.
+    for (std::size_t lf; (lf = m_buffer.find('\n', m_checked)) != std::string::npos; m_checked = lf + 1) {
+        if (lf - m_checked > m_limit) {
+            m_overlong = m_checked;
+            return false;
+        }
+    }
+    return m_buffer.size() - m_checked <= m_limit;
 }
 
 bool LineFramer::Next(std::string& line) {
     while (true) {
+        if (m_pos == m_overlong)
+            return false;
         const std::size_t lf = m_buffer.find('\n', m_pos);
-        if (lf == std::string::npos) {
+        if (lf == std::string::npos || lf >= m_checked) {
             // Keep the buffer from growing with consumed bytes.
             if (m_pos > 0) {
                 m_buffer.erase(0, m_pos);
+                m_checked -= m_pos;
                 m_pos = 0;
             }
             return false;

@@ -37,13 +37,37 @@ TEST(LineFramer, ByteByByteArrival) {
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "bc"}));
 }
 
-TEST(LineFramer, LimitCountsOnlyBytesWaitingForTheirLf) {
-    LineFramer framer(8);
-    const std::string complete = std::string(100, 'x') + "\n1234";
-    EXPECT_TRUE(framer.Append(complete.data(), complete.size()));
-    EXPECT_EQ(Drain(framer).size(), 1u);
-    EXPECT_TRUE(framer.Append("5678", 4));
-    EXPECT_FALSE(framer.Append("9", 1));
+TEST(LineFramer, LimitBoundsEveryLineHoweverItArrives) {
+    struct Case {
+        std::vector<std::string> pieces;
+        bool fits;
+        std::vector<std::string> lines; // what can be taken afterwards
+    };
+    const Case cases[] = {
+        {{"12345678\r\n"}, false, {}}, // the CR counts: the line's bytes before its LF
+        {{"1234567\r\n", "12345678"}, true, {"1234567"}},
+        {{"1234567\r\n", "123456789"}, false, {"1234567"}},
+        {{"ok\n" + std::string(100, 'x') + "\nafter\n"}, false, {"ok"}}, // in one read
+        {{"ok\n1234", "56789\nafter\n"}, false, {"ok"}},                 // in two
+        {{"a\n", "b\n", "c\n"}, true, {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        LineFramer framer(8);
+        bool fits = true;
+        for (const std::string& piece : c.pieces)
+            fits = framer.Append(piece.data(), piece.size()) && fits;
+        EXPECT_EQ(fits, c.fits) << c.pieces.front();
+        EXPECT_EQ(Drain(framer), c.lines) << c.pieces.front();
+    }
+}
+
+TEST(LineFramer, ALineTooLongStaysRefused) {
+    LineFramer framer(4);
+    const std::string input = std::string(10, 'x') + "\n";
+    EXPECT_FALSE(framer.Append(input.data(), input.size()));
+    EXPECT_FALSE(framer.Append("ok\n", 3));
+    std::string line;
+    EXPECT_FALSE(framer.Next(line));
 }
 
 } // namespace

@@ -164,6 +164,17 @@ TEST_F(DialogueTest, TooLongLineCloses) {
     EXPECT_TRUE(engine.Closed());
 }
 
+TEST_F(DialogueTest, TooLongNameInOneReadClosesUnlisted) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    DialogueEngine engine = MakeEngine();
+    ToStage3(engine);
+    const std::vector<DialogueReply> replies = engine.Receive(std::string(100 * 1024, 'N') + "\r\n");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_FALSE(replies[0].Listed);
+    EXPECT_TRUE(replies[0].Close);
+    EXPECT_EQ(replies[0].Send, "");
+}
+
 TEST_F(DialogueTest, AnswerWithoutPrefixEndsTheTest) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(10));
     DialogueEngine engine = MakeEngine();
