@@ -6,9 +6,10 @@ bool LineFramer::Append(const char* data, std::size_t size) {
         m_pos = 0;
         m_checked = 0;
     }
-    m_buffer.append(data, size);
+    // Past a line beyond the limit nothing more is taken in.
     if (m_overlong != std::string::npos)
         return false;
+    m_buffer.append(data, size);
     // Each line is measured once, as its LF arrives; the one still open is measured as it stands.
     for (std::size_t lf; (lf = m_buffer.find('\n', m_checked)) != std::string::npos; m_checked = lf + 1) {
         if (lf - m_checked > m_limit) {

@@ -23,13 +23,16 @@ class PortConnection : public QObject {
     PortConnection(QTcpSocket* socket, std::chrono::milliseconds closeGuard, QObject* parent = nullptr);
     ~PortConnection() override;
 
-    /// Queues bytes for sending; ignored once closing.
+    /// Queues bytes for sending; ignored once closing. A peer found gone while writing makes the
+    /// connection report Gone before this returns.
     void Send(const std::string& bytes);
     /// Takes no more input and closes once everything queued has been written. When nothing is
     /// pending the socket closes, and Gone is emitted, before this returns.
     void CloseAfterWrite();
 
     bool Closing() const { return m_closing; }
+    /// Gone has been reported: the connection takes nothing more.
+    bool IsGone() const { return m_gone; }
     QTcpSocket& Socket() const { return *m_socket; }
 
   Q_SIGNALS:

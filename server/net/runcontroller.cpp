@@ -334,8 +334,10 @@ void RunController::Private::ServerSocketClientRead(DialogueConnection* connecti
     const QByteArray bytes = connection->Socket().readAll();
     std::string_view received(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     // The engine stops at a Resume line; once it is answered, the lines buffered after it follow.
+    // A Send that finds the peer gone has the connection handled as lost at once (its examinee left or
+    // suspended, its engine perhaps handed over): nothing more of it is read.
     bool resumeAnswered = true;
-    while (resumeAnswered) {
+    while (resumeAnswered && !connection->IsGone()) {
         resumeAnswered = false;
         for (const DialogueReply& reply : connection->Engine->Receive(std::exchange(received, {}))) {
             if (reply.Listed)
@@ -345,6 +347,8 @@ void RunController::Private::ServerSocketClientRead(DialogueConnection* connecti
                 continue;
             }
             connection->Send(reply.Send);
+            if (connection->IsGone())
+                return;
             if (reply.Close)
                 CloseDialogue(connection);
             if (reply.ResumeAsked)
@@ -357,10 +361,12 @@ void RunController::Private::ServerSocketClientRead(DialogueConnection* connecti
 bool RunController::Private::AnswerResume(DialogueConnection* connection, const std::string& token) {
     SuspendedExaminees::Resumed resumed = suspended.Resume(token);
     if (resumed.engine) {
-        connection->Send(resumed.engine->TakeOver(*connection->Engine));
+        // The examinee is this connection's before a byte goes, so a loss while sending suspends it again.
+        const std::string reply = resumed.engine->TakeOver(*connection->Engine);
         connection->Engine = std::move(resumed.engine);
         if (examinees.Rebind(resumed.listedAs, connection->Id))
             Q_EMIT q->ExamineeResumed(examinees.IndexOf(connection->Id));
+        connection->Send(reply);
         return true;
     }
     if (const std::string* finished = suspended.FinishedReply(token)) {
@@ -426,11 +432,13 @@ void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket) {
     // A run that has ended keeps no one to resume.
     if (!finish.Token.empty() && (state == RunState::Running || state == RunState::Stopping))
         suspended.Finished(finish.Token, std::move(finish.Resumed));
-    const auto open = sockets.find(finish.Id);
-    if (open != sockets.end()) {
-        open->second->AwaitingLog = false;
-        open->second->Send(finish.Result);
-        CloseDialogue(open->second);
+    if (const auto open = sockets.find(finish.Id); open != sockets.end()) {
+        // A peer that vanished makes Send report it at once, which takes the connection off the map:
+        // the connection itself lives until the event loop deletes it.
+        DialogueConnection* connection = open->second;
+        connection->AwaitingLog = false;
+        connection->Send(finish.Result);
+        CloseDialogue(connection);
     }
     if (finish.Listed)
         Q_EMIT q->ExamineeFinished(Cp1251ToQString(finish.Line), examinees.FinishedCount());
