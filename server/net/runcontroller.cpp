@@ -104,6 +104,7 @@ struct RunController::Private {
     const ServerConfig& config;
 
     std::string testingName;
+    std::string logPath; // the results log of the run, fixed when it starts
     RunState state = RunState::Idle;
     bool accepting = false;
     int testCount = 0;
@@ -192,6 +193,7 @@ void RunController::Start(int testCount, bool writeTestingFile) {
     if (writeTestingFile) {
         SaveTesting(d->config, d->testingName, d->store, testCount);
     }
+    d->logPath = ResultsLogPath(d->config, d->testingName);
     d->accepting = true;
     d->testCount = testCount;
     d->examinees.Clear();
@@ -418,8 +420,7 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
     // The last result goes out only once the entry is on the disk: whoever saw a result is in the log.
     connection->AwaitingLog = true;
     const ResultsLogWriter::Ticket ticket =
-        logWriter.Append(ResultsLogPath(config, testingName),
-                         ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
+        logWriter.Append(logPath, ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
     pendingFinishes.emplace(ticket, std::move(finish));
 }
 
