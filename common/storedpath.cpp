@@ -199,6 +199,10 @@ bool FileExists(const std::string& storedPath) {
     return QFileInfo(QString::fromStdString(ResolveForOpen(storedPath))).isFile();
 }
 
+void RemoveFileIfPresent(const std::string& storedPath) {
+    QFile::remove(NativeText(storedPath));
+}
+
 std::string CurrentDirStored() {
     std::string stored = NativeToStored(QDir::currentPath().toStdString());
     while (stored.size() > 1 && stored.back() == '\\')

@@ -55,6 +55,9 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
 
 bool FileExists(const std::string& storedPath);
 
+/// Removes a file; one that is not there is no error (nothing is reported either way).
+void RemoveFileIfPresent(const std::string& storedPath);
+
 /// The process's current directory in stored form, without a trailing backslash.
 std::string CurrentDirStored();
 

@@ -13,6 +13,9 @@ inline constexpr const char* ThemesRequest = "Get theme";
 inline constexpr const char* CountRequest = "Get number of questions";
 inline constexpr const char* LineEnd = "\r\n";
 inline constexpr char FieldSeparator = '|';
+// The time rules of a count reply: 1 limits the whole test (minutes), 2 each question (seconds).
+inline constexpr int32_t WholeTestRule = 1;
+inline constexpr int32_t EachQuestionRule = 2;
 } // namespace Wire
 
 /// The resume extension (docs/protocol.md): sent only to a peer that has sent Hello itself.
@@ -22,6 +25,7 @@ inline constexpr const char* Token = "Resume token"; // Token|TOKEN
 inline constexpr const char* Resume = "Resume";      // Resume|TOKEN
 inline constexpr const char* Resumed = "Resumed";    // Resumed|STAGE|TEST|QUESTION
 inline constexpr const char* Refused = "Resume refused";
+inline constexpr const char* Pending = "Resume pending";
 /// The examinee ends the testing on purpose: the server drops the examinee instead of keeping them.
 inline constexpr const char* Leave = "Resume leave";
 inline constexpr int32_t StageCountAwaited = 2;

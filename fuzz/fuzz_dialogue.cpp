@@ -3,12 +3,14 @@
 // header byte, whose low two bits pick the connection and whose upper six give the length less one,
 // followed by the bytes that arrive on that connection. Every connection may speak the resume
 // extension; a Resume line naming another connection's token takes that examinee over, as if its
-// connection had just been lost.
+// connection had just been lost. Every journal record is kept, and at the end the journal's replay
+// must give every examinee who has not finished the same marks and place as the live dialogue.
 
 #include "fixtures.h"
 #include "fuzzsupport.h"
 
 #include "dialogue.h"
+#include "runjournal.h"
 #include "scoring.h"
 #include "wire.h"
 
@@ -22,21 +24,6 @@
 #include <vector>
 
 namespace {
-
-// A fixed sequence, so that every input replays exactly; every re-seed moves to another stream.
-class FixedRandom final : public RandomSource {
-  public:
-    void Reseed() override { m_state = 0x9E3779B97F4A7C15ull * ++m_reseeds; }
-    int32_t Draw(int32_t n) override {
-        FUZZ_CHECK(n >= 1);
-        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<int32_t>((m_state >> 33) % static_cast<uint64_t>(n)) + 1;
-    }
-
-  private:
-    uint64_t m_state = 1;
-    uint64_t m_reseeds = 0;
-};
 
 // Tokens short enough for the fuzzer to find: T1, T2, ...
 class CountingTokens final : public TokenSource {
@@ -84,7 +71,7 @@ void CheckReply(Connection& c, const DialogueReply& reply) {
 // can be suspended, moves to the asking connection; otherwise the resume is refused and the asking
 // connection goes on with the plain dialogue.
 void AnswerResume(std::array<Connection, 4>& connections, std::size_t count, Connection& asking,
-                  const std::string& token) {
+                  const std::string& token, std::string& journal) {
     for (std::size_t i = 0; i < count; ++i) {
         Connection& held = connections[i];
         if (&held == &asking || !held.engine || held.closed || held.engine->Token() != token)
@@ -92,6 +79,7 @@ void AnswerResume(std::array<Connection, 4>& connections, std::size_t count, Con
         if (!held.engine->Suspend())
             return;
         CheckWholeLines(held.engine->TakeOver(*asking.engine));
+        journal += held.engine->TakeJournal();
         asking.engine = std::move(held.engine);
         asking.listed = held.listed;
         asking.name = held.name;
@@ -134,12 +122,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
     const std::size_t connectionCount = 1 + data[0] % 4;
-    FixedRandom random;
+    ManualClock clock;
     CountingTokens tokens;
     std::array<Connection, 4> connections;
+    std::string journal =
+        ComposeJournalHeader(DialogueTestCount, 0, TestsFingerprint(DialogueStore(), DialogueTestCount));
     for (std::size_t i = 0; i < connectionCount; ++i) {
-        connections[i].engine =
-            std::make_unique<DialogueEngine>(DialogueStore(), DialogueTestCount, random, &tokens);
+        connections[i].engine = std::make_unique<DialogueEngine>(
+            DialogueStore(), DialogueTestCount,
+            // Seeds of its own, so that every input replays exactly; the journal's replay draws the same.
+            std::make_unique<SeededRandom>(
+                std::deque<uint32_t>{static_cast<uint32_t>(2 * i + 1), static_cast<uint32_t>(2 * i + 2)}),
+            clock, &tokens);
         FUZZ_CHECK(connections[i].engine->Open().Send == ComposeGreeting());
     }
 
@@ -156,13 +150,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const bool wasClosed = c.closed;
         const std::vector<DialogueReply> replies = c.engine->Receive(chunk);
         FUZZ_CHECK(!wasClosed || replies.empty());
+        ++clock.Ms;
         for (const DialogueReply& reply : replies) {
             CheckReply(c, reply);
             if (reply.ResumeAsked)
-                AnswerResume(connections, connectionCount, c, *reply.ResumeAsked);
+                AnswerResume(connections, connectionCount, c, *reply.ResumeAsked, journal);
+            if (reply.NameAsked) {
+                journal += c.engine->TakeJournal();
+                CheckReply(c, c.engine->GoOnAsNew());
+            }
+            // A connection's examinee may have moved to another: only the engine it holds now writes.
+            if (c.engine)
+                journal += c.engine->TakeJournal();
         }
         FUZZ_CHECK(c.engine->Closed() == c.closed);
         CheckRecord(c.engine->Record(), c.closed);
+    }
+
+    // The replay knows every examinee who has not finished or left, as the live dialogue has them.
+    const ReplayedRun replayed = ReplayJournal(journal, DialogueStore(), DialogueTestCount, clock);
+    for (const ReplayedExaminee& examinee : replayed.Suspended) {
+        const auto live = std::find_if(
+            connections.begin(), connections.begin() + connectionCount,
+            [&](const Connection& c) { return c.engine && c.engine->Token() == examinee.Engine->Token(); });
+        FUZZ_CHECK(live != connections.begin() + connectionCount && !live->closed);
+        const TClientStructure& want = live->engine->Record();
+        const TClientStructure& got = examinee.Engine->Record();
+        FUZZ_CHECK(got.Marks == want.Marks && got.Points == want.Points && got.TestNo == want.TestNo);
+        FUZZ_CHECK(got.QuestionOrder == want.QuestionOrder && got.QuestionPos == want.QuestionPos);
+        FUZZ_CHECK(examinee.Name == want.Name);
     }
 
     // A closed connection handles nothing more.

@@ -1,5 +1,6 @@
 #include "dialogue.h"
 
+#include "runjournal.h"
 #include "scoring.h"
 #include "wire.h"
 
@@ -7,14 +8,27 @@
 #include <chrono>
 #include <utility>
 
-void ClockRandom::Reseed() {
-    using namespace std::chrono;
-    const auto sinceMidnight = system_clock::now().time_since_epoch() % days(1);
-    m_engine.seed(static_cast<std::mt19937::result_type>(duration_cast<milliseconds>(sinceMidnight).count()));
+SeededRandom::SeededRandom(std::deque<uint32_t> replaySeeds) : m_replaySeeds(std::move(replaySeeds)) {}
+
+uint32_t SeededRandom::Reseed() {
+    uint32_t seed = 0;
+    if (m_replaySeeds.empty()) {
+        seed = std::random_device()();
+    } else {
+        seed = m_replaySeeds.front();
+        m_replaySeeds.pop_front();
+    }
+    m_engine.seed(seed);
+    return seed;
 }
 
-int32_t ClockRandom::Draw(int32_t n) {
+int32_t SeededRandom::Draw(int32_t n) {
     return std::uniform_int_distribution<int32_t>(1, n)(m_engine);
+}
+
+int64_t SystemClock::NowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 std::string SystemTokens::NewToken() {
@@ -28,10 +42,10 @@ std::string SystemTokens::NewToken() {
     return token;
 }
 
-DialogueEngine::DialogueEngine(const TestStore& store, int testCount, RandomSource& random,
-                               TokenSource* tokens)
-    : m_store(store), m_testCount(std::clamp(testCount, 0, Limits::MaxTests)), m_random(random),
-      m_tokens(tokens) {}
+DialogueEngine::DialogueEngine(const TestStore& store, int testCount, std::unique_ptr<RandomSource> random,
+                               const DialogueClock& clock, TokenSource* tokens)
+    : m_store(store), m_testCount(std::clamp(testCount, 0, Limits::MaxTests)), m_random(std::move(random)),
+      m_clock(&clock), m_tokens(tokens) {}
 
 DialogueReply DialogueEngine::Open() const {
     DialogueReply reply;
@@ -44,9 +58,15 @@ DialogueReply DialogueEngine::processmessage(const std::string& line) {
         return {};
     // Only a station that spoke the hello sends it, so no answer of the plain dialogue is taken for it.
     if (m_extension && m_record.Stage >= 2 && line == WireResume::Leave) {
+        if (!m_token.empty())
+            m_journal += ComposeJournalLine(m_token, m_clock->NowMs(), std::nullopt, line);
         CloseConnection();
         return std::exchange(m_reply, {});
     }
+    // Every line of an examinee with a token is journaled with the seed it drew, if any: replayed in
+    // order they make the same dialogue.
+    const bool journaled = !m_token.empty();
+    m_drawnSeed.reset();
     switch (m_record.Stage) {
     case 1:
         HandleOpening(line);
@@ -61,6 +81,8 @@ DialogueReply DialogueEngine::processmessage(const std::string& line) {
         HandleAnswerLine(line);
         break;
     }
+    if (journaled)
+        m_journal += ComposeJournalLine(m_token, m_clock->NowMs(), m_drawnSeed, line);
     return std::exchange(m_reply, {});
 }
 
@@ -70,20 +92,41 @@ std::vector<DialogueReply> DialogueEngine::Receive(std::string_view bytes) {
         return replies;
     const bool fits = m_record.InBuf.Append(bytes.data(), bytes.size());
     std::string line;
-    while (!m_closed && m_record.InBuf.Next(line)) {
+    // While the caller decides on a name line, what follows it waits in the buffer.
+    while (!m_closed && !m_nameAsked && m_record.InBuf.Next(line)) {
         DialogueReply reply = processmessage(line);
         if (reply.Empty())
             continue;
-        const bool awaitsCaller = reply.ResumeAsked.has_value();
+        const bool awaitsCaller = reply.Asks();
         replies.push_back(std::move(reply));
         if (awaitsCaller)
             break;
     }
     if (!fits && !m_closed) {
+        // Not a line the journal could replay: the examinee is dropped as the examiner would drop it.
+        if (!m_token.empty() && !m_finished)
+            m_journal += ComposeJournalDropped(m_token, m_clock->NowMs());
         CloseConnection();
         replies.push_back(std::exchange(m_reply, {}));
     }
     return replies;
+}
+
+DialogueReply DialogueEngine::GoOnAsNew() {
+    if (!m_nameAsked)
+        return {};
+    m_nameAsked = false;
+    m_drawnSeed.reset();
+    m_record.Name = m_pendingName;
+    m_reply.Listed = m_pendingName;
+    m_token = m_tokens->NewToken();
+    m_tokens = nullptr; // one token per examinee: the source is not needed again
+    m_reply.Send += ComposeResumeToken(m_token);
+    const int64_t now = m_clock->NowMs();
+    BeginTest();
+    m_journal += ComposeJournalNamed(m_token, now, m_drawnSeed, m_peerAddress, m_pendingName);
+    m_pendingName.clear();
+    return std::exchange(m_reply, {});
 }
 
 bool DialogueEngine::Suspend() {
@@ -92,19 +135,52 @@ bool DialogueEngine::Suspend() {
     if (m_record.Stage == 3)
         m_record.Stage = 2;
     m_record.InBuf = LineFramer(Limits::DialogueBufferLimit);
+    m_suspendedAtMs = m_clock->NowMs();
+    m_journal += ComposeJournalSuspended(m_token, m_suspendedAtMs);
     return true;
+}
+
+void DialogueEngine::EndWait() {
+    if (m_suspendedAtMs < 0)
+        return;
+    const int64_t now = m_clock->NowMs();
+    m_questionWaitsMs += std::max<int64_t>(0, now - m_suspendedAtMs);
+    m_suspendedAtMs = -1;
+    m_journal += ComposeJournalResumed(m_token, now);
 }
 
 std::string DialogueEngine::TakeOver(DialogueEngine& resuming) {
     m_record.InBuf = std::move(resuming.m_record.InBuf);
-    return ResumedReply();
+    EndWait();
+    // A station that came by name holds no token yet: it gets this examinee's, to resume with later.
+    const std::string token = resuming.m_nameAsked ? ComposeResumeToken(m_token) : std::string();
+    return token + ResumedReply();
 }
 
 std::string DialogueEngine::ResumedReply() const {
     const int32_t stage = m_finished            ? WireResume::StageFinished
                           : m_record.Stage == 4 ? WireResume::StageAnswerAwaited
                                                 : WireResume::StageCountAwaited;
-    return ComposeResumed(stage, m_lastTest, m_sentQuestions) + m_lastMessage;
+    const TestSlot& test = m_store[std::max(m_lastTest, 1)];
+    return ComposeResumed(stage, m_lastTest, m_sentQuestions, SecondsLeft(), AskableQuestionCount(test),
+                          test.SettingInForce()) +
+           m_lastMessage;
+}
+
+int32_t DialogueEngine::SecondsLeft() const {
+    if (m_finished || m_record.Stage != 4)
+        return -1;
+    const TTestSett& setting = m_store[m_record.TestNo].SettingInForce();
+    const int64_t now = m_suspendedAtMs >= 0 ? m_suspendedAtMs : m_clock->NowMs();
+    const int64_t onQuestion = std::max<int64_t>(0, now - m_questionSentMs - m_questionWaitsMs);
+    int64_t leftMs = 0;
+    if (setting.TimeType == Wire::WholeTestRule)
+        leftMs = int64_t{setting.TimeNum} * 60000 - m_testSpentMs - onQuestion;
+    else if (setting.TimeType == Wire::EachQuestionRule)
+        leftMs = int64_t{setting.TimeNum} * 1000 - onQuestion;
+    else
+        return -1;
+    return static_cast<int32_t>(std::clamp<int64_t>(leftMs, 0, INT32_MAX * int64_t{1000}) / 1000);
 }
 
 void DialogueEngine::HandleOpening(const std::string& line) {
@@ -149,20 +225,28 @@ void DialogueEngine::HandleCountRequest(const std::string& line) {
 
 void DialogueEngine::HandleNameLine(const std::string& line) {
     if (m_record.TestNo == 1) {
+        // The caller may know a suspended examinee of this name who goes on instead.
+        if (m_extension) {
+            m_nameAsked = true;
+            m_pendingName = line;
+            m_reply.NameAsked = line;
+            return;
+        }
         m_record.Name = line;
         m_reply.Listed = line;
-        if (m_extension) {
-            m_token = m_tokens->NewToken();
-            m_reply.Send += ComposeResumeToken(m_token);
-        }
     }
+    BeginTest();
+}
+
+void DialogueEngine::BeginTest() {
     m_lastTest = m_record.TestNo;
     m_sentQuestions = 0;
+    m_testSpentMs = 0;
     const int32_t n = QuestionsOfCurrentTest();
     m_record.QuestionPos = 1;
     for (int32_t i = 1; i <= n; ++i)
         m_record.QuestionOrder[static_cast<std::size_t>(i)] = i;
-    m_random.Reseed();
+    m_drawnSeed = m_random->Reseed();
     Shuffle(m_record.QuestionOrder.data(), n, n);
     m_record.Stage = 4;
     // A test without questions has nothing to ask: its result follows at once.
@@ -173,6 +257,7 @@ void DialogueEngine::HandleNameLine(const std::string& line) {
 }
 
 void DialogueEngine::HandleAnswerLine(const std::string& line) {
+    m_testSpentMs += std::max<int64_t>(0, m_clock->NowMs() - m_questionSentMs - m_questionWaitsMs);
     const bool goesOn = line.front() == '@';
     JudgeAnswer(m_record, m_store, goesOn ? line.substr(1) : line);
     if (!goesOn)
@@ -188,8 +273,8 @@ void DialogueEngine::Shuffle(int32_t* first, int32_t count, int rounds) {
     if (count < 1)
         return;
     for (int r = 0; r < rounds; ++r) {
-        const int32_t a = m_random.Draw(count);
-        const int32_t b = m_random.Draw(count);
+        const int32_t a = m_random->Draw(count);
+        const int32_t b = m_random->Draw(count);
         std::swap(first[a], first[b]);
     }
 }
@@ -203,6 +288,8 @@ void DialogueEngine::SendQuestion(int32_t t, int32_t q) {
             m_record.ItemOrder[static_cast<std::size_t>(i)] = i;
         Shuffle(m_record.ItemOrder.data(), count, count + 200);
     }
+    m_questionSentMs = m_clock->NowMs();
+    m_questionWaitsMs = 0;
     SendRepeatable(ComposeQuestionMessage(test, question, m_record.ItemOrder));
 }
 

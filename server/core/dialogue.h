@@ -4,31 +4,58 @@
 #include "teststore.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 /// The source of the uniform draws that shuffle the questions of a test and the items of an ordering
-/// question. Tests replace it to get a known order.
+/// question; every examinee's dialogue has its own, so that its draws depend on nothing but its seeds
+/// and its own lines. Tests replace it to get a known order.
 class RandomSource {
   public:
     virtual ~RandomSource() = default;
-    /// Called once before the questions of each test are shuffled.
-    virtual void Reseed() = 0;
+    /// Called once before the questions of each test are shuffled; gives the seed that drives the
+    /// draws from now on (the run journal keeps it, to make the same draws again).
+    virtual uint32_t Reseed() = 0;
     /// A uniform number in 1..n (n >= 1).
     virtual int32_t Draw(int32_t n) = 0;
 };
 
-/// The production source: re-seeded from the time of day to the millisecond.
-class ClockRandom final : public RandomSource {
+/// The production source: each test's draws come from a seed of the system's random device, unless
+/// seeds to make the same draws again were given; those are used first, in order.
+class SeededRandom final : public RandomSource {
   public:
-    void Reseed() override;
+    explicit SeededRandom(std::deque<uint32_t> replaySeeds = {});
+    uint32_t Reseed() override;
     int32_t Draw(int32_t n) override;
 
   private:
+    std::deque<uint32_t> m_replaySeeds;
     std::mt19937 m_engine;
+};
+
+/// Where the dialogue takes the time from, in milliseconds since the epoch: the run journal keeps it
+/// across a restart of the server. Tests and the journal's replay set it by hand.
+class DialogueClock {
+  public:
+    virtual ~DialogueClock() = default;
+    virtual int64_t NowMs() const = 0;
+};
+
+class SystemClock final : public DialogueClock {
+  public:
+    int64_t NowMs() const override;
+};
+
+class ManualClock final : public DialogueClock {
+  public:
+    int64_t NowMs() const override { return Ms; }
+    int64_t Ms = 0;
 };
 
 /// Where the tokens of the resume extension come from. Tests replace it to get known tokens.
@@ -58,31 +85,38 @@ struct ExamineeResults {
 /// What one step of the dialogue asks of the connection, to be carried out in this order: list the
 /// examinee (Listed), take the examinee off the list and append the results log (Finished), write
 /// all of Send (whole messages, CR LF included), then close when Close is set. The results log is
-/// written before the last result goes out, so whoever saw a final result is in the log. A reply with
-/// ResumeAsked (after Send) must be answered by the caller before any further line is handled: with
-/// TakeOver by the engine of that token's suspended examinee, or with ComposeResumeRefused.
+/// written before the last result goes out, so whoever saw a final result is in the log. A reply that
+/// asks (ResumeAsked, NameAsked; after Send) must be answered by the caller before any further line is
+/// handled: ResumeAsked with TakeOver by the engine of that token's suspended examinee, or with
+/// ComposeResumeRefused; NameAsked with TakeOver by the engine of a suspended examinee of that name, or
+/// with GoOnAsNew, perhaps after ComposeResumePending while the examiner decides.
 struct DialogueReply {
     std::optional<std::string> Listed;       // the name of an examinee to add to the examinee list
     std::optional<ExamineeResults> Finished; // the examinee has finished all tests
     std::optional<std::string> ResumeAsked;  // the token of a Resume line
+    std::optional<std::string> NameAsked;    // the name line of an extension connection's first test
     std::string Send;
     bool Close = false;
 
-    bool Empty() const { return !Listed && !Finished && !ResumeAsked && Send.empty() && !Close; }
+    bool Asks() const { return ResumeAsked || NameAsked; }
+    bool Empty() const { return !Listed && !Finished && !Asks() && Send.empty() && !Close; }
 };
 
 /// The server side of one examinee's dialogue: fed the lines of its connection, it answers with what
 /// to send and what happened. It owns the connection's record and reads the tests of the running
 /// testing, which must stay unchanged while it lives. Once it has asked for the close it handles no
 /// further line. A connection that opens with Resume hello speaks the resume extension: its examinee
-/// gets a token and the engine keeps the last question or result it sent, to send it again on a new
-/// connection; without the hello not one byte differs from the plain dialogue.
+/// gets a token, the engine keeps the last question or result it sent, to send it again on a new
+/// connection, keeps the time the examinee has spent, and writes run journal records of every step
+/// (TakeJournal) from which the journal's replay makes the same engine again; without the hello not one
+/// byte differs from the plain dialogue, and no journal record is written.
 class DialogueEngine {
   public:
     /// testCount is the number of tests of the testing (slots 1..testCount of the store). tokens is
     /// null when resuming is off: Resume hello then closes the connection like any wrong first line.
-    DialogueEngine(const TestStore& store, int testCount, RandomSource& random,
-                   TokenSource* tokens = nullptr);
+    /// clock must outlive the engine or be replaced with SetClock.
+    DialogueEngine(const TestStore& store, int testCount, std::unique_ptr<RandomSource> random,
+                   const DialogueClock& clock, TokenSource* tokens = nullptr);
 
     /// The reply for a connection that has just opened: the greeting.
     DialogueReply Open() const;
@@ -91,23 +125,43 @@ class DialogueEngine {
     DialogueReply processmessage(const std::string& line);
 
     /// Appends received bytes to the record's buffer and handles every complete line, in order,
-    /// stopping at the reply that closes or asks for a resume; lines after that one stay buffered and
-    /// are handled by the next call. Too many bytes without a line end close the connection.
+    /// stopping at the reply that closes or asks; lines after that one stay buffered and are handled
+    /// by the next call. Too many bytes without a line end close the connection.
     std::vector<DialogueReply> Receive(std::string_view bytes);
+
+    /// The answer to NameAsked when no suspended examinee takes over: the testing starts for a new
+    /// examinee of that name.
+    DialogueReply GoOnAsNew();
 
     /// The connection was lost. True when its examinee can be resumed: the connection spoke the
     /// extension, the examinee has a token and has not been sent the last result. The engine then
-    /// waits, at the place Resumed will tell, for TakeOver; a count reply that may not have arrived
-    /// will be asked for again, so stage 3 goes back to 2.
+    /// waits, at the place Resumed will tell, for TakeOver, and the time of the wait is not counted; a
+    /// count reply that may not have arrived will be asked for again, so stage 3 goes back to 2.
     bool Suspend();
     /// A new connection resumes this suspended examinee: the engine takes over the bytes that
-    /// connection's engine still holds after its Resume line. Gives ResumedReply.
+    /// connection's engine still holds after its Resume or name line. Gives what to send: the token
+    /// first when the new connection came by name, then ResumedReply.
     std::string TakeOver(DialogueEngine& resuming);
-    /// Resumed with the place, then the last question or result byte for byte.
+    /// The wait of a suspended examinee ends (TakeOver does it; the journal's replay too).
+    void EndWait();
+    /// Resumed with the place, the time left and the test's count reply, then the last question or
+    /// result byte for byte.
     std::string ResumedReply() const;
+    /// The whole seconds left of the time limit of the question awaiting its answer (the whole test's
+    /// or the question's), the waits while suspended not counted; -1 when no limit counts.
+    int32_t SecondsLeft() const;
+
+    /// The address of the connection's peer, for the journal's record of the examinee.
+    void SetPeerAddress(std::string address) { m_peerAddress = std::move(address); }
+    void SetClock(const DialogueClock& clock) { m_clock = &clock; }
+    /// The run journal records written since the last call (empty for a plain connection).
+    std::string TakeJournal() { return std::exchange(m_journal, {}); }
 
     const TClientStructure& Record() const { return m_record; }
     bool Closed() const { return m_closed; }
+    bool Finished() const { return m_finished; }
+    /// Suspended: the connection was lost and no new one has taken over.
+    bool Waiting() const { return m_suspendedAtMs >= 0; }
     bool SpeaksResume() const { return m_extension; }
     /// The examinee's token; empty until the first name line of an extension connection.
     const std::string& Token() const { return m_token; }
@@ -118,6 +172,7 @@ class DialogueEngine {
     void HandleCountRequest(const std::string& line);
     void HandleNameLine(const std::string& line);
     void HandleAnswerLine(const std::string& line);
+    void BeginTest();
     void Shuffle(int32_t* first, int32_t count, int rounds);
     void SendQuestion(int32_t t, int32_t q);
     void SendNextQuestion();
@@ -129,7 +184,8 @@ class DialogueEngine {
 
     const TestStore& m_store;
     int m_testCount;
-    RandomSource& m_random;
+    std::unique_ptr<RandomSource> m_random;
+    const DialogueClock* m_clock;
     TokenSource* m_tokens;
     TClientStructure m_record;
     DialogueReply m_reply;
@@ -137,8 +193,19 @@ class DialogueEngine {
     bool m_finished = false;
     bool m_extension = false;
     bool m_resumeAsked = false; // a connection may ask to resume once
+    bool m_nameAsked = false;   // the caller decides whether the name line resumes someone
+    std::string m_pendingName;
+    std::optional<uint32_t> m_drawnSeed; // the seed the line being handled drew
     std::string m_token;
+    std::string m_peerAddress;
+    std::string m_journal;
     std::string m_lastMessage; // kept only for an extension connection
     int32_t m_lastTest = 0;    // the test of the last question or result sent
     int32_t m_sentQuestions = 0;
+    // The time spent, in milliseconds: on the answered questions of the current test, and the waits
+    // while suspended since the question awaiting its answer was sent.
+    int64_t m_questionSentMs = 0;
+    int64_t m_testSpentMs = 0;
+    int64_t m_questionWaitsMs = 0;
+    int64_t m_suspendedAtMs = -1; // -1: not suspended
 };

@@ -18,11 +18,16 @@ bool ExamineeList::SetHostName(ConnectionId connection, const std::string& host)
     return true;
 }
 
-bool ExamineeList::Rebind(ConnectionId from, ConnectionId to) {
+bool ExamineeList::Rebind(ConnectionId from, ConnectionId to, const std::string& address) {
     const int index = IndexOf(from);
     if (index < 0)
         return false;
-    m_entries[static_cast<std::size_t>(index)].connection = to;
+    Entry& entry = m_entries[static_cast<std::size_t>(index)];
+    entry.connection = to;
+    if (entry.address != address) {
+        entry.address = address;
+        entry.host.clear();
+    }
     return true;
 }
 

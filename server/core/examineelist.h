@@ -24,8 +24,9 @@ class ExamineeList {
     /// Fills in the host name of a connection; false when it is no longer listed.
     bool SetHostName(ConnectionId connection, const std::string& host);
 
-    /// A resumed examinee's line now belongs to a new connection; false when from was not listed.
-    bool Rebind(ConnectionId from, ConnectionId to);
+    /// A resumed examinee's line now belongs to a new connection from address (another address clears
+    /// the host name until its lookup answers); false when from was not listed.
+    bool Rebind(ConnectionId from, ConnectionId to, const std::string& address);
 
     /// Index of the first line of a connection, or -1.
     int IndexOf(ConnectionId connection) const;

@@ -1,10 +1,26 @@
 #include "suspended.h"
 
-#include <algorithm>
-
-void SuspendedExaminees::Suspend(ConnectionId listedAs, std::unique_ptr<DialogueEngine> engine) {
+void SuspendedExaminees::Suspend(ConnectionId listedAs, std::unique_ptr<DialogueEngine> engine,
+                                 std::string address) {
     const std::string token = engine->Token();
-    m_suspended.insert_or_assign(token, Entry{listedAs, std::move(engine)});
+    m_suspended.insert_or_assign(token, Entry{listedAs, std::move(engine), std::move(address)});
+}
+
+std::optional<SuspendedExaminees::Match> SuspendedExaminees::FindByName(const std::string& name) const {
+    std::optional<Match> found;
+    for (const auto& [token, entry] : m_suspended) {
+        if (entry.engine->Record().Name == name && (!found || entry.listedAs > found->listedAs))
+            found = Match{token, entry.address, entry.listedAs};
+    }
+    return found;
+}
+
+std::optional<std::string> SuspendedExaminees::TokenListedAs(ConnectionId listedAs) const {
+    for (const auto& [token, entry] : m_suspended) {
+        if (entry.listedAs == listedAs)
+            return token;
+    }
+    return std::nullopt;
 }
 
 SuspendedExaminees::Resumed SuspendedExaminees::Resume(const std::string& token) {
@@ -25,13 +41,11 @@ const std::string* SuspendedExaminees::FinishedReply(const std::string& token) c
     return found == m_finished.end() ? nullptr : &found->second;
 }
 
-bool SuspendedExaminees::Drop(ConnectionId listedAs) {
-    const auto found = std::find_if(m_suspended.begin(), m_suspended.end(),
-                                    [&](const auto& entry) { return entry.second.listedAs == listedAs; });
-    if (found == m_suspended.end())
-        return false;
-    m_suspended.erase(found);
-    return true;
+std::optional<std::string> SuspendedExaminees::Drop(ConnectionId listedAs) {
+    const std::optional<std::string> token = TokenListedAs(listedAs);
+    if (token)
+        m_suspended.erase(*token);
+    return token;
 }
 
 std::vector<SuspendedExaminees::ConnectionId> SuspendedExaminees::Clear() {

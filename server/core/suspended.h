@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ class SuspendedExaminees {
   public:
     using ConnectionId = ExamineeList::ConnectionId;
 
-    /// Keeps a dialogue whose Suspend() agreed, under its token.
-    void Suspend(ConnectionId listedAs, std::unique_ptr<DialogueEngine> engine);
+    /// Keeps a dialogue whose Suspend() agreed, under its token; address is its connection's peer.
+    void Suspend(ConnectionId listedAs, std::unique_ptr<DialogueEngine> engine, std::string address);
 
     struct Resumed {
         std::unique_ptr<DialogueEngine> engine; // null when the token names no suspended examinee
@@ -27,12 +28,22 @@ class SuspendedExaminees {
     /// Takes the suspended examinee of a token off the table.
     Resumed Resume(const std::string& token);
 
+    struct Match {
+        std::string token;
+        std::string address;
+        ConnectionId listedAs = 0;
+    };
+    /// The suspended examinee of a name (the one listed last when several are).
+    std::optional<Match> FindByName(const std::string& name) const;
+    /// The token of the suspended examinee listed as listedAs.
+    std::optional<std::string> TokenListedAs(ConnectionId listedAs) const;
+
     void Finished(const std::string& token, std::string resumedReply);
     /// The reply for a token whose examinee finished; null when there is none.
     const std::string* FinishedReply(const std::string& token) const;
 
-    /// Drops the suspended examinee listed as listedAs for good; false when there is none.
-    bool Drop(ConnectionId listedAs);
+    /// Drops the suspended examinee listed as listedAs for good; gives its token, none when there is none.
+    std::optional<std::string> Drop(ConnectionId listedAs);
 
     /// Forgets everyone; gives the list lines (by connection id) of those who were suspended.
     std::vector<ConnectionId> Clear();
@@ -41,6 +52,7 @@ class SuspendedExaminees {
     struct Entry {
         ConnectionId listedAs;
         std::unique_ptr<DialogueEngine> engine;
+        std::string address;
     };
 
     std::map<std::string, Entry> m_suspended;

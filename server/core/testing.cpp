@@ -31,6 +31,10 @@ std::string ResultsLogPath(const ServerConfig& config, const std::string& name) 
     return ResultsLogOf(TestingStem(config, name));
 }
 
+std::string JournalPath(const ServerConfig& config, const std::string& name) {
+    return TestingStem(config, name) + ".journal";
+}
+
 std::string ReportPath(const ServerConfig& config, const std::string& name) {
     return InBaseDirectory(config.PrintSpoolDir) + '\\' + name + ".html";
 }

@@ -26,6 +26,8 @@ std::string ResultsLogOf(const std::string& stem);
 
 std::string TestingFilePath(const ServerConfig& config, const std::string& name);
 std::string ResultsLogPath(const ServerConfig& config, const std::string& name);
+/// The run journal beside the results log: what a run that stopped unexpectedly needs to go on.
+std::string JournalPath(const ServerConfig& config, const std::string& name);
 /// PRINTSPOOLDIR's directory + '\' + name + ".html".
 std::string ReportPath(const ServerConfig& config, const std::string& name);
 

@@ -108,13 +108,18 @@ std::string ComposeResumeToken(const std::string& token) {
     return fields.Line();
 }
 
-std::string ComposeResumed(int32_t stage, int32_t test, int32_t questionsSent) {
+std::string ComposeResumed(int32_t stage, int32_t test, int32_t questionsSent, int32_t secondsLeft,
+                           int32_t questionCount, const TTestSett& setting) {
     WireFields fields;
     fields.Add(WireResume::Resumed);
-    fields.Add(stage);
-    fields.Add(test);
-    fields.Add(questionsSent);
+    for (int32_t number : {stage, test, questionsSent, secondsLeft, questionCount, setting.TimeType,
+                           setting.TimeNum, setting.ShowQResults})
+        fields.Add(number);
     return fields.Line();
+}
+
+std::string ComposeResumePending() {
+    return std::string(WireResume::Pending) + Wire::LineEnd;
 }
 
 std::string ComposeResumeRefused() {

@@ -38,6 +38,9 @@ std::string ComposeResultMessage(int32_t points, int32_t maxPoints, int32_t righ
 // The resume extension's lines (docs/protocol.md).
 std::string ComposeResumeHello();
 std::string ComposeResumeToken(const std::string& token);
-/// The server's place: stage 2, 4 or 5, the test and how many of its questions were sent.
-std::string ComposeResumed(int32_t stage, int32_t test, int32_t questionsSent);
+/// The server's place: stage 2, 4 or 5, the test and how many of its questions were sent, the seconds
+/// left of the time limit in force (-1: none counts), and the test's count reply.
+std::string ComposeResumed(int32_t stage, int32_t test, int32_t questionsSent, int32_t secondsLeft,
+                           int32_t questionCount, const TTestSett& setting);
+std::string ComposeResumePending();
 std::string ComposeResumeRefused();

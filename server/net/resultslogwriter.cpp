@@ -21,13 +21,41 @@ ResultsLogWriter::~ResultsLogWriter() {
 }
 
 ResultsLogWriter::Ticket ResultsLogWriter::Append(const std::string& path, std::string entry) {
+    return Queue(Kind::Log, path, std::move(entry));
+}
+
+ResultsLogWriter::Ticket ResultsLogWriter::AppendJournal(const std::string& path, std::string records) {
+    return Queue(Kind::Journal, path, std::move(records));
+}
+
+void ResultsLogWriter::RemoveJournal(const std::string& path) {
+    Queue(Kind::RemoveJournal, path, {});
+}
+
+ResultsLogWriter::Ticket ResultsLogWriter::Queue(Kind kind, const std::string& path, std::string bytes) {
     const Ticket ticket = ++m_lastTicket;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(Entry{ticket, path, std::move(entry)});
+        m_queue.push_back(Entry{ticket, kind, path, std::move(bytes)});
     }
     m_wake.notify_one();
     return ticket;
+}
+
+std::vector<std::size_t> ResultsLogWriter::NextBatch() const {
+    std::size_t end = 0;
+    while (end < m_queue.size() && m_queue[end].kind != Kind::RemoveJournal)
+        ++end;
+    std::vector<std::size_t> batch;
+    for (const Kind kind : {Kind::Journal, Kind::Log}) {
+        for (std::size_t i = 0; i < end; ++i) {
+            if (m_queue[i].kind == kind && (batch.empty() || m_queue[i].path == m_queue[batch.front()].path))
+                batch.push_back(i);
+        }
+        if (!batch.empty())
+            break;
+    }
+    return batch;
 }
 
 void ResultsLogWriter::WriteLoop() {
@@ -37,13 +65,18 @@ void ResultsLogWriter::WriteLoop() {
         m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         if (m_queue.empty())
             return; // stopping, and everything queued is written
-        // Everything queued for the same log goes out in one write and one flush. The entries leave
+        if (m_queue.front().kind == Kind::RemoveJournal) {
+            RemoveFileIfPresent(m_queue.front().path);
+            m_queue.pop_front();
+            continue;
+        }
+        // Everything queued for the same file goes out in one write and one flush. The entries leave
         // the queue only once they are written, so a failed write is tried again with them in order.
-        const std::string path = m_queue.front().path;
+        const std::vector<std::size_t> batch = NextBatch();
+        const std::string path = m_queue[batch.front()].path;
         std::string bytes;
-        std::size_t count = 0;
-        for (; count < m_queue.size() && m_queue[count].path == path; ++count)
-            bytes += m_queue[count].bytes;
+        for (const std::size_t i : batch)
+            bytes += m_queue[i].bytes;
         lock.unlock();
         QString error;
         try {
@@ -53,13 +86,7 @@ void ResultsLogWriter::WriteLoop() {
         }
         lock.lock();
 
-        if (!error.isEmpty() && m_stopping) {
-            qWarning("%d results-log entries are lost: %s: %s", static_cast<int>(count),
-                     qPrintable(DisplayPath(path)), qPrintable(error));
-            m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(count));
-            continue;
-        }
-        if (!error.isEmpty()) {
+        if (!error.isEmpty() && !m_stopping) {
             if (!failing) {
                 const QString shownPath = DisplayPath(path);
                 QMetaObject::invokeMethod(
@@ -70,12 +97,24 @@ void ResultsLogWriter::WriteLoop() {
             m_wake.wait_for(lock, RetryPause, [this] { return m_stopping; });
             continue;
         }
-        failing = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            const Ticket ticket = m_queue.front().ticket;
-            m_queue.pop_front();
-            QMetaObject::invokeMethod(
-                this, [this, ticket] { Q_EMIT Written(ticket); }, Qt::QueuedConnection);
+        if (!error.isEmpty())
+            qWarning("%d results-log entries or journal records are lost: %s: %s",
+                     static_cast<int>(batch.size()), qPrintable(DisplayPath(path)), qPrintable(error));
+        else
+            failing = false;
+        std::deque<Entry> rest;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < m_queue.size(); ++i) {
+            if (next < batch.size() && batch[next] == i) {
+                ++next;
+                const Ticket ticket = m_queue[i].ticket;
+                if (error.isEmpty())
+                    QMetaObject::invokeMethod(
+                        this, [this, ticket] { Q_EMIT Written(ticket); }, Qt::QueuedConnection);
+            } else {
+                rest.push_back(std::move(m_queue[i]));
+            }
         }
+        m_queue = std::move(rest);
     }
 }

@@ -8,12 +8,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-/// Appends results-log entries on a thread of its own, so that the disk's flush never holds up the
-/// dialogues: entries queued while one write is under way go to the disk together, in the order they
-/// were queued, in one durable write. Written reports every entry on the owner's thread once it is on
-/// the disk. A write that fails (a full disk, a lost share) is tried again after a pause until it
-/// succeeds, and WriteFailing tells the owner once per run of failures; only the writer's destruction
+/// Appends results-log entries and run journal records on a thread of its own, so that the disk's
+/// flush never holds up the dialogues: what is queued while one write is under way goes to the disk
+/// together, one durable write per file, each file's bytes in the order they were queued. The journal
+/// goes first: an entry may be logged only once the journal holds the answers it sums up, or a restart
+/// would let the examinee answer again. Written reports every entry and record on the owner's thread
+/// once it is on the disk. A write that fails (a full disk, a lost share) is tried again after a pause until
+/// it succeeds, and WriteFailing tells the owner once per run of failures; only the writer's destruction
 /// gives up, with a warning on the standard error.
 class ResultsLogWriter : public QObject {
     Q_OBJECT
@@ -25,6 +28,10 @@ class ResultsLogWriter : public QObject {
 
     /// Queues the bytes of one entry for the log at a stored path.
     Ticket Append(const std::string& path, std::string entry);
+    /// Queues journal records for the journal at a stored path.
+    Ticket AppendJournal(const std::string& path, std::string records);
+    /// Removes the journal at a stored path once everything queued before is written.
+    void RemoveJournal(const std::string& path);
 
   Q_SIGNALS:
     /// The entry is durably written.
@@ -33,13 +40,19 @@ class ResultsLogWriter : public QObject {
     void WriteFailing(const QString& path, const QString& error);
 
   private:
+    enum class Kind { Log, Journal, RemoveJournal };
     struct Entry {
         Ticket ticket;
+        Kind kind;
         std::string path;
         std::string bytes;
     };
 
+    Ticket Queue(Kind kind, const std::string& path, std::string bytes);
     void WriteLoop();
+    // The entries of the next write, positions in the queue: every journal record queued before the
+    // first removal, else every entry of the first log before it.
+    std::vector<std::size_t> NextBatch() const;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -9,6 +9,8 @@
 #include "picturesender.h"
 #include "portconnection.h"
 #include "resultslogwriter.h"
+#include "runjournal.h"
+#include "storedpath.h"
 #include "suspended.h"
 #include "testing.h"
 #include "testingfile.h"
@@ -20,7 +22,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <deque>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,9 @@ using ConnectionId = ExamineeList::ConnectionId;
 
 constexpr std::chrono::milliseconds Timer1Interval{500};
 constexpr std::chrono::milliseconds DialogueCloseGuard{30000};
+// How often a run with examinees journals that it is alive: a restart does not count more than this
+// of the time before the stop as a wait.
+constexpr std::chrono::milliseconds JournalAliveInterval{1000};
 
 const char* const WaitingText = "Тестирование // Ожидание подключений ";
 const char* const StoppingText =
@@ -50,11 +57,24 @@ class DialogueConnection : public PortConnection {
   public:
     DialogueConnection(QTcpSocket* socket, ConnectionId id, std::unique_ptr<DialogueEngine> engine,
                        QObject* parent)
-        : PortConnection(socket, DialogueCloseGuard, parent), Id(id), Engine(std::move(engine)) {}
+        : PortConnection(socket, DialogueCloseGuard, parent), Id(id), Engine(std::move(engine)),
+          Address(PeerAddressText(*socket).toStdString()) {}
+
+    /// Bytes that go out once the journal holds the step that made them (then the close, if asked).
+    struct Held {
+        ResultsLogWriter::Ticket Ticket;
+        std::string Bytes;
+        bool Close;
+    };
 
     const ConnectionId Id;
-    std::unique_ptr<DialogueEngine> Engine; // a resumed examinee's dialogue replaces the connection's own
-    bool AwaitingLog = false; // the last result waits until the examinee's log entry is on the disk
+    // A resumed examinee's dialogue replaces the connection's own; null once another connection took
+    // its examinee over.
+    std::unique_ptr<DialogueEngine> Engine;
+    const std::string Address;
+    bool AwaitingLog = false;      // the last result waits until the examinee's log entry is on the disk
+    bool AwaitingDecision = false; // the examiner decides whether the name resumes a suspended examinee
+    std::deque<Held> HeldSends;
 };
 
 namespace {
@@ -88,14 +108,29 @@ struct RunController::Private {
     void ServerSocketClientConnect(QTcpSocket* socket);
     void ServerSocketAccept(DialogueConnection* connection);
     void ServerSocketClientRead(DialogueConnection* connection);
+    void ProcessReceived(DialogueConnection* connection, std::string_view received);
+    bool HandleReply(DialogueConnection* connection, const DialogueReply& reply);
     void ServerSocketClientDisconnect(DialogueConnection* connection);
     void ListExaminee(DialogueConnection* connection, const std::string& name);
+    void LookUpHost(ConnectionId id, const QString& address);
     void FinishExaminee(DialogueConnection* connection, const ExamineeResults& results,
                         const std::string& result);
     void LogWritten(ResultsLogWriter::Ticket ticket);
     bool AnswerResume(DialogueConnection* connection, const std::string& token);
+    bool AnswerName(DialogueConnection* connection, const std::string& name);
+    void ResumeOn(DialogueConnection* connection, SuspendedExaminees::Resumed resumed);
+    bool GoOnAsNew(DialogueConnection* connection);
+    DialogueConnection* TakeResumeRequest(const std::string& token);
     void LeaveList(ConnectionId id);
     void CloseDialogue(DialogueConnection* connection);
+    // The journal: what a step wrote, the bytes that wait for it, and the run's start and end.
+    ResultsLogWriter::Ticket Journal(DialogueEngine& engine);
+    void JournalDropped(const std::string& token);
+    void Deliver(DialogueConnection* connection, const std::string& bytes, ResultsLogWriter::Ticket ticket,
+                 bool close = false);
+    void JournalWritten(ResultsLogWriter::Ticket ticket);
+    bool BeginJournal(QString& error);
+    void EndJournal();
     bool StoppedAndEmpty() const { return !accepting && examinees.Empty(); }
 
     RunController* q;
@@ -115,11 +150,22 @@ struct RunController::Private {
     ExamineeList examinees;
     std::map<ConnectionId, DialogueConnection*> sockets; // every open dialogue connection
     ConnectionId lastId = 0;
-    ClockRandom random;
+    SystemClock clock;
     SystemTokens tokens;
-    SuspendedExaminees suspended; // after random and tokens: its dialogues use them
+    SuspendedExaminees suspended; // after clock and tokens: its dialogues use them
+    struct ResumeRequest {
+        ConnectionId asking;   // the station that gave the name
+        ConnectionId listedAs; // the suspended examinee's line
+    };
+    std::map<std::string, ResumeRequest> resumeRequests; // by the suspended examinee's token
     ResultsLogWriter logWriter;
     std::map<ResultsLogWriter::Ticket, PendingFinish> pendingFinishes;
+    std::string journalPath;
+    std::string removedJournal; // the journal of the last run that ended, perhaps not yet removed
+    bool journaling = false;
+    ResultsLogWriter::Ticket journalWritten = 0; // the last journal ticket on the disk
+    std::set<ConnectionId> holding;              // connections with bytes waiting for the journal
+    QTimer journalAlive;
 };
 
 RunController::RunController(TestStore& store, PictureLibrary& pictures, const ServerConfig& config,
@@ -140,8 +186,17 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
                                       "экзаменуемые, закончившие тестирование, ждут своих результатов.")
                         .arg(path, error));
             });
-    connect(&d->logWriter, &ResultsLogWriter::Written, this,
-            [this](ResultsLogWriter::Ticket ticket) { d->LogWritten(ticket); });
+    connect(&d->logWriter, &ResultsLogWriter::Written, this, [this](ResultsLogWriter::Ticket ticket) {
+        if (d->pendingFinishes.count(ticket) != 0)
+            d->LogWritten(ticket);
+        else
+            d->JournalWritten(ticket);
+    });
+    d->journalAlive.setInterval(JournalAliveInterval);
+    connect(&d->journalAlive, &QTimer::timeout, this, [this] {
+        if (!d->examinees.Empty())
+            d->logWriter.AppendJournal(d->journalPath, ComposeJournalAlive(d->clock.NowMs()));
+    });
 }
 
 RunController::~RunController() {
@@ -221,6 +276,12 @@ void RunController::PollLoader() {
         d->FailStart(error);
         return;
     }
+    // Before the event loop hands over a connection: the examinees of an interrupted run come first.
+    if (!d->BeginJournal(error)) {
+        d->serverSocket.close();
+        d->FailStart(error);
+        return;
+    }
     d->state = RunState::Running;
     Q_EMIT PortsOpened();
     d->SetStateText(WaitingText);
@@ -241,11 +302,18 @@ void RunController::Stop() {
 
 void RunController::Disconnect(int selectedIndex) {
     if (selectedIndex >= 0 && selectedIndex < d->examinees.Count()) {
-        const auto found = d->sockets.find(d->examinees.ConnectionAt(selectedIndex));
-        if (found != d->sockets.end())
+        const ConnectionId id = d->examinees.ConnectionAt(selectedIndex);
+        const auto found = d->sockets.find(id);
+        if (found != d->sockets.end()) {
+            d->JournalDropped(found->second->Engine->Token());
             d->CloseDialogue(found->second);
-        else if (d->suspended.Drop(d->examinees.ConnectionAt(selectedIndex)))
-            d->LeaveList(d->examinees.ConnectionAt(selectedIndex));
+        } else if (const std::optional<std::string> token = d->suspended.TokenListedAs(id)) {
+            if (DialogueConnection* asking = d->TakeResumeRequest(*token); asking && d->GoOnAsNew(asking))
+                d->ProcessReceived(asking, {});
+            d->suspended.Drop(id);
+            d->JournalDropped(*token);
+            d->LeaveList(id);
+        }
     }
     if (d->StoppedAndEmpty())
         End();
@@ -265,10 +333,39 @@ void RunController::End() {
         if (!connection->AwaitingLog)
             d->CloseDialogue(connection);
     }
+    // The run takes no examinee any more: a station still asking is closed with the others.
+    while (!d->resumeRequests.empty())
+        d->TakeResumeRequest(d->resumeRequests.begin()->first);
     for (const ConnectionId id : d->suspended.Clear())
         d->LeaveList(id);
     d->state = RunState::Ended;
+    if (d->pendingFinishes.empty())
+        d->EndJournal();
     Q_EMIT RunEnded();
+}
+
+void RunController::AnswerResumeRequest(int index, bool allow) {
+    if (index < 0 || index >= d->examinees.Count())
+        return;
+    const std::optional<std::string> token = d->suspended.TokenListedAs(d->examinees.ConnectionAt(index));
+    DialogueConnection* asking = token ? d->TakeResumeRequest(*token) : nullptr;
+    if (!asking)
+        return;
+    if (allow)
+        d->ResumeOn(asking, d->suspended.Resume(*token));
+    else if (!d->GoOnAsNew(asking))
+        return;
+    // Whatever the station sent meanwhile waited in the engine's buffer.
+    d->ProcessReceived(asking, {});
+}
+
+int RunController::ResumeRequestLine(const std::string& name) const {
+    for (const auto& [token, asking] : d->resumeRequests) {
+        const std::optional<SuspendedExaminees::Match> match = d->suspended.FindByName(name);
+        if (match && match->token == token)
+            return d->examinees.IndexOf(match->listedAs);
+    }
+    return -1;
 }
 
 void RunController::Private::DrainLoaderEvents() {
@@ -315,9 +412,10 @@ bool RunController::Private::OpenPorts(QString& error) {
 }
 
 void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket) {
-    auto engine = std::make_unique<DialogueEngine>(store, testCount, random,
+    auto engine = std::make_unique<DialogueEngine>(store, testCount, std::make_unique<SeededRandom>(), clock,
                                                    config.Resume == ResumeMode::Off ? nullptr : &tokens);
     auto* connection = new DialogueConnection(socket, ++lastId, std::move(engine), q);
+    connection->Engine->SetPeerAddress(connection->Address);
     sockets.emplace(connection->Id, connection);
     QObject::connect(connection, &PortConnection::Readable, q,
                      [this, connection] { ServerSocketClientRead(connection); });
@@ -334,70 +432,151 @@ void RunController::Private::ServerSocketAccept(DialogueConnection* connection) 
 
 void RunController::Private::ServerSocketClientRead(DialogueConnection* connection) {
     const QByteArray bytes = connection->Socket().readAll();
-    std::string_view received(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    // The engine stops at a Resume line; once it is answered, the lines buffered after it follow.
-    // A Send that finds the peer gone has the connection handled as lost at once (its examinee left or
-    // suspended, its engine perhaps handed over): nothing more of it is read.
-    bool resumeAnswered = true;
-    while (resumeAnswered && !connection->IsGone()) {
-        resumeAnswered = false;
+    ProcessReceived(connection, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void RunController::Private::ProcessReceived(DialogueConnection* connection, std::string_view received) {
+    // The engine stops at a Resume or name line; once it is answered, the lines buffered after it
+    // follow. A Send that finds the peer gone has the connection handled as lost at once (its examinee
+    // left or suspended, its engine perhaps handed over): nothing more of it is read.
+    bool answered = true;
+    while (answered && !connection->IsGone() && !connection->AwaitingDecision) {
+        answered = false;
         for (const DialogueReply& reply : connection->Engine->Receive(std::exchange(received, {}))) {
-            if (reply.Listed)
-                ListExaminee(connection, *reply.Listed);
-            if (reply.Finished) {
-                FinishExaminee(connection, *reply.Finished, reply.Send);
-                continue;
-            }
-            connection->Send(reply.Send);
-            if (connection->IsGone())
+            if (!HandleReply(connection, reply))
                 return;
-            if (reply.Close)
-                CloseDialogue(connection);
             if (reply.ResumeAsked)
-                resumeAnswered = AnswerResume(connection, *reply.ResumeAsked);
+                answered = AnswerResume(connection, *reply.ResumeAsked);
+            if (reply.NameAsked)
+                answered = AnswerName(connection, *reply.NameAsked);
         }
     }
 }
 
+// False when the connection was found gone.
+bool RunController::Private::HandleReply(DialogueConnection* connection, const DialogueReply& reply) {
+    const ResultsLogWriter::Ticket journaled = Journal(*connection->Engine);
+    if (reply.Listed)
+        ListExaminee(connection, *reply.Listed);
+    if (reply.Finished) {
+        FinishExaminee(connection, *reply.Finished, reply.Send);
+        return true;
+    }
+    Deliver(connection, reply.Send, journaled, reply.Close);
+    return !connection->IsGone();
+}
+
 // True when the connection goes on.
 bool RunController::Private::AnswerResume(DialogueConnection* connection, const std::string& token) {
-    SuspendedExaminees::Resumed resumed = suspended.Resume(token);
-    if (resumed.engine) {
-        // The examinee is this connection's before a byte goes, so a loss while sending suspends it again.
-        const std::string reply = resumed.engine->TakeOver(*connection->Engine);
-        connection->Engine = std::move(resumed.engine);
-        if (examinees.Rebind(resumed.listedAs, connection->Id))
-            Q_EMIT q->ExamineeResumed(examinees.IndexOf(connection->Id));
-        connection->Send(reply);
+    // A station that lost its network may come back before this side has seen the old connection end:
+    // the token is the station's own, so the old connection is taken as lost now.
+    DialogueConnection* old = nullptr;
+    for (const auto& [id, other] : sockets) {
+        if (other != connection && other->Engine && other->Engine->Token() == token)
+            old = other;
+    }
+    if (old && examinees.IndexOf(old->Id) >= 0 && !old->AwaitingLog && old->Engine->Suspend()) {
+        Journal(*old->Engine);
+        suspended.Suspend(old->Id, std::move(old->Engine), old->Address);
+        sockets.erase(old->Id);
+        old->Socket().abort();
+    }
+    if (SuspendedExaminees::Resumed resumed = suspended.Resume(token); resumed.engine) {
+        ResumeOn(connection, std::move(resumed));
         return true;
     }
     if (const std::string* finished = suspended.FinishedReply(token)) {
-        connection->Send(*finished);
-        CloseDialogue(connection);
+        Deliver(connection, *finished, 0, true);
         return false;
     }
-    connection->Send(ComposeResumeRefused());
+    Deliver(connection, ComposeResumeRefused(), 0);
     return true;
 }
 
+// True when the connection goes on without waiting for the examiner.
+bool RunController::Private::AnswerName(DialogueConnection* connection, const std::string& name) {
+    const std::optional<SuspendedExaminees::Match> match = suspended.FindByName(name);
+    if (match && (config.Resume == ResumeMode::Any || match->address == connection->Address)) {
+        ResumeOn(connection, suspended.Resume(match->token));
+        return true;
+    }
+    // One station at a time asks for an examinee; another one of the same name starts anew.
+    if (match && resumeRequests.count(match->token) == 0) {
+        resumeRequests.emplace(match->token, ResumeRequest{connection->Id, match->listedAs});
+        connection->AwaitingDecision = true;
+        Deliver(connection, ComposeResumePending(), 0);
+        Q_EMIT q->ResumeRequested(examinees.IndexOf(match->listedAs),
+                                  QString::fromStdString(connection->Address));
+        return false;
+    }
+    return GoOnAsNew(connection);
+}
+
+void RunController::Private::ResumeOn(DialogueConnection* connection, SuspendedExaminees::Resumed resumed) {
+    // The examinee is this connection's before a byte goes, so a loss while sending suspends it again.
+    const std::string reply = resumed.engine->TakeOver(*connection->Engine);
+    connection->Engine = std::move(resumed.engine);
+    // Another station asking for this examinee by name now starts anew.
+    if (DialogueConnection* asking = TakeResumeRequest(connection->Engine->Token());
+        asking && GoOnAsNew(asking))
+        ProcessReceived(asking, {});
+    if (examinees.Rebind(resumed.listedAs, connection->Id, connection->Address)) {
+        Q_EMIT q->ExamineeResumed(examinees.IndexOf(connection->Id));
+        LookUpHost(connection->Id, QString::fromStdString(connection->Address));
+    }
+    Deliver(connection, reply, Journal(*connection->Engine));
+}
+
+bool RunController::Private::GoOnAsNew(DialogueConnection* connection) {
+    return HandleReply(connection, connection->Engine->GoOnAsNew());
+}
+
+// The station that asked for the examinee of a token, if it is still connected; the request ends.
+DialogueConnection* RunController::Private::TakeResumeRequest(const std::string& token) {
+    const auto request = resumeRequests.find(token);
+    if (request == resumeRequests.end())
+        return nullptr;
+    const ResumeRequest ended = request->second;
+    resumeRequests.erase(request);
+    Q_EMIT q->ResumeRequestEnded(examinees.IndexOf(ended.listedAs));
+    const auto found = sockets.find(ended.asking);
+    if (found == sockets.end())
+        return nullptr;
+    found->second->AwaitingDecision = false;
+    return found->second;
+}
+
 void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* connection) {
+    sockets.erase(connection->Id);
+    // A connection whose examinee a new one took over has nothing left to handle.
+    if (!connection->Engine)
+        return;
+    if (connection->AwaitingDecision) {
+        const auto request =
+            std::find_if(resumeRequests.begin(), resumeRequests.end(),
+                         [&](const auto& entry) { return entry.second.asking == connection->Id; });
+        if (request != resumeRequests.end())
+            TakeResumeRequest(request->first);
+    }
     // An examinee the server closed has left the list already and is not kept.
     const int index = examinees.IndexOf(connection->Id);
     if (index >= 0 && connection->Engine->Suspend()) {
-        suspended.Suspend(connection->Id, std::move(connection->Engine));
+        Journal(*connection->Engine);
+        suspended.Suspend(connection->Id, std::move(connection->Engine), connection->Address);
         Q_EMIT q->ExamineeSuspended(index);
     } else {
         LeaveList(connection->Id);
     }
-    sockets.erase(connection->Id);
 }
 
 void RunController::Private::ListExaminee(DialogueConnection* connection, const std::string& name) {
-    const QString address = PeerAddressText(connection->Socket());
-    examinees.Add(connection->Id, name, address.toStdString());
+    examinees.Add(connection->Id, name, connection->Address);
     Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
+    LookUpHost(connection->Id, QString::fromStdString(connection->Address));
+}
+
+void RunController::Private::LookUpHost(ConnectionId id, const QString& address) {
     // The reverse lookup may take seconds: the line shows the address until it answers.
-    const ConnectionId id = connection->Id;
     QHostInfo::lookupHost(address, q, [this, id, address](const QHostInfo& info) {
         if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() || info.hostName() == address)
             return;
@@ -438,13 +617,14 @@ void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket) {
         // the connection itself lives until the event loop deletes it.
         DialogueConnection* connection = open->second;
         connection->AwaitingLog = false;
-        connection->Send(finish.Result);
-        CloseDialogue(connection);
+        Deliver(connection, finish.Result, 0, true);
     }
     if (finish.Listed)
         Q_EMIT q->ExamineeFinished(Cp1251ToQString(finish.Line), examinees.FinishedCount());
     if (StoppedAndEmpty() && pendingFinishes.empty())
         q->End();
+    else if (state == RunState::Ended && pendingFinishes.empty())
+        EndJournal();
 }
 
 void RunController::Private::LeaveList(ConnectionId id) {
@@ -461,4 +641,110 @@ void RunController::Private::CloseDialogue(DialogueConnection* connection) {
     // The examinee leaves the list at the close, not when the last bytes have gone.
     LeaveList(connection->Id);
     connection->CloseAfterWrite();
+}
+
+ResultsLogWriter::Ticket RunController::Private::Journal(DialogueEngine& engine) {
+    std::string records = engine.TakeJournal();
+    if (records.empty() || !journaling)
+        return 0;
+    return logWriter.AppendJournal(journalPath, std::move(records));
+}
+
+void RunController::Private::JournalDropped(const std::string& token) {
+    if (!token.empty() && journaling)
+        logWriter.AppendJournal(journalPath, ComposeJournalDropped(token, clock.NowMs()));
+}
+
+// What answers a journaled step goes out only once the journal holds it: an answer the station saw
+// acknowledged is never lost with the server. Bytes of one connection keep their order.
+void RunController::Private::Deliver(DialogueConnection* connection, const std::string& bytes,
+                                     ResultsLogWriter::Ticket ticket, bool close) {
+    if (connection->HeldSends.empty() && ticket <= journalWritten) {
+        connection->Send(bytes);
+        if (close && !connection->IsGone())
+            CloseDialogue(connection);
+        return;
+    }
+    const ResultsLogWriter::Ticket after =
+        connection->HeldSends.empty() ? 0 : connection->HeldSends.back().Ticket;
+    connection->HeldSends.push_back(DialogueConnection::Held{std::max(ticket, after), bytes, close});
+    holding.insert(connection->Id);
+}
+
+void RunController::Private::JournalWritten(ResultsLogWriter::Ticket ticket) {
+    journalWritten = std::max(journalWritten, ticket);
+    // A connection found gone while sending leaves the map of sockets, not this set: the set is
+    // walked here only.
+    for (auto next = holding.begin(); next != holding.end();) {
+        const auto found = sockets.find(*next);
+        DialogueConnection* connection = found == sockets.end() ? nullptr : found->second;
+        while (connection && !connection->IsGone() && !connection->HeldSends.empty() &&
+               connection->HeldSends.front().Ticket <= journalWritten) {
+            const DialogueConnection::Held held = std::move(connection->HeldSends.front());
+            connection->HeldSends.pop_front();
+            connection->Send(held.Bytes);
+            if (held.Close && !connection->IsGone())
+                CloseDialogue(connection);
+        }
+        if (!connection || connection->IsGone() || connection->HeldSends.empty())
+            next = holding.erase(next);
+        else
+            ++next;
+    }
+}
+
+bool RunController::Private::BeginJournal(QString& error) {
+    journalPath = JournalPath(config, testingName);
+    journaling = config.Resume != ResumeMode::Off;
+    if (!journaling)
+        return true;
+    // A journal this process removes at the end of a run may still be on the disk: it is not replayed.
+    std::string log;
+    if (FileExists(logPath) && !ReadFileBytes(logPath, log)) {
+        error = QString::fromUtf8("Не удалось прочитать журнал результатов ") + DisplayPath(logPath);
+        return false;
+    }
+    std::string journal;
+    if (!FileExists(journalPath) || journalPath == removedJournal) {
+        const auto logSize = static_cast<int64_t>(log.size());
+        logWriter.AppendJournal(journalPath,
+                                ComposeJournalHeader(testCount, logSize, TestsFingerprint(store, testCount)));
+        journalAlive.start();
+        return true;
+    }
+    if (!ReadFileBytes(journalPath, journal)) {
+        error = QString::fromUtf8("Не удалось прочитать журнал тестирования ") + DisplayPath(journalPath);
+        return false;
+    }
+    try {
+        ReplayedRun run = ReplayJournal(journal, store, testCount, clock);
+        const auto start = static_cast<std::size_t>(run.LogSizeAtStart);
+        for (std::string& entry : MissingLogEntries(log.size() > start ? log.substr(start) : std::string(),
+                                                    testCount, run.Finished))
+            logWriter.Append(logPath, std::move(entry));
+        for (FinishedExaminee& finished : run.Finished)
+            suspended.Finished(finished.Token, std::move(finished.ResumedReply));
+        for (ReplayedExaminee& examinee : run.Suspended) {
+            const ConnectionId id = ++lastId;
+            examinees.Add(id, examinee.Name, examinee.Address);
+            suspended.Suspend(id, std::move(examinee.Engine), examinee.Address);
+            Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
+            Q_EMIT q->ExamineeSuspended(examinees.Count() - 1);
+        }
+    } catch (const AppError& failure) {
+        journaling = false;
+        error = DisplayPath(journalPath) + QString::fromUtf8(": ") + QString::fromUtf8(failure.what());
+        return false;
+    }
+    journalAlive.start();
+    return true;
+}
+
+void RunController::Private::EndJournal() {
+    if (!journaling)
+        return;
+    journaling = false;
+    journalAlive.stop();
+    logWriter.RemoveJournal(journalPath);
+    removedJournal = journalPath;
 }

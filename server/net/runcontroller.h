@@ -46,6 +46,11 @@ class RunController : public QObject {
     void Disconnect(int selectedIndex);
     /// Ends the run at once: closes the dialogue port and every connection not waiting for its log entry.
     void End();
+    /// The examiner's answer to the request on line index (ResumeRequested): allow lets the requesting
+    /// station go on with that examinee's testing, deny starts it as a new examinee.
+    void AnswerResumeRequest(int index, bool allow);
+    /// The line of the suspended examinee of this name that a station asks to go on with, or -1.
+    int ResumeRequestLine(const std::string& name) const;
 
     RunState State() const;
     const ExamineeList& Examinees() const;
@@ -82,6 +87,12 @@ class RunController : public QObject {
     /// The suspended examinee on line index came back on a new connection (emitted once the line
     /// belongs to it).
     void ExamineeResumed(int index);
+    /// A station from another host gave the name of the suspended examinee on line index: the examiner
+    /// decides with AnswerResumeRequest. host is that station's address.
+    void ResumeRequested(int index, const QString& host);
+    /// The request on line index needs no answer any more (answered, the station gone, the examinee
+    /// back or dropped); emitted before the line changes.
+    void ResumeRequestEnded(int index);
     /// An examinee finished all tests (after the log entry was written).
     void ExamineeFinished(const QString& line, int finishedCount);
     /// An error the examiner must see in a message box ("Внутренняя ошибка сервера - не могу

@@ -8,23 +8,29 @@
 
 namespace {
 
-// Hands out the draws it was given, then 1 (so the remaining swaps change nothing).
+// The draws a test hands its dialogues, then 1 (so the remaining swaps change nothing).
+struct Script {
+    std::deque<int32_t> draws;
+    std::vector<int32_t> ranges;
+    int reseeds = 0;
+};
+
 class ScriptedRandom final : public RandomSource {
   public:
-    void Reseed() override { ++reseeds; }
+    explicit ScriptedRandom(Script& script) : m_script(script) {}
+    uint32_t Reseed() override { return static_cast<uint32_t>(++m_script.reseeds); }
     int32_t Draw(int32_t n) override {
-        ranges.push_back(n);
-        if (draws.empty())
+        m_script.ranges.push_back(n);
+        if (m_script.draws.empty())
             return 1;
-        const int32_t value = draws.front();
-        draws.pop_front();
+        const int32_t value = m_script.draws.front();
+        m_script.draws.pop_front();
         EXPECT_LE(value, n);
         return value;
     }
 
-    std::deque<int32_t> draws;
-    std::vector<int32_t> ranges;
-    int reseeds = 0;
+  private:
+    Script& m_script;
 };
 
 std::string TypedMessage(const std::string& text) {
@@ -41,7 +47,9 @@ std::vector<TQuestion> TypedQuestions(int n) {
 
 class DialogueTest : public ::testing::Test {
   protected:
-    DialogueEngine MakeEngine(int testCount = 1) { return DialogueEngine(*store, testCount, random); }
+    DialogueEngine MakeEngine(int testCount = 1) {
+        return DialogueEngine(*store, testCount, std::make_unique<ScriptedRandom>(random), clock);
+    }
 
     // Takes a fresh engine through stages 1 and 2 of the first test.
     void ToStage3(DialogueEngine& engine) {
@@ -50,7 +58,8 @@ class DialogueTest : public ::testing::Test {
     }
 
     std::unique_ptr<TestStore> store = std::make_unique<TestStore>();
-    ScriptedRandom random;
+    Script random;
+    ManualClock clock;
 };
 
 TEST_F(DialogueTest, OneTestThroughEveryStage) {
@@ -364,18 +373,26 @@ TEST_F(ExamineeDialogueTest, ExamineeLeavingMidTestingIsNotCounted) {
     EXPECT_EQ(list.FinishedCount(), 0);
 }
 
-TEST(ClockRandomTest, DrawsStayInRange) {
-    ClockRandom random;
-    random.Reseed();
+TEST(SeededRandomTest, DrawsStayInRangeAndAGivenSeedMakesTheSameDrawsAgain) {
+    SeededRandom random;
+    const uint32_t seed = random.Reseed();
+    std::vector<int32_t> drawn;
     bool seen[4] = {};
     for (int i = 0; i < 400; ++i) {
         const int32_t value = random.Draw(3);
         ASSERT_GE(value, 1);
         ASSERT_LE(value, 3);
         seen[value] = true;
+        drawn.push_back(value);
     }
     EXPECT_TRUE(seen[1] && seen[2] && seen[3]);
     EXPECT_EQ(random.Draw(1), 1);
+
+    SeededRandom again({seed});
+    EXPECT_EQ(again.Reseed(), seed);
+    for (const int32_t value : drawn)
+        ASSERT_EQ(again.Draw(3), value);
+    EXPECT_NE(again.Reseed(), seed); // the given seeds used up, the device's follow
 }
 
 } // namespace
@@ -392,14 +409,18 @@ class CountingTokens final : public TokenSource {
 class ResumeDialogueTest : public DialogueTest {
   protected:
     DialogueEngine MakeResumingEngine(int testCount = 1) {
-        return DialogueEngine(*store, testCount, random, &tokens);
+        return DialogueEngine(*store, testCount, std::make_unique<ScriptedRandom>(random), clock, &tokens);
     }
 
     // Hello, themes, count and the name of an extension connection: the question that follows the token.
     std::string ToFirstQuestion(DialogueEngine& engine) {
         EXPECT_EQ(engine.processmessage("Resume hello|1").Send, "Resume hello|1\r\n");
         ToStage3(engine);
-        const DialogueReply named = engine.processmessage("Ivan");
+        const DialogueReply asked = engine.processmessage("Ivan");
+        EXPECT_EQ(asked.NameAsked, "Ivan");
+        EXPECT_EQ(asked.Send, "");
+        const DialogueReply named = engine.GoOnAsNew();
+        EXPECT_EQ(named.Listed, "Ivan");
         const std::string token = "Resume token|T" + std::to_string(tokens.issued) + "\r\n";
         EXPECT_EQ(named.Send.substr(0, token.size()), token);
         return named.Send.substr(token.size());
@@ -467,7 +488,9 @@ TEST_F(ResumeDialogueTest, WrongOpeningLinesCloseWithoutReply) {
     };
     for (const Case& c : cases) {
         DialogueEngine engine =
-            c.resumingOn ? MakeResumingEngine() : DialogueEngine(*store, 1, random, nullptr);
+            c.resumingOn
+                ? MakeResumingEngine()
+                : DialogueEngine(*store, 1, std::make_unique<ScriptedRandom>(random), clock, nullptr);
         for (const char* line : c.before)
             EXPECT_FALSE(engine.processmessage(line).Close) << line;
         const DialogueReply reply = engine.processmessage(c.line);
@@ -493,7 +516,7 @@ TEST_F(ResumeDialogueTest, ResumeAtAnAwaitedAnswerSendsTheQuestionAgainAndKeepsT
     EXPECT_EQ(replies[1].Send, "");
     EXPECT_FALSE(replies[1].Close);
 
-    EXPECT_EQ(lost.TakeOver(resuming), "Resumed|4|1|2\r\n" + second);
+    EXPECT_EQ(lost.TakeOver(resuming), "Resumed|4|1|2|-1|3|0|0|0\r\n" + second);
     std::vector<DialogueReply> after = lost.Receive({});
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].Send, TypedMessage("Q3"));
@@ -521,7 +544,7 @@ TEST_F(ResumeDialogueTest, ResumeBetweenTestsSendsTheResultAgainAndAsksForTheCou
         if (countSent)
             lost.processmessage("Get number of questions");
         ASSERT_TRUE(lost.Suspend()) << countSent;
-        EXPECT_EQ(lost.ResumedReply(), "Resumed|2|1|2\r\n" + result) << countSent;
+        EXPECT_EQ(lost.ResumedReply(), "Resumed|2|1|2|-1|2|0|0|0\r\n" + result) << countSent;
         EXPECT_EQ(lost.processmessage("Get number of questions").Send, "1|0|0|0\r\n") << countSent;
         EXPECT_EQ(lost.processmessage("Ivan").Send, TypedMessage("Q1")) << countSent;
     }
@@ -535,7 +558,7 @@ TEST_F(ResumeDialogueTest, FinishedExamineeIsNotSuspendedAndReportsTheLastResult
     const DialogueReply last = engine.processmessage("k1");
     ASSERT_TRUE(last.Finished);
     EXPECT_FALSE(engine.Suspend());
-    EXPECT_EQ(engine.ResumedReply(), "Resumed|5|1|1\r\n" + last.Send);
+    EXPECT_EQ(engine.ResumedReply(), "Resumed|5|1|1|-1|3|0|0|0\r\n" + last.Send);
 }
 
 TEST_F(ResumeDialogueTest, RefusedConnectionGoesOnWithTheSpecifiedDialogue) {
@@ -549,7 +572,65 @@ TEST_F(ResumeDialogueTest, RefusedConnectionGoesOnWithTheSpecifiedDialogue) {
     ASSERT_EQ(themes.size(), 1u);
     EXPECT_EQ(themes[0].Send, "Geo\r\n");
     engine.processmessage("Get number of questions");
-    EXPECT_EQ(engine.processmessage("Ivan").Send, "Resume token|T1\r\n" + TypedMessage("Q1"));
+    EXPECT_EQ(engine.processmessage("Ivan").NameAsked, "Ivan");
+    EXPECT_EQ(engine.GoOnAsNew().Send, "Resume token|T1\r\n" + TypedMessage("Q1"));
+}
+
+TEST_F(ResumeDialogueTest, AStationThatGaveTheNameOfASuspendedExamineeGetsItsTokenAndPlace) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(3));
+    DialogueEngine lost = MakeResumingEngine();
+    ToFirstQuestion(lost);
+    const std::string second = lost.processmessage("@k1").Send;
+    ASSERT_TRUE(lost.Suspend());
+
+    // What the station sends after its name waits while the caller decides.
+    DialogueEngine other = MakeResumingEngine();
+    const std::vector<DialogueReply> replies =
+        other.Receive("Resume hello|1\r\nGet theme\r\nGet number of questions\r\nIvan\r\n@k2\r\n");
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_EQ(replies[3].NameAsked, "Ivan");
+    EXPECT_FALSE(replies[3].Listed);
+    EXPECT_TRUE(other.Receive({}).empty());
+
+    EXPECT_EQ(lost.TakeOver(other), "Resume token|T1\r\nResumed|4|1|2|-1|3|0|0|0\r\n" + second);
+    const std::vector<DialogueReply> after = lost.Receive({});
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].Send, TypedMessage("Q3"));
+    EXPECT_EQ(tokens.issued, 1);
+}
+
+TEST_F(ResumeDialogueTest, TimeLeftCountsOnlyTheTimeTheQuestionsWereOnTheStation) {
+    struct Case {
+        int32_t rule;
+        int32_t limit;
+        int32_t expected; // seconds left after the steps below
+    };
+    // 10 s on question 1 (answered); question 2 sent at 10 s, lost at 14 s, back at 100 s, asked at 103 s:
+    // 7 s on question 2, 17 s in the test.
+    const Case cases[] = {{1, 1, 60 - 17}, {2, 30, 30 - 7}, {2, 5, 0}, {0, 0, -1}};
+    for (const Case& c : cases) {
+        TTestSett setting = MakeSetting({1, 1, 1, 1, 1});
+        setting.TimeType = c.rule;
+        setting.TimeNum = c.limit;
+        SetTest(*store, 1, "Geo", setting, TypedQuestions(3));
+        clock.Ms = 0;
+        DialogueEngine engine = MakeResumingEngine();
+        ToFirstQuestion(engine);
+        clock.Ms = 10000;
+        engine.processmessage("@k1");
+        clock.Ms = 14000;
+        ASSERT_TRUE(engine.Suspend());
+        EXPECT_EQ(engine.SecondsLeft(), c.rule == 2   ? std::max(c.limit - 4, 0)
+                                        : c.rule == 1 ? 60 - 14
+                                                      : -1)
+            << c.rule;
+        clock.Ms = 100000;
+        DialogueEngine resuming = MakeResumingEngine();
+        resuming.Receive("Resume hello|1\r\nResume|T" + std::to_string(tokens.issued) + "\r\n");
+        engine.TakeOver(resuming);
+        clock.Ms = 103000;
+        EXPECT_EQ(engine.SecondsLeft(), c.expected) << c.rule << " " << c.limit;
+    }
 }
 
 TEST(SystemTokensTest, TokensAre32HexDigitsAndDiffer) {

@@ -7,7 +7,7 @@ namespace {
 
 class NoShuffle final : public RandomSource {
   public:
-    void Reseed() override {}
+    uint32_t Reseed() override { return 0; }
     int32_t Draw(int32_t) override { return 1; }
 };
 
@@ -22,24 +22,27 @@ class SuspendedTest : public ::testing::Test {
     void SetUp() override { SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), {MakeTyped("Q", "k")}); }
 
     // A dialogue lost while its question was awaiting the answer.
-    std::unique_ptr<DialogueEngine> Lost(const std::string& token) {
+    std::unique_ptr<DialogueEngine> Lost(const std::string& token, const std::string& name = "Ivan") {
         tokens.next = token;
-        auto engine = std::make_unique<DialogueEngine>(*store, 1, random, &tokens);
-        for (const char* line : {"Resume hello|1", "Get theme", "Get number of questions", "Ivan"})
+        auto engine =
+            std::make_unique<DialogueEngine>(*store, 1, std::make_unique<NoShuffle>(), clock, &tokens);
+        for (const char* line : {"Resume hello|1", "Get theme", "Get number of questions"})
             engine->processmessage(line);
+        EXPECT_EQ(engine->processmessage(name).NameAsked, name);
+        engine->GoOnAsNew();
         EXPECT_TRUE(engine->Suspend());
         return engine;
     }
 
     std::unique_ptr<TestStore> store = std::make_unique<TestStore>();
-    NoShuffle random;
+    ManualClock clock;
     FixedTokens tokens;
 };
 
 TEST_F(SuspendedTest, AnExamineeIsResumedOnceByItsToken) {
     SuspendedExaminees table;
-    table.Suspend(7, Lost("A"));
-    table.Suspend(8, Lost("B"));
+    table.Suspend(7, Lost("A"), "10.0.0.7");
+    table.Suspend(8, Lost("B"), "10.0.0.8");
     EXPECT_FALSE(table.Resume("C").engine);
 
     SuspendedExaminees::Resumed resumed = table.Resume("B");
@@ -53,11 +56,28 @@ TEST_F(SuspendedTest, AnExamineeIsResumedOnceByItsToken) {
 
 TEST_F(SuspendedTest, DroppedExamineeIsGoneForGood) {
     SuspendedExaminees table;
-    table.Suspend(7, Lost("A"));
+    table.Suspend(7, Lost("A"), "10.0.0.7");
     EXPECT_FALSE(table.Drop(8));
-    EXPECT_TRUE(table.Drop(7));
+    EXPECT_EQ(table.Drop(7), "A");
     EXPECT_FALSE(table.Resume("A").engine);
     EXPECT_TRUE(table.Clear().empty());
+}
+
+TEST_F(SuspendedTest, ANameFindsTheExamineeListedLastWithItsAddress) {
+    SuspendedExaminees table;
+    table.Suspend(7, Lost("A", "Ivan"), "10.0.0.7");
+    table.Suspend(9, Lost("C", "Ivan"), "10.0.0.9");
+    table.Suspend(8, Lost("B", "Petr"), "10.0.0.8");
+    EXPECT_FALSE(table.FindByName("Sidor"));
+    const std::optional<SuspendedExaminees::Match> ivan = table.FindByName("Ivan");
+    ASSERT_TRUE(ivan);
+    EXPECT_EQ(ivan->token, "C");
+    EXPECT_EQ(ivan->address, "10.0.0.9");
+    EXPECT_EQ(ivan->listedAs, 9u);
+    EXPECT_EQ(table.TokenListedAs(8), "B");
+    EXPECT_FALSE(table.TokenListedAs(5));
+    table.Resume("C");
+    EXPECT_EQ(table.FindByName("Ivan")->token, "A");
 }
 
 TEST_F(SuspendedTest, FinishedReplyIsGivenAsOftenAsAskedUntilTheRunEnds) {

@@ -84,7 +84,7 @@ TEST_F(HeadlessTest, RunSaysWhenAnExamineeLosesTheConnectionAndWhenItComesBack) 
 
     Station again(port);
     Resuming::Ask(again, token);
-    EXPECT_EQ(again.NextLine(), "Resumed|4|1|1");
+    Resuming::ExpectAlgebraResumed(again.NextLine(), "4|1|1");
     EXPECT_EQ(again.NextLine(), question);
     const QString back = WaitForLine(QString::fromUtf8("Связь восстановлена: Иванов ("));
     EXPECT_TRUE(back.endsWith(QStringLiteral(" - ") + address)) << Out().toStdString();

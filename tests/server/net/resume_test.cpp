@@ -31,24 +31,26 @@ TEST_F(ResumeRunTest, LostStationResumesAtTheSameQuestionAndIsLoggedOnce) {
 
     Station again(port);
     Resuming::Ask(again, token);
-    EXPECT_EQ(again.NextLine(), "Resumed|4|1|2");
+    Resuming::ExpectAlgebraResumed(again.NextLine(), "4|1|2");
     EXPECT_EQ(again.NextLine(), second);
     ASSERT_EQ(controller->Examinees().Count(), 1);
     EXPECT_NE(controller->Examinees().ConnectionAt(0), lostId);
 
-    // The token is taken now: a third connection is refused and speaks the plain dialogue.
+    // The token is the station's own: a third connection with it is the station back once more
+    // before the server saw the second one lost, so it takes over and the second one is closed.
     Station other(port);
     Resuming::Ask(other, token);
-    EXPECT_EQ(other.NextLine(), "Resume refused");
-    other.Send("Get theme");
-    EXPECT_EQ(other.NextLine(), W("Алгебра|Геометрия"));
+    Resuming::ExpectAlgebraResumed(other.NextLine(), "4|1|2");
+    EXPECT_EQ(other.NextLine(), second);
+    EXPECT_TRUE(again.ClosedByServer());
+    ASSERT_EQ(controller->Examinees().Count(), 1);
 
-    Examinee after(ws, again, "Иванов");
-    again.Send(after.AnswerFor(second, true));
-    EXPECT_EQ(again.NextLine(), "3|3|2|5|5|2");
+    Examinee after(ws, other, "Иванов");
+    other.Send(after.AnswerFor(second, true));
+    EXPECT_EQ(other.NextLine(), "3|3|2|5|5|2");
     after.StartGeometry();
     EXPECT_EQ(after.AnswerGeometry(true), "3|3|1|5|5|1");
-    EXPECT_TRUE(again.ClosedByServer());
+    EXPECT_TRUE(other.ClosedByServer());
     EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n+\r\n"));
     EXPECT_TRUE(controller->Examinees().Empty());
     EXPECT_EQ(controller->Examinees().FinishedCount(), 1);
@@ -82,7 +84,7 @@ TEST_F(ResumeRunTest, ResumedIsSignalledForItsLineOnceTheLineHasTheNewConnection
 
     Station again(port);
     Resuming::Ask(again, token);
-    EXPECT_EQ(again.NextLine(), "Resumed|4|1|1");
+    Resuming::ExpectAlgebraResumed(again.NextLine(), "4|1|1");
     EXPECT_EQ(again.NextLine(), question);
     ASSERT_EQ(resumed.size(), 1u);
     EXPECT_EQ(resumed[0].first, 1);
@@ -130,7 +132,7 @@ TEST_F(ResumeRunTest, ExamineeWhoFinishedWhileLostGetsTheLastResultAgain) {
 
     Station again(port);
     Resuming::Ask(again, token);
-    EXPECT_EQ(again.NextLine(), "Resumed|5|2|1");
+    EXPECT_EQ(Resuming::SecondsOfResumed(again.NextLine(), "5|2|1", "1|1|10|0"), -1);
     EXPECT_EQ(again.NextLine(), result);
     EXPECT_TRUE(again.ClosedByServer());
     EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n-\r\n"));

@@ -34,4 +34,25 @@ inline void Ask(Station& station, const std::string& token) {
     station.Send("Resume|" + token);
 }
 
+/// A Resumed line's seconds left, once its place ("STAGE|TEST|QUESTION") and the count reply that
+/// ends it are as expected; -2 when they are not.
+inline int SecondsOfResumed(const std::string& line, const std::string& place,
+                            const std::string& countReply) {
+    const std::string head = "Resumed|" + place + "|";
+    const std::string tail = "|" + countReply;
+    if (line.rfind(head, 0) != 0 || line.size() < head.size() + tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
+        ADD_FAILURE() << line;
+        return -2;
+    }
+    return std::stoi(line.substr(head.size(), line.size() - head.size() - tail.size()));
+}
+
+/// The workspace's algebra test allows 10 minutes: a resume within a test's run leaves nearly all.
+inline void ExpectAlgebraResumed(const std::string& line, const std::string& place) {
+    const int seconds = SecondsOfResumed(line, place, "2|1|10|0");
+    EXPECT_GE(seconds, 590) << line;
+    EXPECT_LE(seconds, 600) << line;
+}
+
 } // namespace Resuming

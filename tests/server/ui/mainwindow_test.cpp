@@ -501,7 +501,7 @@ TEST_F(RunTest, ALostConnectionIsNotedOnTheExamineesLineUntilItResumesOrIsDiscon
     EXPECT_EQ(form.ClientList->count(), 2);
 
     Station again(port);
-    EXPECT_EQ(again.Resume(token), "Resumed|4|1|1");
+    EXPECT_EQ(again.Resume(token), "Resumed|4|1|1|-1|1|0|0|0");
     EXPECT_EQ(again.ReadLine(), question);
     EXPECT_EQ(item->text(), plainLine());
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "dialogue.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The run journal, WORKDIR\NAME.journal: what a run must know to let its examinees go on after the
+// server itself stopped. Append-only CR LF lines of Windows-1251 bytes, fields separated by '|', the
+// last field of N and L taken whole (a name or a received line may hold '|'):
+//   J|1|TESTS|LOGSIZE|FINGERPRINT   the first line: the version, the testing's test count, the size of
+//                                   its results log when the journal began, and what the tests were
+//   N|TOKEN|MS|SEED|ADDRESS|NAME    an examinee of an extension connection named itself
+//   L|TOKEN|MS|SEED|LINE            a line that examinee's dialogue handled after the name
+//   S|TOKEN|MS                      its connection was lost; R|TOKEN|MS: it came back
+//   D|TOKEN|MS                      it left the testing without finishing (or the examiner dropped it)
+//   B|MS                            the run was alive (the last record tells when the server stopped)
+// MS is milliseconds since the epoch; SEED is empty unless the line began a test and drew that seed.
+// Replayed in order, the lines make the same dialogues again, so the journal holds no marks of its own.
+
+std::string ComposeJournalHeader(int testCount, int64_t logSize, const std::string& fingerprint);
+std::string ComposeJournalNamed(const std::string& token, int64_t ms, std::optional<uint32_t> seed,
+                                const std::string& address, const std::string& name);
+std::string ComposeJournalLine(const std::string& token, int64_t ms, std::optional<uint32_t> seed,
+                               const std::string& line);
+std::string ComposeJournalSuspended(const std::string& token, int64_t ms);
+std::string ComposeJournalResumed(const std::string& token, int64_t ms);
+std::string ComposeJournalDropped(const std::string& token, int64_t ms);
+std::string ComposeJournalAlive(int64_t ms);
+
+/// What the tests of slots 1..testCount are, for the header: a journal is replayed only over the same.
+std::string TestsFingerprint(const TestStore& store, int testCount);
+
+/// An examinee the replay made again, who had not finished: suspended, with the place, marks and time
+/// the journal gives.
+struct ReplayedExaminee {
+    std::string Name;
+    std::string Address;
+    std::unique_ptr<DialogueEngine> Engine;
+};
+
+/// An examinee who finished: the bytes of the results-log entry and the reply that repeats the last
+/// result.
+struct FinishedExaminee {
+    std::string Token;
+    std::string LogEntry;
+    std::string ResumedReply;
+};
+
+struct ReplayedRun {
+    int64_t LogSizeAtStart = 0;
+    std::vector<ReplayedExaminee> Suspended;
+    std::vector<FinishedExaminee> Finished;
+};
+
+/// Replays a journal over the loaded tests. The engines are suspended at the journal's last record and
+/// then use clock and tokens. A last line without its CR LF (cut off by the stop) is ignored; a
+/// malformed record, or a header for other tests, throws AppError naming the line.
+ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int testCount,
+                          const DialogueClock& clock);
+
+/// The finished examinees' entries that the results log does not hold: logTail is the log from the
+/// size it had when the journal began. A log holds each entry as many times as examinees finished with
+/// those bytes, so an entry counts as written as often as it is found there.
+std::vector<std::string> MissingLogEntries(const std::string& logTail, int testCount,
+                                           const std::vector<FinishedExaminee>& finished);
