@@ -1,5 +1,6 @@
 #include "stopsources.h"
 
+#include "cp1251.h"
 #include "settingline.h"
 #include "terminal.h"
 
@@ -24,11 +25,17 @@ void StopSources::TakeInput(const char* data, std::size_t size) {
     while ((lf = m_input.find('\n')) != std::string::npos) {
         const std::string line = TrimBlanks(m_input.substr(0, lf));
         m_input.erase(0, lf + 1);
+        const QString text = QString::fromLocal8Bit(line);
+        const QString verb = text.section(QLatin1Char(' '), 0, 0);
+        const QString name = text.section(QLatin1Char(' '), 1).trimmed();
         if (line == "stop")
             Q_EMIT StopRequested();
+        else if ((verb == QLatin1String("allow") || verb == QLatin1String("deny")) && !name.isEmpty())
+            Q_EMIT ResumeAnswered(QStringToCp1251(name), verb == QLatin1String("allow"));
         else if (!line.empty())
-            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; для остановки введите stop")
-                         .arg(QString::fromStdString(line)));
+            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; для остановки введите stop, на просьбу "
+                                       "продолжить тестирование — allow ИМЯ или deny ИМЯ")
+                         .arg(text));
     }
     // A line without its end is kept only up to a sane length.
     if (m_input.size() > 4096)

@@ -13,7 +13,9 @@
 class QSocketNotifier;
 #endif
 
-/// Turns standard input lines "stop", SIGINT and SIGTERM into stop requests on the main thread.
+/// Turns standard input lines "stop", SIGINT and SIGTERM into stop requests on the main thread, and the
+/// lines "allow NAME" and "deny NAME" into the examiner's answers to a station's request to go on
+/// with the testing of a suspended examinee (NAME in the terminal's encoding).
 class StopSources : public QObject {
     Q_OBJECT
   public:
@@ -22,6 +24,8 @@ class StopSources : public QObject {
 
   Q_SIGNALS:
     void StopRequested();
+    /// name: Windows-1251 bytes.
+    void ResumeAnswered(const std::string& name, bool allow);
 
   private:
     static void OnSignal(int signal);

@@ -34,7 +34,10 @@ const char* const RunUsage =
     "Проводит тестирование WORKDIR/ИМЯ.tss без окна (настройки из ./server.ini), как кнопка\n"
     "«Начать тестирование» консоли, и печатает каждое состояние отдельной строкой.\n"
     "Строка stop на входе, Ctrl+C или SIGTERM — «Завершить тестирование»: новые участники не\n"
-    "принимаются, тестирование закончится, когда закончат все участники; повторно — сразу.\n";
+    "принимаются, тестирование закончится, когда закончат все участники; повторно — сразу.\n"
+    "Когда станция с другого адреса называет имя участника, потерявшего связь, печатается просьба;\n"
+    "строка allow ИМЯ разрешает продолжить его тестирование, deny ИМЯ — начать заново.\n"
+    "Тестирование, прерванное остановкой сервера, продолжается при новом запуске с тем же ИМЕНЕМ.\n";
 
 const char* const CreateUsage =
     "Использование: server create ИМЯ ТЕСТ[:БЛОК]...\n"
@@ -116,6 +119,23 @@ HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller) {
     connect(&controller, &RunController::ExamineeAdded, this, printListed("Участник: %1"));
     connect(&controller, &RunController::ExamineeSuspended, this, printListed("Связь потеряна: %1"));
     connect(&controller, &RunController::ExamineeResumed, this, printListed("Связь восстановлена: %1"));
+    connect(&controller, &RunController::ResumeRequested, this, [this](int index, const QString& host) {
+        const std::string name = m_controller.Examinees().Name(index);
+        PrintOut(
+            QString::fromUtf8("Просит продолжить: %1 со станции %2; allow %3 — разрешить, deny %3 — отказать")
+                .arg(Cp1251ToQString(m_controller.Examinees().Line(index)), host, Cp1251ToQString(name)));
+    });
+    connect(&m_stopSources, &StopSources::ResumeAnswered, this, [this](const std::string& name, bool allow) {
+        const int index = m_controller.ResumeRequestLine(name);
+        if (index < 0) {
+            PrintErr(QString::fromUtf8("Никто не просит продолжить тестирование под именем «%1»")
+                         .arg(Cp1251ToQString(name)));
+            return;
+        }
+        PrintOut(QString::fromUtf8(allow ? "Разрешено продолжить: %1" : "Отказано, начнёт заново: %1")
+                     .arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
+        m_controller.AnswerResumeRequest(index, allow);
+    });
     connect(&controller, &RunController::ExamineeLeft, this,
             [](const QString& line) { PrintOut(QString::fromUtf8("Ушёл, не закончив: %1").arg(line)); });
     connect(&controller, &RunController::ExamineeFinished, this, [](const QString& line, int finishedCount) {

@@ -41,6 +41,7 @@ class ExamineeList {
     int Count() const { return static_cast<int>(m_entries.size()); }
     bool Empty() const { return m_entries.empty(); }
     std::string Line(int index) const;
+    const std::string& Name(int index) const { return m_entries[static_cast<std::size_t>(index)].name; }
     std::vector<std::string> Lines() const;
     ConnectionId ConnectionAt(int index) const {
         return m_entries[static_cast<std::size_t>(index)].connection;

@@ -213,9 +213,8 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
             if (step.Seed)
                 seeds.push_back(*step.Seed);
         ReplayToken tokens(token);
-        auto engine = std::make_unique<DialogueEngine>(store, testCount,
-                                                       std::make_unique<SeededRandom>(std::move(seeds)),
-                                                       replayClock, &tokens);
+        auto engine = std::make_unique<DialogueEngine>(
+            store, testCount, std::make_unique<SeededRandom>(std::move(seeds)), replayClock, &tokens);
         for (const char* opening : {WireResume::Hello, Wire::ThemesRequest, Wire::CountRequest})
             engine->processmessage(opening);
         replayClock.Ms = history.NamedMs;

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -38,8 +39,10 @@ const char* const TestingFilter = "Файлы тестирования (*.tss)";
 constexpr int ClientWidth = 536;
 constexpr int ClientHeight = 308;
 constexpr int StatusHeight = 19;
-// A ClientList item of a suspended examinee keeps here what follows its list line.
+// A ClientList item of a suspended examinee keeps here what follows its list line: the time of the
+// loss, and a station's request to go on with the examinee's testing.
 constexpr int LossNoteRole = Qt::UserRole;
+constexpr int RequestNoteRole = Qt::UserRole + 1;
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -249,10 +252,27 @@ void TForm1::ConnectRun() {
             item->setData(LossNoteRole, QVariant());
         ShowExamineeItem(index);
     });
+    on(&RunController::ResumeRequested, [this](int index, const QString& host) {
+        QListWidgetItem* item = ClientList->item(index);
+        if (!item)
+            return;
+        item->setData(RequestNoteRole, Text(" — просит продолжить с ") + host);
+        ShowExamineeItem(index);
+        ClientList->setItemWidget(item, ResumeRequestButtons(item));
+    });
+    on(&RunController::ResumeRequestEnded, [this](int index) {
+        QListWidgetItem* item = ClientList->item(index);
+        if (!item)
+            return;
+        item->setData(RequestNoteRole, QVariant());
+        ClientList->removeItemWidget(item);
+        ShowExamineeItem(index);
+    });
     on(&RunController::ExamineeRemoved, [this](int index) {
         QListWidgetItem* item = ClientList->item(index);
         if (!item)
             return;
+        ClientList->removeItemWidget(item);
         const bool wasSelected = item->isSelected();
         delete ClientList->takeItem(index);
         // A removed selection leaves nothing selected, so the disconnect button cannot hit a
@@ -269,8 +289,30 @@ void TForm1::ConnectRun() {
 }
 
 void TForm1::ShowExamineeItem(int index) {
-    if (QListWidgetItem* item = ClientList->item(index))
-        item->setText(Cp1251ToQString(m_run->Examinees().Line(index)) + item->data(LossNoteRole).toString());
+    if (QListWidgetItem* item = ClientList->item(index)) {
+        item->setText(Cp1251ToQString(m_run->Examinees().Line(index)) + item->data(LossNoteRole).toString() +
+                      item->data(RequestNoteRole).toString());
+        item->setToolTip(item->text());
+    }
+}
+
+QWidget* TForm1::ResumeRequestButtons(QListWidgetItem* item) {
+    // Over the right end of the line, so that the name stays readable on the left.
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addStretch();
+    for (const bool allow : {true, false}) {
+        auto* button = new QToolButton(box);
+        button->setObjectName(allow ? QStringLiteral("AllowResume") : QStringLiteral("DenyResume"));
+        button->setText(allow ? Text("Разрешить") : Text("Отказать"));
+        connect(button, &QToolButton::clicked, this, [this, item, allow] {
+            Guarded([&] { m_run->AnswerResumeRequest(ClientList->row(item), allow); });
+        });
+        layout->addWidget(button);
+    }
+    return box;
 }
 
 void TForm1::Guarded(const std::function<void()>& body) {

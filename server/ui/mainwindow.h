@@ -15,6 +15,7 @@ class Tprotoform;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -100,6 +101,8 @@ class TForm1 : public QMainWindow {
     /// ClientList's item at index shows the list line, and the note of a lost connection while the
     /// examinee is suspended.
     void ShowExamineeItem(int index);
+    /// "Разрешить" and "Отказать" for a station's request to go on with the examinee of an item.
+    QWidget* ResumeRequestButtons(QListWidgetItem* item);
     int SelectedTest() const;
     bool TestLimitReached();
     void AddChosenTest(const QString& path);
