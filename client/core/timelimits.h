@@ -28,6 +28,11 @@ class TimeLimits {
     void Stop();
     /// The question shown before a pause is shown again: the count goes on from where it stood.
     void Continue();
+    /// The seconds the server counts as left when it resumes the testing: the count that starts or goes
+    /// on next (StartQuestion or Continue) holds no more than that, so that a resumed examinee gains no
+    /// time. A negative count bounds nothing; a new rule drops the bound. Under the whole-test rule a
+    /// bound of 0 means the test's time is up.
+    void Bound(int32_t seconds);
     /// One second has passed.
     TimeExpiry Tick();
 
@@ -39,11 +44,14 @@ class TimeLimits {
     int32_t SecondsLeft() const { return m_secondsLeft; }
 
   private:
+    void TakeBound();
+
     int32_t m_rule = 0;
     int32_t m_limit = 0;
     int32_t m_secondsLeft = 0;
     bool m_running = false;
     bool m_timeUp = false;
+    int32_t m_bound = -1;
 };
 
 } // namespace client
