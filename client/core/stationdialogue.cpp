@@ -30,6 +30,27 @@ bool IsToken(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
+// The fields after Resumed: the place alone, or the place, the seconds left and the count reply.
+constexpr std::ptrdiff_t PlaceFields = 3;
+constexpr std::ptrdiff_t CountedFields = 8;
+
+/// Throws AppError on a line of neither length, or on a field that is no number.
+TResumedPlace ParseResumed(std::string line) {
+    const std::ptrdiff_t fields = std::count(line.begin(), line.end(), Wire::FieldSeparator);
+    if (TakeStrField(line) != WireResume::Resumed || (fields != PlaceFields && fields != CountedFields))
+        throw AppError(ProtocolErrorText);
+    TResumedPlace place;
+    place.Stage = TakeIntField(line);
+    place.Test = TakeIntField(line);
+    place.Question = TakeIntField(line);
+    place.Counted = fields == CountedFields;
+    if (place.Counted) {
+        place.SecondsLeft = TakeIntField(line);
+        place.Count = ParseCountReply(line);
+    }
+    return place;
+}
+
 } // namespace
 
 void StationDialogue::Start() {
@@ -135,48 +156,64 @@ StationStep StationDialogue::HandleResumeReply(const std::string& line) {
         step.Close = true;
         return step;
     }
-    std::string rest = line;
+    return TakeResumed(line, false);
+}
+
+StationStep StationDialogue::TakeResumed(const std::string& line, bool countRequired) {
+    TResumedPlace place;
     try {
-        if (TakeStrField(rest) != WireResume::Resumed)
-            return ProtocolError();
-        m_resumedStage = TakeIntField(rest);
-        m_resumedTest = TakeIntField(rest);
-        m_resumedQuestion = TakeIntField(rest);
+        place = ParseResumed(line);
     } catch (const AppError&) {
         return ProtocolError();
     }
-    const bool known = m_resumedStage == WireResume::StageCountAwaited ||
-                       m_resumedStage == WireResume::StageAnswerAwaited ||
-                       m_resumedStage == WireResume::StageFinished;
-    if (!known || m_resumedTest < 1 || m_resumedTest > m_themeCount)
+    const bool known = place.Stage == WireResume::StageCountAwaited ||
+                       place.Stage == WireResume::StageAnswerAwaited ||
+                       place.Stage == WireResume::StageFinished;
+    // Without the count reply the place can only be a question of the test this station takes.
+    const bool question = place.Stage != WireResume::StageAnswerAwaited ||
+                          (place.Counted ? place.Question >= 1 && place.Question <= place.Count.QuestionTotal
+                                         : place.Question >= 1 && place.Question <= m_questionTotal &&
+                                               place.Test == m_testIndex);
+    if (!known || !question || (countRequired && !place.Counted) || place.Test < 1 ||
+        place.Test > m_themeCount || place.SecondsLeft < -1)
         return ProtocolError();
+    m_resumed = place;
     m_protocolState = ResumedMessageAwaited;
     return {};
 }
 
 StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
     m_suspended = false;
-    if (m_resumedStage == WireResume::StageAnswerAwaited) {
-        if (m_resumedQuestion < 1 || m_resumedQuestion > m_questionTotal || m_resumedTest != m_testIndex)
-            return ProtocolError();
+    const TResumedPlace& place = m_resumed;
+    if (place.Stage == WireResume::StageAnswerAwaited) {
         m_protocolState = TestMessageAwaited;
-        if (m_questionOnScreen && m_resumedQuestion == m_questionNo) {
+        if (m_questionOnScreen && place.Test == m_testIndex && place.Question == m_questionNo) {
             m_questionOpen = true;
+            m_time.Bound(place.SecondsLeft);
             m_time.Continue();
             return {{}, StationScreen::Resumed, false};
         }
         // The server is at another question than the one on screen: that question comes anew.
-        if (m_questionNo == 0)
+        if (place.Counted) {
+            // Its test is the server's, whatever this station took before; the server's count of the
+            // time holds.
+            m_testIndex = place.Test;
+            m_questionTotal = place.Count.QuestionTotal;
+            m_time.SetRule(place.Count.TimeRule, place.Count.TimeLimit);
             m_time.StartTest();
-        m_questionNo = m_resumedQuestion - 1;
+            m_time.Bound(place.SecondsLeft);
+        } else if (m_questionNo == 0) {
+            m_time.StartTest();
+        }
+        m_questionNo = place.Question - 1;
         return ReadQuestion(line);
     }
     // The message is the result of the server's test.
-    if (m_resultShown && m_testIndex == m_resumedTest + 1) {
+    if (m_resultShown && m_testIndex == place.Test + 1) {
         m_protocolState = m_suspendedState;
         return {{}, StationScreen::Resumed, false};
     }
-    m_testIndex = m_resumedTest;
+    m_testIndex = place.Test;
     return HandleResult(line);
 }
 

@@ -31,6 +31,17 @@ enum class StationScreen {
     Resumed,        // the server went on at the place on screen: unblock the input, the time goes on
 };
 
+/// The server's place from a Resumed line. A server that sends more than the place adds the seconds left
+/// of the limit in force and the count reply of the place's test.
+struct TResumedPlace {
+    int32_t Stage = 0;
+    int32_t Test = 0;
+    int32_t Question = 0;     // how many of the test's questions were sent
+    bool Counted = false;     // the seconds left and the count reply came
+    int32_t SecondsLeft = -1; // -1: no limit counts
+    TCountReply Count;
+};
+
 /// What one step of the dialogue asks of the window: write Send (whole lines, CR LF included), show
 /// Screen, then close the connection when Close is set.
 struct StationStep {
@@ -97,6 +108,7 @@ class StationDialogue {
     StationStep HandleTestMessage(const std::string& line);
     StationStep HandleHelloReply(const std::string& line);
     StationStep HandleResumeReply(const std::string& line);
+    StationStep TakeResumed(const std::string& line, bool countRequired);
     StationStep HandleResumedMessage(const std::string& line);
     StationStep ReadQuestion(const std::string& line);
     StationStep HandleResult(const std::string& line);
@@ -125,9 +137,7 @@ class StationDialogue {
     std::string m_token;
     bool m_suspended = false;
     // The server's place from its Resumed line, for the message that follows it.
-    int32_t m_resumedStage = 0;
-    int32_t m_resumedTest = 0;
-    int32_t m_resumedQuestion = 0;
+    TResumedPlace m_resumed;
     Themes m_themes;
     int32_t m_themeCount = 0;
     int32_t m_testIndex = 1;

@@ -351,6 +351,101 @@ TEST_F(StationDialogueTest, ResumeWhereTheServerIsAheadTakesItsMessage) {
     }
 }
 
+TEST_F(StationDialogueTest, ServerTimeBoundsTheQuestionShownWhenResumedThere) {
+    struct Case {
+        std::string count;
+        int ticks; // counted by this station before the loss
+        std::string seconds;
+        int32_t left; // -1: none counts
+        bool running;
+        std::string sent; // the answer sent next: without "@" when the test's time is up
+    };
+    const Case cases[] = {
+        {"3|1|1|0", 5, "40", 40, true, "@b\r\n"},  {"3|1|1|0", 5, "58", 55, true, "@b\r\n"},
+        {"3|1|1|0", 5, "0", 0, true, "b\r\n"},     {"3|2|30|0", 5, "20", 20, true, "@b\r\n"},
+        {"3|2|30|0", 5, "28", 25, true, "@b\r\n"}, {"3|2|30|0", 5, "-1", 25, true, "@b\r\n"},
+        {"3|0|0|0", 0, "-1", -1, false, "@b\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.count + " " + c.seconds;
+        ToFirstQuestion("A", c.count, "1|q1|0|\\|1");
+        ASSERT_TRUE(dialogue.CloseQuestion());
+        dialogue.SendAnswer("a");
+        ASSERT_EQ(dialogue.processmessage("1|q2|0|\\|1").Screen, StationScreen::Question) << what;
+        dialogue.QuestionShown();
+        for (int i = 0; i < c.ticks; ++i)
+            dialogue.TimeTick();
+        ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting) << what;
+        Reconnect();
+        EXPECT_EQ(dialogue.processmessage("Resumed|4|1|2|" + c.seconds + "|" + c.count).Screen,
+                  StationScreen::Unchanged)
+            << what;
+        EXPECT_EQ(dialogue.processmessage("1|q2|0|\\|1").Screen, StationScreen::Resumed) << what;
+        EXPECT_EQ(dialogue.QuestionNo(), 2) << what;
+        EXPECT_EQ(dialogue.Time().Running(), c.running) << what;
+        if (c.left >= 0) {
+            EXPECT_EQ(dialogue.Time().SecondsLeft(), c.left) << what;
+        }
+        ASSERT_TRUE(dialogue.CloseQuestion()) << what;
+        EXPECT_EQ(dialogue.SendAnswer("b").Send, c.sent) << what;
+    }
+}
+
+TEST_F(StationDialogueTest, ResumedElsewhereTakesTheServersTestCountAndTime) {
+    struct Case {
+        std::string resumed;
+        int32_t testIndex;
+        int32_t questionNo;
+        int32_t questionTotal;
+        bool wholeTest;
+        bool limited;
+        int32_t left;     // once the question is shown, when a limit counts
+        std::string sent; // the answer to it
+        std::string next; // the server's reply to that answer
+        StationScreen nextScreen;
+        int32_t nextLeft; // once the next question is shown, when a limit counts
+    };
+    const Case cases[] = {
+        // the answer to question 1 arrived, its reply was lost: the server's clock holds
+        {"Resumed|4|1|2|42|3|1|1|0", 1, 2, 3, true, true, 42, "@b\r\n", "1|q3|0|\\|1",
+         StationScreen::Question, 42},
+        // another test, by another rule: the next question gets the whole limit again
+        {"Resumed|4|2|2|75|4|2|90|1", 2, 2, 4, false, true, 75, "@b\r\n", "1|q3|0|\\|1",
+         StationScreen::Question, 90},
+        {"Resumed|4|3|1|-1|2|0|0|0", 3, 1, 2, false, false, 0, "@b\r\n", "1|q2|0|\\|1",
+         StationScreen::Question, 0},
+        // the test's time is up at the server: the next answer ends the test, questions left or not
+        {"Resumed|4|2|2|0|4|1|5|0", 2, 2, 4, true, true, 0, "b\r\n", "0|4|0|1|5|4", StationScreen::Result, 0},
+    };
+    for (const Case& c : cases) {
+        ToFirstQuestion("A|B|C", "3|1|1|0", "1|q1|0|\\|1");
+        dialogue.TimeTick();
+        ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting) << c.resumed;
+        Reconnect();
+        dialogue.processmessage(c.resumed);
+        EXPECT_EQ(dialogue.processmessage("1|q|0|\\|1").Screen, StationScreen::Question) << c.resumed;
+        EXPECT_EQ(dialogue.TestIndex(), c.testIndex) << c.resumed;
+        EXPECT_EQ(dialogue.QuestionNo(), c.questionNo) << c.resumed;
+        EXPECT_EQ(dialogue.QuestionTotal(), c.questionTotal) << c.resumed;
+        EXPECT_EQ(dialogue.Time().WholeTest(), c.wholeTest) << c.resumed;
+        dialogue.QuestionShown();
+        EXPECT_EQ(dialogue.Time().Running(), c.limited) << c.resumed;
+        if (c.limited) {
+            EXPECT_EQ(dialogue.Time().SecondsLeft(), c.left) << c.resumed;
+        }
+        ASSERT_TRUE(dialogue.CloseQuestion());
+        EXPECT_EQ(dialogue.SendAnswer("b").Send, c.sent) << c.resumed;
+        EXPECT_EQ(dialogue.processmessage(c.next).Screen, c.nextScreen) << c.resumed;
+        if (c.nextScreen != StationScreen::Question)
+            continue;
+        dialogue.QuestionShown();
+        EXPECT_EQ(dialogue.QuestionNo(), c.questionNo + 1) << c.resumed;
+        if (c.limited) {
+            EXPECT_EQ(dialogue.Time().SecondsLeft(), c.nextLeft) << c.resumed;
+        }
+    }
+}
+
 TEST_F(StationDialogueTest, ResumeOfAResult) {
     // The result of the test's last answer was lost: the server sends it again.
     ToFirstQuestion("A|B", "1|0|0|0", "1|q|0|\\|1");
@@ -409,7 +504,14 @@ TEST_F(StationDialogueTest, RefusedOrForgottenResumeEndsTheTestingAsALoss) {
 
 TEST_F(StationDialogueTest, MalformedResumedIsAProtocolError) {
     for (const char* line :
-         {"Resumed|3|1|1", "Resumed|4|2|1", "Resumed|4|1|x", "Resumed|4|1", "Resumes|4|1|1"}) {
+         {"Resumed|3|1|1", "Resumed|4|2|1", "Resumed|4|1|x", "Resumed|4|1", "Resumes|4|1|1",
+          // the five more fields come all together, each a number
+          "Resumed|4|1|1|", "Resumed|4|1|1|30", "Resumed|4|1|1|30|2|0|0", "Resumed|4|1|1|30|2|0|0|0|9",
+          "Resumed|4|1|1|x|2|0|0|0", "Resumed|4|1|1|30|2|0|0|", "Resumed|4|1|1|30|2|zero|0|0",
+          // no count of seconds below -1, no question beyond the count, no test beyond
+          // the themes
+          "Resumed|4|1|1|-2|2|0|0|0", "Resumed|4|1|3|30|2|0|0|0", "Resumed|4|1|0|30|2|0|0|0",
+          "Resumed|4|2|1|30|2|0|0|0", "Resumed|2|0|1|-1|2|0|0|0"}) {
         ToFirstQuestion("A", "2|0|0|0", "1|q|0|\\|1");
         ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
         Reconnect();
