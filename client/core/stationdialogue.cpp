@@ -24,6 +24,11 @@ const std::string& TokenPrefix() {
     return prefix;
 }
 
+const std::string& ResumedPrefix() {
+    static const std::string prefix = std::string(WireResume::Resumed) + Wire::FieldSeparator;
+    return prefix;
+}
+
 bool IsToken(const std::string& text) {
     constexpr std::size_t TokenDigits = 32;
     return text.size() == TokenDigits &&
@@ -68,7 +73,8 @@ void StationDialogue::Connected() {
 
 bool StationDialogue::TestUnderWay() const {
     // A test's messages are awaited or shown, or a result is shown (or acknowledged) with tests left.
-    return m_protocolState == TestMessageAwaited ||
+    return m_protocolState == TestMessageAwaited || m_protocolState == FirstMessageAwaited ||
+           m_protocolState == ResumedMessageAwaited ||
            (m_protocolState == CountAwaited && m_testIndex > 1 && m_testIndex <= m_themeCount);
 }
 
@@ -131,6 +137,15 @@ StationStep StationDialogue::processmessage(const std::string& line) {
         return Sending(Wire::CountRequest, StationScreen::Unchanged);
     case CountAwaited:
         return HandleCountReply(line);
+    case DecisionAwaited:
+        // However the examiner decides, the token comes first.
+        return line.starts_with(TokenPrefix()) ? TakeToken(line) : ProtocolError();
+    case FirstMessageAwaited:
+        m_protocolState = TestMessageAwaited;
+        // The server took the name for that of a suspended examinee: the testing goes on at its place.
+        if (m_testIndex == 1 && line.starts_with(ResumedPrefix()))
+            return TakeResumed(line, true);
+        return HandleTestMessage(line);
     default:
         return HandleTestMessage(line);
     }
@@ -235,11 +250,13 @@ StationStep StationDialogue::HandleCountReply(const std::string& line) {
 }
 
 StationStep StationDialogue::HandleTestMessage(const std::string& line) {
-    if (m_questionNo == 0 && m_extension && line.starts_with(TokenPrefix())) {
-        m_token = line.substr(TokenPrefix().size());
-        if (!IsToken(m_token))
-            return ProtocolError();
-        return {};
+    if (m_questionNo == 0 && m_extension) {
+        if (line.starts_with(TokenPrefix()))
+            return TakeToken(line);
+        if (line == WireResume::Pending && m_testIndex == 1 && m_token.empty()) {
+            m_protocolState = DecisionAwaited;
+            return {{}, StationScreen::ResumePending, false};
+        }
     }
     if (m_questionNo == 0)
         m_time.StartTest();
@@ -248,6 +265,14 @@ StationStep StationDialogue::HandleTestMessage(const std::string& line) {
     if (m_questionNo < m_questionTotal)
         return ReadQuestion(line);
     return HandleResult(line);
+}
+
+StationStep StationDialogue::TakeToken(const std::string& line) {
+    m_token = line.substr(TokenPrefix().size());
+    if (!IsToken(m_token))
+        return ProtocolError();
+    m_protocolState = FirstMessageAwaited;
+    return {};
 }
 
 StationStep StationDialogue::ReadQuestion(const std::string& line) {

@@ -18,6 +18,7 @@ enum class StationScreen {
     NameEntry,      // the themes and the name entry
     NameMissing,    // a blank name was refused; the name entry stays
     NameSent,       // the name entry gone, the first question awaited
+    ResumePending,  // the examiner decides whether this name goes on with a suspended testing: wait
     Question,       // a question was read: fetch its pictures, then show it
     AnswerSent,     // the answered question gone until the server's next message
     Result,         // the result of the test just ended
@@ -106,6 +107,7 @@ class StationDialogue {
   private:
     StationStep HandleCountReply(const std::string& line);
     StationStep HandleTestMessage(const std::string& line);
+    StationStep TakeToken(const std::string& line);
     StationStep HandleHelloReply(const std::string& line);
     StationStep HandleResumeReply(const std::string& line);
     StationStep TakeResumed(const std::string& line, bool countRequired);
@@ -120,7 +122,9 @@ class StationDialogue {
         GreetingAwaited,
         ThemesAwaited,
         CountAwaited,
-        TestMessageAwaited, // a question or the result
+        TestMessageAwaited,  // a question or the result
+        DecisionAwaited,     // Resume pending came: the token follows once the examiner decides
+        FirstMessageAwaited, // the token came after the name: the first question or the server's place
         HelloReplyAwaited,
         ResumeReplyAwaited,
         ResumedMessageAwaited, // the message that follows Resumed

@@ -26,6 +26,8 @@ const char* const LocalTitle = "Тестирующая система [клие�
 const char* const ConnectionLost = "К сожалению соединение с сервером утеряно!";
 const char* const NoConnection = "Нет соединения";
 const char* const Reconnecting = "Связь с сервером потеряна. Восстанавливаем соединение…";
+const char* const ResumePending =
+    "Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…";
 
 // The client area of the window as designed, above the status bar; NextTest keeps its distance
 // to the right and bottom edges of it.
@@ -314,6 +316,10 @@ void TMainWindow::ShowScreen(StationScreen screen) {
     case StationScreen::NameSent:
         SetVisible({Button1, Label1, ChoovakName, Label10}, false);
         ShowQuestionPanels(false);
+        break;
+    case StationScreen::ResumePending:
+        // The screen stays as the name left it; the wait may take minutes and has no bound.
+        SetStatus(Tr(ResumePending));
         break;
     case StationScreen::Question:
         if (m_dialogue.QuestionNo() == 1)
