@@ -322,8 +322,8 @@ void TMainWindow::ShowScreen(StationScreen screen) {
         SetStatus(Tr(ResumePending));
         break;
     case StationScreen::Question:
-        if (m_dialogue.QuestionNo() == 1)
-            StartTestTime();
+        // A resume may go on in another test than the one shown: the time's header follows each question.
+        StartTestTime();
         FreePictures();
         SetStatus(Tr("Загружается вопрос ") + QString::number(m_dialogue.QuestionNo()));
         FetchPictures();
@@ -645,10 +645,9 @@ void TMainWindow::SetInputBlocked(bool blocked) {
 
 void TMainWindow::StartTestTime() {
     const TimeLimits& time = m_dialogue.Time();
-    if (!time.Limited())
-        return;
-    TimeGroupBox->setTitle(Tr("Оставшееся время на ") + (time.WholeTest() ? Tr("тест") : Tr("вопрос")));
-    TimeGroupBox->show();
+    TimeGroupBox->setVisible(time.Limited());
+    if (time.Limited())
+        TimeGroupBox->setTitle(Tr("Оставшееся время на ") + (time.WholeTest() ? Tr("тест") : Tr("вопрос")));
 }
 
 void TMainWindow::StartQuestionTime() {
