@@ -23,8 +23,10 @@ namespace WireResume {
 inline constexpr const char* Hello = "Resume hello|1";
 inline constexpr const char* Token = "Resume token"; // Token|TOKEN
 inline constexpr const char* Resume = "Resume";      // Resume|TOKEN
-inline constexpr const char* Resumed = "Resumed";    // Resumed|STAGE|TEST|QUESTION
+// Resumed|STAGE|TEST|QUESTION, or with |SECONDS|COUNT|RULE|NUMBER|SHOW after it
+inline constexpr const char* Resumed = "Resumed";
 inline constexpr const char* Refused = "Resume refused";
+/// After the name: the examiner decides whether this station goes on with a suspended examinee's testing.
 inline constexpr const char* Pending = "Resume pending";
 /// The examinee ends the testing on purpose: the server drops the examinee instead of keeping them.
 inline constexpr const char* Leave = "Resume leave";

@@ -24,10 +24,36 @@ const std::string& TokenPrefix() {
     return prefix;
 }
 
+const std::string& ResumedPrefix() {
+    static const std::string prefix = std::string(WireResume::Resumed) + Wire::FieldSeparator;
+    return prefix;
+}
+
 bool IsToken(const std::string& text) {
     constexpr std::size_t TokenDigits = 32;
     return text.size() == TokenDigits &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+// The fields after Resumed: the place alone, or the place, the seconds left and the count reply.
+constexpr std::ptrdiff_t PlaceFields = 3;
+constexpr std::ptrdiff_t CountedFields = 8;
+
+/// Throws AppError on a line of neither length, or on a field that is no number.
+TResumedPlace ParseResumed(std::string line) {
+    const std::ptrdiff_t fields = std::count(line.begin(), line.end(), Wire::FieldSeparator);
+    if (TakeStrField(line) != WireResume::Resumed || (fields != PlaceFields && fields != CountedFields))
+        throw AppError(ProtocolErrorText);
+    TResumedPlace place;
+    place.Stage = TakeIntField(line);
+    place.Test = TakeIntField(line);
+    place.Question = TakeIntField(line);
+    place.Counted = fields == CountedFields;
+    if (place.Counted) {
+        place.SecondsLeft = TakeIntField(line);
+        place.Count = ParseCountReply(line);
+    }
+    return place;
 }
 
 } // namespace
@@ -47,7 +73,8 @@ void StationDialogue::Connected() {
 
 bool StationDialogue::TestUnderWay() const {
     // A test's messages are awaited or shown, or a result is shown (or acknowledged) with tests left.
-    return m_protocolState == TestMessageAwaited ||
+    return m_protocolState == TestMessageAwaited || m_protocolState == FirstMessageAwaited ||
+           m_protocolState == ResumedMessageAwaited ||
            (m_protocolState == CountAwaited && m_testIndex > 1 && m_testIndex <= m_themeCount);
 }
 
@@ -110,6 +137,15 @@ StationStep StationDialogue::processmessage(const std::string& line) {
         return Sending(Wire::CountRequest, StationScreen::Unchanged);
     case CountAwaited:
         return HandleCountReply(line);
+    case DecisionAwaited:
+        // However the examiner decides, the token comes first.
+        return line.starts_with(TokenPrefix()) ? TakeToken(line) : ProtocolError();
+    case FirstMessageAwaited:
+        m_protocolState = TestMessageAwaited;
+        // The server took the name for that of a suspended examinee: the testing goes on at its place.
+        if (m_testIndex == 1 && line.starts_with(ResumedPrefix()))
+            return TakeResumed(line, true);
+        return HandleTestMessage(line);
     default:
         return HandleTestMessage(line);
     }
@@ -135,48 +171,64 @@ StationStep StationDialogue::HandleResumeReply(const std::string& line) {
         step.Close = true;
         return step;
     }
-    std::string rest = line;
+    return TakeResumed(line, false);
+}
+
+StationStep StationDialogue::TakeResumed(const std::string& line, bool countRequired) {
+    TResumedPlace place;
     try {
-        if (TakeStrField(rest) != WireResume::Resumed)
-            return ProtocolError();
-        m_resumedStage = TakeIntField(rest);
-        m_resumedTest = TakeIntField(rest);
-        m_resumedQuestion = TakeIntField(rest);
+        place = ParseResumed(line);
     } catch (const AppError&) {
         return ProtocolError();
     }
-    const bool known = m_resumedStage == WireResume::StageCountAwaited ||
-                       m_resumedStage == WireResume::StageAnswerAwaited ||
-                       m_resumedStage == WireResume::StageFinished;
-    if (!known || m_resumedTest < 1 || m_resumedTest > m_themeCount)
+    const bool known = place.Stage == WireResume::StageCountAwaited ||
+                       place.Stage == WireResume::StageAnswerAwaited ||
+                       place.Stage == WireResume::StageFinished;
+    // Without the count reply the place can only be a question of the test this station takes.
+    const bool question = place.Stage != WireResume::StageAnswerAwaited ||
+                          (place.Counted ? place.Question >= 1 && place.Question <= place.Count.QuestionTotal
+                                         : place.Question >= 1 && place.Question <= m_questionTotal &&
+                                               place.Test == m_testIndex);
+    if (!known || !question || (countRequired && !place.Counted) || place.Test < 1 ||
+        place.Test > m_themeCount || place.SecondsLeft < -1)
         return ProtocolError();
+    m_resumed = place;
     m_protocolState = ResumedMessageAwaited;
     return {};
 }
 
 StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
     m_suspended = false;
-    if (m_resumedStage == WireResume::StageAnswerAwaited) {
-        if (m_resumedQuestion < 1 || m_resumedQuestion > m_questionTotal || m_resumedTest != m_testIndex)
-            return ProtocolError();
+    const TResumedPlace& place = m_resumed;
+    if (place.Stage == WireResume::StageAnswerAwaited) {
         m_protocolState = TestMessageAwaited;
-        if (m_questionOnScreen && m_resumedQuestion == m_questionNo) {
+        if (m_questionOnScreen && place.Test == m_testIndex && place.Question == m_questionNo) {
             m_questionOpen = true;
+            m_time.Bound(place.SecondsLeft);
             m_time.Continue();
             return {{}, StationScreen::Resumed, false};
         }
         // The server is at another question than the one on screen: that question comes anew.
-        if (m_questionNo == 0)
+        if (place.Counted) {
+            // Its test is the server's, whatever this station took before; the server's count of the
+            // time holds.
+            m_testIndex = place.Test;
+            m_questionTotal = place.Count.QuestionTotal;
+            m_time.SetRule(place.Count.TimeRule, place.Count.TimeLimit);
             m_time.StartTest();
-        m_questionNo = m_resumedQuestion - 1;
+            m_time.Bound(place.SecondsLeft);
+        } else if (m_questionNo == 0) {
+            m_time.StartTest();
+        }
+        m_questionNo = place.Question - 1;
         return ReadQuestion(line);
     }
     // The message is the result of the server's test.
-    if (m_resultShown && m_testIndex == m_resumedTest + 1) {
+    if (m_resultShown && m_testIndex == place.Test + 1) {
         m_protocolState = m_suspendedState;
         return {{}, StationScreen::Resumed, false};
     }
-    m_testIndex = m_resumedTest;
+    m_testIndex = place.Test;
     return HandleResult(line);
 }
 
@@ -198,11 +250,13 @@ StationStep StationDialogue::HandleCountReply(const std::string& line) {
 }
 
 StationStep StationDialogue::HandleTestMessage(const std::string& line) {
-    if (m_questionNo == 0 && m_extension && line.starts_with(TokenPrefix())) {
-        m_token = line.substr(TokenPrefix().size());
-        if (!IsToken(m_token))
-            return ProtocolError();
-        return {};
+    if (m_questionNo == 0 && m_extension) {
+        if (line.starts_with(TokenPrefix()))
+            return TakeToken(line);
+        if (line == WireResume::Pending && m_testIndex == 1 && m_token.empty()) {
+            m_protocolState = DecisionAwaited;
+            return {{}, StationScreen::ResumePending, false};
+        }
     }
     if (m_questionNo == 0)
         m_time.StartTest();
@@ -211,6 +265,14 @@ StationStep StationDialogue::HandleTestMessage(const std::string& line) {
     if (m_questionNo < m_questionTotal)
         return ReadQuestion(line);
     return HandleResult(line);
+}
+
+StationStep StationDialogue::TakeToken(const std::string& line) {
+    m_token = line.substr(TokenPrefix().size());
+    if (!IsToken(m_token))
+        return ProtocolError();
+    m_protocolState = FirstMessageAwaited;
+    return {};
 }
 
 StationStep StationDialogue::ReadQuestion(const std::string& line) {

@@ -18,6 +18,7 @@ enum class StationScreen {
     NameEntry,      // the themes and the name entry
     NameMissing,    // a blank name was refused; the name entry stays
     NameSent,       // the name entry gone, the first question awaited
+    ResumePending,  // the examiner decides whether this name goes on with a suspended testing: wait
     Question,       // a question was read: fetch its pictures, then show it
     AnswerSent,     // the answered question gone until the server's next message
     Result,         // the result of the test just ended
@@ -29,6 +30,17 @@ enum class StationScreen {
     Reconnecting,   // the connection ended during a resumable test: keep the screen, block the
                     // input, connect again after a pause
     Resumed,        // the server went on at the place on screen: unblock the input, the time goes on
+};
+
+/// The server's place from a Resumed line. A server that sends more than the place adds the seconds left
+/// of the limit in force and the count reply of the place's test.
+struct TResumedPlace {
+    int32_t Stage = 0;
+    int32_t Test = 0;
+    int32_t Question = 0;     // how many of the test's questions were sent
+    bool Counted = false;     // the seconds left and the count reply came
+    int32_t SecondsLeft = -1; // -1: no limit counts
+    TCountReply Count;
 };
 
 /// What one step of the dialogue asks of the window: write Send (whole lines, CR LF included), show
@@ -95,8 +107,10 @@ class StationDialogue {
   private:
     StationStep HandleCountReply(const std::string& line);
     StationStep HandleTestMessage(const std::string& line);
+    StationStep TakeToken(const std::string& line);
     StationStep HandleHelloReply(const std::string& line);
     StationStep HandleResumeReply(const std::string& line);
+    StationStep TakeResumed(const std::string& line, bool countRequired);
     StationStep HandleResumedMessage(const std::string& line);
     StationStep ReadQuestion(const std::string& line);
     StationStep HandleResult(const std::string& line);
@@ -108,7 +122,9 @@ class StationDialogue {
         GreetingAwaited,
         ThemesAwaited,
         CountAwaited,
-        TestMessageAwaited, // a question or the result
+        TestMessageAwaited,  // a question or the result
+        DecisionAwaited,     // Resume pending came: the token follows once the examiner decides
+        FirstMessageAwaited, // the token came after the name: the first question or the server's place
         HelloReplyAwaited,
         ResumeReplyAwaited,
         ResumedMessageAwaited, // the message that follows Resumed
@@ -125,9 +141,7 @@ class StationDialogue {
     std::string m_token;
     bool m_suspended = false;
     // The server's place from its Resumed line, for the message that follows it.
-    int32_t m_resumedStage = 0;
-    int32_t m_resumedTest = 0;
-    int32_t m_resumedQuestion = 0;
+    TResumedPlace m_resumed;
     Themes m_themes;
     int32_t m_themeCount = 0;
     int32_t m_testIndex = 1;

@@ -10,6 +10,7 @@ void TimeLimits::SetRule(int32_t rule, int32_t limit) {
     m_limit = limit;
     m_timeUp = false;
     m_running = false;
+    m_bound = -1;
 }
 
 void TimeLimits::StartTest() {
@@ -22,6 +23,7 @@ void TimeLimits::StartQuestion() {
         return;
     if (m_rule == EachQuestionRule)
         m_secondsLeft = m_limit;
+    TakeBound();
     m_running = true;
 }
 
@@ -31,6 +33,23 @@ void TimeLimits::Stop() {
 
 void TimeLimits::Continue() {
     m_running = Limited();
+    if (m_running)
+        TakeBound();
+}
+
+void TimeLimits::Bound(int32_t seconds) {
+    m_bound = seconds;
+}
+
+void TimeLimits::TakeBound() {
+    if (m_bound < 0)
+        return;
+    m_secondsLeft = std::min(m_secondsLeft, m_bound);
+    m_bound = -1;
+    // The server ends the test on the next answer; so must the station, or it would read the result
+    // that follows as a question.
+    if (m_rule == WholeTestRule && m_secondsLeft <= 0)
+        m_timeUp = true;
 }
 
 TimeExpiry TimeLimits::Tick() {

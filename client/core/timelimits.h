@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wirecontract.h"
+
 #include <cstdint>
 
 namespace client {
@@ -15,8 +17,8 @@ enum class TimeExpiry {
 /// 1 (whole test, limit in minutes) and 2 (each question, limit in seconds) limit the time.
 class TimeLimits {
   public:
-    static constexpr int32_t WholeTestRule = 1;
-    static constexpr int32_t EachQuestionRule = 2;
+    static constexpr int32_t WholeTestRule = Wire::WholeTestRule;
+    static constexpr int32_t EachQuestionRule = Wire::EachQuestionRule;
 
     /// Takes the rule and limit of a test's count reply; the test's time is not up.
     void SetRule(int32_t rule, int32_t limit);
@@ -28,6 +30,11 @@ class TimeLimits {
     void Stop();
     /// The question shown before a pause is shown again: the count goes on from where it stood.
     void Continue();
+    /// The seconds the server counts as left when it resumes the testing: the count that starts or goes
+    /// on next (StartQuestion or Continue) holds no more than that, so that a resumed examinee gains no
+    /// time. A negative count bounds nothing; a new rule drops the bound. Under the whole-test rule a
+    /// bound of 0 means the test's time is up.
+    void Bound(int32_t seconds);
     /// One second has passed.
     TimeExpiry Tick();
 
@@ -39,11 +46,14 @@ class TimeLimits {
     int32_t SecondsLeft() const { return m_secondsLeft; }
 
   private:
+    void TakeBound();
+
     int32_t m_rule = 0;
     int32_t m_limit = 0;
     int32_t m_secondsLeft = 0;
     bool m_running = false;
     bool m_timeUp = false;
+    int32_t m_bound = -1;
 };
 
 } // namespace client

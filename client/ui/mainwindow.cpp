@@ -26,6 +26,8 @@ const char* const LocalTitle = "Тестирующая система [клие�
 const char* const ConnectionLost = "К сожалению соединение с сервером утеряно!";
 const char* const NoConnection = "Нет соединения";
 const char* const Reconnecting = "Связь с сервером потеряна. Восстанавливаем соединение…";
+const char* const ResumePending =
+    "Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…";
 
 // The client area of the window as designed, above the status bar; NextTest keeps its distance
 // to the right and bottom edges of it.
@@ -315,9 +317,13 @@ void TMainWindow::ShowScreen(StationScreen screen) {
         SetVisible({Button1, Label1, ChoovakName, Label10}, false);
         ShowQuestionPanels(false);
         break;
+    case StationScreen::ResumePending:
+        // The screen stays as the name left it; the wait may take minutes and has no bound.
+        SetStatus(Tr(ResumePending));
+        break;
     case StationScreen::Question:
-        if (m_dialogue.QuestionNo() == 1)
-            StartTestTime();
+        // A resume may go on in another test than the one shown: the time's header follows each question.
+        StartTestTime();
         FreePictures();
         SetStatus(Tr("Загружается вопрос ") + QString::number(m_dialogue.QuestionNo()));
         FetchPictures();
@@ -639,10 +645,9 @@ void TMainWindow::SetInputBlocked(bool blocked) {
 
 void TMainWindow::StartTestTime() {
     const TimeLimits& time = m_dialogue.Time();
-    if (!time.Limited())
-        return;
-    TimeGroupBox->setTitle(Tr("Оставшееся время на ") + (time.WholeTest() ? Tr("тест") : Tr("вопрос")));
-    TimeGroupBox->show();
+    TimeGroupBox->setVisible(time.Limited());
+    if (time.Limited())
+        TimeGroupBox->setTitle(Tr("Оставшееся время на ") + (time.WholeTest() ? Tr("тест") : Tr("вопрос")));
 }
 
 void TMainWindow::StartQuestionTime() {

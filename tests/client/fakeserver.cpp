@@ -24,6 +24,7 @@ void FakeServer::AcceptDialogue() {
         m_lostStage = m_stage;
         m_stage = 1;
         m_extension = false;
+        m_deciding = false;
         connect(socket, &QTcpSocket::readyRead, this, &FakeServer::ReadDialogue);
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             if (m_client == socket)
@@ -75,7 +76,7 @@ bool FakeServer::HandleResume(const std::string& line) {
 }
 
 void FakeServer::Handle(const std::string& line) {
-    if (Silent) {
+    if (Silent || m_deciding) {
         Received.push_back(line);
         return;
     }
@@ -98,16 +99,46 @@ void FakeServer::Handle(const std::string& line) {
         m_stage = 3;
         break;
     case 3:
-        m_question = 0;
-        m_stage = 4;
-        if (m_extension && !Token.empty())
-            Reply("Resume token|" + Token);
-        NextQuestionOrResult(true);
+        if (m_extension && m_test == 0 && AsksExaminer) {
+            Reply("Resume pending");
+            m_deciding = true;
+        } else if (m_extension && m_test == 0 && ByName) {
+            ResumeByName();
+        } else {
+            StartFirstQuestion();
+        }
         break;
     default:
         NextQuestionOrResult(line[0] == '@');
         break;
     }
+}
+
+void FakeServer::StartFirstQuestion() {
+    m_question = 0;
+    m_stage = 4;
+    if (m_extension && !Token.empty())
+        Reply("Resume token|" + Token);
+    NextQuestionOrResult(true);
+}
+
+void FakeServer::ResumeByName() {
+    m_test = ByName->Test;
+    m_question = ByName->Question;
+    m_stage = 4;
+    Reply("Resume token|" + Token);
+    Reply("Resumed|4|" + std::to_string(m_test + 1) + "|" + std::to_string(m_question) + "|" +
+          std::to_string(ByName->Seconds) + "|" + Tests[m_test].Count);
+    m_lastMessage = Tests[m_test].Questions[m_question - 1];
+    Reply(m_lastMessage);
+}
+
+void FakeServer::Decide(bool resume) {
+    m_deciding = false;
+    if (resume && ByName)
+        ResumeByName();
+    else
+        StartFirstQuestion();
 }
 
 void FakeServer::NextQuestionOrResult(bool goesOn) {

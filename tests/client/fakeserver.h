@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 /// questions and the result; a line without "@" ends a test early. The picture port answers a known
 /// path with its bytes and a close, and leaves an unknown one unanswered. The resume extension is
 /// spoken when asked for, unless SpeaksResume is cleared: then the hello is answered with a close.
+/// After the name of the first test it can take the name for that of a suspended examinee.
 class FakeServer : public QObject {
     Q_OBJECT
   public:
@@ -22,6 +24,14 @@ class FakeServer : public QObject {
         std::string Count;
         std::vector<std::string> Questions;
         std::string Result;
+    };
+
+    /// A place in the tests: the test (from 0), how many of its questions were sent, and the seconds
+    /// left that go with it.
+    struct Place {
+        std::size_t Test = 0;
+        std::size_t Question = 1;
+        int Seconds = -1;
     };
 
     FakeServer();
@@ -36,6 +46,8 @@ class FakeServer : public QObject {
     void StopPictures() { m_pictures.close(); }
     /// Sends raw bytes on the dialogue connection.
     void SendRaw(const QByteArray& bytes);
+    /// The examiner's answer to Resume pending: go on at ByName, or start the first test afresh.
+    void Decide(bool resume);
 
     std::string Greeting = "Testing System by Otter for KELVARIN";
     std::string ThemesReply = "Theme";
@@ -44,6 +56,11 @@ class FakeServer : public QObject {
     bool SpeaksResume = true;
     std::string Token;   // sent after the name line when not empty
     bool Silent = false; // lines are taken and left unanswered
+    // After the name of the first test, with the extension spoken: "Resume pending", then nothing
+    // until Decide.
+    bool AsksExaminer = false;
+    // Where the name of the first test resumes (with Token), at once or once Decide grants it.
+    std::optional<Place> ByName;
 
     std::vector<std::string> Received;       // lines of the plain dialogue from the station
     std::vector<std::string> ResumeReceived; // lines of the extension from the station
@@ -55,6 +72,8 @@ class FakeServer : public QObject {
     void ReadDialogue();
     void Handle(const std::string& line);
     bool HandleResume(const std::string& line);
+    void StartFirstQuestion();
+    void ResumeByName();
     void NextQuestionOrResult(bool goesOn);
     void Reply(const std::string& line);
     void Close();
@@ -68,6 +87,7 @@ class FakeServer : public QObject {
     // The stage the last connection ended in, for a Resume on the next one.
     int m_lostStage = 0;
     bool m_extension = false;
+    bool m_deciding = false;
     std::string m_lastMessage;
     std::size_t m_test = 0;
     std::size_t m_question = 0;

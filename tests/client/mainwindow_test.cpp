@@ -556,6 +556,77 @@ TEST_F(Station, ResumeRefusedEndsTheTestingAsALoss) {
     EXPECT_EQ(server.ResumeReceived.back(), "Resume|3F2A9C0E5B7D41A8906C2E4F1D3B5A70");
 }
 
+TEST_F(Station, ExaminerDecidingOnTheNameIsWaitedForWithoutBound) {
+    window->SetSilenceLimit(300);
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.AsksExaminer = true;
+    server.Tests = {{"2|0|0|0", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(ReachNameEntry());
+    Type(window->ChoovakName, U("Иван Петров"));
+    Click(window->Button1);
+    const QString pending = U("Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…");
+    ASSERT_TRUE(Wait([&] { return window->StatusText() == pending; }));
+    EXPECT_FALSE(window->ChoovakName->isVisible());
+    EXPECT_FALSE(window->GroupBox1->isVisible());
+
+    // Twice the bound on a reply owed goes by: the connection stays, and so does the text.
+    QTest::qWait(600);
+    EXPECT_TRUE(server.ClientConnected());
+    EXPECT_EQ(server.Connections, 1);
+    EXPECT_EQ(window->StatusText(), pending);
+    EXPECT_EQ(seam->Informed, QStringList{QStringLiteral("File not found")});
+
+    // Refused: the testing starts afresh under the name.
+    server.Decide(false);
+    ASSERT_TRUE(WaitQuestion(1));
+    EXPECT_EQ(window->Label2->text(), U("Вопрос 1 из 2"));
+    EXPECT_EQ(window->StatusText(), U("Вопрос 1"));
+    ASSERT_TRUE(Answer("@"));
+    ASSERT_TRUE(WaitQuestion(2));
+}
+
+TEST_F(Station, ResumeByNameShowsTheServersPlaceWithItsHeaderAndTime) {
+    const std::string token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    // No tick while the time shown is looked at.
+    window->SetTimings(600000, 1000, 10000);
+    server.Token = token;
+    server.ThemesReply = W("Алгебра|Геометрия");
+    server.AsksExaminer = true;
+    server.ByName = FakeServer::Place{1, 2, 75};
+    server.Tests = {{"2|0|0|0", {"1|a1|0|\\|1", "1|a2|0|\\|1"}, "1|1|1|1|1|1"},
+                    {"3|1|2|0", {"1|g1|0|\\|1", "1|g2|0|\\|1", "1|g3|0|\\|1"}, "2|3|1|3|5|3"}};
+    ASSERT_TRUE(ReachNameEntry());
+    Type(window->ChoovakName, U("Иван Петров"));
+    Click(window->Button1);
+    ASSERT_TRUE(Wait([&] { return window->StatusText().startsWith(U("Экзаменатор решает")); }));
+    server.Decide(true);
+
+    ASSERT_TRUE(WaitQuestion(2));
+    EXPECT_EQ(window->Label2->text(), U("Вопрос 2 из 3"));
+    EXPECT_EQ(window->windowTitle(), U("Тестируется Иван Петров: Вопрос 2 из 3"));
+    EXPECT_TRUE(window->QuestionText->text().startsWith(QStringLiteral("g2")));
+    EXPECT_TRUE(window->TimeGroupBox->isVisible());
+    EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на тест"));
+    EXPECT_EQ(window->TimeLeftLabel->text(), QStringLiteral("00:01:15"));
+    EXPECT_EQ(server.Received,
+              (std::vector<std::string>{"Get theme", "Get number of questions", W("Иван Петров")}));
+
+    ASSERT_TRUE(Answer("@"));
+    ASSERT_TRUE(WaitQuestion(3));
+    EXPECT_EQ(window->Label2->text(), U("Вопрос 3 из 3"));
+
+    // The token came with the place: a cut now resumes by it, at the question shown.
+    server.DropClient();
+    ASSERT_TRUE(Wait([&] { return server.Connections == 2 && window->Button2->isEnabled(); }));
+    EXPECT_EQ(server.ResumeReceived.back(), "Resume|" + token);
+    EXPECT_EQ(window->Label2->text(), U("Вопрос 3 из 3"));
+    ASSERT_TRUE(Answer("@"));
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    EXPECT_EQ(window->Label6->text(),
+              U("Верных ответов - 1 из 3\nБаллы - 2 из 3\nПроцент - 66%\nОценка - 3 из 5"));
+    EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
+}
+
 TEST_F(Station, ConnectionLostWhilePicturesLoadLeavesTheNextOneWorking) {
     server.Tests = {{"1|0|0|0", {"1|q|1|T\\unanswered.gif|1"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(ReachNameEntry());

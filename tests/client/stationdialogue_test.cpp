@@ -126,11 +126,13 @@ TEST_F(StationDialogueTest, EmptyLinesAndBlankNamesChangeNothing) {
 
 TEST_F(StationDialogueTest, ProtocolErrorsCloseTheConnection) {
     struct Case {
-        std::vector<std::string> before; // lines from the connection on; "N" is the name entered
+        // lines from the connection on; "N" is the name entered, "OK" the result acknowledged
+        std::vector<std::string> before;
         std::string bad;
     };
     const std::string g = Greeting;
     const std::string h = Hello;
+    const std::string t = std::string("Resume token|") + Token;
     const Case cases[] = {
         {{}, "Testing System by Otter for KELVARIN "},
         {{}, "testing system by otter for kelvarin"},
@@ -143,13 +145,28 @@ TEST_F(StationDialogueTest, ProtocolErrorsCloseTheConnection) {
         {{g, h, "A", "0|0|0|0", "N"}, "7|9"},
         {{g, h, "A", "1|0|0|0", "N"}, "Resume token|3F2A9C0E5B7D41A8906C2E4F1D3B5A7"},
         {{g, h, "A", "1|0|0|0", "N"}, "Resume token|3F2A9C0E5B7D41A8906C2E4F1D3B5A7X"},
+        // Resume pending comes once, after the name of the first test only, and the token follows it
+        {{g, h, "A", "1|0|0|0", "N", "Resume pending"}, "1|q|0|\\|1"},
+        {{g, h, "A", "1|0|0|0", "N", "Resume pending"}, "Resume pending"},
+        {{g, h, "A", "1|0|0|0", "N", t}, "Resume pending"},
+        {{g, h, "A|B", "0|0|0|0", "N", t, "1|1|1|1|1|0", "OK", "0|0|0|0"}, "Resume pending"},
+        // the server's place by name: only right after the token, and with the count reply
+        {{g, h, "A", "1|0|0|0", "N"}, "Resumed|4|1|1|-1|1|0|0|0"},
+        {{g, h, "A", "1|0|0|0", "N", t}, "Resumed|4|1|1"},
+        {{g, h, "A", "1|0|0|0", "N", t}, "Resumed|4|1|2|-1|1|0|0|0"},
+        {{g, h, "A", "1|0|0|0", "N", t}, "Resumed|4|2|1|-1|1|0|0|0"},
+        {{g, h, "A|B", "0|0|0|0", "N", t, "1|1|1|1|1|0", "OK", "0|0|0|0", t}, "Resumed|4|2|1|-1|1|0|0|0"},
     };
     for (const Case& c : cases) {
         StationDialogue d;
         d.Start();
         d.Connected();
-        for (const std::string& line : c.before)
-            line == "N" ? d.NameEntered(line) : d.processmessage(line);
+        for (const std::string& line : c.before) {
+            const StationStep step = line == "N"    ? d.NameEntered(line)
+                                     : line == "OK" ? d.ResultAcknowledged()
+                                                    : d.processmessage(line);
+            ASSERT_NE(step.Screen, StationScreen::ProtocolError) << line << " before " << c.bad;
+        }
         const StationStep step = d.processmessage(c.bad);
         EXPECT_EQ(step.Screen, StationScreen::ProtocolError) << c.bad;
         EXPECT_TRUE(step.Close) << c.bad;
@@ -351,6 +368,237 @@ TEST_F(StationDialogueTest, ResumeWhereTheServerIsAheadTakesItsMessage) {
     }
 }
 
+TEST_F(StationDialogueTest, ServerTimeBoundsTheQuestionShownWhenResumedThere) {
+    struct Case {
+        std::string count;
+        int ticks; // counted by this station before the loss
+        std::string seconds;
+        int32_t left; // -1: none counts
+        bool running;
+        std::string sent; // the answer sent next: without "@" when the test's time is up
+    };
+    const Case cases[] = {
+        {"3|1|1|0", 5, "40", 40, true, "@b\r\n"},  {"3|1|1|0", 5, "58", 55, true, "@b\r\n"},
+        {"3|1|1|0", 5, "0", 0, true, "b\r\n"},     {"3|2|30|0", 5, "20", 20, true, "@b\r\n"},
+        {"3|2|30|0", 5, "28", 25, true, "@b\r\n"}, {"3|2|30|0", 5, "-1", 25, true, "@b\r\n"},
+        {"3|0|0|0", 0, "-1", -1, false, "@b\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.count + " " + c.seconds;
+        ToFirstQuestion("A", c.count, "1|q1|0|\\|1");
+        ASSERT_TRUE(dialogue.CloseQuestion());
+        dialogue.SendAnswer("a");
+        ASSERT_EQ(dialogue.processmessage("1|q2|0|\\|1").Screen, StationScreen::Question) << what;
+        dialogue.QuestionShown();
+        for (int i = 0; i < c.ticks; ++i)
+            dialogue.TimeTick();
+        ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting) << what;
+        Reconnect();
+        EXPECT_EQ(dialogue.processmessage("Resumed|4|1|2|" + c.seconds + "|" + c.count).Screen,
+                  StationScreen::Unchanged)
+            << what;
+        EXPECT_EQ(dialogue.processmessage("1|q2|0|\\|1").Screen, StationScreen::Resumed) << what;
+        EXPECT_EQ(dialogue.QuestionNo(), 2) << what;
+        EXPECT_EQ(dialogue.Time().Running(), c.running) << what;
+        if (c.left >= 0) {
+            EXPECT_EQ(dialogue.Time().SecondsLeft(), c.left) << what;
+        }
+        ASSERT_TRUE(dialogue.CloseQuestion()) << what;
+        EXPECT_EQ(dialogue.SendAnswer("b").Send, c.sent) << what;
+    }
+}
+
+TEST_F(StationDialogueTest, ResumedElsewhereTakesTheServersTestCountAndTime) {
+    struct Case {
+        std::string resumed;
+        int32_t testIndex;
+        int32_t questionNo;
+        int32_t questionTotal;
+        bool wholeTest;
+        bool limited;
+        int32_t left;     // once the question is shown, when a limit counts
+        std::string sent; // the answer to it
+        std::string next; // the server's reply to that answer
+        StationScreen nextScreen;
+        int32_t nextLeft; // once the next question is shown, when a limit counts
+    };
+    const Case cases[] = {
+        // the answer to question 1 arrived, its reply was lost: the server's clock holds
+        {"Resumed|4|1|2|42|3|1|1|0", 1, 2, 3, true, true, 42, "@b\r\n", "1|q3|0|\\|1",
+         StationScreen::Question, 42},
+        // another test, by another rule: the next question gets the whole limit again
+        {"Resumed|4|2|2|75|4|2|90|1", 2, 2, 4, false, true, 75, "@b\r\n", "1|q3|0|\\|1",
+         StationScreen::Question, 90},
+        {"Resumed|4|3|1|-1|2|0|0|0", 3, 1, 2, false, false, 0, "@b\r\n", "1|q2|0|\\|1",
+         StationScreen::Question, 0},
+        // the test's time is up at the server: the next answer ends the test, questions left or not
+        {"Resumed|4|2|2|0|4|1|5|0", 2, 2, 4, true, true, 0, "b\r\n", "0|4|0|1|5|4", StationScreen::Result, 0},
+    };
+    for (const Case& c : cases) {
+        ToFirstQuestion("A|B|C", "3|1|1|0", "1|q1|0|\\|1");
+        dialogue.TimeTick();
+        ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting) << c.resumed;
+        Reconnect();
+        dialogue.processmessage(c.resumed);
+        EXPECT_EQ(dialogue.processmessage("1|q|0|\\|1").Screen, StationScreen::Question) << c.resumed;
+        EXPECT_EQ(dialogue.TestIndex(), c.testIndex) << c.resumed;
+        EXPECT_EQ(dialogue.QuestionNo(), c.questionNo) << c.resumed;
+        EXPECT_EQ(dialogue.QuestionTotal(), c.questionTotal) << c.resumed;
+        EXPECT_EQ(dialogue.Time().WholeTest(), c.wholeTest) << c.resumed;
+        dialogue.QuestionShown();
+        EXPECT_EQ(dialogue.Time().Running(), c.limited) << c.resumed;
+        if (c.limited) {
+            EXPECT_EQ(dialogue.Time().SecondsLeft(), c.left) << c.resumed;
+        }
+        ASSERT_TRUE(dialogue.CloseQuestion());
+        EXPECT_EQ(dialogue.SendAnswer("b").Send, c.sent) << c.resumed;
+        EXPECT_EQ(dialogue.processmessage(c.next).Screen, c.nextScreen) << c.resumed;
+        if (c.nextScreen != StationScreen::Question)
+            continue;
+        dialogue.QuestionShown();
+        EXPECT_EQ(dialogue.QuestionNo(), c.questionNo + 1) << c.resumed;
+        if (c.limited) {
+            EXPECT_EQ(dialogue.Time().SecondsLeft(), c.nextLeft) << c.resumed;
+        }
+    }
+}
+
+TEST_F(StationDialogueTest, ResumedByNameRightAfterTheNameGoesOnAtTheServersPlace) {
+    struct Case {
+        std::string resumed;
+        std::string message;
+        StationScreen screen;
+        int32_t testIndex;
+        int32_t questionNo;    // of a question shown
+        int32_t questionTotal; // of a question shown
+        std::string nextTest;  // of a result shown
+        bool resumable;
+        // What the examinee's next step sends: the answer to a question, or the "OK" of a result.
+        std::string sent;
+        StationScreen sentScreen;
+    };
+    const Case cases[] = {
+        {"Resumed|4|2|3|100|5|1|2|0", "1|q|0|\\|1", StationScreen::Question, 2, 3, 5, "", true, "@x\r\n",
+         StationScreen::AnswerSent},
+        {"Resumed|2|1|4|-1|4|0|0|0", "3|4|1|2|5|4", StationScreen::Result, 2, 0, 0,
+         ToCp1251("Следующий тест : B (осталось 2)"), true, "Get number of questions\r\n",
+         StationScreen::NextTestAsked},
+        {"Resumed|5|3|2|-1|2|0|0|0", "1|2|1|2|5|2", StationScreen::Result, 4, 0, 0,
+         ToCp1251("Все тесты пройдены"), false, "", StationScreen::End},
+    };
+    for (const Case& c : cases) {
+        ToFirstCount("A|B|C", "1|0|0|0");
+        ASSERT_EQ(dialogue.NameEntered("N").Screen, StationScreen::NameSent);
+        EXPECT_EQ(dialogue.processmessage(std::string("Resume token|") + Token).Screen,
+                  StationScreen::Unchanged)
+            << c.resumed;
+        const StationStep resumed = dialogue.processmessage(c.resumed);
+        EXPECT_EQ(resumed.Screen, StationScreen::Unchanged) << c.resumed;
+        EXPECT_TRUE(resumed.Send.empty()) << c.resumed;
+        EXPECT_EQ(dialogue.processmessage(c.message).Screen, c.screen) << c.resumed;
+        EXPECT_EQ(dialogue.TestIndex(), c.testIndex) << c.resumed;
+        EXPECT_EQ(dialogue.Resumable(), c.resumable) << c.resumed;
+        StationStep next;
+        if (c.screen == StationScreen::Question) {
+            EXPECT_EQ(dialogue.QuestionNo(), c.questionNo) << c.resumed;
+            EXPECT_EQ(dialogue.QuestionTotal(), c.questionTotal) << c.resumed;
+            dialogue.QuestionShown();
+            EXPECT_TRUE(dialogue.Time().WholeTest()) << c.resumed;
+            EXPECT_EQ(dialogue.Time().SecondsLeft(), 100) << c.resumed;
+            ASSERT_TRUE(dialogue.CloseQuestion()) << c.resumed;
+            next = dialogue.SendAnswer("x");
+        } else {
+            EXPECT_EQ(dialogue.NextTestText(), c.nextTest) << c.resumed;
+            // The server closes after the last result; after another it awaits the next count.
+            if (!c.resumable) {
+                EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Unchanged) << c.resumed;
+            }
+            next = dialogue.ResultAcknowledged();
+        }
+        EXPECT_EQ(next.Send, c.sent) << c.resumed;
+        EXPECT_EQ(next.Screen, c.sentScreen) << c.resumed;
+    }
+
+    // The next test after a resumed result is asked for with the name, as any later test.
+    ASSERT_EQ(dialogue.TestIndex(), 4);
+    ToFirstCount("A|B|C", "1|0|0|0");
+    dialogue.NameEntered("N");
+    dialogue.processmessage(std::string("Resume token|") + Token);
+    dialogue.processmessage("Resumed|2|1|1|-1|1|0|0|0");
+    ASSERT_EQ(dialogue.processmessage("1|1|1|1|5|1").Screen, StationScreen::Result);
+    ASSERT_EQ(dialogue.ResultAcknowledged().Send, "Get number of questions\r\n");
+    EXPECT_EQ(dialogue.processmessage("2|0|0|0").Send, "N\r\n");
+    EXPECT_EQ(AskAndAnswer("1|q|0|\\|1", "y").Send, "@y\r\n");
+    EXPECT_EQ(dialogue.TestIndex(), 2);
+    EXPECT_EQ(dialogue.QuestionNo(), 1);
+}
+
+TEST_F(StationDialogueTest, TokenTakenOverByNameResumesLaterByToken) {
+    ToFirstCount("A|B", "1|0|0|0");
+    dialogue.NameEntered("N");
+    dialogue.processmessage(std::string("Resume token|") + Token);
+    dialogue.processmessage("Resumed|4|2|1|-1|2|0|0|0");
+    ASSERT_EQ(dialogue.processmessage("1|q1|0|\\|1").Screen, StationScreen::Question);
+    dialogue.QuestionShown();
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    Reconnect();
+    dialogue.processmessage("Resumed|4|2|1|-1|2|0|0|0");
+    EXPECT_EQ(dialogue.processmessage("1|q1|0|\\|1").Screen, StationScreen::Resumed);
+    EXPECT_EQ(dialogue.TestIndex(), 2);
+    EXPECT_EQ(dialogue.QuestionNo(), 1);
+}
+
+TEST_F(StationDialogueTest, ResumePendingWaitsForTheExaminersDecision) {
+    struct Case {
+        std::vector<std::string> after; // the lines that follow the token
+        int32_t testIndex;
+        int32_t questionNo;
+        int32_t questionTotal;
+    };
+    const Case cases[] = {
+        // refused, or nothing left to resume: a new examinee's first question
+        {{"1|q1|0|\\|1"}, 1, 1, 2},
+        // granted: the suspended examinee's place
+        {{"Resumed|4|2|3|-1|4|0|0|0", "1|q3|0|\\|1"}, 2, 3, 4},
+    };
+    for (const Case& c : cases) {
+        ToFirstCount("A|B", "2|0|0|0");
+        dialogue.NameEntered("N");
+        const StationStep pending = dialogue.processmessage("Resume pending");
+        EXPECT_EQ(pending.Screen, StationScreen::ResumePending);
+        EXPECT_TRUE(pending.Send.empty());
+        EXPECT_FALSE(dialogue.Resumable()) << "no reply is owed within a bound while the examiner decides";
+        EXPECT_EQ(dialogue.processmessage(std::string("Resume token|") + Token).Screen,
+                  StationScreen::Unchanged);
+        EXPECT_TRUE(dialogue.Resumable());
+        StationStep step;
+        for (const std::string& line : c.after)
+            step = dialogue.processmessage(line);
+        EXPECT_EQ(step.Screen, StationScreen::Question) << c.after.front();
+        EXPECT_EQ(dialogue.TestIndex(), c.testIndex) << c.after.front();
+        EXPECT_EQ(dialogue.QuestionNo(), c.questionNo) << c.after.front();
+        EXPECT_EQ(dialogue.QuestionTotal(), c.questionTotal) << c.after.front();
+    }
+
+    // Lost while the examiner decides: nothing is held to resume with.
+    ToFirstCount("A|B", "2|0|0|0");
+    dialogue.NameEntered("N");
+    dialogue.processmessage("Resume pending");
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Start);
+    EXPECT_FALSE(dialogue.Suspended());
+
+    // Where the server closed on the hello, the plain dialogue knows no such line.
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnect);
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Get theme\r\n");
+    dialogue.processmessage("A");
+    dialogue.processmessage("1|0|0|0");
+    dialogue.NameEntered("N");
+    EXPECT_EQ(dialogue.processmessage("Resume pending").Screen, StationScreen::ProtocolError);
+}
+
 TEST_F(StationDialogueTest, ResumeOfAResult) {
     // The result of the test's last answer was lost: the server sends it again.
     ToFirstQuestion("A|B", "1|0|0|0", "1|q|0|\\|1");
@@ -409,7 +657,14 @@ TEST_F(StationDialogueTest, RefusedOrForgottenResumeEndsTheTestingAsALoss) {
 
 TEST_F(StationDialogueTest, MalformedResumedIsAProtocolError) {
     for (const char* line :
-         {"Resumed|3|1|1", "Resumed|4|2|1", "Resumed|4|1|x", "Resumed|4|1", "Resumes|4|1|1"}) {
+         {"Resumed|3|1|1", "Resumed|4|2|1", "Resumed|4|1|x", "Resumed|4|1", "Resumes|4|1|1",
+          // the five more fields come all together, each a number
+          "Resumed|4|1|1|", "Resumed|4|1|1|30", "Resumed|4|1|1|30|2|0|0", "Resumed|4|1|1|30|2|0|0|0|9",
+          "Resumed|4|1|1|x|2|0|0|0", "Resumed|4|1|1|30|2|0|0|", "Resumed|4|1|1|30|2|zero|0|0",
+          // no count of seconds below -1, no question beyond the count, no test beyond
+          // the themes
+          "Resumed|4|1|1|-2|2|0|0|0", "Resumed|4|1|3|30|2|0|0|0", "Resumed|4|1|0|30|2|0|0|0",
+          "Resumed|4|2|1|30|2|0|0|0", "Resumed|2|0|1|-1|2|0|0|0"}) {
         ToFirstQuestion("A", "2|0|0|0", "1|q|0|\\|1");
         ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
         Reconnect();

@@ -80,4 +80,69 @@ TEST(TimeLimits, EachQuestionStartsFullAndANewRuleClearsTimeUp) {
     EXPECT_FALSE(time.Running());
 }
 
+TEST(TimeLimits, ResumeBoundNeverGivesTimeBack) {
+    struct Case {
+        const char* what;
+        int32_t rule;
+        int32_t limit;
+        bool shownBefore; // the question was counting before the loss and goes on (Continue)
+        int32_t bound;
+        int32_t left; // seconds left once the question counts again
+        bool running;
+        bool timeUp;
+        TimeExpiry firstTick;
+    };
+    const Case cases[] = {
+        {"whole test, server has less", 1, 1, true, 30, 30, true, false, TimeExpiry::None},
+        {"whole test, server has more", 1, 1, true, 58, 50, true, false, TimeExpiry::None},
+        {"whole test, no bound", 1, 1, true, -1, 50, true, false, TimeExpiry::None},
+        {"whole test, up at the server", 1, 1, true, 0, 0, true, true, TimeExpiry::Test},
+        {"whole test, next question", 1, 1, false, 42, 42, true, false, TimeExpiry::None},
+        {"whole test, next question, up", 1, 1, false, 0, 0, true, true, TimeExpiry::Test},
+        {"each question, server has less", 2, 30, true, 12, 12, true, false, TimeExpiry::None},
+        {"each question, server has more", 2, 30, true, 25, 20, true, false, TimeExpiry::None},
+        {"each question, next question", 2, 30, false, 12, 12, true, false, TimeExpiry::None},
+        {"each question, up at the server", 2, 30, false, 0, 0, true, false, TimeExpiry::Question},
+        {"no limit", 0, 5, false, 10, 0, false, false, TimeExpiry::None},
+    };
+    for (const Case& c : cases) {
+        TimeLimits time;
+        time.SetRule(c.rule, c.limit);
+        time.StartTest();
+        if (c.shownBefore) {
+            time.StartQuestion();
+            for (int i = 0; i < 10; ++i)
+                time.Tick();
+            time.Stop();
+            time.Bound(c.bound);
+            time.Continue();
+        } else {
+            time.Bound(c.bound);
+            time.StartQuestion();
+        }
+        EXPECT_EQ(time.SecondsLeft(), c.left) << c.what;
+        EXPECT_EQ(time.Running(), c.running) << c.what;
+        EXPECT_EQ(time.TimeUp(), c.timeUp) << c.what;
+        EXPECT_EQ(time.Tick(), c.firstTick) << c.what;
+    }
+}
+
+TEST(TimeLimits, ResumeBoundHoldsForOneQuestionAndNotForANewRule) {
+    TimeLimits time;
+    time.SetRule(TimeLimits::EachQuestionRule, 30);
+    time.StartTest();
+    time.Bound(5);
+    time.StartQuestion();
+    ASSERT_EQ(time.SecondsLeft(), 5);
+    time.Stop();
+    time.StartQuestion();
+    EXPECT_EQ(time.SecondsLeft(), 30) << "the next question gets the full limit";
+
+    time.Bound(5);
+    time.SetRule(TimeLimits::EachQuestionRule, 40);
+    time.StartTest();
+    time.StartQuestion();
+    EXPECT_EQ(time.SecondsLeft(), 40);
+}
+
 } // namespace
