@@ -1,0 +1,228 @@
+#include "apperror.h"
+#include "runjournal.h"
+#include "storefixture.h"
+#include "testingfile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class CountingTokens final : public TokenSource {
+  public:
+    std::string NewToken() override { return "T" + std::to_string(++issued); }
+    int issued = 0;
+};
+
+// Two tests: typed and ordering questions (the items of an ordering question are shuffled again for
+// every examinee, so a replay must draw the same), the second with a time limit per question.
+class RunJournalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}),
+                {MakeTyped("Q1", "k1"), MakeOrdering({"a", "b", "c", "d"}), MakeTyped("Q3", "k3")},
+                "\\t\\geo.tst");
+        TTestSett timed = MakeSetting({1, 1, 1, 1, 1});
+        timed.TimeType = 2;
+        timed.TimeNum = 40;
+        SetTest(*store, 2, "Alg", timed, {MakeOrdering({"x", "y", "z"}), MakeTyped("Q5", "k5")},
+                "\\t\\alg.tst");
+        journal = ComposeJournalHeader(2, 17, TestsFingerprint(*store, 2));
+    }
+
+    std::unique_ptr<DialogueEngine> Start(const std::string& name) {
+        auto engine =
+            std::make_unique<DialogueEngine>(*store, 2, std::make_unique<SeededRandom>(), clock, &tokens);
+        engine->SetPeerAddress("10.0.0.5");
+        for (const char* line : {"Resume hello|1", "Get theme", "Get number of questions"})
+            engine->processmessage(line);
+        EXPECT_EQ(engine->processmessage(name).NameAsked, name);
+        last = engine->GoOnAsNew().Send;
+        Take(*engine);
+        return engine;
+    }
+
+    // One line at the clock's time; the reply is kept in last.
+    void Feed(DialogueEngine& engine, const std::string& line) {
+        last = engine.processmessage(line).Send;
+        Take(engine);
+    }
+    void Take(DialogueEngine& engine) { journal += engine.TakeJournal(); }
+
+    // An answer that is right for the question the engine sent last, whatever its shuffled items.
+    static std::string RightAnswer(const DialogueEngine& engine) {
+        const std::string resumed = engine.ResumedReply();
+        const std::string last = resumed.substr(resumed.find("\r\n") + 2);
+        if (last.find("Q1") != std::string::npos)
+            return "k1";
+        if (last.find("Q3") != std::string::npos)
+            return "k3";
+        if (last.find("Q5") != std::string::npos)
+            return "k5";
+        // An ordering question: for each place, as sent, the right place of the item shown there.
+        std::vector<std::pair<std::size_t, char>> shown;
+        for (const std::string& items : {std::string("abcd"), std::string("xyz")}) {
+            for (std::size_t rank = 0; rank < items.size(); ++rank) {
+                const std::size_t at = last.find(std::string("|") + items[rank] + "|");
+                if (at != std::string::npos)
+                    shown.emplace_back(at, static_cast<char>('@' + rank + 1));
+            }
+        }
+        std::sort(shown.begin(), shown.end());
+        std::string answer;
+        for (const auto& [at, place] : shown)
+            answer += place;
+        return answer;
+    }
+
+    std::unique_ptr<TestStore> store = std::make_unique<TestStore>();
+    ManualClock clock;
+    CountingTokens tokens;
+    std::string journal;
+    std::string last;
+};
+
+TEST_F(RunJournalTest, ReplayMakesEveryExamineeAgainAtItsPlaceWithItsMarksAndTime) {
+    clock.Ms = 1000;
+    auto between = Start("Ivan");  // lost after the result of test 1
+    auto inTest2 = Start("Petr");  // lost while an ordering question of test 2 awaits its answer
+    auto waiting = Start("Sidor"); // suspended when the server stopped
+    for (DialogueEngine* engine : {between.get(), inTest2.get()}) {
+        for (int q = 0; q < 3; ++q) {
+            clock.Ms += 1000;
+            Feed(*engine, (q < 2 ? "@" : "") + RightAnswer(*engine));
+        }
+    }
+    Feed(*inTest2, "Get number of questions");
+    clock.Ms = 9000;
+    Feed(*inTest2, "Petr");
+    clock.Ms = 12000; // 3 s on the question, then lost for 20 s, then 5 s more before the stop
+    ASSERT_TRUE(inTest2->Suspend());
+    Take(*inTest2);
+    clock.Ms = 32000;
+    inTest2->EndWait();
+    Take(*inTest2);
+    Feed(*waiting, "@wrong");
+    ASSERT_TRUE(waiting->Suspend());
+    Take(*waiting);
+    journal += ComposeJournalAlive(37000);
+
+    clock.Ms = 37000;
+    const std::string petr = inTest2->ResumedReply();
+    const std::string ivan = between->ResumedReply();
+    clock.Ms = 100000;
+    const ReplayedRun run = ReplayJournal(journal, *store, 2, clock);
+    EXPECT_EQ(run.LogSizeAtStart, 17);
+    EXPECT_TRUE(run.Finished.empty());
+    ASSERT_EQ(run.Suspended.size(), 3u);
+    const DialogueEngine* lives[] = {between.get(), inTest2.get(), waiting.get()};
+    const char* names[] = {"Ivan", "Petr", "Sidor"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ReplayedExaminee& replayed = run.Suspended[i];
+        const TClientStructure& got = replayed.Engine->Record();
+        const TClientStructure& want = lives[i]->Record();
+        EXPECT_EQ(replayed.Name, names[i]);
+        EXPECT_EQ(replayed.Address, "10.0.0.5");
+        EXPECT_EQ(replayed.Engine->Token(), lives[i]->Token());
+        EXPECT_EQ(got.Marks, want.Marks) << names[i];
+        EXPECT_EQ(got.Points, want.Points) << names[i];
+        EXPECT_EQ(got.QuestionOrder, want.QuestionOrder) << names[i];
+        EXPECT_EQ(got.ItemOrder, want.ItemOrder) << names[i];
+        EXPECT_TRUE(replayed.Engine->Waiting()) << names[i];
+    }
+    EXPECT_EQ(between->Record().Marks[1][1] + between->Record().Marks[1][2] + between->Record().Marks[1][3],
+              3);
+    // The place and the last message are the live ones; the time of the outage and of the stop do
+    // not count: 3 s before the outage and 5 s after it were spent of the 40.
+    EXPECT_EQ(petr.substr(0, petr.find("\r\n")), "Resumed|4|2|1|32|2|2|40|0");
+    EXPECT_EQ(run.Suspended[1].Engine->ResumedReply(), petr);
+    // The replayed dialogue goes on: the right answer to its question is judged right.
+    DialogueEngine& resumed = *run.Suspended[1].Engine;
+    resumed.EndWait();
+    resumed.processmessage("@" + RightAnswer(resumed));
+    EXPECT_EQ(resumed.Record().Points[2], 1);
+    EXPECT_EQ(run.Suspended[0].Engine->ResumedReply(), ivan);
+}
+
+TEST_F(RunJournalTest, FinishedLeftAndDroppedExamineesAreNotResumed) {
+    auto finished = Start("Ivan");
+    for (int q = 0; q < 3; ++q)
+        Feed(*finished, (q < 2 ? "@" : "") + RightAnswer(*finished));
+    Feed(*finished, "Get number of questions");
+    Feed(*finished, "Ivan");
+    Feed(*finished, "wrong"); // ends the last test at once
+    const std::string lastResult = last;
+    auto left = Start("Petr");
+    Feed(*left, "Resume leave");
+    auto dropped = Start("Sidor");
+    journal += ComposeJournalDropped(dropped->Token(), 5);
+
+    const ReplayedRun run = ReplayJournal(journal, *store, 2, clock);
+    EXPECT_TRUE(run.Suspended.empty());
+    ASSERT_EQ(run.Finished.size(), 1u);
+    EXPECT_EQ(run.Finished[0].Token, finished->Token());
+    EXPECT_EQ(run.Finished[0].LogEntry, ResultsLogEntry("Ivan", finished->Record().Marks, *store, 2));
+    EXPECT_EQ(run.Finished[0].ResumedReply, finished->ResumedReply());
+    const std::string& reply = run.Finished[0].ResumedReply;
+    EXPECT_EQ(reply.substr(reply.size() - lastResult.size()), lastResult);
+}
+
+TEST_F(RunJournalTest, ALastLineCutOffIsIgnoredAndAMalformedOneIsRefusedWithItsNumber) {
+    auto engine = Start("Ivan");
+    Feed(*engine, "@" + RightAnswer(*engine));
+    const std::string whole = journal;
+    EXPECT_EQ(ReplayJournal(whole + "L|T1|5||@k", *store, 2, clock).Suspended.size(), 1u);
+
+    struct Case {
+        std::string bytes;
+        std::string line; // the number the error names
+    };
+    const Case cases[] = {
+        {whole + "L|T1|x||@k3\r\n", "4"},           // time not a number
+        {whole + "L|T9|5||@k3\r\n", "4"},           // an examinee never named
+        {whole + "Q|T1|5\r\n", "4"},                // no such record
+        {whole + "N|T1|5||10.0.0.1|Ivan\r\n", "4"}, // named twice
+        {"J|2|2|0|X\r\n", "1"},                     // another version
+        {"N|T1|5||a|b\r\n", "1"},                   // no header
+    };
+    for (const Case& c : cases) {
+        try {
+            ReplayJournal(c.bytes, *store, 2, clock);
+            ADD_FAILURE() << c.bytes;
+        } catch (const AppError& error) {
+            EXPECT_NE(std::string(error.what()).find("строка " + c.line), std::string::npos) << error.what();
+        }
+    }
+    // A journal of other tests is not replayed over these.
+    (*store)[2].ChosenSetting = 2;
+    EXPECT_THROW(ReplayJournal(whole, *store, 2, clock), AppError);
+}
+
+TEST(MissingLogEntriesTest, AnEntryCountsAsWrittenAsOftenAsTheLogHoldsIt) {
+    const std::string a = "Ivan\r\n++\r\n-\r\n";
+    const std::string b = "Petr\r\n+-\r\n+\r\n";
+    const auto finished = [](std::vector<std::string> entries) {
+        std::vector<FinishedExaminee> list;
+        for (std::string& entry : entries)
+            list.push_back(FinishedExaminee{"T", std::move(entry), ""});
+        return list;
+    };
+    struct Case {
+        std::string tail;
+        std::vector<std::string> finished;
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {
+        {"", {a, b}, {a, b}},
+        {a + b, {a, b}, {}},
+        {b, {a, b}, {a}},
+        {a, {a, a}, {a}},               // two examinees of the same name and marks
+        {b + a + "Sidor\r\n", {a}, {}}, // the start of an entry cut off
+        {"Ivan\r\n++\r\n-\r\n" + b, {b, a}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MissingLogEntries(c.tail, 2, finished(c.finished)), c.missing) << c.tail;
+}
+
+} // namespace
