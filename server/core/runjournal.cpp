@@ -242,11 +242,14 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
         }
         if (dropped || engine->Closed())
             continue;
-        // The examinee waits from the server's stop on, which the journal's last record tells.
+        // The examinee waits from the server's stop on, which the journal's last record tells. What
+        // the replay journaled is in the journal already, but not this wait: its record is left for
+        // the caller to append, so that a later replay knows of it (a count request asked for again,
+        // the wait not counted).
+        engine->TakeJournal();
         replayClock.Ms = lastMs;
         if (!engine->Waiting())
             engine->Suspend();
-        engine->TakeJournal();
         engine->SetClock(clock);
         run.Suspended.push_back(ReplayedExaminee{history.Name, history.Address, std::move(engine)});
     }

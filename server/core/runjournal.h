@@ -35,7 +35,8 @@ std::string ComposeJournalAlive(int64_t ms);
 std::string TestsFingerprint(const TestStore& store, int testCount);
 
 /// An examinee the replay made again, who had not finished: suspended, with the place, marks and time
-/// the journal gives.
+/// the journal gives. The engine holds the record of its wait since the stop (TakeJournal), which the
+/// journal must get before anything else of the examinee.
 struct ReplayedExaminee {
     std::string Name;
     std::string Address;

@@ -727,6 +727,7 @@ bool RunController::Private::BeginJournal(QString& error) {
         for (ReplayedExaminee& examinee : run.Suspended) {
             const ConnectionId id = ++lastId;
             examinees.Add(id, examinee.Name, examinee.Address);
+            Journal(*examinee.Engine);
             suspended.Suspend(id, std::move(examinee.Engine), examinee.Address);
             Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
             Q_EMIT q->ExamineeSuspended(examinees.Count() - 1);

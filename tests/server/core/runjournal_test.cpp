@@ -94,6 +94,7 @@ TEST_F(RunJournalTest, ReplayMakesEveryExamineeAgainAtItsPlaceWithItsMarksAndTim
             Feed(*engine, (q < 2 ? "@" : "") + RightAnswer(*engine));
         }
     }
+    Feed(*between, "Get number of questions"); // the count reply may not have arrived
     Feed(*inTest2, "Get number of questions");
     clock.Ms = 9000;
     Feed(*inTest2, "Petr");
@@ -143,6 +144,31 @@ TEST_F(RunJournalTest, ReplayMakesEveryExamineeAgainAtItsPlaceWithItsMarksAndTim
     resumed.processmessage("@" + RightAnswer(resumed));
     EXPECT_EQ(resumed.Record().Points[2], 1);
     EXPECT_EQ(run.Suspended[0].Engine->ResumedReply(), ivan);
+
+    // Started again and stopped once more: the journal then holds the wait since the first stop, and
+    // the count asked for again after it.
+    for (const ReplayedExaminee& replayed : run.Suspended)
+        Take(*replayed.Engine);
+    DialogueEngine& again = *run.Suspended[0].Engine;
+    clock.Ms = 110000;
+    again.EndWait();
+    Take(again);
+    Feed(again, "Get number of questions");
+    Feed(again, "Ivan");
+    Feed(again, "@" + RightAnswer(again));
+    Take(resumed);
+    const ReplayedRun second = ReplayJournal(journal, *store, 2, clock);
+    ASSERT_EQ(second.Suspended.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const DialogueEngine& live = *run.Suspended[i].Engine;
+        const TClientStructure& got = second.Suspended[i].Engine->Record();
+        EXPECT_EQ(got.Marks, live.Record().Marks) << names[i];
+        EXPECT_EQ(got.TestNo, live.Record().TestNo) << names[i];
+        EXPECT_EQ(got.QuestionPos, live.Record().QuestionPos) << names[i];
+        EXPECT_EQ(got.QuestionOrder, live.Record().QuestionOrder) << names[i];
+    }
+    EXPECT_EQ(second.Suspended[0].Engine->Record().Points[2], again.Record().Points[2]);
+    EXPECT_EQ(again.Record().TestNo, 2);
 }
 
 TEST_F(RunJournalTest, FinishedLeftAndDroppedExamineesAreNotResumed) {

@@ -6,6 +6,9 @@
 
 #include "testingfile.h"
 
+#include <QFileInfo>
+#include <QTcpServer>
+
 #include <iostream>
 #include <map>
 
@@ -137,6 +140,118 @@ TEST(DurabilityTest, EveryShownLastResultSurvivesKillsOfTheServer) {
                   static_cast<int32_t>(log.size()));
     }
     EXPECT_GT(shown, 0) << "no round let a station finish before the kill";
+}
+
+} // namespace
+
+namespace {
+
+// A port free at this moment: the server restarted after a kill must listen where the stations
+// reconnect.
+quint16 FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The marks an examinee of the durable testing must have been credited with: typed answers of "10" or
+// "01" are wrong, a choice question is right when its first answer ("10") was taken last.
+std::vector<std::string> CreditedMarks(const AutoStation& station) {
+    std::vector<std::string> marks = {"--", "-", std::string(LongQuestions, '-')};
+    const std::string square = W("1|Квадрат|");
+    const std::string numbered = W("1|Вопрос ");
+    for (const auto& [question, answer] : station.Answers()) {
+        const char mark = answer == "10" ? '+' : '-';
+        if (question.rfind(square, 0) == 0)
+            marks[1][0] = mark;
+        else if (question.rfind(numbered, 0) == 0)
+            marks[2][static_cast<std::size_t>(std::atoi(question.c_str() + numbered.size()) - 1)] = mark;
+    }
+    return marks;
+}
+
+TEST(DurabilityTest, ResumingStationsGoOnAcrossKillsOfTheServerAndAreLoggedOnceWithWhatTheyWereCredited) {
+    Workspace ws;
+    WriteTestFile(ws.Dir(), "Tests/long.tst", LongChoiceTest());
+    ws.WriteFile("Work/durable.tss",
+                 "1 ..\\Tests\\algebra.tst\r\n1 ..\\Tests\\geometry.tst\r\n1 ..\\Tests\\long.tst\r\n");
+    const quint16 port = FreePort();
+    ws.WriteServerIni("PORTS=" + std::to_string(port) + ",0");
+    const unsigned seed = KillSeed();
+    std::cout << "[ seed     ] " << seed << " (TS_KILL_SEED=" << seed << " repeats it)" << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 random(seed);
+    constexpr int Kills = 3;
+    // Greeting, hello, themes, count, token and first question: every station holds its token.
+    constexpr int LinesToTheToken = 6;
+    constexpr int LinesPerStation = LinesToTheToken + 1 + (1 + 1 + 1) + (1 + LongQuestions + 1);
+
+    StationCrowd stations;
+    for (int round = 0; round <= Kills; ++round) {
+        ServerProcess server;
+        ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("durable")}));
+        quint16 dialoguePort = 0;
+        quint16 picturePort = 0;
+        ASSERT_TRUE(server.WaitForPorts(dialoguePort, picturePort))
+            << server.Out().toStdString() << server.Err().toStdString();
+        ASSERT_EQ(dialoguePort, port);
+        if (round == 0) {
+            for (int slot = 0; slot < Slots; ++slot) {
+                AutoStation::Plan plan{W("Участник ") + std::to_string(slot)};
+                plan.ThinkMs = 4;
+                plan.Seed = static_cast<unsigned>(random());
+                plan.Resume = true;
+                stations.Add(port, plan);
+            }
+        }
+        const auto lines = [&] {
+            int sum = 0;
+            for (const auto& station : stations.Stations())
+                sum += station->Lines();
+            return sum;
+        };
+        if (round == Kills) {
+            const bool ended = stations.AllEnded(60000);
+            for (const auto& station : stations.Stations())
+                EXPECT_TRUE(station->Ended()) << station->Name() << ": " << station->Fault();
+            ASSERT_TRUE(ended) << server.Out().toStdString();
+            server.write("stop\n");
+            EXPECT_EQ(server.Finished(), 0) << server.Err().toStdString();
+            break;
+        }
+        const int killAt =
+            lines() + std::uniform_int_distribution<int>(1, Slots * LinesPerStation / (Kills + 1))(random);
+        const bool reached = stations.WaitUntil(
+            [&] {
+                return lines() >= std::max(killAt, Slots * LinesToTheToken) &&
+                       std::all_of(
+                           stations.Stations().begin(), stations.Stations().end(),
+                           [](const auto& station) { return station->HasToken() || station->Ended(); });
+            },
+            60000);
+        ASSERT_TRUE(reached) << "round " << round << ": " << lines() << " of " << killAt << " lines";
+        server.kill();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.state() == QProcess::NotRunning; }, WaitMs));
+        std::cout << "[ kill     ] after " << lines() << " lines (aimed at " << killAt << ")" << std::endl;
+    }
+
+    std::vector<StrictLogEntry> log;
+    const std::optional<std::string> torn =
+        ParseLogStrictly(ws.ReadFile("Work/durable.log"), {2, 1, LongQuestions}, log);
+    ASSERT_FALSE(torn) << *torn;
+    std::map<std::string, const StrictLogEntry*> logged;
+    for (const StrictLogEntry& entry : log)
+        EXPECT_TRUE(logged.emplace(entry.Name, &entry).second) << "logged twice: " << entry.Name;
+    EXPECT_EQ(log.size(), static_cast<std::size_t>(Slots));
+    for (const auto& station : stations.Stations()) {
+        EXPECT_EQ(station->Fault(), "") << station->Name();
+        EXPECT_TRUE(station->SawLastResult()) << station->Name();
+        const auto found = logged.find(station->Name());
+        ASSERT_NE(found, logged.end()) << "not logged: " << station->Name();
+        EXPECT_EQ(found->second->Marks, CreditedMarks(*station)) << station->Name();
+    }
+    // The run ended normally: nothing is left to go on with.
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(ws.Native("Work/durable.journal"))));
 }
 
 } // namespace

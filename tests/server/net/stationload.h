@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -32,7 +33,8 @@
 /// A station that goes through whatever testing the server runs, driven by its socket's signals: it
 /// answers every question at once or after a think time, and remembers how far it got. A station may
 /// also leave on purpose once it has handled a given received line: by a close, a reset, or by
-/// shutting down its write side only.
+/// shutting down its write side only. A resuming station speaks the resume extension: when its
+/// connection is lost it connects again and again until the server takes it back at its place.
 class AutoStation {
   public:
     enum class Leave { Stay, Close, Reset, HalfClose };
@@ -44,17 +46,22 @@ class AutoStation {
         int ThinkMs = 0;    // waits a random 0..ThinkMs before each answer
         int EarlyEndIn = 0; // 1 in EarlyEndIn answers goes without "@", ending its test; 0 never
         unsigned Seed = 1;
+        bool Resume = false;
     };
+    static constexpr int ReconnectMs = 50;
 
     /// moved, when given, is called whenever the station has handled a line or its connection ended.
     AutoStation(quint16 port, Plan plan, std::function<void()> moved = {})
-        : m_plan(std::move(plan)), m_moved(std::move(moved)), m_random(m_plan.Seed) {
+        : m_plan(std::move(plan)), m_moved(std::move(moved)), m_random(m_plan.Seed), m_port(port) {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] { OnReadyRead(); });
         QObject::connect(&m_socket, &QAbstractSocket::stateChanged, &m_socket,
                          [this](QAbstractSocket::SocketState state) {
                              if (state != QAbstractSocket::UnconnectedState)
                                  return;
-                             m_ended = true;
+                             if (Resumable())
+                                 QTimer::singleShot(ReconnectMs, &m_socket, [this] { Reconnect(); });
+                             else
+                                 m_ended = true;
                              if (m_moved)
                                  m_moved();
                          });
@@ -76,9 +83,24 @@ class AutoStation {
     const std::string& Fault() const { return m_fault; }
     int Lines() const { return m_lines; }
     QTcpSocket& Socket() { return m_socket; }
+    /// A resuming station that has its token: a lost connection no longer ends its testing.
+    bool HasToken() const { return !m_token.empty(); }
+    /// Every question line received, with the answer (without "@") last sent for it.
+    const std::map<std::string, std::string>& Answers() const { return m_answers; }
 
   private:
-    enum class Expect { Greeting, Themes, Count, Question, Result, Close };
+    enum class Expect { Greeting, HelloReply, Themes, Count, Question, Result, Resumed, Close };
+
+    bool Resumable() const {
+        return m_plan.Resume && HasToken() && m_expect != Expect::Close && m_fault.empty();
+    }
+
+    void Reconnect() {
+        ++m_connection;
+        m_framer = LineFramer(1 << 20);
+        m_expect = Expect::Greeting;
+        m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
+    }
 
     void OnReadyRead() {
         const QByteArray bytes = m_socket.readAll();
@@ -104,9 +126,41 @@ class AutoStation {
         case Expect::Greeting:
             if (line != Wire::Greeting)
                 Fail("greeting", line);
+            if (m_plan.Resume) {
+                SendLine(WireResume::Hello);
+                m_expect = Expect::HelloReply;
+                break;
+            }
             SendLine(Wire::ThemesRequest);
             m_expect = Expect::Themes;
             break;
+        case Expect::HelloReply:
+            if (line != WireResume::Hello)
+                Fail("hello", line);
+            SendLine(HasToken() ? std::string(WireResume::Resume) + '|' + m_token
+                                : std::string(Wire::ThemesRequest));
+            m_expect = HasToken() ? Expect::Resumed : Expect::Themes;
+            break;
+        case Expect::Resumed: {
+            std::string fields = line;
+            const std::string head = TakeStrField(fields);
+            const int32_t stage = std::atoi(TakeStrField(fields).c_str());
+            const int32_t test = std::atoi(TakeStrField(fields).c_str());
+            const int32_t sent = std::atoi(TakeStrField(fields).c_str());
+            TakeStrField(fields); // the seconds left
+            const int32_t count = std::atoi(TakeStrField(fields).c_str());
+            if (head != WireResume::Resumed || test < 1 || test > m_tests ||
+                static_cast<int>(m_results.size()) < test - 1) {
+                Fail("resumed", line);
+                break;
+            }
+            // The message that follows is the last one the server sent, whether it arrived or not.
+            m_results.resize(static_cast<std::size_t>(test - 1));
+            m_questions = count;
+            m_asked = sent - 1;
+            m_expect = stage == WireResume::StageAnswerAwaited ? Expect::Question : Expect::Result;
+            break;
+        }
         case Expect::Themes:
             m_tests = static_cast<int>(std::count(line.begin(), line.end(), '|')) + 1;
             SendLine(Wire::CountRequest);
@@ -121,12 +175,18 @@ class AutoStation {
             m_expect = Expect::Question;
             break;
         case Expect::Question: {
+            if (line.rfind(std::string(WireResume::Token) + '|', 0) == 0) {
+                m_token = line.substr(std::string(WireResume::Token).size() + 1);
+                break;
+            }
             const bool early =
                 m_plan.EarlyEndIn > 0 && m_random() % static_cast<unsigned>(m_plan.EarlyEndIn) == 0;
             m_expect = early || ++m_asked == m_questions ? Expect::Result : Expect::Question;
             m_sentLastAnswer =
                 m_expect == Expect::Result && static_cast<int>(m_results.size()) + 1 == m_tests;
-            Answer((early ? "" : "@") + std::string(m_random() % 2 ? "10" : "01"));
+            const std::string choice = m_random() % 2 ? "10" : "01";
+            m_answers[line] = choice;
+            Answer((early ? "" : "@") + choice);
             break;
         }
         case Expect::Result:
@@ -152,7 +212,11 @@ class AutoStation {
             return;
         }
         const int wait = static_cast<int>(m_random() % static_cast<unsigned>(m_plan.ThinkMs + 1));
-        QTimer::singleShot(wait, &m_socket, [this, answer] { SendLine(answer); });
+        // An answer to a question of a connection since lost is not sent on the next one.
+        QTimer::singleShot(wait, &m_socket, [this, answer, connection = m_connection] {
+            if (connection == m_connection)
+                SendLine(answer);
+        });
     }
 
     void SendLine(const std::string& line) {
@@ -202,6 +266,10 @@ class AutoStation {
     int m_questions = 0;
     int m_asked = 0;
     std::vector<std::string> m_results;
+    std::map<std::string, std::string> m_answers;
+    std::string m_token;
+    quint16 m_port;
+    int m_connection = 0;
     std::string m_fault;
     bool m_sentLastAnswer = false;
     bool m_left = false;
