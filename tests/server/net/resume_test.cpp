@@ -1,4 +1,7 @@
 #include "resumefixture.h"
+#include "runjournal.h"
+
+#include <QFileInfo>
 
 #include <QSignalSpy>
 
@@ -136,6 +139,69 @@ TEST_F(ResumeRunTest, ExamineeWhoFinishedWhileLostGetsTheLastResultAgain) {
     EXPECT_EQ(again.NextLine(), result);
     EXPECT_TRUE(again.ClosedByServer());
     EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n-\r\n"));
+}
+
+TEST_F(ResumeRunTest, AnInterruptedRunGoesOnFromItsJournalAndLogsWhoFinishedOnce) {
+    // The journal of a run stopped with Иванов through both tests (his entry not yet in the log) and
+    // Петров at the second question of algebra. Both algebra answers are wrong in either order.
+    TestStore loaded = *store;
+    loaded[1].QuestionCount = 2;
+    loaded[2].QuestionCount = 1;
+    const std::string header = ComposeJournalHeader(2, 0, TestsFingerprint(loaded, 2));
+    const std::string ivanov = ComposeJournalNamed("T1", 1000, 7, "127.0.0.1", W("Иванов")) +
+                               ComposeJournalLine("T1", 1001, std::nullopt, "@x") +
+                               ComposeJournalLine("T1", 1002, std::nullopt, "@y") +
+                               ComposeJournalLine("T1", 1003, std::nullopt, "Get number of questions") +
+                               ComposeJournalLine("T1", 1004, 8, W("Иванов")) +
+                               ComposeJournalLine("T1", 1005, std::nullopt, "@01");
+    const std::string petrov = ComposeJournalNamed("T2", 1006, 9, "127.0.0.1", W("Петров")) +
+                               ComposeJournalLine("T2", 1007, std::nullopt, "@x");
+    ws.WriteFile("Work/two.journal", header + ivanov + petrov);
+    ws.WriteFile("Work/two.log", W("Сидоров\r\n++\r\n+\r\n"));
+    ASSERT_TRUE(StartRun());
+    ASSERT_EQ(controller->Examinees().Count(), 1);
+    EXPECT_EQ(controller->Examinees().Name(0), W("Петров"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ws.ReadFile("Work/two.log").size() > 16; }, WaitMs));
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Сидоров\r\n++\r\n+\r\nИванов\r\n--\r\n-\r\n"));
+
+    // Иванов asks again and gets his last result; Петров goes on at his question and finishes.
+    Station ivanovAgain(controller->DialoguePort());
+    Resuming::Ask(ivanovAgain, "T1");
+    EXPECT_EQ(Resuming::SecondsOfResumed(ivanovAgain.NextLine(), "5|2|1", "1|1|10|0"), -1);
+    EXPECT_EQ(ivanovAgain.NextLine(), "0|3|0|1|5|1");
+    EXPECT_TRUE(ivanovAgain.ClosedByServer());
+    Station petrovAgain(controller->DialoguePort());
+    Resuming::Ask(petrovAgain, "T2");
+    const std::string resumed = petrovAgain.NextLine();
+    // The journal's times: 1 ms on the first question, none on the second before the stop, whatever the
+    // clock says now; a part of a second spent is a second gone.
+    EXPECT_EQ(Resuming::SecondsOfResumed(resumed, "4|1|2", "2|1|10|0"), 599) << resumed;
+    Examinee petr(ws, petrovAgain, "Петров");
+    petrovAgain.Send(petr.AnswerFor(petrovAgain.NextLine(), false).substr(1));
+    EXPECT_EQ(petrovAgain.NextLine().substr(0, 2), "0|");
+    petr.StartGeometry();
+    EXPECT_EQ(petr.AnswerGeometry(true), "3|3|1|5|5|1");
+    EXPECT_TRUE(petrovAgain.ClosedByServer());
+    EXPECT_TRUE(EndsWith(ws.ReadFile("Work/two.log"), W("Иванов\r\n--\r\n-\r\nПетров\r\n--\r\n+\r\n")));
+
+    // The run's normal end removes the journal.
+    controller->Stop();
+    EXPECT_EQ(controller->State(), RunController::RunState::Ended);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !QFileInfo::exists(QString::fromStdString(ws.Native("Work/two.journal"))); }, WaitMs));
+}
+
+TEST_F(ResumeRunTest, AJournalOfOtherTestsStopsTheStartAndStaysWhereItIs) {
+    const std::string journal = ComposeJournalHeader(2, 0, "0123456789ABCDEF");
+    ws.WriteFile("Work/two.journal", journal);
+    QSignalSpy failed(controller.get(), &RunController::LoadFailed);
+    EXPECT_FALSE(StartRun());
+    ASSERT_EQ(failed.count(), 1);
+    const QString message = failed.at(0).at(0).toString();
+    EXPECT_TRUE(message.contains(QStringLiteral("two.journal"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("для других тестов"))) << message.toStdString();
+    EXPECT_EQ(ws.ReadFile("Work/two.journal"), journal);
+    EXPECT_EQ(controller->DialoguePort(), 0);
 }
 
 TEST_F(ResumeRunTest, ResumeOffClosesOnTheHello) {
