@@ -183,6 +183,27 @@ int32_t DialogueEngine::SecondsLeft() const {
     return static_cast<int32_t>(std::clamp<int64_t>(leftMs, 0, INT32_MAX * int64_t{1000}) / 1000);
 }
 
+ExamineeProgress DialogueEngine::Progress() const {
+    ExamineeProgress progress;
+    progress.Tests = m_testCount;
+    progress.Test = std::clamp(m_record.TestNo, 1, std::max(m_testCount, 1));
+    const TestSlot& test = m_store[progress.Test];
+    progress.Theme = test.TestTheme;
+    progress.Questions = AskableQuestionCount(test);
+    const bool inTest = m_record.Stage == 4 && !m_finished && m_lastTest == m_record.TestNo;
+    progress.Question = inTest ? m_sentQuestions : 0;
+    progress.Answered = inTest ? m_sentQuestions - 1 : 0;
+    progress.SecondsLeft = SecondsLeft();
+    progress.WholeTestLimit = test.SettingInForce().TimeType == Wire::WholeTestRule;
+    const int32_t done = m_finished ? m_testCount : m_record.TestNo - 1;
+    for (int32_t t = 1; t <= done; ++t) {
+        const TestSlot& taken = m_store[t];
+        const int32_t percent = PercentOf(m_record.Points[static_cast<std::size_t>(t)], MaxPointsOf(taken));
+        progress.Results.push_back(TestOutcome{percent, GradeOf(percent, taken.SettingInForce())});
+    }
+    return progress;
+}
+
 void DialogueEngine::HandleOpening(const std::string& line) {
     if (line == Wire::ThemesRequest) {
         HandleThemesRequest();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientstructure.h"
+#include "examineeprogress.h"
 #include "teststore.h"
 
 #include <cstdint>
@@ -156,6 +157,11 @@ class DialogueEngine {
     void SetClock(const DialogueClock& clock) { m_clock = &clock; }
     /// The run journal records written since the last call (empty for a plain connection).
     std::string TakeJournal() { return std::exchange(m_journal, {}); }
+
+    /// The examinee's place, for the live view.
+    ExamineeProgress Progress() const;
+    /// When the wait of a suspended examinee began (ms since the epoch); -1 when not waiting.
+    int64_t WaitingSinceMs() const { return m_suspendedAtMs; }
 
     const TClientStructure& Record() const { return m_record; }
     bool Closed() const { return m_closed; }

@@ -53,8 +53,12 @@ bool ExamineeList::Finish(ConnectionId connection) {
 }
 
 std::string ExamineeList::Line(int index) const {
+    return Name(index) + " (" + Host(index) + ")";
+}
+
+std::string ExamineeList::Host(int index) const {
     const Entry& entry = m_entries[static_cast<std::size_t>(index)];
-    return entry.name + " (" + entry.host + " - " + entry.address + ")";
+    return entry.host + " - " + entry.address;
 }
 
 std::vector<std::string> ExamineeList::Lines() const {

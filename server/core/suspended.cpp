@@ -15,6 +15,11 @@ std::optional<SuspendedExaminees::Match> SuspendedExaminees::FindByName(const st
     return found;
 }
 
+const DialogueEngine* SuspendedExaminees::Find(const std::string& token) const {
+    const auto found = m_suspended.find(token);
+    return found == m_suspended.end() ? nullptr : found->second.engine.get();
+}
+
 std::optional<std::string> SuspendedExaminees::TokenListedAs(ConnectionId listedAs) const {
     for (const auto& [token, entry] : m_suspended) {
         if (entry.listedAs == listedAs)

@@ -75,6 +75,7 @@ class DialogueConnection : public PortConnection {
     bool AwaitingLog = false;      // the last result waits until the examinee's log entry is on the disk
     bool AwaitingDecision = false; // the examiner decides whether the name resumes a suspended examinee
     std::deque<Held> HeldSends;
+    int64_t LastHeardMs = 0; // when the station's last bytes came
 };
 
 namespace {
@@ -166,7 +167,17 @@ struct RunController::Private {
     ResultsLogWriter::Ticket journalWritten = 0; // the last journal ticket on the disk
     std::set<ConnectionId> holding;              // connections with bytes waiting for the journal
     QTimer journalAlive;
+    std::vector<ExamineeRow> finishedRows; // the live view's rows of those who finished this run
 };
+
+namespace {
+
+// A row's key: an examinee with a token keeps it across connections.
+std::string RowKey(const DialogueEngine& engine, ConnectionId id) {
+    return engine.Token().empty() ? "#" + std::to_string(id) : engine.Token();
+}
+
+} // namespace
 
 RunController::RunController(TestStore& store, PictureLibrary& pictures, const ServerConfig& config,
                              QObject* parent)
@@ -249,6 +260,7 @@ void RunController::Start(int testCount, bool writeTestingFile) {
         SaveTesting(d->config, d->testingName, d->store, testCount);
     }
     d->logPath = ResultsLogPath(d->config, d->testingName);
+    d->finishedRows.clear();
     d->accepting = true;
     d->testCount = testCount;
     d->examinees.Clear();
@@ -359,6 +371,62 @@ void RunController::AnswerResumeRequest(int index, bool allow) {
     d->ProcessReceived(asking, {});
 }
 
+std::vector<ExamineeRow> RunController::ProgressRows() const {
+    std::vector<ExamineeRow> rows;
+    const int64_t now = d->clock.NowMs();
+    for (const auto& [id, connection] : d->sockets) {
+        const DialogueEngine* engine = connection->Engine.get();
+        if (!engine || engine->Closed() || d->examinees.IndexOf(id) >= 0)
+            continue;
+        const ExamineeState state =
+            engine->Record().Stage == 1 ? ExamineeState::Connecting : ExamineeState::EnteringName;
+        rows.push_back(ExamineeRow{RowKey(*engine, id),
+                                   {},
+                                   connection->Address,
+                                   state,
+                                   connection->LastHeardMs,
+                                   engine->Progress(),
+                                   engine->SpeaksResume()});
+    }
+    for (int index = 0; index < d->examinees.Count(); ++index) {
+        const ConnectionId id = d->examinees.ConnectionAt(index);
+        ExamineeRow row{
+            {}, d->examinees.Name(index), d->examinees.Host(index), ExamineeState::Answering, now, {}, false};
+        const DialogueEngine* engine = nullptr;
+        if (const auto open = d->sockets.find(id); open != d->sockets.end() && open->second->Engine) {
+            engine = open->second->Engine.get();
+            row.SinceMs = open->second->LastHeardMs;
+        } else if (const std::optional<std::string> token = d->suspended.TokenListedAs(id)) {
+            engine = d->suspended.Find(*token);
+            row.State =
+                d->resumeRequests.count(*token) != 0 ? ExamineeState::AwaitingDecision : ExamineeState::Lost;
+            row.SinceMs = engine->WaitingSinceMs();
+        }
+        if (!engine)
+            continue;
+        row.Key = RowKey(*engine, id);
+        row.Progress = engine->Progress();
+        row.SpeaksResume = engine->SpeaksResume();
+        rows.push_back(std::move(row));
+    }
+    rows.insert(rows.end(), d->finishedRows.begin(), d->finishedRows.end());
+    return rows;
+}
+
+int RunController::LineOfRow(const std::string& key) const {
+    for (int index = 0; index < d->examinees.Count(); ++index) {
+        const ConnectionId id = d->examinees.ConnectionAt(index);
+        const auto open = d->sockets.find(id);
+        if (open != d->sockets.end() && open->second->Engine) {
+            if (RowKey(*open->second->Engine, id) == key)
+                return index;
+        } else if (d->suspended.TokenListedAs(id) == key) {
+            return index;
+        }
+    }
+    return -1;
+}
+
 int RunController::ResumeRequestLine(const std::string& name) const {
     for (const auto& [token, asking] : d->resumeRequests) {
         const std::optional<SuspendedExaminees::Match> match = d->suspended.FindByName(name);
@@ -432,6 +500,7 @@ void RunController::Private::ServerSocketAccept(DialogueConnection* connection) 
 
 void RunController::Private::ServerSocketClientRead(DialogueConnection* connection) {
     const QByteArray bytes = connection->Socket().readAll();
+    connection->LastHeardMs = clock.NowMs();
     ProcessReceived(connection, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
@@ -592,6 +661,12 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
     PendingFinish finish{
         connection->Id, index >= 0,     index >= 0 ? examinees.Line(index) : std::string(),
         result,         engine.Token(), engine.Token().empty() ? std::string() : engine.ResumedReply()};
+    if (index >= 0) {
+        ExamineeRow row{RowKey(engine, connection->Id), examinees.Name(index), examinees.Host(index),
+                        ExamineeState::Finished,        clock.NowMs(),         engine.Progress(),
+                        engine.SpeaksResume()};
+        finishedRows.push_back(std::move(row));
+    }
     if (examinees.Finish(connection->Id))
         Q_EMIT q->ExamineeRemoved(index);
     else

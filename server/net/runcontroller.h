@@ -1,6 +1,7 @@
 #pragma once
 
 #include "examineelist.h"
+#include "examineeprogress.h"
 #include "serverconfig.h"
 
 #include <QObject>
@@ -51,6 +52,12 @@ class RunController : public QObject {
     void AnswerResumeRequest(int index, bool allow);
     /// The line of the suspended examinee of this name that a station asks to go on with, or -1.
     int ResumeRequestLine(const std::string& name) const;
+
+    /// Every examinee of the run as the live view shows it: the connections before the name, the
+    /// listed examinees (connected or suspended) in list order, then those who finished.
+    std::vector<ExamineeRow> ProgressRows() const;
+    /// The list line of the examinee of a row, or -1 when it is no longer listed.
+    int LineOfRow(const std::string& key) const;
 
     RunState State() const;
     const ExamineeList& Examinees() const;

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "progresswindow.h"
 #include "protoform.h"
 
 #include "apperror.h"
@@ -143,6 +144,12 @@ void TForm1::BuildControls() {
     // ToolButton1 is the 8 pixels of separation before the report button.
     ToolButton2 = toolButton("ToolButton2", 58, QStyle::SP_FileDialogDetailedView);
     ToolButton2->setToolTip(Text("Отчёт"));
+    // Beside the designed buttons, after the same 8 pixels of separation; over the tool bar rather
+    // than in it, since the tool bar is disabled while a run goes on, when this window is wanted.
+    ProgressButton = Place(new QToolButton(client), "ProgressButton", 91, 4, 25, 23);
+    ProgressButton->setAutoRaise(true);
+    ProgressButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    ProgressButton->setToolTip(Text("Ход тестирования"));
 
     Label1 = Place(new QLabel(Text("Тесты для прохождения"), client), "Label1", 16, 32, 0, 0);
     Label1->adjustSize();
@@ -182,11 +189,15 @@ void TForm1::BuildControls() {
     RunTestingMenu = FileMenu->addAction(Text("Начать тестирование"));
     FileMenu->addSeparator();
     ExitMenu = FileMenu->addAction(Text("Выход"));
+    TestingMenu = menuBar()->addMenu(Text("Тестирование"));
+    ProgressMenu = TestingMenu->addAction(Text("Ход тестирования"));
     N6 = menuBar()->addMenu(QStringLiteral("?"))->addAction(Text("О программе"));
 
     connect(Newtesting, &QToolButton::clicked, this, &TForm1::NewtestingClick);
     connect(OpenTesting, &QToolButton::clicked, this, &TForm1::OpenTestingClick);
     connect(ToolButton2, &QToolButton::clicked, this, &TForm1::ToolButton2Click);
+    connect(ProgressButton, &QToolButton::clicked, this, &TForm1::ProgressButtonClick);
+    connect(ProgressMenu, &QAction::triggered, this, &TForm1::ProgressButtonClick);
     connect(AddTest, &QToolButton::clicked, this, &TForm1::AddTestClick);
     connect(DelTest, &QToolButton::clicked, this, &TForm1::DelTestClick);
     connect(TestsList, &QListWidget::itemSelectionChanged, this, &TForm1::TestsListClick);
@@ -601,6 +612,16 @@ void TForm1::DisconnectClientClick() {
 
 void TForm1::ToolButton2Click() {
     Guarded([this] { ShowProtocolWindow(); });
+}
+
+void TForm1::ProgressButtonClick() {
+    Guarded([this] {
+        if (!m_progress)
+            m_progress = new TProgressWindow(*m_run, this);
+        m_progress->show();
+        m_progress->raise();
+        m_progress->activateWindow();
+    });
 }
 
 void TForm1::ShowProtocolWindow() {

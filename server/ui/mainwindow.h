@@ -12,6 +12,7 @@
 class PictureLibrary;
 class QComboBox;
 class Tprotoform;
+class TProgressWindow;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -46,11 +47,14 @@ class TForm1 : public QMainWindow {
     QAction* RunTestingMenu; // "Начать тестирование"
     QAction* ExitMenu;       // "Выход"
     QAction* N6;             // "О программе" (menu "?")
+    QMenu* TestingMenu;      // "Тестирование"
+    QAction* ProgressMenu;   // "Ход тестирования": the live view
     // Tool bar
     QFrame* ToolBar1;
-    QToolButton* Newtesting;  // new testing (picture only)
-    QToolButton* OpenTesting; // open a testing (picture only)
-    QToolButton* ToolButton2; // tool tip "Отчёт": the protocol window
+    QToolButton* Newtesting;     // new testing (picture only)
+    QToolButton* OpenTesting;    // open a testing (picture only)
+    QToolButton* ToolButton2;    // tool tip "Отчёт": the protocol window
+    QToolButton* ProgressButton; // tool tip "Ход тестирования": the live view
     // Composing: the tests and the setting block of the selected one
     QLabel* Label1; // "Тесты для прохождения"
     QListWidget* TestsList;
@@ -84,6 +88,7 @@ class TForm1 : public QMainWindow {
     void StopTestingClick();
     void DisconnectClientClick();
     void ToolButton2Click();
+    void ProgressButtonClick();
     void ExitMenuClick();
 
   protected:
@@ -119,6 +124,7 @@ class TForm1 : public QMainWindow {
     UiPrompts* m_prompts;
     std::unique_ptr<RunController> m_run;
     Tprotoform* m_protoform = nullptr;
+    TProgressWindow* m_progress = nullptr;
     bool m_shown = false;
     bool m_composingBeforeRun = true; // what a failed load goes back to
 };

@@ -1,0 +1,250 @@
+#include "progresswindow.h"
+
+#include "cp1251.h"
+#include "runcontroller.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <unordered_map>
+
+namespace {
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QString Clock(int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString MinutesSeconds(int32_t seconds) {
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool Lost(ExamineeState state) {
+    return state == ExamineeState::Lost || state == ExamineeState::AwaitingDecision;
+}
+
+} // namespace
+
+void ProgressModel::Update(std::vector<ExamineeRow> rows, int64_t nowMs) {
+    m_nowMs = nowMs;
+    std::unordered_map<std::string, std::size_t> incoming;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        incoming.emplace(rows[i].Key, i);
+    for (int i = rowCount() - 1; i >= 0; --i) {
+        if (incoming.count(m_rows[static_cast<std::size_t>(i)].Key) == 0) {
+            beginRemoveRows({}, i, i);
+            m_rows.erase(m_rows.begin() + i);
+            endRemoveRows();
+        }
+    }
+    std::unordered_map<std::string, std::size_t> present;
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        present.emplace(m_rows[i].Key, i);
+    std::vector<ExamineeRow> added;
+    for (ExamineeRow& row : rows) {
+        const auto found = present.find(row.Key);
+        if (found == present.end())
+            added.push_back(std::move(row));
+        else
+            m_rows[found->second] = std::move(row);
+    }
+    // The silence and the time left move every second: every kept row is shown anew.
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    if (!added.empty()) {
+        beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(added.size()) - 1);
+        for (ExamineeRow& row : added)
+            m_rows.push_back(std::move(row));
+        endInsertRows();
+    }
+}
+
+int ProgressModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ProgressModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ProgressModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const ExamineeRow& row = Row(index.row());
+    if (role == Qt::DisplayRole)
+        return Shown(row, index.column());
+    if (role == SortRole)
+        return SortKey(row, index.column());
+    return {};
+}
+
+QVariant ProgressModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* const Captions[ColumnCount] = {"Имя",      "Станция",  "Состояние",
+                                                      "Тест",     "Вопрос",   "Отвечено",
+                                                      "Осталось", "Молчит",   "Результаты"};
+    return section >= 0 && section < ColumnCount ? Text(Captions[section]) : QVariant();
+}
+
+QVariant ProgressModel::Shown(const ExamineeRow& row, int column) const {
+    const ExamineeProgress& p = row.Progress;
+    const bool answering = row.State == ExamineeState::Answering || Lost(row.State);
+    switch (column) {
+    case Name:
+        return Cp1251ToQString(row.Name);
+    case Host:
+        return Cp1251ToQString(row.Host);
+    case State: {
+        QString state = StateText(row.State, Clock(row.SinceMs).toStdString()).ToQString();
+        // A station of the plain dialogue cannot come back after a loss.
+        if (!row.SpeaksResume && row.State == ExamineeState::Answering)
+            state += Text(" (без продолжения после потери связи)");
+        return state;
+    }
+    case Test:
+        return row.State == ExamineeState::Finished || p.Tests == 0
+                   ? QVariant()
+                   : Text("%1 из %2: %3").arg(p.Test).arg(p.Tests).arg(Cp1251ToQString(p.Theme));
+    case Question:
+        return answering && p.Question > 0 ? Text("%1 из %2").arg(p.Question).arg(p.Questions) : QVariant();
+    case Answered:
+        return answering ? QVariant(p.Answered) : QVariant();
+    case TimeLeft:
+        return p.SecondsLeft < 0 ? QVariant()
+                                 : MinutesSeconds(p.SecondsLeft) + (p.WholeTestLimit ? Text(" (тест)") : Text(" (вопрос)"));
+    case Silent:
+        return row.State == ExamineeState::Finished || Lost(row.State)
+                   ? QVariant()
+                   : Text("%1 с").arg(std::max<int64_t>(0, (m_nowMs - row.SinceMs) / 1000));
+    case Results: {
+        QStringList results;
+        for (const TestOutcome& outcome : p.Results)
+            results << Text("%1 % (%2)").arg(outcome.Percent).arg(outcome.Grade);
+        return results.join(QStringLiteral(", "));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant ProgressModel::SortKey(const ExamineeRow& row, int column) const {
+    const ExamineeProgress& p = row.Progress;
+    switch (column) {
+    case State:
+        return static_cast<int>(row.State);
+    case Test:
+        return p.Test;
+    case Question:
+        return p.Question;
+    case Answered:
+        return p.Answered;
+    case TimeLeft:
+        return p.SecondsLeft;
+    case Silent:
+        return static_cast<qlonglong>(m_nowMs - row.SinceMs);
+    case Results:
+        return p.Results.empty() ? -1 : p.Results.back().Percent;
+    default:
+        return Shown(row, column);
+    }
+}
+
+TProgressWindow::TProgressWindow(RunController& run, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_run(run), m_sorted(new QSortFilterProxyModel(this)) {
+    setObjectName(QStringLiteral("ProgressWindow"));
+    setWindowTitle(Text("Ход тестирования"));
+    m_sorted->setSourceModel(&m_model);
+    m_sorted->setSortRole(ProgressModel::SortRole);
+    ProgressTable = new QTableView(this);
+    ProgressTable->setObjectName(QStringLiteral("ProgressTable"));
+    ProgressTable->setModel(m_sorted);
+    ProgressTable->setSortingEnabled(true);
+    ProgressTable->sortByColumn(ProgressModel::Name, Qt::AscendingOrder);
+    ProgressTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ProgressTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    ProgressTable->verticalHeader()->hide();
+    ProgressTable->horizontalHeader()->setStretchLastSection(true);
+
+    const auto button = [this](const char* name, const char* caption) {
+        auto* made = new QPushButton(Text(caption), this);
+        made->setObjectName(QString::fromLatin1(name));
+        return made;
+    };
+    DisconnectExaminee = button("DisconnectExaminee", "Отключить");
+    AllowResume = button("AllowResume", "Разрешить");
+    DenyResume = button("DenyResume", "Отказать");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(DisconnectExaminee);
+    buttons->addWidget(AllowResume);
+    buttons->addWidget(DenyResume);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ProgressTable);
+    layout->addLayout(buttons);
+    resize(900, 480);
+
+    connect(DisconnectExaminee, &QPushButton::clicked, this, [this] {
+        if (const int line = SelectedLine(); line >= 0)
+            m_run.Disconnect(line);
+        Refresh();
+    });
+    for (QPushButton* answer : {AllowResume, DenyResume}) {
+        connect(answer, &QPushButton::clicked, this, [this, answer] {
+            if (const int line = SelectedLine(); line >= 0)
+                m_run.AnswerResumeRequest(line, answer == AllowResume);
+            Refresh();
+        });
+    }
+    connect(ProgressTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { ApplyActionRule(); });
+    m_refresh.setInterval(RefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &TProgressWindow::Refresh);
+    ApplyActionRule();
+}
+
+void TProgressWindow::Refresh() {
+    m_model.Update(m_run.ProgressRows(), QDateTime::currentMSecsSinceEpoch());
+    ApplyActionRule();
+}
+
+void TProgressWindow::showEvent(QShowEvent* event) {
+    Refresh();
+    m_refresh.start();
+    QWidget::showEvent(event);
+}
+
+void TProgressWindow::hideEvent(QHideEvent* event) {
+    m_refresh.stop();
+    QWidget::hideEvent(event);
+}
+
+const ExamineeRow* TProgressWindow::SelectedRow() const {
+    const QModelIndexList selected = ProgressTable->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return nullptr;
+    return &m_model.Row(m_sorted->mapToSource(selected.first()).row());
+}
+
+int TProgressWindow::SelectedLine() const {
+    const ExamineeRow* row = SelectedRow();
+    // The line is looked up when the examiner acts: the list may have changed since the last refresh.
+    return row ? m_run.LineOfRow(row->Key) : -1;
+}
+
+void TProgressWindow::ApplyActionRule() {
+    const ExamineeRow* row = SelectedRow();
+    const bool listed = row && row->State != ExamineeState::Finished && !row->Name.empty();
+    DisconnectExaminee->setEnabled(listed);
+    const bool asked = row && row->State == ExamineeState::AwaitingDecision;
+    AllowResume->setEnabled(asked);
+    DenyResume->setEnabled(asked);
+}

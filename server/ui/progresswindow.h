@@ -1,0 +1,75 @@
+#pragma once
+
+#include "examineeprogress.h"
+
+#include <QAbstractTableModel>
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+class RunController;
+
+/// The rows of the live view: one per examinee, updated in place from the run's rows, so that the
+/// view keeps its sorting and selection while examinees come, move and go.
+class ProgressModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    enum Column { Name, Host, State, Test, Question, Answered, TimeLeft, Silent, Results, ColumnCount };
+    /// The role that sorts: numbers as numbers, texts as shown.
+    static constexpr int SortRole = Qt::UserRole;
+
+    /// Takes the run's rows as they are now; nowMs tells how long each station has been silent.
+    void Update(std::vector<ExamineeRow> rows, int64_t nowMs);
+    const ExamineeRow& Row(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    QVariant Shown(const ExamineeRow& row, int column) const;
+    QVariant SortKey(const ExamineeRow& row, int column) const;
+
+    std::vector<ExamineeRow> m_rows;
+    int64_t m_nowMs = 0;
+};
+
+/// "Ход тестирования": every examinee of the run, live, with the actions on one of them. It reads the
+/// run a few times a second while it is shown.
+class TProgressWindow : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int RefreshMs = 250;
+
+    explicit TProgressWindow(RunController& run, QWidget* parent = nullptr);
+
+    /// Reads the run's rows now (the timer does it while the window is shown).
+    void Refresh();
+    const ProgressModel& Model() const { return m_model; }
+
+    // Controls by their designed names.
+    QTableView* ProgressTable;
+    QPushButton* DisconnectExaminee; // "Отключить"
+    QPushButton* AllowResume;        // "Разрешить"
+    QPushButton* DenyResume;         // "Отказать"
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    /// The list line of the selected examinee, or -1.
+    int SelectedLine() const;
+    const ExamineeRow* SelectedRow() const;
+    void ApplyActionRule();
+
+    RunController& m_run;
+    ProgressModel m_model;
+    QSortFilterProxyModel* m_sorted;
+    QTimer m_refresh;
+};
