@@ -35,6 +35,14 @@ inline constexpr int32_t StageAnswerAwaited = 4;
 inline constexpr int32_t StageFinished = 5;
 } // namespace WireResume
 
+/// The examiner's controls (docs/protocol.md): sent only to a station that spoke the resume extension.
+namespace WireControl {
+inline constexpr const char* Time = "Control time"; // Time|SECONDS
+inline constexpr const char* Pause = "Control pause";
+inline constexpr const char* Continue = "Control continue";
+inline constexpr const char* Finish = "Control finish";
+} // namespace WireControl
+
 /// Question kinds as the wire numbers them; NoQuestion (the station's own) while none is current.
 namespace QuestionKind {
 inline constexpr int32_t NoQuestion = -1;

@@ -145,6 +145,11 @@ void DialogueEngine::EndWait() {
         return;
     const int64_t now = m_clock->NowMs();
     m_questionWaitsMs += std::max<int64_t>(0, now - m_suspendedAtMs);
+    // A pause that goes on counts from here; the part of it before the wait is counted now.
+    if (m_pausedAtMs >= 0) {
+        m_questionWaitsMs += std::max<int64_t>(0, m_suspendedAtMs - m_pausedAtMs);
+        m_pausedAtMs = now;
+    }
     m_suspendedAtMs = -1;
     m_journal += ComposeJournalResumed(m_token, now);
 }
@@ -171,16 +176,93 @@ int32_t DialogueEngine::SecondsLeft() const {
     if (m_finished || m_record.Stage != 4)
         return -1;
     const TTestSett& setting = m_store[m_record.TestNo].SettingInForce();
-    const int64_t now = m_suspendedAtMs >= 0 ? m_suspendedAtMs : m_clock->NowMs();
-    const int64_t onQuestion = std::max<int64_t>(0, now - m_questionSentMs - m_questionWaitsMs);
+    const int64_t onQuestion = MsOnQuestion();
+    const int64_t extraMs = int64_t{m_extraSeconds} * 1000;
     int64_t leftMs = 0;
     if (setting.TimeType == Wire::WholeTestRule)
-        leftMs = int64_t{setting.TimeNum} * 60000 - m_testSpentMs - onQuestion;
+        leftMs = int64_t{setting.TimeNum} * 60000 + extraMs - m_testSpentMs - onQuestion;
     else if (setting.TimeType == Wire::EachQuestionRule)
-        leftMs = int64_t{setting.TimeNum} * 1000 - onQuestion;
+        leftMs = int64_t{setting.TimeNum} * 1000 + extraMs - onQuestion;
     else
         return -1;
     return static_cast<int32_t>(std::clamp<int64_t>(leftMs, 0, INT32_MAX * int64_t{1000}) / 1000);
+}
+
+int64_t DialogueEngine::MsOnQuestion() const {
+    // A wait or a pause under way stops the count where it began.
+    int64_t now = m_clock->NowMs();
+    for (const int64_t stopped : {m_suspendedAtMs, m_pausedAtMs}) {
+        if (stopped >= 0)
+            now = std::min(now, stopped);
+    }
+    return std::max<int64_t>(0, now - m_questionSentMs - m_questionWaitsMs);
+}
+
+DialogueReply DialogueEngine::AddTime(int32_t minutes) {
+    if (m_finished || m_closed || minutes <= 0)
+        return {};
+    m_extraSeconds += minutes * 60;
+    if (!m_token.empty())
+        m_journal += ComposeJournalExtraTime(m_token, m_clock->NowMs(), minutes * 60);
+    SendTimeLeft();
+    return std::exchange(m_reply, {});
+}
+
+DialogueReply DialogueEngine::Pause() {
+    // A connection before its name has no clock to stop; it is paused once named, by the caller.
+    if (m_pausedAtMs >= 0 || m_finished || m_closed || m_record.Name.empty())
+        return {};
+    m_pausedAtMs = m_clock->NowMs();
+    if (!m_token.empty())
+        m_journal += ComposeJournalPaused(m_token, m_pausedAtMs);
+    if (m_extension && !Waiting())
+        m_reply.Send += ComposeControlPause();
+    return std::exchange(m_reply, {});
+}
+
+DialogueReply DialogueEngine::Continue() {
+    if (m_pausedAtMs < 0 || m_finished || m_closed)
+        return {};
+    const int64_t now = m_clock->NowMs();
+    // A question sent during the pause began its count at the pause's start (see SendQuestion); the
+    // part of the pause that a wait while suspended covers is counted by the wait.
+    const int64_t pauseEnd = Waiting() ? std::min(now, m_suspendedAtMs) : now;
+    m_questionWaitsMs += std::max<int64_t>(0, pauseEnd - m_pausedAtMs);
+    m_pausedAtMs = -1;
+    if (!m_token.empty())
+        m_journal += ComposeJournalContinued(m_token, now);
+    if (m_extension && !Waiting())
+        m_reply.Send += ComposeControlContinue();
+    return std::exchange(m_reply, {});
+}
+
+DialogueReply DialogueEngine::FinishNow() {
+    if (m_finished || m_closed || m_record.Name.empty())
+        return {};
+    if (!m_token.empty())
+        m_journal += ComposeJournalFinishedNow(m_token, m_clock->NowMs());
+    // The answers given count, the rest are wrong. A test under way shows its own result; between
+    // tests the result of the last one taken is shown again.
+    std::string result = m_record.Stage == 4 ? ComposeResultOf(m_record, m_store) : m_lastMessage;
+    if (result.empty())
+        result = ComposeResultOf(m_record, m_store);
+    if (m_extension) {
+        m_lastTest = m_record.TestNo;
+        m_lastMessage = result;
+    }
+    m_reply.Finished = ExamineeResults{m_record.Name, m_record.Marks, m_testCount};
+    m_finished = true;
+    // A station of the plain dialogue has no way to take a result it did not ask for: it is closed.
+    if (m_extension && !Waiting())
+        m_reply.Send = ComposeControlFinish() + result;
+    CloseConnection();
+    return std::exchange(m_reply, {});
+}
+
+void DialogueEngine::SendTimeLeft() {
+    const int32_t seconds = SecondsLeft();
+    if (m_extension && !Waiting() && seconds >= 0)
+        m_reply.Send += ComposeControlTime(seconds);
 }
 
 ExamineeProgress DialogueEngine::Progress() const {
@@ -278,7 +360,7 @@ void DialogueEngine::BeginTest() {
 }
 
 void DialogueEngine::HandleAnswerLine(const std::string& line) {
-    m_testSpentMs += std::max<int64_t>(0, m_clock->NowMs() - m_questionSentMs - m_questionWaitsMs);
+    m_testSpentMs += MsOnQuestion();
     const bool goesOn = line.front() == '@';
     JudgeAnswer(m_record, m_store, goesOn ? line.substr(1) : line);
     if (!goesOn)
@@ -311,7 +393,12 @@ void DialogueEngine::SendQuestion(int32_t t, int32_t q) {
     }
     m_questionSentMs = m_clock->NowMs();
     m_questionWaitsMs = 0;
+    if (m_pausedAtMs >= 0)
+        m_pausedAtMs = m_questionSentMs;
     SendRepeatable(ComposeQuestionMessage(test, question, m_record.ItemOrder));
+    // Time the examiner added is more than the test's rule says: the station is told each question.
+    if (m_extraSeconds > 0)
+        SendTimeLeft();
 }
 
 void DialogueEngine::SendNextQuestion() {

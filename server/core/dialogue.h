@@ -152,6 +152,17 @@ class DialogueEngine {
     /// or the question's), the waits while suspended not counted; -1 when no limit counts.
     int32_t SecondsLeft() const;
 
+    // The examiner's actions on this examinee; each gives what to send (an extension station is told,
+    // docs/protocol.md), and FinishNow a reply with Finished and the close.
+    /// More time for the current and every later test; the station is told the time now left.
+    DialogueReply AddTime(int32_t minutes);
+    /// The clock stops until Continue; the station covers its question.
+    DialogueReply Pause();
+    DialogueReply Continue();
+    /// Ends the testing now: the answers given count, the rest are wrong; the result goes out.
+    DialogueReply FinishNow();
+    bool Paused() const { return m_pausedAtMs >= 0; }
+
     /// The address of the connection's peer, for the journal's record of the examinee.
     void SetPeerAddress(std::string address) { m_peerAddress = std::move(address); }
     void SetClock(const DialogueClock& clock) { m_clock = &clock; }
@@ -187,6 +198,8 @@ class DialogueEngine {
     void EndTest();
     void CloseConnection();
     int32_t QuestionsOfCurrentTest() const;
+    int64_t MsOnQuestion() const;
+    void SendTimeLeft();
 
     const TestStore& m_store;
     int m_testCount;
@@ -214,4 +227,6 @@ class DialogueEngine {
     int64_t m_testSpentMs = 0;
     int64_t m_questionWaitsMs = 0;
     int64_t m_suspendedAtMs = -1; // -1: not suspended
+    int64_t m_pausedAtMs = -1;    // -1: not paused
+    int32_t m_extraSeconds = 0;   // added by the examiner to every test's limit
 };

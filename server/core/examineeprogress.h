@@ -30,10 +30,10 @@ struct TestOutcome {
 struct ExamineeProgress {
     int32_t Test = 1;
     int32_t Tests = 0;
-    std::string Theme; // Windows-1251
-    int32_t Question = 0;  // how many questions of the test were sent
-    int32_t Questions = 0; // the questions the test asks
-    int32_t Answered = 0;  // of the test's questions
+    std::string Theme;        // Windows-1251
+    int32_t Question = 0;     // how many questions of the test were sent
+    int32_t Questions = 0;    // the questions the test asks
+    int32_t Answered = 0;     // of the test's questions
     int32_t SecondsLeft = -1; // of the limit in force; -1 when none counts
     bool WholeTestLimit = false;
     std::vector<TestOutcome> Results; // every test finished, in order

@@ -67,6 +67,7 @@ struct Step {
     int64_t Ms;
     std::optional<uint32_t> Seed;
     std::string Line;
+    int32_t Seconds; // of X
 };
 
 struct History {
@@ -117,6 +118,22 @@ std::string ComposeJournalDropped(const std::string& token, int64_t ms) {
 
 std::string ComposeJournalAlive(int64_t ms) {
     return Record({"B", std::to_string(ms)});
+}
+
+std::string ComposeJournalExtraTime(const std::string& token, int64_t ms, int32_t seconds) {
+    return Record({"X", token, std::to_string(ms), std::to_string(seconds)});
+}
+
+std::string ComposeJournalPaused(const std::string& token, int64_t ms) {
+    return Record({"P", token, std::to_string(ms)});
+}
+
+std::string ComposeJournalContinued(const std::string& token, int64_t ms) {
+    return Record({"C", token, std::to_string(ms)});
+}
+
+std::string ComposeJournalFinishedNow(const std::string& token, int64_t ms) {
+    return Record({"F", token, std::to_string(ms)});
 }
 
 std::string TestsFingerprint(const TestStore& store, int testCount) {
@@ -178,14 +195,18 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
             lastMs = std::max(lastMs, *ms);
             continue;
         }
-        const std::size_t count = kind == 'N' ? 6 : kind == 'L' ? 5 : 3;
+        const std::size_t count = kind == 'N' ? 6 : kind == 'L' ? 5 : kind == 'X' ? 4 : 3;
         const auto fields = Fields(line, count);
-        if (!fields || (*fields)[0].size() != 1 || std::string("NLSRD").find(kind) == std::string::npos)
+        if (!fields || (*fields)[0].size() != 1 || std::string("NLSRDXPCF").find(kind) == std::string::npos)
             throw Malformed(lineNo);
         const std::string& token = (*fields)[1];
         const auto ms = Number((*fields)[2]);
         std::optional<uint32_t> seed;
-        if (!ms || token.empty() || (count > 3 && !ReadSeed((*fields)[3], seed)))
+        std::optional<int64_t> seconds;
+        if (kind == 'X')
+            seconds = Number((*fields)[3]);
+        if (!ms || token.empty() || (kind == 'X' && (!seconds || *seconds > INT32_MAX)) ||
+            (count > 4 && !ReadSeed((*fields)[3], seed)))
             throw Malformed(lineNo);
         lastMs = std::max(lastMs, *ms);
         const bool named = histories.count(token) != 0;
@@ -198,7 +219,8 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
         }
         if (!named)
             throw Malformed(lineNo);
-        histories[token].Steps.push_back(Step{kind, *ms, seed, count > 3 ? (*fields)[4] : std::string()});
+        histories[token].Steps.push_back(Step{kind, *ms, seed, count > 4 ? (*fields)[4] : std::string(),
+                                              static_cast<int32_t>(seconds.value_or(0))});
     }
     if (!headerSeen)
         throw Malformed(1);
@@ -225,13 +247,34 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
         std::optional<ExamineeResults> results;
         for (const Step& step : history.Steps) {
             replayClock.Ms = step.Ms;
-            if (step.Kind == 'D')
+            DialogueReply reply;
+            switch (step.Kind) {
+            case 'D':
                 dropped = true;
-            else if (step.Kind == 'S')
+                break;
+            case 'S':
                 engine->Suspend();
-            else if (step.Kind == 'R')
+                break;
+            case 'R':
                 engine->EndWait();
-            else if (DialogueReply reply = engine->processmessage(step.Line); reply.Finished)
+                break;
+            case 'X':
+                engine->AddTime(step.Seconds / 60);
+                break;
+            case 'P':
+                engine->Pause();
+                break;
+            case 'C':
+                engine->Continue();
+                break;
+            case 'F':
+                reply = engine->FinishNow();
+                break;
+            default:
+                reply = engine->processmessage(step.Line);
+                break;
+            }
+            if (reply.Finished)
                 results = reply.Finished;
         }
         if (results) {

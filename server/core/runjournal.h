@@ -17,6 +17,9 @@
 //   L|TOKEN|MS|SEED|LINE            a line that examinee's dialogue handled after the name
 //   S|TOKEN|MS                      its connection was lost; R|TOKEN|MS: it came back
 //   D|TOKEN|MS                      it left the testing without finishing (or the examiner dropped it)
+//   X|TOKEN|MS|SECONDS              the examiner gave it SECONDS more for every test
+//   P|TOKEN|MS, C|TOKEN|MS          the run was paused; it went on
+//   F|TOKEN|MS                      the examiner ended its testing
 //   B|MS                            the run was alive (the last record tells when the server stopped)
 // MS is milliseconds since the epoch; SEED is empty unless the line began a test and drew that seed.
 // Replayed in order, the lines make the same dialogues again, so the journal holds no marks of its own.
@@ -30,6 +33,10 @@ std::string ComposeJournalSuspended(const std::string& token, int64_t ms);
 std::string ComposeJournalResumed(const std::string& token, int64_t ms);
 std::string ComposeJournalDropped(const std::string& token, int64_t ms);
 std::string ComposeJournalAlive(int64_t ms);
+std::string ComposeJournalExtraTime(const std::string& token, int64_t ms, int32_t seconds);
+std::string ComposeJournalPaused(const std::string& token, int64_t ms);
+std::string ComposeJournalContinued(const std::string& token, int64_t ms);
+std::string ComposeJournalFinishedNow(const std::string& token, int64_t ms);
 
 /// What the tests of slots 1..testCount are, for the header: a journal is replayed only over the same.
 std::string TestsFingerprint(const TestStore& store, int testCount);

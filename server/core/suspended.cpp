@@ -15,7 +15,7 @@ std::optional<SuspendedExaminees::Match> SuspendedExaminees::FindByName(const st
     return found;
 }
 
-const DialogueEngine* SuspendedExaminees::Find(const std::string& token) const {
+DialogueEngine* SuspendedExaminees::Find(const std::string& token) {
     const auto found = m_suspended.find(token);
     return found == m_suspended.end() ? nullptr : found->second.engine.get();
 }

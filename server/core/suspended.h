@@ -36,7 +36,7 @@ class SuspendedExaminees {
     /// The suspended examinee of a name (the one listed last when several are).
     std::optional<Match> FindByName(const std::string& name) const;
     /// The dialogue of a suspended examinee; null when the token names none.
-    const DialogueEngine* Find(const std::string& token) const;
+    DialogueEngine* Find(const std::string& token);
     /// The token of the suspended examinee listed as listedAs.
     std::optional<std::string> TokenListedAs(ConnectionId listedAs) const;
 

@@ -125,3 +125,22 @@ std::string ComposeResumePending() {
 std::string ComposeResumeRefused() {
     return std::string(WireResume::Refused) + Wire::LineEnd;
 }
+
+std::string ComposeControlTime(int32_t secondsLeft) {
+    WireFields fields;
+    fields.Add(WireControl::Time);
+    fields.Add(secondsLeft);
+    return fields.Line();
+}
+
+std::string ComposeControlPause() {
+    return std::string(WireControl::Pause) + Wire::LineEnd;
+}
+
+std::string ComposeControlContinue() {
+    return std::string(WireControl::Continue) + Wire::LineEnd;
+}
+
+std::string ComposeControlFinish() {
+    return std::string(WireControl::Finish) + Wire::LineEnd;
+}

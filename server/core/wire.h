@@ -43,4 +43,10 @@ std::string ComposeResumeToken(const std::string& token);
 std::string ComposeResumed(int32_t stage, int32_t test, int32_t questionsSent, int32_t secondsLeft,
                            int32_t questionCount, const TTestSett& setting);
 std::string ComposeResumePending();
+
+// The examiner's controls, to a station of the resume extension (docs/protocol.md).
+std::string ComposeControlTime(int32_t secondsLeft);
+std::string ComposeControlPause();
+std::string ComposeControlContinue();
+std::string ComposeControlFinish();
 std::string ComposeResumeRefused();

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -116,6 +117,18 @@ struct RunController::Private {
     void LookUpHost(ConnectionId id, const QString& address);
     void FinishExaminee(DialogueConnection* connection, const ExamineeResults& results,
                         const std::string& result);
+    void LogFinished(ConnectionId id, const DialogueEngine& engine, const ExamineeResults& results,
+                     const std::string& result);
+    // The examinee of a row: its connection, or its dialogue while suspended.
+    struct Found {
+        DialogueConnection* connection = nullptr;
+        DialogueEngine* engine = nullptr;
+        ConnectionId listedAs = 0;
+    };
+    Found FindRow(const std::string& key);
+    // An action's reply on a connection, or the journal alone for a suspended dialogue.
+    void Apply(const Found& found, const DialogueReply& reply);
+    void ForEveryExaminee(const std::function<DialogueReply(DialogueEngine&)>& act);
     void LogWritten(ResultsLogWriter::Ticket ticket);
     bool AnswerResume(DialogueConnection* connection, const std::string& token);
     bool AnswerName(DialogueConnection* connection, const std::string& name);
@@ -168,6 +181,7 @@ struct RunController::Private {
     std::set<ConnectionId> holding;              // connections with bytes waiting for the journal
     QTimer journalAlive;
     std::vector<ExamineeRow> finishedRows; // the live view's rows of those who finished this run
+    bool paused = false;
 };
 
 namespace {
@@ -351,6 +365,7 @@ void RunController::End() {
     for (const ConnectionId id : d->suspended.Clear())
         d->LeaveList(id);
     d->state = RunState::Ended;
+    d->paused = false;
     if (d->pendingFinishes.empty())
         d->EndJournal();
     Q_EMIT RunEnded();
@@ -411,6 +426,87 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
     }
     rows.insert(rows.end(), d->finishedRows.begin(), d->finishedRows.end());
     return rows;
+}
+
+RunController::Private::Found RunController::Private::FindRow(const std::string& key) {
+    for (const auto& [id, connection] : sockets) {
+        if (connection->Engine && !connection->AwaitingLog && RowKey(*connection->Engine, id) == key)
+            return {connection, connection->Engine.get(), id};
+    }
+    for (int index = 0; index < examinees.Count(); ++index) {
+        const ConnectionId id = examinees.ConnectionAt(index);
+        if (suspended.TokenListedAs(id) == key)
+            return {nullptr, suspended.Find(key), id};
+    }
+    return {};
+}
+
+void RunController::Private::Apply(const Found& found, const DialogueReply& reply) {
+    if (found.connection) {
+        HandleReply(found.connection, reply);
+        return;
+    }
+    Journal(*found.engine);
+    if (reply.Finished) {
+        // Suspended: the station that comes back is given the last result.
+        SuspendedExaminees::Resumed taken = suspended.Resume(found.engine->Token());
+        LogFinished(found.listedAs, *taken.engine, *reply.Finished, reply.Send);
+    }
+}
+
+void RunController::Private::ForEveryExaminee(const std::function<DialogueReply(DialogueEngine&)>& act) {
+    // Sending may find a peer gone, which changes the map of sockets: the connections are taken first.
+    std::vector<DialogueConnection*> open;
+    for (const auto& [id, connection] : sockets) {
+        if (connection->Engine && !connection->AwaitingLog)
+            open.push_back(connection);
+    }
+    for (DialogueConnection* connection : open) {
+        if (!connection->IsGone() && connection->Engine)
+            HandleReply(connection, act(*connection->Engine));
+    }
+    for (int index = 0; index < examinees.Count(); ++index) {
+        if (const std::optional<std::string> token = suspended.TokenListedAs(examinees.ConnectionAt(index))) {
+            DialogueEngine& engine = *suspended.Find(*token);
+            act(engine);
+            Journal(engine);
+        }
+    }
+}
+
+void RunController::AddTime(const std::string& key, int minutes) {
+    const Private::Found found = d->FindRow(key);
+    if (found.engine)
+        d->Apply(found, found.engine->AddTime(minutes));
+}
+
+void RunController::FinishNow(const std::string& key) {
+    const Private::Found found = d->FindRow(key);
+    if (!found.engine)
+        return;
+    if (const std::optional<std::string> token = d->suspended.TokenListedAs(found.listedAs)) {
+        if (DialogueConnection* asking = d->TakeResumeRequest(*token); asking && d->GoOnAsNew(asking))
+            d->ProcessReceived(asking, {});
+    }
+    d->Apply(found, found.engine->FinishNow());
+}
+
+void RunController::Pause() {
+    if (d->paused || (d->state != RunState::Running && d->state != RunState::Stopping))
+        return;
+    d->paused = true;
+    d->ForEveryExaminee([](DialogueEngine& engine) { return engine.Pause(); });
+}
+
+void RunController::Continue() {
+    if (!d->paused)
+        return;
+    d->paused = false;
+    d->ForEveryExaminee([](DialogueEngine& engine) { return engine.Continue(); });
+}
+
+bool RunController::Paused() const {
+    return d->paused;
 }
 
 int RunController::LineOfRow(const std::string& key) const {
@@ -594,10 +690,16 @@ void RunController::Private::ResumeOn(DialogueConnection* connection, SuspendedE
         LookUpHost(connection->Id, QString::fromStdString(connection->Address));
     }
     Deliver(connection, reply, Journal(*connection->Engine));
+    // The station may not know that the run is paused.
+    if (connection->Engine->Paused() && connection->Engine->SpeaksResume())
+        Deliver(connection, ComposeControlPause(), 0);
 }
 
 bool RunController::Private::GoOnAsNew(DialogueConnection* connection) {
-    return HandleReply(connection, connection->Engine->GoOnAsNew());
+    if (!HandleReply(connection, connection->Engine->GoOnAsNew()))
+        return false;
+    // A paused run holds the clock of whoever starts meanwhile.
+    return !paused || HandleReply(connection, connection->Engine->Pause());
 }
 
 // The station that asked for the examinee of a token, if it is still connected; the request ends.
@@ -656,23 +758,27 @@ void RunController::Private::LookUpHost(ConnectionId id, const QString& address)
 
 void RunController::Private::FinishExaminee(DialogueConnection* connection, const ExamineeResults& results,
                                             const std::string& result) {
-    const int index = examinees.IndexOf(connection->Id);
-    const DialogueEngine& engine = *connection->Engine;
+    // The last result goes out only once the entry is on the disk: whoever saw a result is in the log.
+    connection->AwaitingLog = true;
+    LogFinished(connection->Id, *connection->Engine, results, result);
+}
+
+void RunController::Private::LogFinished(ConnectionId id, const DialogueEngine& engine,
+                                         const ExamineeResults& results, const std::string& result) {
+    const int index = examinees.IndexOf(id);
     PendingFinish finish{
-        connection->Id, index >= 0,     index >= 0 ? examinees.Line(index) : std::string(),
-        result,         engine.Token(), engine.Token().empty() ? std::string() : engine.ResumedReply()};
+        id,     index >= 0,     index >= 0 ? examinees.Line(index) : std::string(),
+        result, engine.Token(), engine.Token().empty() ? std::string() : engine.ResumedReply()};
     if (index >= 0) {
-        ExamineeRow row{RowKey(engine, connection->Id), examinees.Name(index), examinees.Host(index),
-                        ExamineeState::Finished,        clock.NowMs(),         engine.Progress(),
+        ExamineeRow row{RowKey(engine, id),      examinees.Name(index), examinees.Host(index),
+                        ExamineeState::Finished, clock.NowMs(),         engine.Progress(),
                         engine.SpeaksResume()};
         finishedRows.push_back(std::move(row));
     }
-    if (examinees.Finish(connection->Id))
+    if (examinees.Finish(id))
         Q_EMIT q->ExamineeRemoved(index);
     else
         ReportError(QString::fromUtf8(ExamineeList::NotListedText));
-    // The last result goes out only once the entry is on the disk: whoever saw a result is in the log.
-    connection->AwaitingLog = true;
     const ResultsLogWriter::Ticket ticket =
         logWriter.Append(logPath, ResultsLogEntry(results.Name, results.Marks, store, results.TestCount));
     pendingFinishes.emplace(ticket, std::move(finish));

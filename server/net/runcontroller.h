@@ -59,6 +59,18 @@ class RunController : public QObject {
     /// The list line of the examinee of a row, or -1 when it is no longer listed.
     int LineOfRow(const std::string& key) const;
 
+    // The examiner's actions, on the examinee of a row or on the whole run. A station of the resume
+    // extension is told at once; one of the plain dialogue keeps its own clock (the server's counts).
+    /// More minutes for the examinee's current and every later test.
+    void AddTime(const std::string& key, int minutes);
+    /// Ends the examinee's testing now: the answers given count, the rest are wrong, the entry is
+    /// logged and the station shows its result (a station of the plain dialogue is closed).
+    void FinishNow(const std::string& key);
+    /// Every examinee's clock stops until Continue; stations cover their question.
+    void Pause();
+    void Continue();
+    bool Paused() const;
+
     RunState State() const;
     const ExamineeList& Examinees() const;
     /// The finished count (panel 4 of the console): opening a testing sets it to its log's entries.

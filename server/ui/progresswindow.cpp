@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "runcontroller.h"
+#include "uiprompts.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -89,9 +90,8 @@ QVariant ProgressModel::data(const QModelIndex& index, int role) const {
 QVariant ProgressModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const Captions[ColumnCount] = {"Имя",      "Станция",  "Состояние",
-                                                      "Тест",     "Вопрос",   "Отвечено",
-                                                      "Осталось", "Молчит",   "Результаты"};
+    static const char* const Captions[ColumnCount] = {
+        "Имя", "Станция", "Состояние", "Тест", "Вопрос", "Отвечено", "Осталось", "Молчит", "Результаты"};
     return section >= 0 && section < ColumnCount ? Text(Captions[section]) : QVariant();
 }
 
@@ -119,8 +119,9 @@ QVariant ProgressModel::Shown(const ExamineeRow& row, int column) const {
     case Answered:
         return answering ? QVariant(p.Answered) : QVariant();
     case TimeLeft:
-        return p.SecondsLeft < 0 ? QVariant()
-                                 : MinutesSeconds(p.SecondsLeft) + (p.WholeTestLimit ? Text(" (тест)") : Text(" (вопрос)"));
+        return p.SecondsLeft < 0
+                   ? QVariant()
+                   : MinutesSeconds(p.SecondsLeft) + (p.WholeTestLimit ? Text(" (тест)") : Text(" (вопрос)"));
     case Silent:
         return row.State == ExamineeState::Finished || Lost(row.State)
                    ? QVariant()
@@ -158,8 +159,8 @@ QVariant ProgressModel::SortKey(const ExamineeRow& row, int column) const {
     }
 }
 
-TProgressWindow::TProgressWindow(RunController& run, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_run(run), m_sorted(new QSortFilterProxyModel(this)) {
+TProgressWindow::TProgressWindow(RunController& run, UiPrompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_run(run), m_prompts(prompts), m_sorted(new QSortFilterProxyModel(this)) {
     setObjectName(QStringLiteral("ProgressWindow"));
     setWindowTitle(Text("Ход тестирования"));
     m_sorted->setSourceModel(&m_model);
@@ -179,19 +180,63 @@ TProgressWindow::TProgressWindow(RunController& run, QWidget* parent)
         made->setObjectName(QString::fromLatin1(name));
         return made;
     };
+    AddTimeButton = button("AddTimeButton", "Добавить время");
+    FinishExaminee = button("FinishExaminee", "Завершить");
     DisconnectExaminee = button("DisconnectExaminee", "Отключить");
     AllowResume = button("AllowResume", "Разрешить");
     DenyResume = button("DenyResume", "Отказать");
+    PauseRun = button("PauseRun", "Пауза");
+    ContinueRun = button("ContinueRun", "Продолжить");
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(DisconnectExaminee);
-    buttons->addWidget(AllowResume);
-    buttons->addWidget(DenyResume);
+    for (QPushButton* each : {AddTimeButton, FinishExaminee, DisconnectExaminee, AllowResume, DenyResume})
+        buttons->addWidget(each);
     buttons->addStretch();
+    buttons->addWidget(PauseRun);
+    buttons->addWidget(ContinueRun);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ProgressTable);
     layout->addLayout(buttons);
     resize(900, 480);
 
+    connect(AddTimeButton, &QPushButton::clicked, this, [this] {
+        const ExamineeRow* row = SelectedRow();
+        if (!row)
+            return;
+        const std::string key = row->Key;
+        m_prompts.inputText(Text("Добавить время"),
+                            Text("Сколько минут добавить (%1)?").arg(Cp1251ToQString(row->Name)),
+                            [this, key](const QString& typed) {
+                                bool number = false;
+                                const int minutes = typed.trimmed().toInt(&number);
+                                if (!number || minutes < 1 || minutes > 600) {
+                                    m_prompts.message(Text("Число минут — от 1 до 600"));
+                                    return;
+                                }
+                                m_run.AddTime(key, minutes);
+                                Refresh();
+                            });
+    });
+    connect(FinishExaminee, &QPushButton::clicked, this, [this] {
+        const ExamineeRow* row = SelectedRow();
+        if (!row)
+            return;
+        const std::string key = row->Key;
+        m_prompts.question(Text("Завершить тестирование: %1? Ответы, которые ещё не даны, будут засчитаны "
+                                "неверными.")
+                               .arg(Cp1251ToQString(row->Name)),
+                           [this, key] {
+                               m_run.FinishNow(key);
+                               Refresh();
+                           });
+    });
+    connect(PauseRun, &QPushButton::clicked, this, [this] {
+        m_run.Pause();
+        Refresh();
+    });
+    connect(ContinueRun, &QPushButton::clicked, this, [this] {
+        m_run.Continue();
+        Refresh();
+    });
     connect(DisconnectExaminee, &QPushButton::clicked, this, [this] {
         if (const int line = SelectedLine(); line >= 0)
             m_run.Disconnect(line);
@@ -243,7 +288,14 @@ int TProgressWindow::SelectedLine() const {
 void TProgressWindow::ApplyActionRule() {
     const ExamineeRow* row = SelectedRow();
     const bool listed = row && row->State != ExamineeState::Finished && !row->Name.empty();
-    DisconnectExaminee->setEnabled(listed);
+    for (QPushButton* each : {AddTimeButton, FinishExaminee, DisconnectExaminee})
+        each->setEnabled(listed);
+    const RunController::RunState state = m_run.State();
+    const bool running =
+        state == RunController::RunState::Running || state == RunController::RunState::Stopping;
+    PauseRun->setEnabled(running && !m_run.Paused());
+    setWindowTitle(m_run.Paused() ? Text("Ход тестирования — пауза") : Text("Ход тестирования"));
+    ContinueRun->setEnabled(running && m_run.Paused());
     const bool asked = row && row->State == ExamineeState::AwaitingDecision;
     AllowResume->setEnabled(asked);
     DenyResume->setEnabled(asked);

@@ -12,6 +12,7 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
 class RunController;
+struct UiPrompts;
 
 /// The rows of the live view: one per examinee, updated in place from the run's rows, so that the
 /// view keeps its sorting and selection while examinees come, move and go.
@@ -46,7 +47,7 @@ class TProgressWindow : public QWidget {
   public:
     static constexpr int RefreshMs = 250;
 
-    explicit TProgressWindow(RunController& run, QWidget* parent = nullptr);
+    TProgressWindow(RunController& run, UiPrompts& prompts, QWidget* parent = nullptr);
 
     /// Reads the run's rows now (the timer does it while the window is shown).
     void Refresh();
@@ -54,9 +55,13 @@ class TProgressWindow : public QWidget {
 
     // Controls by their designed names.
     QTableView* ProgressTable;
+    QPushButton* AddTimeButton;      // "Добавить время"
+    QPushButton* FinishExaminee;     // "Завершить"
     QPushButton* DisconnectExaminee; // "Отключить"
     QPushButton* AllowResume;        // "Разрешить"
     QPushButton* DenyResume;         // "Отказать"
+    QPushButton* PauseRun;           // "Пауза"
+    QPushButton* ContinueRun;        // "Продолжить"
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +74,7 @@ class TProgressWindow : public QWidget {
     void ApplyActionRule();
 
     RunController& m_run;
+    UiPrompts& m_prompts;
     ProgressModel m_model;
     QSortFilterProxyModel* m_sorted;
     QTimer m_refresh;

@@ -642,3 +642,83 @@ TEST(SystemTokensTest, TokensAre32HexDigitsAndDiffer) {
 }
 
 } // namespace
+
+namespace {
+
+class ControlDialogueTest : public ResumeDialogueTest {
+  protected:
+    void SetUp() override {
+        TTestSett timed = MakeSetting({1, 1, 1, 1, 1});
+        timed.TimeType = 2;
+        timed.TimeNum = 30;
+        SetTest(*store, 1, "Geo", timed, TypedQuestions(3));
+    }
+
+    // An engine at its first question, at 0 ms; plain: without the hello.
+    DialogueEngine Started(bool extension) {
+        clock.Ms = 0;
+        DialogueEngine engine = MakeResumingEngine();
+        if (extension) {
+            ToFirstQuestion(engine);
+        } else {
+            ToStage3(engine);
+            engine.processmessage("Ivan");
+        }
+        return engine;
+    }
+};
+
+TEST_F(ControlDialogueTest, AddedTimeIsToldToAnExtensionStationAtOnceAndWithEveryLaterQuestion) {
+    for (const bool extension : {true, false}) {
+        DialogueEngine engine = Started(extension);
+        clock.Ms = 10000;
+        EXPECT_EQ(engine.AddTime(2).Send, extension ? "Control time|140\r\n" : "") << extension;
+        EXPECT_EQ(engine.SecondsLeft(), 140);
+        clock.Ms = 12000;
+        const std::string next = engine.processmessage("@k1").Send;
+        EXPECT_EQ(next, TypedMessage("Q2") + (extension ? "Control time|150\r\n" : "")) << extension;
+        EXPECT_EQ(engine.AddTime(0).Send, "");
+    }
+}
+
+TEST_F(ControlDialogueTest, APauseStopsTheClockAlsoAcrossALostConnectionAndAQuestionSentMeanwhile) {
+    DialogueEngine engine = Started(true);
+    clock.Ms = 5000;
+    EXPECT_EQ(engine.Pause().Send, "Control pause\r\n");
+    EXPECT_TRUE(engine.Pause().Empty()); // paused already
+    clock.Ms = 65000;
+    EXPECT_EQ(engine.SecondsLeft(), 25);
+    // The answer that was on its way arrives in the pause: the next question's clock waits too.
+    const std::string second = engine.processmessage("@k1").Send;
+    EXPECT_EQ(second, TypedMessage("Q2"));
+    clock.Ms = 70000;
+    ASSERT_TRUE(engine.Suspend());
+    clock.Ms = 90000;
+    EXPECT_EQ(engine.SecondsLeft(), 30);
+    EXPECT_EQ(engine.Continue().Send, ""); // the station is away
+    clock.Ms = 100000;
+    DialogueEngine resuming = MakeResumingEngine();
+    resuming.Receive("Resume hello|1\r\nResume|T1\r\n");
+    engine.TakeOver(resuming);
+    clock.Ms = 104000;
+    EXPECT_EQ(engine.SecondsLeft(), 26);
+    EXPECT_FALSE(engine.Paused());
+}
+
+TEST_F(ControlDialogueTest, FinishingNowCountsTheAnswersGivenAndTellsOnlyAnExtensionStation) {
+    for (const bool extension : {true, false}) {
+        DialogueEngine engine = Started(extension);
+        engine.processmessage("@k1");
+        const DialogueReply finished = engine.FinishNow();
+        ASSERT_TRUE(finished.Finished) << extension;
+        EXPECT_TRUE(finished.Close);
+        EXPECT_EQ(finished.Finished->Marks[1][1] + finished.Finished->Marks[1][2] +
+                      finished.Finished->Marks[1][3],
+                  1);
+        EXPECT_EQ(finished.Send, extension ? "Control finish\r\n1|3|1|1|1|3\r\n" : "") << extension;
+        EXPECT_TRUE(engine.FinishNow().Empty());
+        EXPECT_TRUE(engine.processmessage("@k2").Empty());
+    }
+}
+
+} // namespace

@@ -67,8 +67,8 @@ TEST_F(ProgressWindowTest, EveryStateOfAnExamineeReachesItsRow) {
     early.Send("Get theme");
     early.ReadLine();
     // The window reads the run by itself while it is shown.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !RowWith(window, ProgressModel::State, U("вводит имя")).isEmpty(); },
-                                5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !RowWith(window, ProgressModel::State, U("вводит имя")).isEmpty(); }, 5000));
 
     Station resuming(port);
     resuming.EnterResuming("Иванов");
@@ -81,11 +81,13 @@ TEST_F(ProgressWindowTest, EveryStateOfAnExamineeReachesItsRow) {
     EXPECT_TRUE(RowOf(window, "Петров").contains(U("отвечает (без продолжения после потери связи)")));
 
     resuming.Abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(window, "Иванов").contains(U("связь потеряна с ")); }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return RowOf(window, "Иванов").contains(U("связь потеряна с ")); }, 5000))
         << RowOf(window, "Иванов").toStdString();
 
     plain.Send("4");
-    const QList<QByteArray> result = plain.ReadLine().split('|'); // points|maximum|right|grade|grades|questions
+    const QList<QByteArray> result =
+        plain.ReadLine().split('|'); // points|maximum|right|grade|grades|questions
     ASSERT_EQ(result.size(), 6);
     window.Refresh();
     EXPECT_TRUE(RowOf(window, "Петров").contains(U("| закончил |"))) << RowOf(window, "Петров").toStdString();
