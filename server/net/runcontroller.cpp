@@ -667,9 +667,13 @@ bool RunController::Private::AnswerName(DialogueConnection* connection, const st
     }
     // One station at a time asks for an examinee; another one of the same name starts anew.
     if (match && resumeRequests.count(match->token) == 0) {
+        Deliver(connection, ComposeResumePending(), 0);
+        // A station found gone as the line went out asks for nothing: the examiner must not see a
+        // request whose end has come before it.
+        if (connection->IsGone())
+            return false;
         resumeRequests.emplace(match->token, ResumeRequest{connection->Id, match->listedAs});
         connection->AwaitingDecision = true;
-        Deliver(connection, ComposeResumePending(), 0);
         Q_EMIT q->ResumeRequested(examinees.IndexOf(match->listedAs),
                                   QString::fromStdString(connection->Address));
         return false;

@@ -28,6 +28,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 #include <functional>
 #include <map>
@@ -489,16 +490,20 @@ TEST_F(MarkBelowZero, VariantIsShownAsTextAndThePictureStaysWithItsVariant) {
 }
 
 // Forwards the station's dialogue connections to the run, and can cut every one of them at once, as a
-// pulled cable does; connections made afterwards are forwarded again.
+// pulled cable does; connections made afterwards are forwarded again. The run sees them come from the
+// source address given (127.0.0.2 stands for another host: every 127.x.y.z address is the loopback),
+// and the proxy keeps every byte the run sent.
 class CuttingProxy : public QObject {
   public:
-    explicit CuttingProxy(quint16 target) : m_target(target) {
+    explicit CuttingProxy(quint16 target, const QHostAddress& from = QHostAddress())
+        : m_target(target), m_from(from) {
         m_listener.listen(QHostAddress::LocalHost);
         QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this] { Accept(); });
     }
 
     quint16 Port() const { return m_listener.serverPort(); }
     int Connections() const { return m_connections; }
+    const QByteArray& FromServer() const { return m_fromServer; }
 
     void Cut() {
         for (const auto& [station, server] : m_pairs) {
@@ -521,19 +526,26 @@ class CuttingProxy : public QObject {
             });
             QObject::connect(server, &QTcpSocket::connected, station,
                              [station, server] { server->write(station->readAll()); });
-            QObject::connect(server, &QTcpSocket::readyRead, station,
-                             [station, server] { station->write(server->readAll()); });
+            QObject::connect(server, &QTcpSocket::readyRead, station, [this, station, server] {
+                const QByteArray bytes = server->readAll();
+                m_fromServer += bytes;
+                station->write(bytes);
+            });
             QObject::connect(server, &QTcpSocket::disconnected, station,
                              [station] { station->disconnectFromHost(); });
             QObject::connect(station, &QTcpSocket::disconnected, server,
                              [server] { server->disconnectFromHost(); });
+            if (!m_from.isNull() && !server->bind(m_from))
+                ADD_FAILURE() << "cannot bind " << m_from.toString().toStdString();
             server->connectToHost(QHostAddress::LocalHost, m_target);
             m_pairs.emplace_back(station, server);
         }
     }
 
     quint16 m_target;
+    QHostAddress m_from;
     QTcpServer m_listener;
+    QByteArray m_fromServer;
     std::vector<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
     int m_connections = 0;
 };
@@ -582,5 +594,129 @@ TEST_F(Testing, CablePulledMidQuestionAndMidResultLosesNothing) {
     EXPECT_EQ(ReadWorkFile(U("Итоговая.log")),
               QByteArray::fromStdString(ToCp1251("Олег Смирнов\r\n+-\r\n-+\r\n")));
 }
+
+struct NameCase {
+    const char* title;
+    const char* from; // the address the second station reaches the run from
+    bool examinerAsked;
+};
+
+void PrintTo(const NameCase& byName, std::ostream* os) {
+    *os << byName.title;
+}
+
+// The examinee's station is gone mid-question; at a second station the examinee gives the name again.
+class ResumeByName : public Testing, public ::testing::WithParamInterface<NameCase> {
+  protected:
+    // The first test taken (colours right, capitals wrong), the first question of the second answered
+    // (whichever it is, as TakeTest would), and the window destroyed at the second question, as a
+    // station whose power goes: the run holds the examinee as suspended.
+    void DestroyedAtTheLastQuestion(const QString& name) {
+        QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
+        Click(window->Connect2Server);
+        ASSERT_TRUE(Wait([&] { return window->ChoovakName->isVisible(); }));
+        Type(window->ChoovakName, name);
+        Click(window->Button1);
+        TakeTest([&] { AnswerColours(); }, "Какие рисунки", [&] { AnswerCapitals(); });
+        ASSERT_TRUE(WaitResult());
+        Click(window->Button3);
+        ASSERT_TRUE(WaitQuestion(1));
+        orderingLeft = ShownQuestionStarts("Столица Франции");
+        if (orderingLeft)
+            AnswerCapitalOfFrance();
+        else
+            AnswerOrder();
+        Click(window->Button2);
+        ASSERT_TRUE(WaitQuestion(2));
+        window.reset();
+        ASSERT_TRUE(suspended.wait(WaitMs));
+    }
+
+    // A fresh station window that reaches the run through the proxy; its time does not tick, so the
+    // time shown is what it took when the question came.
+    void OpenSecondStation(const CuttingProxy& proxy) {
+        seam = new RecordingSeam;
+        window = std::make_unique<TMainWindow>(std::unique_ptr<client::MessageSeam>(seam));
+        window->SetServer(QStringLiteral("127.0.0.1"), proxy.Port(), controller->PicturePort());
+        window->SetTimings(600000, 1000, 10000);
+        window->show();
+    }
+
+    // The seconds left that the run's Resumed line gave: at question 2 of the second test, whose
+    // count reply it ends with; -1 when no such line came.
+    static int ServersSecondsLeft(const QByteArray& fromServer) {
+        const qsizetype at = fromServer.indexOf("Resumed|");
+        if (at < 0)
+            return -1;
+        const QByteArray line = fromServer.mid(at, fromServer.indexOf("\r\n", at) - at);
+        const QByteArray head = "Resumed|4|2|2|";
+        const QByteArray tail = "|2|2|600|0";
+        EXPECT_TRUE(line.startsWith(head) && line.endsWith(tail)) << line.toStdString();
+        bool number = false;
+        const int seconds = line.mid(head.size(), line.size() - head.size() - tail.size()).toInt(&number);
+        return number ? seconds : -1;
+    }
+
+    bool orderingLeft = false;
+};
+
+TEST_P(ResumeByName, TheSecondStationGoesOnAtTheQuestionWithTheServersTimeLeft) {
+    const NameCase& byName = GetParam();
+    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
+    QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
+    DestroyedAtTheLastQuestion(U("Олег Смирнов"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    CuttingProxy proxy(controller->DialoguePort(), QHostAddress(QString::fromUtf8(byName.from)));
+    OpenSecondStation(proxy);
+    Click(window->Connect2Server);
+    ASSERT_TRUE(Wait([&] { return window->ChoovakName->isVisible(); }));
+    Type(window->ChoovakName, U("Олег Смирнов"));
+    Click(window->Button1);
+    if (byName.examinerAsked) {
+        ASSERT_TRUE(Wait([&] { return requested.count() == 1; }));
+        EXPECT_EQ(requested.at(0).at(1).toString(), QString::fromUtf8(byName.from));
+        ASSERT_TRUE(Wait([&] {
+            return window->StatusText() ==
+                   U("Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…");
+        }));
+        EXPECT_FALSE(window->GroupBox1->isVisible());
+        controller->AnswerResumeRequest(requested.at(0).at(0).toInt(), true);
+    }
+
+    ASSERT_TRUE(WaitQuestion(2));
+    EXPECT_EQ(requested.count(), byName.examinerAsked ? 1 : 0);
+    EXPECT_EQ(window->Label2->text(), U("Вопрос 2 из 2"));
+    EXPECT_EQ(window->windowTitle(), U("Тестируется Олег Смирнов: Вопрос 2 из 2"));
+    EXPECT_TRUE(window->TimeGroupBox->isVisible());
+    EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на вопрос"));
+    const int seconds = ServersSecondsLeft(proxy.FromServer());
+    ASSERT_GE(seconds, 0);
+    EXPECT_LE(seconds, 600);
+    EXPECT_EQ(window->TimeLeftLabel->text(),
+              QTime(0, 0).addSecs(seconds).toString(QStringLiteral("hh:mm:ss")));
+    ASSERT_EQ(controller->Examinees().Count(), 1);
+    EXPECT_TRUE(
+        Cp1251ToQString(controller->Examinees().Line(0)).endsWith(QString::fromUtf8(byName.from) + ')'));
+
+    if (orderingLeft)
+        AnswerOrder();
+    else
+        AnswerCapitalOfFrance();
+    Click(window->Button2);
+    ASSERT_TRUE(WaitResult());
+    EXPECT_EQ(window->Label6->text(),
+              U("Верных ответов - 1 из 2\nБаллы - 4 из 5\nПроцент - 80%\nОценка - 2 из 3"));
+    EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
+    ASSERT_TRUE(Wait([&] { return controller->Examinees().Empty(); }));
+    EXPECT_EQ(left.count(), 0);
+    EXPECT_EQ(ReadWorkFile(U("Итоговая.log")),
+              QByteArray::fromStdString(ToCp1251("Олег Смирнов\r\n+-\r\n-+\r\n")));
+    EXPECT_TRUE(seam->Informed.isEmpty()) << seam->Informed.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, ResumeByName,
+                         ::testing::Values(NameCase{"the same host", "127.0.0.1", false},
+                                           NameCase{"another host, allowed", "127.0.0.2", true}));
 
 } // namespace

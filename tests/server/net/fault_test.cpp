@@ -2,7 +2,7 @@
 // or never read. Every test also checks that the server goes on serving a fresh station and that the
 // results log holds exactly the examinees who finished.
 
-#include "netfixture.h"
+#include "resumefixture.h"
 #include "stationload.h"
 
 #include "testingfile.h"
@@ -10,6 +10,8 @@
 #include <iostream>
 #include <map>
 #include <set>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -390,6 +392,49 @@ TEST_F(FaultTest, StationsThatNeverReadHoldOnlyWhatTheyAreOwed) {
     }
     EXPECT_EQ(static_cast<int>(Log(counts).size()), Readers / 2 + 20);
     ExpectFreshStationServed(counts);
+}
+
+TEST_F(FaultTest, AStationResetAsItAsksForASuspendedExamineeIsNoRequestToTheExaminer) {
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    {
+        Station lost(port);
+        Resuming::Begin(lost, "Иванов");
+        lost.NextLine();
+        QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
+        lost.Socket().abort();
+        ASSERT_TRUE(suspended.wait(WaitMs));
+    }
+    std::vector<std::string> events;
+    QObject::connect(controller.get(), &RunController::ResumeRequested, controller.get(),
+                     [&] { events.emplace_back("requested"); });
+    QObject::connect(controller.get(), &RunController::ResumeRequestEnded, controller.get(),
+                     [&] { events.emplace_back("ended"); });
+
+    // The name and the reset are both on the server's side before it reads the name, so that
+    // "Resume pending" meets a connection already gone.
+    {
+        Station vanishing(port, OtherHost());
+        Resuming::SendName(vanishing, "Иванов");
+        vanishing.Socket().flush();
+        const linger now{1, 0};
+        ::setsockopt(static_cast<int>(vanishing.Socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
+                     sizeof now);
+        vanishing.Socket().abort();
+    }
+    // A request the examiner heard of has ended by the time another station asks.
+    Station asker(port, OtherHost());
+    Resuming::SendName(asker, "Иванов");
+    EXPECT_EQ(asker.NextLine(), "Resume pending");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "requested");
+    events.pop_back();
+    EXPECT_TRUE(events.empty() || events == (std::vector<std::string>{"requested", "ended"}))
+        << ::testing::PrintToString(events);
+
+    controller->AnswerResumeRequest(0, true);
+    EXPECT_EQ(Resuming::TokenOf(asker.NextLine()).size(), 32u);
+    Resuming::ExpectAlgebraResumed(asker.NextLine(), "4|1|1");
 }
 
 TEST_F(FaultTest, SilentPictureConnectionsAreClosedButIdleDialoguesAreNot) {

@@ -97,6 +97,113 @@ TEST_F(HeadlessTest, RunSaysWhenAnExamineeLosesTheConnectionAndWhenItComesBack) 
     EXPECT_EQ(Finished(), 0);
 }
 
+struct AnswerCase {
+    const char* verb;    // the input line's first word
+    const char* printed; // the line it prints, up to the list line
+    bool resumes;
+};
+
+void PrintTo(const AnswerCase& answer, std::ostream* out) {
+    *out << answer.verb;
+}
+
+class ResumeAnswerTest : public HeadlessTest, public ::testing::WithParamInterface<AnswerCase> {
+  protected:
+    /// Waits for an output line that begins with start and ends with end; the line, or an empty text.
+    QString WaitForLineOf(const QString& start, const QString& end) {
+        QString found;
+        [[maybe_unused]] const bool seen = QTest::qWaitFor(
+            [&] {
+                for (const QString& line : Out().split(QLatin1Char('\n'))) {
+                    if (line.startsWith(start) && line.endsWith(end)) {
+                        found = line;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            WaitMs);
+        return found;
+    }
+
+    /// Waits for the error output to hold text; all of it gathered so far.
+    QString WaitForErr(const QString& text) {
+        [[maybe_unused]] const bool seen = QTest::qWaitFor(
+            [&] {
+                m_err += Err();
+                return m_err.contains(text);
+            },
+            WaitMs);
+        return m_err;
+    }
+
+  private:
+    QString m_err;
+};
+
+TEST_P(ResumeAnswerTest, AStationOfAnotherHostIsAnsweredOnTheInput) {
+    const AnswerCase& answer = GetParam();
+    Start({QStringLiteral("run"), QStringLiteral("two")});
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(WaitForPorts(port, picturePort)) << Out().toStdString();
+
+    Station first(port);
+    const std::string token = Resuming::Begin(first, "Иванов");
+    const std::string question = first.NextLine();
+    first.Socket().abort();
+    ASSERT_FALSE(WaitForLine(QString::fromUtf8("Связь потеряна: Иванов (")).isEmpty()) << Out().toStdString();
+
+    Station asker(port, OtherHost());
+    Resuming::SendName(asker, "Иванов");
+    EXPECT_EQ(asker.NextLine(), "Resume pending");
+    // The host name may arrive in the list line meanwhile; the name and the address stay.
+    const QString request = WaitForLineOf(
+        QString::fromUtf8("Просит продолжить: Иванов ("),
+        QString::fromUtf8(
+            " - 127.0.0.1) со станции 127.0.0.2; allow Иванов — разрешить, deny Иванов — отказать"));
+    EXPECT_FALSE(request.isEmpty()) << Out().toStdString();
+
+    // A name no station asks for is an error, and the request stands.
+    server.write(QString::fromUtf8("%1 Петров\n").arg(QString::fromUtf8(answer.verb)).toUtf8());
+    const QString nobody = QString::fromUtf8("Никто не просит продолжить тестирование под именем «Петров»");
+    EXPECT_TRUE(WaitForErr(nobody).contains(nobody));
+    EXPECT_EQ(asker.Waiting(), 0u);
+
+    server.write(QString::fromUtf8("%1 Иванов\n").arg(QString::fromUtf8(answer.verb)).toUtf8());
+    EXPECT_FALSE(WaitForLineOf(QString::fromUtf8(answer.printed) + QString::fromUtf8("Иванов ("),
+                               QStringLiteral(" - 127.0.0.1)"))
+                     .isEmpty())
+        << Out().toStdString();
+    const std::string tokenLine = asker.NextLine();
+    if (answer.resumes) {
+        EXPECT_EQ(tokenLine, "Resume token|" + token);
+        Resuming::ExpectAlgebraResumed(asker.NextLine(), "4|1|1");
+        EXPECT_EQ(asker.NextLine(), question);
+        EXPECT_FALSE(
+            WaitForLineOf(QString::fromUtf8("Связь восстановлена: Иванов ("), QStringLiteral(" - 127.0.0.2)"))
+                .isEmpty())
+            << Out().toStdString();
+    } else {
+        EXPECT_NE(Resuming::TokenOf(tokenLine), token);
+        const Examinee shapes(ws, asker, "");
+        const std::string asked = asker.NextLine();
+        EXPECT_TRUE(asked == shapes.CapitalQuestion() || asked == shapes.SumQuestion()) << asked;
+        EXPECT_FALSE(
+            WaitForLineOf(QString::fromUtf8("Участник: Иванов ("), QStringLiteral(" - 127.0.0.2)")).isEmpty())
+            << Out().toStdString();
+    }
+
+    server.terminate();
+    ASSERT_FALSE(WaitForLine(QString::fromUtf8("Завершение тестирования")).isEmpty()) << Out().toStdString();
+    server.terminate();
+    EXPECT_EQ(Finished(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByName, ResumeAnswerTest,
+                         ::testing::Values(AnswerCase{"allow", "Разрешено продолжить: ", true},
+                                           AnswerCase{"deny", "Отказано, начнёт заново: ", false}));
+
 TEST_F(HeadlessTest, SecondSignalEndsTheRunWithoutWaitingForStations) {
     Start({QStringLiteral("run"), QStringLiteral("two")});
     quint16 port = 0;

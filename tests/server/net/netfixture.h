@@ -123,10 +123,17 @@ class Workspace {
     std::string m_geometry;
 };
 
+/// A source address of another host than the server's: every 127.x.y.z address is the loopback, so a
+/// station bound to this one reaches the server as a second machine would.
+inline QHostAddress OtherHost() {
+    return QHostAddress(QStringLiteral("127.0.0.2"));
+}
+
 /// A station's end of a dialogue connection, read line by line.
 class Station {
   public:
-    explicit Station(quint16 port) {
+    /// from: the source address to connect from (OtherHost()); null leaves it to the system.
+    explicit Station(quint16 port, const QHostAddress& from = QHostAddress()) {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
             const QByteArray bytes = m_socket.readAll();
             m_framer.Append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -134,6 +141,9 @@ class Station {
             while (m_framer.Next(line))
                 m_lines.push_back(line);
         });
+        if (!from.isNull() && !m_socket.bind(from))
+            ADD_FAILURE() << "cannot bind " << from.toString().toStdString() << ": "
+                          << m_socket.errorString().toStdString();
         m_socket.connectToHost(QHostAddress::LocalHost, port);
     }
 

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <ostream>
+
 namespace {
 
 using Resuming::Hello;
@@ -16,6 +18,59 @@ class ResumeRunTest : public RunTest {
         QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
         station.Socket().abort();
         ASSERT_TRUE(suspended.wait(WaitMs));
+    }
+
+    struct Suspension {
+        std::string token;
+        std::string question; // the question that awaited its answer at the loss
+    };
+
+    // An examinee of the name answers the first question of algebra from this host (the capital
+    // wrong, whichever of the two comes first) and loses the connection at the second.
+    Suspension SuspendAtSecondQuestion(const std::string& name) {
+        Station lost(controller->DialoguePort());
+        Examinee examinee(ws, lost, name);
+        Suspension suspension;
+        suspension.token = Resuming::Begin(lost, name);
+        lost.Send(examinee.AnswerFor(lost.NextLine(), false));
+        suspension.question = lost.NextLine();
+        Lose(lost);
+        return suspension;
+    }
+
+    // A station that went on by name gets the examinee's token, the place at algebra's second
+    // question and that question again.
+    static void ExpectResumedByName(Station& station, const Suspension& suspension) {
+        EXPECT_EQ(station.NextLine(), "Resume token|" + suspension.token);
+        Resuming::ExpectAlgebraResumed(station.NextLine(), "4|1|2");
+        EXPECT_EQ(station.NextLine(), suspension.question);
+    }
+
+    // A station that starts as a new examinee gets a token of its own and a first question of algebra.
+    void ExpectStartedAnew(Station& station, const Suspension& suspension) {
+        const std::string token = Resuming::TokenOf(station.NextLine());
+        EXPECT_EQ(token.size(), 32u);
+        EXPECT_NE(token, suspension.token);
+        const Examinee shapes(ws, station, "");
+        const std::string question = station.NextLine();
+        EXPECT_TRUE(question == shapes.CapitalQuestion() || question == shapes.SumQuestion()) << question;
+    }
+
+    // The rest of the testing after a resume at algebra's second question, answered as before (the
+    // capital wrong): the log's entry then shows the answer before the loss and the one after it.
+    void FinishFromSecondQuestion(Station& station, const std::string& name, const Suspension& suspension) {
+        Examinee examinee(ws, station, name);
+        station.Send(examinee.AnswerFor(suspension.question, false));
+        EXPECT_EQ(station.NextLine(), "2|3|1|3|5|2");
+        examinee.StartGeometry();
+        EXPECT_EQ(examinee.AnswerGeometry(true), "3|3|1|5|5|1");
+        EXPECT_TRUE(station.ClosedByServer());
+    }
+
+    // A station of another host gives the suspended examinee's name and is told to wait.
+    void AskFromAnotherHost(Station& asker, const std::string& name) {
+        Resuming::SendName(asker, name);
+        EXPECT_EQ(asker.NextLine(), "Resume pending");
     }
 };
 
@@ -202,6 +257,235 @@ TEST_F(ResumeRunTest, AJournalOfOtherTestsStopsTheStartAndStaysWhereItIs) {
     EXPECT_TRUE(message.contains(QString::fromUtf8("для других тестов"))) << message.toStdString();
     EXPECT_EQ(ws.ReadFile("Work/two.journal"), journal);
     EXPECT_EQ(controller->DialoguePort(), 0);
+}
+
+struct AtOnceCase {
+    const char* title;
+    const char* from; // the source address of the station that gives the name
+    ResumeMode mode;
+};
+
+void PrintTo(const AtOnceCase& atOnce, std::ostream* out) {
+    *out << atOnce.title;
+}
+
+class ResumeAtOnceTest : public ResumeRunTest, public ::testing::WithParamInterface<AtOnceCase> {};
+
+TEST_P(ResumeAtOnceTest, TheNameGoesOnWithTheSuspendedTestingAndIsLoggedOnce) {
+    config.Resume = GetParam().mode;
+    ASSERT_TRUE(StartRun());
+    const Suspension suspension = SuspendAtSecondQuestion("Иванов");
+    const ExamineeList::ConnectionId lostId = controller->Examinees().ConnectionAt(0);
+    QSignalSpy resumed(controller.get(), &RunController::ExamineeResumed);
+    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
+
+    Station again(controller->DialoguePort(), QHostAddress(QString::fromUtf8(GetParam().from)));
+    Resuming::SendName(again, "Иванов");
+    ExpectResumedByName(again, suspension);
+    ASSERT_EQ(controller->Examinees().Count(), 1);
+    EXPECT_NE(controller->Examinees().ConnectionAt(0), lostId);
+    EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - " + std::string(GetParam().from) + ")"))
+        << controller->Examinees().Line(0);
+    ASSERT_EQ(resumed.count(), 1);
+    EXPECT_EQ(resumed.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(requested.count(), 0);
+
+    FinishFromSecondQuestion(again, "Иванов", suspension);
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n-+\r\n+\r\n"));
+    EXPECT_TRUE(controller->Examinees().Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByName, ResumeAtOnceTest,
+                         ::testing::Values(AtOnceCase{"the same host", "127.0.0.1", ResumeMode::Host},
+                                           AtOnceCase{"another host, RESUME=any", "127.0.0.2",
+                                                      ResumeMode::Any}));
+
+class PlainStationOfAnotherHostTest : public ResumeRunTest,
+                                      public ::testing::WithParamInterface<ResumeMode> {};
+
+TEST_P(PlainStationOfAnotherHostTest, IsANewExamineeAndTheSuspendedOneIsLeftAlone) {
+    config.Resume = GetParam();
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    const Suspension suspension = SuspendAtSecondQuestion("Иванов");
+    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
+
+    Station plain(port, OtherHost());
+    Examinee ivanov(ws, plain, "Иванов");
+    ivanov.Begin();
+    EXPECT_EQ(ivanov.AnswerAlgebra(true), "3|3|2|5|5|2");
+    EXPECT_EQ(requested.count(), 0);
+    ASSERT_EQ(controller->Examinees().Count(), 2);
+
+    Station back(port);
+    Resuming::Ask(back, suspension.token);
+    Resuming::ExpectAlgebraResumed(back.NextLine(), "4|1|2");
+    EXPECT_EQ(back.NextLine(), suspension.question);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByName, PlainStationOfAnotherHostTest,
+                         ::testing::Values(ResumeMode::Host, ResumeMode::Any),
+                         [](const ::testing::TestParamInfo<ResumeMode>& mode) {
+                             return std::string(mode.param == ResumeMode::Any ? "ResumeAny" : "ResumeHost");
+                         });
+
+TEST_F(ResumeRunTest, AnotherHostWaitsUntilTheExaminerAllowsIt) {
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    const Suspension suspension = SuspendAtSecondQuestion("Иванов");
+    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
+    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+    QSignalSpy resumed(controller.get(), &RunController::ExamineeResumed);
+
+    Station asker(port, OtherHost());
+    AskFromAnotherHost(asker, "Иванов");
+    ASSERT_EQ(requested.count(), 1);
+    EXPECT_EQ(requested.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(requested.at(0).at(1).toString(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), 0);
+    EXPECT_EQ(controller->ResumeRequestLine(W("Петров")), -1);
+
+    // One station at a time asks for an examinee: another one of the name meanwhile starts anew.
+    Station other(port, OtherHost());
+    Resuming::SendName(other, "Иванов");
+    ExpectStartedAnew(other, suspension);
+    EXPECT_EQ(requested.count(), 1);
+    ASSERT_EQ(controller->Examinees().Count(), 2);
+    EXPECT_EQ(asker.Waiting(), 0u);
+    EXPECT_EQ(ended.count(), 0);
+
+    controller->AnswerResumeRequest(0, true);
+    ExpectResumedByName(asker, suspension);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    ASSERT_EQ(resumed.count(), 1);
+    EXPECT_EQ(resumed.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), -1);
+    ASSERT_EQ(controller->Examinees().Count(), 2);
+    EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - 127.0.0.2)"))
+        << controller->Examinees().Line(0);
+
+    FinishFromSecondQuestion(asker, "Иванов", suspension);
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n-+\r\n+\r\n"));
+    ASSERT_EQ(controller->Examinees().Count(), 1);
+}
+
+TEST_F(ResumeRunTest, ADeniedStationStartsAnewAndTheExamineeStaysSuspended) {
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    const Suspension suspension = SuspendAtSecondQuestion("Иванов");
+    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+    QSignalSpy resumed(controller.get(), &RunController::ExamineeResumed);
+
+    Station asker(port, OtherHost());
+    AskFromAnotherHost(asker, "Иванов");
+    controller->AnswerResumeRequest(0, false);
+    ExpectStartedAnew(asker, suspension);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(resumed.count(), 0);
+    ASSERT_EQ(controller->Examinees().Count(), 2);
+    EXPECT_EQ(controller->Examinees().Line(1).rfind(W("Иванов ("), 0), 0u);
+    EXPECT_TRUE(EndsWith(controller->Examinees().Line(1), " - 127.0.0.2)"))
+        << controller->Examinees().Line(1);
+    EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - 127.0.0.1)"))
+        << controller->Examinees().Line(0);
+
+    // The suspended examinee is still there for its own station.
+    Station back(port);
+    Resuming::Ask(back, suspension.token);
+    Resuming::ExpectAlgebraResumed(back.NextLine(), "4|1|2");
+    EXPECT_EQ(back.NextLine(), suspension.question);
+    FinishFromSecondQuestion(back, "Иванов", suspension);
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n-+\r\n+\r\n"));
+}
+
+TEST_F(ResumeRunTest, AnAskingStationLostEndsTheRequestAndTheExamineeMayBeAskedForAgain) {
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    const Suspension suspension = SuspendAtSecondQuestion("Иванов");
+    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
+    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+
+    {
+        Station asker(port, OtherHost());
+        AskFromAnotherHost(asker, "Иванов");
+        asker.Socket().abort();
+        ASSERT_TRUE(ended.wait(WaitMs));
+    }
+    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), -1);
+    ASSERT_EQ(controller->Examinees().Count(), 1);
+    // A late answer to the ended request lets no one in.
+    controller->AnswerResumeRequest(0, true);
+
+    Station asker(port, OtherHost());
+    AskFromAnotherHost(asker, "Иванов");
+    ASSERT_EQ(requested.count(), 2);
+    EXPECT_EQ(requested.at(1).at(0).toInt(), 0);
+    controller->AnswerResumeRequest(0, true);
+    ExpectResumedByName(asker, suspension);
+    EXPECT_EQ(ended.count(), 2);
+    FinishFromSecondQuestion(asker, "Иванов", suspension);
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n-+\r\n+\r\n"));
+}
+
+TEST_F(ResumeRunTest, TheExamineeBackByItsTokenStartsTheAskingStationAnew) {
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    const Suspension suspension = SuspendAtSecondQuestion("Иванов");
+    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+
+    Station asker(port, OtherHost());
+    AskFromAnotherHost(asker, "Иванов");
+    Station back(port);
+    Resuming::Ask(back, suspension.token);
+    Resuming::ExpectAlgebraResumed(back.NextLine(), "4|1|2");
+    EXPECT_EQ(back.NextLine(), suspension.question);
+    ExpectStartedAnew(asker, suspension);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    ASSERT_EQ(controller->Examinees().Count(), 2);
+    EXPECT_TRUE(EndsWith(controller->Examinees().Line(1), " - 127.0.0.2)"))
+        << controller->Examinees().Line(1);
+
+    FinishFromSecondQuestion(back, "Иванов", suspension);
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n-+\r\n+\r\n"));
+}
+
+TEST_F(ResumeRunTest, DisconnectingTheAskedForExamineeStartsTheAskingStationAnew) {
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    const Suspension suspension = SuspendAtSecondQuestion("Иванов");
+    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+
+    Station asker(port, OtherHost());
+    AskFromAnotherHost(asker, "Иванов");
+    controller->Disconnect(0);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    ExpectStartedAnew(asker, suspension);
+    ASSERT_EQ(controller->Examinees().Count(), 1);
+    EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - 127.0.0.2)"))
+        << controller->Examinees().Line(0);
+
+    Station late(port);
+    Resuming::Ask(late, suspension.token);
+    EXPECT_EQ(late.NextLine(), "Resume refused");
+}
+
+TEST_F(ResumeRunTest, TheEndOfTheRunClosesTheAskingStation) {
+    ASSERT_TRUE(StartRun());
+    SuspendAtSecondQuestion("Иванов");
+    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+
+    Station asker(controller->DialoguePort(), OtherHost());
+    AskFromAnotherHost(asker, "Иванов");
+    controller->End();
+    EXPECT_TRUE(asker.ClosedByServer());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_TRUE(controller->Examinees().Empty());
+    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), -1);
 }
 
 TEST_F(ResumeRunTest, ResumeOffClosesOnTheHello) {

@@ -10,8 +10,8 @@ namespace Resuming {
 
 inline const std::string Hello = "Resume hello|1";
 
-/// The way to the first question: the token the server gave.
-inline std::string Begin(Station& station, const std::string& name) {
+/// The way up to the name line of the first test, the name sent last.
+inline void SendName(Station& station, const std::string& name) {
     EXPECT_EQ(station.NextLine(), Wire::Greeting);
     station.Send(Hello);
     EXPECT_EQ(station.NextLine(), Hello);
@@ -20,10 +20,19 @@ inline std::string Begin(Station& station, const std::string& name) {
     station.Send("Get number of questions");
     EXPECT_EQ(station.NextLine(), "2|1|10|0");
     station.Send(name);
-    const std::string tokenLine = station.NextLine();
+}
+
+/// The token of a Resume token line.
+inline std::string TokenOf(const std::string& tokenLine) {
     const std::string prefix = "Resume token|";
     EXPECT_EQ(tokenLine.rfind(prefix, 0), 0u) << tokenLine;
     return tokenLine.substr(std::min(prefix.size(), tokenLine.size()));
+}
+
+/// The way to the first question: the token the server gave.
+inline std::string Begin(Station& station, const std::string& name) {
+    SendName(station, name);
+    return TokenOf(station.NextLine());
 }
 
 /// A new connection's hello and Resume line.

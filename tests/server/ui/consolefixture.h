@@ -181,7 +181,13 @@ class ConsoleTest : public ::testing::Test {
 /// An examinee's station over loopback, speaking the dialogue line by line, each wait bounded.
 class Station {
   public:
-    explicit Station(quint16 port) { m_socket.connectToHost(QHostAddress::LocalHost, port); }
+    /// from: the source address to connect from, for a station of another host (127.0.0.2: every
+    /// 127.x.y.z address is the loopback); null leaves it to the system.
+    explicit Station(quint16 port, const QHostAddress& from = QHostAddress()) {
+        if (!from.isNull() && !m_socket.bind(from))
+            ADD_FAILURE() << "cannot bind " << from.toString().toStdString();
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+    }
 
     /// The next line without its CR LF; empty when none came in time.
     QByteArray ReadLine() {
@@ -214,9 +220,8 @@ class Station {
         return ReadLine();
     }
 
-    /// Greeting, the resume hello, themes, count and name; the token the server gave, after which
-    /// the first question is the next line.
-    QByteArray EnterResuming(const std::string& utf8Name) {
+    /// Greeting, the resume hello, themes, count and name; the server's reply to the name.
+    QByteArray NameResuming(const std::string& utf8Name) {
         EXPECT_EQ(ReadLine(), "Testing System by Otter for KELVARIN");
         Send("Resume hello|1");
         EXPECT_EQ(ReadLine(), "Resume hello|1");
@@ -225,10 +230,18 @@ class Station {
         Send("Get number of questions");
         ReadLine();
         Send(ToCp1251(Utf8Text::FromUtf8(utf8Name)));
-        const QByteArray tokenLine = ReadLine();
+        return ReadLine();
+    }
+
+    /// The token of a Resume token line.
+    static QByteArray TokenOf(const QByteArray& tokenLine) {
         EXPECT_TRUE(tokenLine.startsWith("Resume token|")) << tokenLine.toStdString();
         return tokenLine.mid(tokenLine.indexOf('|') + 1);
     }
+
+    /// NameResuming for a new examinee: the token the server gave, after which the first question is
+    /// the next line.
+    QByteArray EnterResuming(const std::string& utf8Name) { return TokenOf(NameResuming(utf8Name)); }
 
     /// A new connection's way back to the examinee of a token: the server's reply.
     QByteArray Resume(const QByteArray& token) {

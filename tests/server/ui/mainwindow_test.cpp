@@ -519,6 +519,105 @@ TEST_F(RunTest, ALostConnectionIsNotedOnTheExamineesLineUntilItResumesOrIsDiscon
     EXPECT_TRUE(m_prompts.messages.isEmpty());
 }
 
+// A suspended examinee whose name a station of another host gives while the console shows the run.
+class ResumeRequestTest : public RunTest {
+  protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        TForm1& form = Form();
+        AddTest(WriteTest("a.tst", "Первый"));
+        m_prompts.inputAnswers = {U("Экзамен")};
+        QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+        ASSERT_TRUE(WaitListening());
+        m_port = form.Run().DialoguePort();
+
+        Station lost(m_port);
+        m_token = lost.EnterResuming("Иванов");
+        m_question = lost.ReadLine();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.ClientList->count() == 1; }, 5000));
+        lost.Abort();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Item()->text().startsWith(PlainLine() + LossNote); }, 5000));
+
+        m_asker = std::make_unique<Station>(m_port, QHostAddress(QStringLiteral("127.0.0.2")));
+        ASSERT_EQ(m_asker->NameResuming("Иванов"), "Resume pending");
+    }
+
+    QListWidgetItem* Item() const { return m_form->ClientList->item(0); }
+    QString PlainLine() const { return Cp1251ToQString(m_form->Run().Examinees().Line(0)); }
+
+    // The examiner's answer on the examinee's line; null when the line shows none.
+    QToolButton* Answer(const char* objectName) const {
+        QWidget* buttons = m_form->ClientList->itemWidget(Item());
+        return buttons ? buttons->findChild<QToolButton*>(QString::fromUtf8(objectName)) : nullptr;
+    }
+
+    // Once the request has ended, no button of it is left anywhere over the list.
+    bool ButtonsGone() const {
+        return QTest::qWaitFor(
+            [this] {
+                return m_form->ClientList->itemWidget(Item()) == nullptr &&
+                       m_form->ClientList->findChildren<QToolButton*>(QStringLiteral("AllowResume"))
+                           .isEmpty() &&
+                       m_form->ClientList->findChildren<QToolButton*>(QStringLiteral("DenyResume")).isEmpty();
+            },
+            5000);
+    }
+
+    const QString LossNote = U(" — связь потеряна в ");
+    quint16 m_port = 0;
+    QByteArray m_token;
+    QByteArray m_question;
+    std::unique_ptr<Station> m_asker;
+};
+
+TEST_F(ResumeRequestTest, TheRequestIsNotedOnTheLineAndAllowingItResumesTheStation) {
+    const QString text = Item()->text();
+    EXPECT_TRUE(text.startsWith(PlainLine() + LossNote)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(U(" — просит продолжить с 127.0.0.2"))) << text.toStdString();
+    QToolButton* allow = Answer("AllowResume");
+    QToolButton* deny = Answer("DenyResume");
+    ASSERT_NE(allow, nullptr);
+    ASSERT_NE(deny, nullptr);
+    EXPECT_EQ(allow->text(), U("Разрешить"));
+    EXPECT_EQ(deny->text(), U("Отказать"));
+    EXPECT_TRUE(allow->isVisible());
+    EXPECT_TRUE(deny->isVisible());
+
+    QTest::mouseClick(allow, Qt::LeftButton);
+    EXPECT_EQ(m_asker->ReadLine(), "Resume token|" + m_token);
+    EXPECT_EQ(m_asker->ReadLine(), "Resumed|4|1|1|-1|1|0|0|0");
+    EXPECT_EQ(m_asker->ReadLine(), m_question);
+    EXPECT_TRUE(ButtonsGone());
+    ASSERT_EQ(m_form->ClientList->count(), 1);
+    EXPECT_EQ(Item()->text(), PlainLine());
+    EXPECT_TRUE(PlainLine().endsWith(QStringLiteral(" - 127.0.0.2)"))) << PlainLine().toStdString();
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
+}
+
+TEST_F(ResumeRequestTest, DenyingTheRequestStartsTheStationAnew) {
+    QToolButton* deny = Answer("DenyResume");
+    ASSERT_NE(deny, nullptr);
+    QTest::mouseClick(deny, Qt::LeftButton);
+    const QByteArray token = Station::TokenOf(m_asker->ReadLine());
+    EXPECT_EQ(token.size(), 32);
+    EXPECT_NE(token, m_token);
+    EXPECT_EQ(m_asker->ReadLine(), m_question); // the testing's one question, asked anew
+    EXPECT_TRUE(ButtonsGone());
+    ASSERT_EQ(m_form->ClientList->count(), 2);
+    EXPECT_TRUE(Item()->text().startsWith(PlainLine() + LossNote)) << Item()->text().toStdString();
+    EXPECT_FALSE(Item()->text().contains(U("просит"))) << Item()->text().toStdString();
+    const QString newLine = Cp1251ToQString(m_form->Run().Examinees().Line(1));
+    EXPECT_EQ(m_form->ClientList->item(1)->text(), newLine);
+    EXPECT_TRUE(newLine.endsWith(QStringLiteral(" - 127.0.0.2)"))) << newLine.toStdString();
+
+    // The suspended examinee is still there for its own station.
+    Station back(m_port);
+    EXPECT_EQ(back.Resume(m_token), "Resumed|4|1|1|-1|1|0|0|0");
+    EXPECT_EQ(back.ReadLine(), m_question);
+    EXPECT_EQ(Item()->text(), PlainLine());
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
+}
+
 TEST_F(RunTest, LoadingProgressAndRunErrorsReachTheExaminer) {
     TForm1& form = Form();
     AddTest(WriteTest("a.tst", "Первый"));
