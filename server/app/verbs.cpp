@@ -7,8 +7,9 @@
 #include "picturelibrary.h"
 #include "reportcommand.h"
 #include "runcontroller.h"
+#include "runevents.h"
+#include "runinput.h"
 #include "serverconfig.h"
-#include "stopsources.h"
 #include "storedpath.h"
 #include "terminal.h"
 #include "testfile.h"
@@ -30,14 +31,19 @@
 namespace {
 
 const char* const RunUsage =
-    "Использование: server run ИМЯ\n"
+    "Использование: server run ИМЯ [--events json]\n"
     "Проводит тестирование WORKDIR/ИМЯ.tss без окна (настройки из ./server.ini), как кнопка\n"
     "«Начать тестирование» консоли, и печатает каждое состояние отдельной строкой.\n"
     "Строка stop на входе, Ctrl+C или SIGTERM — «Завершить тестирование»: новые участники не\n"
     "принимаются, тестирование закончится, когда закончат все участники; повторно — сразу.\n"
     "Когда станция с другого адреса называет имя участника, потерявшего связь, печатается просьба;\n"
     "строка allow ИМЯ разрешает продолжить его тестирование, deny ИМЯ — начать заново.\n"
-    "Тестирование, прерванное остановкой сервера, продолжается при новом запуске с тем же ИМЕНЕМ.\n";
+    "Тестирование, прерванное остановкой сервера, продолжается при новом запуске с тем же ИМЕНЕМ.\n"
+    "Команды на входе: pause и continue — пауза для всех; extend ИМЯ МИНУТЫ — добавить время;\n"
+    "finish ИМЯ — завершить тестирование участника сейчас; disconnect ИМЯ — отключить.\n"
+    "--events json: каждая строка вывода — объект JSON: состояния тестирования (\"run\"), сообщения\n"
+    "(\"message\") и каждое изменение участника (\"examinee\": имя, станция, состояние, тест, вопрос,\n"
+    "отвечено, оставшееся время, результаты).\n";
 
 const char* const CreateUsage =
     "Использование: server create ИМЯ ТЕСТ[:БЛОК]...\n"
@@ -78,42 +84,56 @@ std::string TestingNameOf(const QString& typed) {
     return name.bytes;
 }
 
-/// Prints what the console's state bar and examinee list would show, and turns stop requests into the
-/// stop button: the first stops taking examinees, the second ends the run at once.
+/// Prints what the console's state bar and examinee list would show, as lines of text or, with
+/// `--events json`, as JSON events with every change of an examinee; turns the commands of the
+/// standard input into the console's buttons: the first stop stops taking examinees, the second ends
+/// the run at once.
 class HeadlessRun : public QObject {
   public:
-    explicit HeadlessRun(RunController& controller);
+    HeadlessRun(RunController& controller, bool json);
 
   private:
     void ApplyStops();
+    void Obey(const RunCommand& command);
+    /// A line of the run for the terminal, or its "message" event.
+    void Say(const QString& text);
+    void SendExamineeEvents();
 
     RunController& m_controller;
-    StopSources m_stopSources;
+    const bool m_json;
+    RunInput m_input;
+    RowChanges m_rows;
+    QTimer m_events;
     int m_stops = 0;
 };
 
-HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller) {
-    connect(&controller, &RunController::StateTextChanged, this, &PrintOut);
+HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(controller), m_json(json) {
+    connect(&controller, &RunController::StateTextChanged, this, [this](const QString& text) {
+        if (m_json)
+            PrintOut(QString::fromUtf8(TextEvent("run", text)));
+        else
+            PrintOut(text);
+    });
     connect(&controller, &RunController::LoadFailed, this, [](const QString& message) {
         PrintErr(message);
         QCoreApplication::exit(ExitCode::CannotStart);
     });
-    connect(&controller, &RunController::MissingPictures, this, [](const QStringList& paths) {
+    connect(&controller, &RunController::MissingPictures, this, [this](const QStringList& paths) {
         for (const QString& path : paths)
-            PrintOut(QString::fromUtf8("Нет файла рисунка: %1").arg(path));
+            Say(QString::fromUtf8("Нет файла рисунка: %1").arg(path));
     });
     connect(&controller, &RunController::PortsOpened, this, [this] {
-        PrintOut(QString::fromUtf8("Порт диалога %1, порт рисунков %2")
-                     .arg(m_controller.DialoguePort())
-                     .arg(m_controller.PicturePort()));
-        PrintOut(QString::fromUtf8("Остановка: Ctrl+C или строка stop; повторно — немедленно"));
+        Say(QString::fromUtf8("Порт диалога %1, порт рисунков %2")
+                .arg(m_controller.DialoguePort())
+                .arg(m_controller.PicturePort()));
+        Say(QString::fromUtf8("Остановка: Ctrl+C или строка stop; повторно — немедленно"));
         // After the handlers of this signal, so the state texts keep their order.
         QTimer::singleShot(0, this, [this] { ApplyStops(); });
     });
     // One line per examinee event that keeps the examinee listed: the label, then the list line.
     const auto printListed = [this](const char* label) {
         return [this, label](int index) {
-            PrintOut(QString::fromUtf8(label).arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
+            Say(QString::fromUtf8(label).arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
         };
     };
     connect(&controller, &RunController::ExamineeAdded, this, printListed("Участник: %1"));
@@ -121,32 +141,90 @@ HeadlessRun::HeadlessRun(RunController& controller) : m_controller(controller) {
     connect(&controller, &RunController::ExamineeResumed, this, printListed("Связь восстановлена: %1"));
     connect(&controller, &RunController::ResumeRequested, this, [this](int index, const QString& host) {
         const std::string name = m_controller.Examinees().Name(index);
-        PrintOut(
-            QString::fromUtf8("Просит продолжить: %1 со станции %2; allow %3 — разрешить, deny %3 — отказать")
+        Say(QString::fromUtf8("Просит продолжить: %1 со станции %2; allow %3 — разрешить, deny %3 — отказать")
                 .arg(Cp1251ToQString(m_controller.Examinees().Line(index)), host, Cp1251ToQString(name)));
     });
-    connect(&m_stopSources, &StopSources::ResumeAnswered, this, [this](const std::string& name, bool allow) {
-        const int index = m_controller.ResumeRequestLine(name);
-        if (index < 0) {
-            PrintErr(QString::fromUtf8("Никто не просит продолжить тестирование под именем «%1»")
-                         .arg(Cp1251ToQString(name)));
-            return;
-        }
-        PrintOut(QString::fromUtf8(allow ? "Разрешено продолжить: %1" : "Отказано, начнёт заново: %1")
-                     .arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
-        m_controller.AnswerResumeRequest(index, allow);
-    });
     connect(&controller, &RunController::ExamineeLeft, this,
-            [](const QString& line) { PrintOut(QString::fromUtf8("Ушёл, не закончив: %1").arg(line)); });
-    connect(&controller, &RunController::ExamineeFinished, this, [](const QString& line, int finishedCount) {
-        PrintOut(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(finishedCount));
-    });
+            [this](const QString& line) { Say(QString::fromUtf8("Ушёл, не закончив: %1").arg(line)); });
+    connect(&controller, &RunController::ExamineeFinished, this,
+            [this](const QString& line, int finishedCount) {
+                Say(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(finishedCount));
+            });
     connect(&controller, &RunController::ErrorMessage, this, &PrintErr);
-    connect(&controller, &RunController::RunEnded, this, [] { QCoreApplication::exit(ExitCode::Done); });
-    connect(&m_stopSources, &StopSources::StopRequested, this, [this] {
+    connect(&controller, &RunController::RunEnded, this, [this] {
+        if (m_json)
+            SendExamineeEvents();
+        QCoreApplication::exit(ExitCode::Done);
+    });
+    connect(&m_input, &RunInput::CommandGiven, this, &HeadlessRun::Obey);
+    if (m_json) {
+        // As often as the console's live view reads the run.
+        m_events.setInterval(250);
+        connect(&m_events, &QTimer::timeout, this, &HeadlessRun::SendExamineeEvents);
+        m_events.start();
+    }
+}
+
+void HeadlessRun::Say(const QString& text) {
+    if (m_json)
+        PrintOut(QString::fromUtf8(TextEvent("message", text)));
+    else
+        PrintOut(text);
+}
+
+void HeadlessRun::SendExamineeEvents() {
+    for (const RowChanges::Change& change : m_rows.Take(m_controller.ProgressRows()))
+        PrintOut(QString::fromUtf8(ExamineeEvent(change.Row, change.What)));
+}
+
+void HeadlessRun::Obey(const RunCommand& command) {
+    using Kind = RunCommand::Kind;
+    switch (command.What) {
+    case Kind::Stop:
         ++m_stops;
         ApplyStops();
-    });
+        return;
+    case Kind::Pause:
+        m_controller.Pause();
+        return;
+    case Kind::Continue:
+        m_controller.Continue();
+        return;
+    case Kind::Allow:
+    case Kind::Deny: {
+        const int index = m_controller.ResumeRequestLine(command.Name);
+        if (index < 0) {
+            PrintErr(QString::fromUtf8("Никто не просит продолжить тестирование под именем «%1»")
+                         .arg(Cp1251ToQString(command.Name)));
+            return;
+        }
+        const bool allow = command.What == Kind::Allow;
+        Say(QString::fromUtf8(allow ? "Разрешено продолжить: %1" : "Отказано, начнёт заново: %1")
+                .arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
+        m_controller.AnswerResumeRequest(index, allow);
+        return;
+    }
+    default:
+        break;
+    }
+    // The examinee of the name; two of one name are told apart by nobody, so neither is touched.
+    std::vector<std::string> keys;
+    for (const ExamineeRow& row : m_controller.ProgressRows()) {
+        if (row.Name == command.Name && row.State != ExamineeState::Finished)
+            keys.push_back(row.Key);
+    }
+    if (keys.size() != 1) {
+        PrintErr(QString::fromUtf8(keys.empty() ? "Нет участника с именем «%1»"
+                                                : "Несколько участников с именем «%1»; команда не выполнена")
+                     .arg(Cp1251ToQString(command.Name)));
+        return;
+    }
+    if (command.What == Kind::Extend)
+        m_controller.AddTime(keys.front(), command.Minutes);
+    else if (command.What == Kind::Finish)
+        m_controller.FinishNow(keys.front());
+    else if (const int line = m_controller.LineOfRow(keys.front()); line >= 0)
+        m_controller.Disconnect(line);
 }
 
 void HeadlessRun::ApplyStops() {
@@ -154,8 +232,8 @@ void HeadlessRun::ApplyStops() {
     if (m_stops >= 1 && m_controller.State() == RunController::RunState::Running) {
         m_controller.Stop();
         if (m_controller.State() == RunController::RunState::Stopping && m_stops == 1)
-            PrintOut(QString::fromUtf8("Ожидается окончание участников: %1; повторная остановка — немедленно")
-                         .arg(m_controller.Examinees().Count()));
+            Say(QString::fromUtf8("Ожидается окончание участников: %1; повторная остановка — немедленно")
+                    .arg(m_controller.Examinees().Count()));
     }
     if (m_stops >= 2 && m_controller.State() == RunController::RunState::Stopping)
         m_controller.End();
@@ -180,7 +258,9 @@ std::optional<int> ReadTestingInto(const std::string& path, TestStore& store) {
 }
 
 int RunVerb(const QStringList& args) {
-    if (const std::optional<int> exit = UsageExit(args, RunUsage, args.size() == 1))
+    const bool json =
+        args.size() == 3 && args[1] == QLatin1String("--events") && args[2] == QLatin1String("json");
+    if (const std::optional<int> exit = UsageExit(args, RunUsage, args.size() == 1 || json))
         return *exit;
     const std::string name = TestingNameOf(args.front());
     if (name.empty())
@@ -195,7 +275,7 @@ int RunVerb(const QStringList& args) {
     RunController controller(*store, pictures, config);
     controller.SetTestingName(name);
     controller.SetFinishedCount(CountLogEntries(ResultsLogPath(config, name), *testCount));
-    HeadlessRun run(controller);
+    HeadlessRun run(controller, json);
     controller.Start(*testCount, false);
     return QCoreApplication::exec();
 }

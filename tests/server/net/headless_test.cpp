@@ -1,6 +1,10 @@
 #include "exitcodes.h"
 #include "resumefixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 /// The built server program run in the workspace.
@@ -334,6 +338,98 @@ TEST_F(HeadlessTest, HelpOfEveryVerbAndTheVersion) {
         EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(expected))
             << args.join(' ').toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The JSON objects the run printed, in order; a line that is not one fails the test.
+std::vector<QJsonObject> Events(const QString& out) {
+    std::vector<QJsonObject> events;
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        EXPECT_TRUE(document.isObject()) << line.toStdString();
+        events.push_back(document.object());
+    }
+    return events;
+}
+
+TEST_F(HeadlessTest, EventsAsJsonAndTheExaminersCommandsOnTheInput) {
+    Start({QStringLiteral("run"), QStringLiteral("two"), QStringLiteral("--events"), QStringLiteral("json")});
+    const QString ports =
+        WaitForLine(QStringLiteral("{\"event\":\"message\",\"text\":\"") + QString::fromUtf8("Порт диалога"));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QString::fromUtf8("Порт диалога (\\d+),")).match(ports);
+    ASSERT_TRUE(match.hasMatch()) << Out().toStdString();
+    const auto port = static_cast<quint16>(match.captured(1).toUInt());
+
+    Station station(port);
+    Resuming::Begin(station, "Иван Петров");
+    const std::string question = station.NextLine();
+    const auto waitForOut = [this](const char* text) {
+        return QTest::qWaitFor([&] { return Out().contains(QString::fromUtf8(text)); }, WaitMs);
+    };
+    ASSERT_TRUE(waitForOut("\"question\":1,")) << Out().toStdString();
+
+    server.write("extend Иван Петров 5\n");
+    const std::string time = station.NextLine();
+    ASSERT_EQ(time.rfind("Control time|", 0), 0u) << time;
+    const int seconds = std::stoi(time.substr(13));
+    EXPECT_GE(seconds, 890);
+    EXPECT_LE(seconds, 900);
+    server.write("pause\n");
+    EXPECT_EQ(station.NextLine(), "Control pause");
+    server.write("continue\n");
+    EXPECT_EQ(station.NextLine(), "Control continue");
+    server.write("finish Никто\n");
+    QString err;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            err += Err();
+            return err.contains(QString::fromUtf8("Нет участника с именем «Никто»"));
+        },
+        WaitMs))
+        << err.toStdString();
+    server.write("finish Иван Петров\n");
+    EXPECT_EQ(station.NextLine(), "Control finish");
+    EXPECT_EQ(station.NextLine(), "0|3|0|1|5|2");
+    EXPECT_TRUE(station.ClosedByServer());
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иван Петров\r\n--\r\n-\r\n"));
+    ASSERT_TRUE(waitForOut("\"state\":\"finished\"")) << Out().toStdString();
+    server.write("stop\n");
+    EXPECT_EQ(Finished(), 0);
+
+    // The examinee's way as a tool sees it: named and answering, finished with the result.
+    std::vector<QString> states;
+    bool questionSeen = false;
+    for (const QJsonObject& event : Events(Out())) {
+        if (event.value(QStringLiteral("event")).toString() != QLatin1String("examinee"))
+            continue;
+        EXPECT_EQ(event.value(QStringLiteral("name")).toString(), QString::fromUtf8("Иван Петров"));
+        EXPECT_TRUE(event.value(QStringLiteral("resumes")).toBool());
+        EXPECT_EQ(event.value(QStringLiteral("tests")).toInt(), 2);
+        const QString state = event.value(QStringLiteral("state")).toString();
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
+        if (state == QLatin1String("answering") && event.value(QStringLiteral("question")).toInt() == 1) {
+            questionSeen = true;
+            EXPECT_EQ(event.value(QStringLiteral("questions")).toInt(), 2);
+            EXPECT_EQ(event.value(QStringLiteral("theme")).toString(), QString::fromUtf8("Алгебра"));
+            EXPECT_GE(event.value(QStringLiteral("time_left_s")).toInt(), 590);
+        }
+        if (state == QLatin1String("finished")) {
+            // Ended early: every test counts, with what was answered.
+            const QJsonArray results = event.value(QStringLiteral("results")).toArray();
+            ASSERT_EQ(results.size(), 2);
+            EXPECT_EQ(results[0].toObject().value(QStringLiteral("percent")).toInt(), 0);
+        }
+    }
+    EXPECT_TRUE(questionSeen) << Out().toStdString();
+    ASSERT_FALSE(states.empty()) << Out().toStdString();
+    EXPECT_EQ(states.back(), QStringLiteral("finished")) << Out().toStdString();
+    EXPECT_NE(std::find(states.begin(), states.end(), QStringLiteral("answering")), states.end());
 }
 
 } // namespace

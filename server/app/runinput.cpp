@@ -1,4 +1,4 @@
-#include "stopsources.h"
+#include "runinput.h"
 
 #include "cp1251.h"
 #include "settingline.h"
@@ -19,22 +19,55 @@
 #include <unistd.h>
 #endif
 
-void StopSources::TakeInput(const char* data, std::size_t size) {
+std::optional<RunCommand> ParseRunCommand(const QString& line) {
+    using Kind = RunCommand::Kind;
+    const QString text = line.trimmed();
+    static const std::pair<const char*, Kind> Bare[] = {
+        {"stop", Kind::Stop}, {"pause", Kind::Pause}, {"continue", Kind::Continue}};
+    for (const auto& [word, kind] : Bare) {
+        if (text == QLatin1String(word))
+            return RunCommand{kind, {}, 0};
+    }
+    static const std::pair<const char*, Kind> Named[] = {{"allow", Kind::Allow},
+                                                         {"deny", Kind::Deny},
+                                                         {"finish", Kind::Finish},
+                                                         {"disconnect", Kind::Disconnect},
+                                                         {"extend", Kind::Extend}};
+    const QString verb = text.section(QLatin1Char(' '), 0, 0);
+    QString name = text.section(QLatin1Char(' '), 1).trimmed();
+    for (const auto& [word, kind] : Named) {
+        if (verb != QLatin1String(word))
+            continue;
+        int minutes = 0;
+        if (kind == Kind::Extend) {
+            // The minutes are the last word: the name before them may hold blanks.
+            bool number = false;
+            minutes = name.section(QLatin1Char(' '), -1).toInt(&number);
+            name = name.section(QLatin1Char(' '), 0, -2).trimmed();
+            if (!number || minutes < 1 || minutes > 600)
+                return std::nullopt;
+        }
+        if (name.isEmpty())
+            return std::nullopt;
+        return RunCommand{kind, QStringToCp1251(name), minutes};
+    }
+    return std::nullopt;
+}
+
+void RunInput::TakeInput(const char* data, std::size_t size) {
     m_input.append(data, size);
     std::size_t lf;
     while ((lf = m_input.find('\n')) != std::string::npos) {
         const std::string line = TrimBlanks(m_input.substr(0, lf));
         m_input.erase(0, lf + 1);
+        if (line.empty())
+            continue;
         const QString text = QString::fromLocal8Bit(line);
-        const QString verb = text.section(QLatin1Char(' '), 0, 0);
-        const QString name = text.section(QLatin1Char(' '), 1).trimmed();
-        if (line == "stop")
-            Q_EMIT StopRequested();
-        else if ((verb == QLatin1String("allow") || verb == QLatin1String("deny")) && !name.isEmpty())
-            Q_EMIT ResumeAnswered(QStringToCp1251(name), verb == QLatin1String("allow"));
-        else if (!line.empty())
-            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; для остановки введите stop, на просьбу "
-                                       "продолжить тестирование — allow ИМЯ или deny ИМЯ")
+        if (const std::optional<RunCommand> command = ParseRunCommand(text))
+            Q_EMIT CommandGiven(*command);
+        else
+            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; команды: stop, pause, continue, allow ИМЯ, "
+                                       "deny ИМЯ, finish ИМЯ, disconnect ИМЯ, extend ИМЯ МИНУТЫ (1..600)")
                          .arg(text));
     }
     // A line without its end is kept only up to a sane length.
@@ -44,26 +77,26 @@ void StopSources::TakeInput(const char* data, std::size_t size) {
 
 #ifdef Q_OS_WIN
 
-std::atomic<int> StopSources::s_signals{0};
+std::atomic<int> RunInput::s_signals{0};
 
-void StopSources::OnSignal(int signal) {
+void RunInput::OnSignal(int signal) {
     ++s_signals;
-    std::signal(signal, &StopSources::OnSignal);
+    std::signal(signal, &RunInput::OnSignal);
 }
 
-StopSources::StopSources() {
-    std::signal(SIGINT, &StopSources::OnSignal);
-    std::signal(SIGTERM, &StopSources::OnSignal);
+RunInput::RunInput() {
+    std::signal(SIGINT, &RunInput::OnSignal);
+    std::signal(SIGTERM, &RunInput::OnSignal);
     // The handler may only touch an atomic; the main thread looks at it.
     m_signalPoll.setInterval(200);
     connect(&m_signalPoll, &QTimer::timeout, this, [this] {
         for (const int seen = s_signals.load(); m_seenSignals < seen; ++m_seenSignals)
-            Q_EMIT StopRequested();
+            Q_EMIT CommandGiven(RunCommand{});
     });
     m_signalPoll.start();
     // A console handle cannot be watched by the event loop: a thread of its own reads it and hands
     // each piece to the main thread. It is left blocked in its read when the program ends.
-    QPointer<StopSources> self(this);
+    QPointer<RunInput> self(this);
     std::thread([self] {
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, stdin)) {
@@ -79,22 +112,22 @@ StopSources::StopSources() {
     }).detach();
 }
 
-StopSources::~StopSources() {
+RunInput::~RunInput() {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 }
 
 #else
 
-int StopSources::s_pipe[2] = {-1, -1};
+int RunInput::s_pipe[2] = {-1, -1};
 
-void StopSources::OnSignal(int) {
+void RunInput::OnSignal(int) {
     // Only async-signal-safe work here: one byte into the pipe wakes the event loop.
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
 }
 
-StopSources::StopSources() {
+RunInput::RunInput() {
     if (::pipe(s_pipe) == 0) {
         ::fcntl(s_pipe[0], F_SETFL, O_NONBLOCK);
         ::fcntl(s_pipe[1], F_SETFL, O_NONBLOCK);
@@ -104,11 +137,11 @@ StopSources::StopSources() {
             ssize_t got;
             while ((got = ::read(s_pipe[0], bytes, sizeof bytes)) > 0) {
                 for (ssize_t i = 0; i < got; ++i)
-                    Q_EMIT StopRequested();
+                    Q_EMIT CommandGiven(RunCommand{});
             }
         });
         struct sigaction action = {};
-        action.sa_handler = &StopSources::OnSignal;
+        action.sa_handler = &RunInput::OnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(SIGINT, &action, nullptr);
@@ -117,10 +150,10 @@ StopSources::StopSources() {
         PrintErr(QString::fromUtf8("Сигналы остановки не отслеживаются; для остановки введите stop"));
     }
     m_stdinNotifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-    connect(m_stdinNotifier.get(), &QSocketNotifier::activated, this, &StopSources::ReadStdin);
+    connect(m_stdinNotifier.get(), &QSocketNotifier::activated, this, &RunInput::ReadStdin);
 }
 
-StopSources::~StopSources() {
+RunInput::~RunInput() {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigaction(SIGINT, &action, nullptr);
@@ -133,7 +166,7 @@ StopSources::~StopSources() {
     }
 }
 
-void StopSources::ReadStdin() {
+void RunInput::ReadStdin() {
     char buffer[512];
     const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (got > 0) {
