@@ -42,7 +42,8 @@ QByteArray ExamineeEvent(const ExamineeRow& row, const char* change) {
     const ExamineeProgress& p = row.Progress;
     QJsonArray results;
     for (const TestOutcome& outcome : p.Results)
-        results.append(QJsonObject{{QStringLiteral("percent"), outcome.Percent}, {QStringLiteral("grade"), outcome.Grade}});
+        results.append(QJsonObject{{QStringLiteral("percent"), outcome.Percent},
+                                   {QStringLiteral("grade"), outcome.Grade}});
     const QJsonObject event{
         {QStringLiteral("event"), QStringLiteral("examinee")},
         {QStringLiteral("change"), QString::fromLatin1(change)},

@@ -405,7 +405,9 @@ TEST_F(HeadlessTest, EventsAsJsonAndTheExaminersCommandsOnTheInput) {
     std::vector<QString> states;
     bool questionSeen = false;
     for (const QJsonObject& event : Events(Out())) {
-        if (event.value(QStringLiteral("event")).toString() != QLatin1String("examinee"))
+        // The station's connection before the name is a row of its own, without a name.
+        if (event.value(QStringLiteral("event")).toString() != QLatin1String("examinee") ||
+            event.value(QStringLiteral("name")).toString().isEmpty())
             continue;
         EXPECT_EQ(event.value(QStringLiteral("name")).toString(), QString::fromUtf8("Иван Петров"));
         EXPECT_TRUE(event.value(QStringLiteral("resumes")).toBool());
