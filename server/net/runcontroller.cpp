@@ -76,7 +76,7 @@ class DialogueConnection : public PortConnection {
     bool AwaitingLog = false;      // the last result waits until the examinee's log entry is on the disk
     bool AwaitingDecision = false; // the examiner decides whether the name resumes a suspended examinee
     std::deque<Held> HeldSends;
-    int64_t LastHeardMs = 0; // when the station's last bytes came
+    int64_t LastHeardMs = 0; // when the station's last bytes came, or it connected
 };
 
 namespace {
@@ -580,6 +580,7 @@ void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket) {
                                                    config.Resume == ResumeMode::Off ? nullptr : &tokens);
     auto* connection = new DialogueConnection(socket, ++lastId, std::move(engine), q);
     connection->Engine->SetPeerAddress(connection->Address);
+    connection->LastHeardMs = clock.NowMs();
     sockets.emplace(connection->Id, connection);
     QObject::connect(connection, &PortConnection::Readable, q,
                      [this, connection] { ServerSocketClientRead(connection); });

@@ -107,7 +107,7 @@ QVariant ProgressModel::Shown(const ExamineeRow& row, int column) const {
         QString state = StateText(row.State, Clock(row.SinceMs).toStdString()).ToQString();
         // A station of the plain dialogue cannot come back after a loss.
         if (!row.SpeaksResume && row.State == ExamineeState::Answering)
-            state += Text(" (без продолжения после потери связи)");
+            state += Text(" (без возобновления)");
         return state;
     }
     case Test:

@@ -78,7 +78,7 @@ TEST_F(ProgressWindowTest, EveryStateOfAnExamineeReachesItsRow) {
     window.Refresh();
     EXPECT_TRUE(RowOf(window, "Иванов").contains(U("| отвечает | 1 из 1: Первый | 1 из 1 | 0 |")))
         << RowOf(window, "Иванов").toStdString();
-    EXPECT_TRUE(RowOf(window, "Петров").contains(U("отвечает (без продолжения после потери связи)")));
+    EXPECT_TRUE(RowOf(window, "Петров").contains(U("отвечает (без возобновления)")));
 
     resuming.Abort();
     ASSERT_TRUE(
