@@ -101,8 +101,7 @@ StationStep StationDialogue::ConnectionLost() {
 StationStep StationDialogue::DropTesting() {
     m_token.clear();
     m_suspended = false;
-    m_questionOpen = false;
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::None;
     m_time.Stop();
     if (InTest()) {
         m_question.Kind = QuestionKind::NoQuestion;
@@ -202,8 +201,9 @@ StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
     const TResumedPlace& place = m_resumed;
     if (place.Stage == WireResume::StageAnswerAwaited) {
         m_protocolState = TestMessageAwaited;
-        if (m_questionOnScreen && place.Test == m_testIndex && place.Question == m_questionNo) {
-            m_questionOpen = true;
+        const bool onScreen = m_phase == QuestionPhase::Open || m_phase == QuestionPhase::Closing;
+        if (onScreen && place.Test == m_testIndex && place.Question == m_questionNo) {
+            m_phase = QuestionPhase::Open;
             m_time.Bound(place.SecondsLeft);
             m_time.Continue();
             return {{}, StationScreen::Resumed, false};
@@ -277,7 +277,7 @@ StationStep StationDialogue::TakeToken(const std::string& line) {
 
 StationStep StationDialogue::ReadQuestion(const std::string& line) {
     ++m_questionNo;
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::Read;
     try {
         ParseQuestion(line, m_question, m_pictureNames);
     } catch (const AppError&) {
@@ -294,8 +294,7 @@ StationStep StationDialogue::HandleResult(const std::string& line) {
     }
     ++m_testIndex;
     m_question.Kind = QuestionKind::NoQuestion;
-    m_questionOpen = false;
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::None;
     m_resultShown = true;
     m_protocolState = CountAwaited;
     // After the last result the server closes, and nothing is left to resume.
@@ -313,8 +312,7 @@ StationStep StationDialogue::ProtocolError() {
     m_protocolState = GreetingAwaited;
     m_token.clear();
     m_suspended = false;
-    m_questionOpen = false;
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::None;
     m_time.Stop();
     m_question.Kind = QuestionKind::NoQuestion;
     return {{}, StationScreen::ProtocolError, true};
@@ -331,23 +329,24 @@ StationStep StationDialogue::NameEntered(const std::string& typed) {
 }
 
 void StationDialogue::QuestionShown() {
-    m_questionOpen = true;
-    m_questionOnScreen = true;
+    if (m_phase != QuestionPhase::Read)
+        return;
+    m_phase = QuestionPhase::Open;
     m_time.StartQuestion();
 }
 
 bool StationDialogue::CloseQuestion() {
-    if (!m_questionOpen || m_suspended)
+    if (m_phase != QuestionPhase::Open || m_suspended)
         return false;
-    m_questionOpen = false;
+    m_phase = QuestionPhase::Closing;
     m_time.Stop();
     return true;
 }
 
 StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
-    if (!m_connected || !InTest())
+    if (!m_connected || m_phase != QuestionPhase::Closing)
         return {}; // the connection was lost meanwhile
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::Answered;
     std::string text;
     if (m_time.TimeUp())
         m_questionNo = m_questionTotal; // the server's next message is the result

@@ -151,9 +151,14 @@ class StationDialogue {
     TimeLimits m_time;
     TQuestion m_question;
     std::vector<std::string> m_pictureNames;
-    bool m_questionOpen = false;
-    // The question read last is on screen and its answer has not gone out.
-    bool m_questionOnScreen = false;
+    enum class QuestionPhase : uint8_t {
+        None,     // no question: before the first of a test, or after its result
+        Read,     // the question read last waits for its pictures, not yet on screen
+        Open,     // on screen, taking the examinee's answer
+        Closing,  // on screen, its answer asked for and being read from the controls
+        Answered, // its answer sent, the server's next message awaited
+    };
+    QuestionPhase m_phase = QuestionPhase::None;
     bool m_resultShown = false;
     TResult m_result;
 };
