@@ -35,11 +35,16 @@ inline constexpr int32_t StageAnswerAwaited = 4;
 inline constexpr int32_t StageFinished = 5;
 } // namespace WireResume
 
-/// The examiner's controls (docs/protocol.md): sent only to a station that spoke the resume extension.
+/// The examiner's controls (docs/protocol.md): the server sends them only to a station that has spoken
+/// the resume extension on the connection, between or after its other lines. There every other line
+/// that starts with Prefix is a protocol error.
 namespace WireControl {
-inline constexpr const char* Time = "Control time"; // Time|SECONDS
+inline constexpr const char* Prefix = "Control ";
+/// Time|SECONDS: the whole seconds now left of the limit in force for the question awaiting its answer.
+inline constexpr const char* Time = "Control time";
 inline constexpr const char* Pause = "Control pause";
 inline constexpr const char* Continue = "Control continue";
+/// The examiner ended the examinee's testing: the current test's result follows, then the close.
 inline constexpr const char* Finish = "Control finish";
 } // namespace WireControl
 

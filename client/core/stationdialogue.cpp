@@ -1,6 +1,7 @@
 #include "stationdialogue.h"
 
 #include "apperror.h"
+#include "intconv.h"
 #include "settingline.h"
 #include "wirecontract.h"
 
@@ -21,6 +22,11 @@ StationStep Sending(const std::string& text, StationScreen screen) {
 
 const std::string& TokenPrefix() {
     static const std::string prefix = std::string(WireResume::Token) + Wire::FieldSeparator;
+    return prefix;
+}
+
+const std::string& TimePrefix() {
+    static const std::string prefix = std::string(WireControl::Time) + Wire::FieldSeparator;
     return prefix;
 }
 
@@ -74,7 +80,7 @@ void StationDialogue::Connected() {
 bool StationDialogue::TestUnderWay() const {
     // A test's messages are awaited or shown, or a result is shown (or acknowledged) with tests left.
     return m_protocolState == TestMessageAwaited || m_protocolState == FirstMessageAwaited ||
-           m_protocolState == ResumedMessageAwaited ||
+           m_protocolState == ResumedMessageAwaited || m_protocolState == FinishResultAwaited ||
            (m_protocolState == CountAwaited && m_testIndex > 1 && m_testIndex <= m_themeCount);
 }
 
@@ -101,9 +107,9 @@ StationStep StationDialogue::ConnectionLost() {
 StationStep StationDialogue::DropTesting() {
     m_token.clear();
     m_suspended = false;
-    m_questionOpen = false;
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::None;
     m_time.Stop();
+    m_time.EndPause();
     if (InTest()) {
         m_question.Kind = QuestionKind::NoQuestion;
         return {{}, StationScreen::ConnectionLost, false};
@@ -115,6 +121,9 @@ StationStep StationDialogue::DropTesting() {
 StationStep StationDialogue::processmessage(const std::string& line) {
     if (line.empty())
         return {};
+    // The line after Control finish is the result, whatever it holds.
+    if (m_extension && m_protocolState != FinishResultAwaited && line.starts_with(WireControl::Prefix))
+        return HandleControl(line);
     switch (m_protocolState) {
     case GreetingAwaited:
         if (line != Wire::Greeting)
@@ -140,6 +149,8 @@ StationStep StationDialogue::processmessage(const std::string& line) {
     case DecisionAwaited:
         // However the examiner decides, the token comes first.
         return line.starts_with(TokenPrefix()) ? TakeToken(line) : ProtocolError();
+    case FinishResultAwaited:
+        return HandleResult(line, true);
     case FirstMessageAwaited:
         m_protocolState = TestMessageAwaited;
         // The server took the name for that of a suspended examinee: the testing goes on at its place.
@@ -202,8 +213,9 @@ StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
     const TResumedPlace& place = m_resumed;
     if (place.Stage == WireResume::StageAnswerAwaited) {
         m_protocolState = TestMessageAwaited;
-        if (m_questionOnScreen && place.Test == m_testIndex && place.Question == m_questionNo) {
-            m_questionOpen = true;
+        const bool onScreen = m_phase == QuestionPhase::Open || m_phase == QuestionPhase::Closing;
+        if (onScreen && place.Test == m_testIndex && place.Question == m_questionNo) {
+            m_phase = QuestionPhase::Open;
             m_time.Bound(place.SecondsLeft);
             m_time.Continue();
             return {{}, StationScreen::Resumed, false};
@@ -223,13 +235,15 @@ StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
         m_questionNo = place.Question - 1;
         return ReadQuestion(line);
     }
-    // The message is the result of the server's test.
-    if (m_resultShown && m_testIndex == place.Test + 1) {
+    // The message is the result of the server's test. A testing that is over ends with it, also where the
+    // result on screen is that of the test before (the examiner ended the testing meanwhile).
+    const bool over = place.Stage == WireResume::StageFinished;
+    if (!over && m_resultShown && m_testIndex == place.Test + 1) {
         m_protocolState = m_suspendedState;
         return {{}, StationScreen::Resumed, false};
     }
     m_testIndex = place.Test;
-    return HandleResult(line);
+    return HandleResult(line, over);
 }
 
 StationStep StationDialogue::HandleCountReply(const std::string& line) {
@@ -264,7 +278,63 @@ StationStep StationDialogue::HandleTestMessage(const std::string& line) {
     // answer sent with the test's time up, the line is the result.
     if (m_questionNo < m_questionTotal)
         return ReadQuestion(line);
-    return HandleResult(line);
+    return HandleResult(line, false);
+}
+
+StationStep StationDialogue::HandleControl(const std::string& line) {
+    // A second pause changes nothing, nor does a continue without one.
+    if (line == WireControl::Pause) {
+        if (m_time.Paused())
+            return {};
+        m_time.Pause();
+        return {{}, StationScreen::Paused, false};
+    }
+    if (line == WireControl::Continue) {
+        if (!m_time.Paused())
+            return {};
+        m_time.EndPause();
+        return {{}, StationScreen::Continued, false};
+    }
+    if (line == WireControl::Finish)
+        return Finish();
+    if (line.starts_with(TimePrefix()))
+        return GrantTime(line.substr(TimePrefix().size()));
+    return ProtocolError();
+}
+
+StationStep StationDialogue::GrantTime(const std::string& seconds) {
+    if (seconds.find(Wire::FieldSeparator) != std::string::npos)
+        return ProtocolError();
+    int32_t left = 0;
+    try {
+        left = StrToIntStrict(seconds);
+    } catch (const AppError&) {
+        return ProtocolError();
+    }
+    if (left < 0)
+        return ProtocolError();
+    if (m_phase == QuestionPhase::None)
+        return {}; // no question awaits its answer
+    if (m_phase == QuestionPhase::Read) {
+        // The server sends the time right after the question: it is shown with that time.
+        m_time.GrantOnStart(left);
+        return {};
+    }
+    // The question is on screen, or its answer on its way.
+    m_time.Grant(left);
+    return {{}, m_time.Limited() ? StationScreen::MoreTime : StationScreen::Unchanged, false};
+}
+
+StationStep StationDialogue::Finish() {
+    // The examinee's testing is the server's to end once the token came; while suspended the server
+    // has said nothing yet of where it stands.
+    if (m_token.empty() || m_suspended)
+        return ProtocolError();
+    m_protocolState = FinishResultAwaited;
+    m_phase = QuestionPhase::None;
+    m_time.Stop();
+    m_time.EndPause();
+    return {{}, StationScreen::Finishing, false};
 }
 
 StationStep StationDialogue::TakeToken(const std::string& line) {
@@ -277,7 +347,7 @@ StationStep StationDialogue::TakeToken(const std::string& line) {
 
 StationStep StationDialogue::ReadQuestion(const std::string& line) {
     ++m_questionNo;
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::Read;
     try {
         ParseQuestion(line, m_question, m_pictureNames);
     } catch (const AppError&) {
@@ -286,19 +356,18 @@ StationStep StationDialogue::ReadQuestion(const std::string& line) {
     return {{}, StationScreen::Question, false};
 }
 
-StationStep StationDialogue::HandleResult(const std::string& line) {
+StationStep StationDialogue::HandleResult(const std::string& line, bool over) {
     try {
         m_result = ParseResultMessage(line);
     } catch (const AppError&) {
         return ProtocolError();
     }
-    ++m_testIndex;
+    m_testIndex = over ? m_themeCount + 1 : m_testIndex + 1;
     m_question.Kind = QuestionKind::NoQuestion;
-    m_questionOpen = false;
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::None;
     m_resultShown = true;
     m_protocolState = CountAwaited;
-    // After the last result the server closes, and nothing is left to resume.
+    // After the testing's last result the server closes, and nothing is left to resume.
     if (m_testIndex > m_themeCount)
         m_token.clear();
     return {{}, StationScreen::Result, false};
@@ -313,9 +382,9 @@ StationStep StationDialogue::ProtocolError() {
     m_protocolState = GreetingAwaited;
     m_token.clear();
     m_suspended = false;
-    m_questionOpen = false;
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::None;
     m_time.Stop();
+    m_time.EndPause();
     m_question.Kind = QuestionKind::NoQuestion;
     return {{}, StationScreen::ProtocolError, true};
 }
@@ -331,23 +400,24 @@ StationStep StationDialogue::NameEntered(const std::string& typed) {
 }
 
 void StationDialogue::QuestionShown() {
-    m_questionOpen = true;
-    m_questionOnScreen = true;
+    if (m_phase != QuestionPhase::Read)
+        return;
+    m_phase = QuestionPhase::Open;
     m_time.StartQuestion();
 }
 
 bool StationDialogue::CloseQuestion() {
-    if (!m_questionOpen || m_suspended)
+    if (m_phase != QuestionPhase::Open || m_suspended)
         return false;
-    m_questionOpen = false;
+    m_phase = QuestionPhase::Closing;
     m_time.Stop();
     return true;
 }
 
 StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
-    if (!m_connected || !InTest())
+    if (!m_connected || m_phase != QuestionPhase::Closing)
         return {}; // the connection was lost meanwhile
-    m_questionOnScreen = false;
+    m_phase = QuestionPhase::Answered;
     std::string text;
     if (m_time.TimeUp())
         m_questionNo = m_questionTotal; // the server's next message is the result
@@ -364,7 +434,8 @@ StationStep StationDialogue::Leave() {
 }
 
 StationStep StationDialogue::ResultAcknowledged() {
-    if (m_suspended)
+    // The result of an ended testing comes in place of the next test.
+    if (m_suspended || m_protocolState == FinishResultAwaited)
         return {};
     m_resultShown = false;
     if (m_testIndex > m_themeCount)

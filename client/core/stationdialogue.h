@@ -30,6 +30,11 @@ enum class StationScreen {
     Reconnecting,   // the connection ended during a resumable test: keep the screen, block the
                     // input, connect again after a pause
     Resumed,        // the server went on at the place on screen: unblock the input, the time goes on
+    Paused,         // the examiner paused the run: cover the question shown, or the next one, and hold
+                    // its time
+    Continued,      // the examiner's pause is over: uncover the question, its time goes on
+    MoreTime,       // the examiner gave more time: show the time left
+    Finishing,      // the examiner ended the testing: the question gone unanswered; the result follows
 };
 
 /// The server's place from a Resumed line. A server that sends more than the place adds the seconds left
@@ -91,6 +96,8 @@ class StationDialogue {
     bool ResultShown() const { return m_resultShown; }
     /// The connection was lost during a test and the server is to resume it.
     bool Suspended() const { return m_suspended; }
+    /// The examiner paused the run: no time counts, and the question stays covered.
+    bool Paused() const { return m_time.Paused(); }
     /// The server can resume this examinee's testing: a reply it owes may be waited for only so long.
     bool Resumable() const { return !m_token.empty(); }
     const TQuestion& Question() const { return m_question; }
@@ -113,7 +120,11 @@ class StationDialogue {
     StationStep TakeResumed(const std::string& line, bool countRequired);
     StationStep HandleResumedMessage(const std::string& line);
     StationStep ReadQuestion(const std::string& line);
-    StationStep HandleResult(const std::string& line);
+    StationStep HandleControl(const std::string& line);
+    StationStep GrantTime(const std::string& seconds);
+    StationStep Finish();
+    /// `over`: the testing ends with this result, whatever tests are left.
+    StationStep HandleResult(const std::string& line, bool over);
     StationStep DropTesting();
     bool TestUnderWay() const;
     StationStep ProtocolError();
@@ -128,6 +139,7 @@ class StationDialogue {
         HelloReplyAwaited,
         ResumeReplyAwaited,
         ResumedMessageAwaited, // the message that follows Resumed
+        FinishResultAwaited,   // the examiner ended the testing: its result follows, then the close
     };
 
     ProtocolState m_protocolState = GreetingAwaited;
@@ -151,9 +163,14 @@ class StationDialogue {
     TimeLimits m_time;
     TQuestion m_question;
     std::vector<std::string> m_pictureNames;
-    bool m_questionOpen = false;
-    // The question read last is on screen and its answer has not gone out.
-    bool m_questionOnScreen = false;
+    enum class QuestionPhase : uint8_t {
+        None,     // no question: before the first of a test, or after its result
+        Read,     // the question read last waits for its pictures, not yet on screen
+        Open,     // on screen, taking the examinee's answer
+        Closing,  // on screen, its answer asked for and being read from the controls
+        Answered, // its answer sent, the server's next message awaited
+    };
+    QuestionPhase m_phase = QuestionPhase::None;
     bool m_resultShown = false;
     TResult m_result;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace client {
 
@@ -11,6 +12,7 @@ void TimeLimits::SetRule(int32_t rule, int32_t limit) {
     m_timeUp = false;
     m_running = false;
     m_bound = -1;
+    m_granted = -1;
 }
 
 void TimeLimits::StartTest() {
@@ -24,6 +26,9 @@ void TimeLimits::StartQuestion() {
     if (m_rule == EachQuestionRule)
         m_secondsLeft = m_limit;
     TakeBound();
+    // The server counted the grant after the time it resumed with.
+    if (m_granted >= 0)
+        Grant(std::exchange(m_granted, -1));
     m_running = true;
 }
 
@@ -52,8 +57,28 @@ void TimeLimits::TakeBound() {
         m_timeUp = true;
 }
 
+void TimeLimits::Pause() {
+    m_paused = true;
+}
+
+void TimeLimits::EndPause() {
+    m_paused = false;
+}
+
+void TimeLimits::Grant(int32_t seconds) {
+    if (!Limited())
+        return;
+    m_secondsLeft = seconds;
+    // As with a bound: at 0 the test's time is up, and the next answer ends the test.
+    m_timeUp = m_rule == WholeTestRule && seconds <= 0;
+}
+
+void TimeLimits::GrantOnStart(int32_t seconds) {
+    m_granted = seconds;
+}
+
 TimeExpiry TimeLimits::Tick() {
-    if (!m_running)
+    if (!Running())
         return TimeExpiry::None;
     --m_secondsLeft;
     if (m_secondsLeft > 0)

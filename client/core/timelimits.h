@@ -28,19 +28,34 @@ class TimeLimits {
     void StartQuestion();
     /// The answer is being sent: the count pauses until the next question is shown.
     void Stop();
-    /// The question shown before a pause is shown again: the count goes on from where it stood.
+    /// The question shown before the connection was lost is shown again: the count goes on from where it
+    /// stood.
     void Continue();
     /// The seconds the server counts as left when it resumes the testing: the count that starts or goes
     /// on next (StartQuestion or Continue) holds no more than that, so that a resumed examinee gains no
     /// time. A negative count bounds nothing; a new rule drops the bound. Under the whole-test rule a
     /// bound of 0 means the test's time is up.
     void Bound(int32_t seconds);
+    /// The examiner paused the run: nothing counts until EndPause, whatever question starts or goes on
+    /// meanwhile, and across tests.
+    void Pause();
+    /// The examiner's pause is over: the count under way goes on from where it stood.
+    void EndPause();
+    /// The examiner gave more time: `seconds` are left of the limit in force from now on, also when that
+    /// is more than counted here; under the whole-test rule 0 means the test's time is up. Without a
+    /// limit nothing changes.
+    void Grant(int32_t seconds);
+    /// Grant for a question read and not shown yet: the count that StartQuestion starts next begins at
+    /// `seconds`, whatever a per-question limit or a resume bound would give.
+    void GrantOnStart(int32_t seconds);
     /// One second has passed.
     TimeExpiry Tick();
 
     bool Limited() const { return m_rule == WholeTestRule || m_rule == EachQuestionRule; }
     bool WholeTest() const { return m_rule == WholeTestRule; }
-    bool Running() const { return m_running; }
+    /// A question's count is under way and no pause holds it.
+    bool Running() const { return m_running && !m_paused; }
+    bool Paused() const { return m_paused; }
     /// The whole-test limit has run out; the next answer ends the test.
     bool TimeUp() const { return m_timeUp; }
     int32_t SecondsLeft() const { return m_secondsLeft; }
@@ -52,8 +67,10 @@ class TimeLimits {
     int32_t m_limit = 0;
     int32_t m_secondsLeft = 0;
     bool m_running = false;
+    bool m_paused = false;
     bool m_timeUp = false;
     int32_t m_bound = -1;
+    int32_t m_granted = -1; // for the question StartQuestion starts next
 };
 
 } // namespace client

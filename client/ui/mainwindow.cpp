@@ -173,6 +173,12 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     Label8 = Place(new QLabel(c), "Label8", QRect(608, 402, 178, 13), true);
     Button4 = Place(new QPushButton(Tr("Сбросить ответ"), c), "Button4", QRect(520, 432, 265, 33), false);
     Button2 = Place(new QPushButton(Tr("Дальше"), c), "Button2", QRect(520, 472, 265, 33), false);
+    // Over the question's text, answer controls, picture and buttons; its header and time stay in sight.
+    PauseCover = Place(new QLabel(Tr("Пауза"), c), "PauseCover", QRect(16, 34, 769, 471), false);
+    PauseCover->setAlignment(Qt::AlignCenter);
+    PauseCover->setFrameShape(QFrame::Box);
+    PauseCover->setFont(Sized(designFont, 48, true));
+    PauseCover->setAutoFillBackground(true);
     TimeGroupBox = Place(new QGroupBox(Tr("Оставшееся время на вопрос"), c), "TimeGroupBox",
                          QRect(616, -1, 169, 30), false);
     // Wider to the left than designed (69,14 42×13), so that the bold digits fit any face.
@@ -373,9 +379,29 @@ void TMainWindow::ShowScreen(StationScreen screen) {
             break;
         }
         SetStatus(Tr("Вопрос ") + QString::number(m_dialogue.QuestionNo()));
-        // "Дальше" may have been pressed as the connection went: the question is open again.
-        Button2->setEnabled(Pool->AnswerComplete());
+        // "Дальше" may have been pressed as the connection went: the question is open again, unless a
+        // pause that began before the loss still covers it.
+        ShowPause();
         StartQuestionTime();
+        break;
+    case StationScreen::Paused:
+        TestTime->stop();
+        ShowPause();
+        break;
+    case StationScreen::Continued:
+        ShowPause();
+        if (Pool->ContinueEdit->isVisible())
+            Pool->ContinueEdit->setFocus();
+        if (m_dialogue.Time().Running())
+            TestTime->start();
+        break;
+    case StationScreen::MoreTime:
+        ShowTimeLeft(m_dialogue.Time().SecondsLeft());
+        break;
+    case StationScreen::Finishing:
+        // An expiry under way finds the question closed and sends nothing.
+        TestTime->stop();
+        ResetQuestion();
         break;
     }
 }
@@ -474,7 +500,7 @@ void TMainWindow::Button1Click() {
 void TMainWindow::ShowResults() {
     const QString name = Cp1251ToQString(m_dialogue.ExamineeName());
     SetStatus(Tr("Результаты тестирования"));
-    SetVisible({GroupBox1, GroupBox2, Label2, QuestionText, Button2, Button4, Label9}, false);
+    SetVisible({GroupBox1, GroupBox2, Label2, QuestionText, Button2, Button4, Label9, PauseCover}, false);
     setWindowTitle(Tr("Результаты тестирования ") + name);
     Label5->setText(name);
     Label5->adjustSize();
@@ -572,6 +598,7 @@ void TMainWindow::StartQuestion(int32_t number, int32_t total, const std::string
     SetStatus(Tr("Вопрос ") + QString::number(number));
     ShowQuestion(number, total, name);
     m_dialogue.QuestionShown();
+    ShowPause();
 }
 
 void TMainWindow::ShowQuestion(int32_t number, int32_t total, const std::string& name) {
@@ -613,6 +640,19 @@ void TMainWindow::ResetQuestion() {
 void TMainWindow::ShowQuestionPanels(bool visible) {
     SetVisible({GroupBox1, GroupBox2, Label2, QuestionText, Button2, Button4, Label9}, visible);
     Button2->setEnabled(visible);
+    if (!visible)
+        PauseCover->hide();
+}
+
+void TMainWindow::ShowPause() {
+    // The answer built so far stays in the controls, out of reach while the question is covered.
+    const bool covered = m_dialogue.Paused() && !QuestionText->isHidden();
+    if (covered)
+        Pool->CancelDrag();
+    PauseCover->setVisible(covered);
+    GroupBox1->setEnabled(!covered);
+    Button4->setEnabled(!covered);
+    Button2->setEnabled(!covered && Pool->AnswerComplete());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -651,10 +691,13 @@ void TMainWindow::StartTestTime() {
 }
 
 void TMainWindow::StartQuestionTime() {
-    if (!m_dialogue.Time().Running())
+    const TimeLimits& time = m_dialogue.Time();
+    if (!time.Limited())
         return;
-    ShowTimeLeft(m_dialogue.Time().SecondsLeft());
-    TestTime->start();
+    ShowTimeLeft(time.SecondsLeft());
+    // A question shown while the examiner's pause holds shows its time standing.
+    if (time.Running())
+        TestTime->start();
 }
 
 void TMainWindow::TestTimeTimer() {

@@ -75,6 +75,7 @@ class TMainWindow : public QMainWindow {
     QPushButton* Button2;    // "Дальше"
     QGroupBox* TimeGroupBox; // "Оставшееся время на вопрос", or "... на тест"
     QLabel* TimeLeftLabel;   // the time left
+    QLabel* PauseCover;      // "Пауза", over the question while the examiner pauses the run
     // Result
     QLabel* Label3;       // "Тестировался : "
     QLabel* Label5;       // the examinee's name
@@ -136,6 +137,7 @@ class TMainWindow : public QMainWindow {
     void ClearQuestion();
     void ResetQuestion();
     void ShowQuestionPanels(bool visible);
+    void ShowPause();
 
     // Time limits
     void StartTestTime();

@@ -159,7 +159,9 @@ std::string DialogueEngine::TakeOver(DialogueEngine& resuming) {
     EndWait();
     // A station that came by name holds no token yet: it gets this examinee's, to resume with later.
     const std::string token = resuming.m_nameAsked ? ComposeResumeToken(m_token) : std::string();
-    return token + ResumedReply();
+    const std::string continued =
+        std::exchange(m_continueOwed, false) ? ComposeControlContinue() : std::string();
+    return token + ResumedReply() + continued;
 }
 
 std::string DialogueEngine::ResumedReply() const {
@@ -233,6 +235,8 @@ DialogueReply DialogueEngine::Continue() {
         m_journal += ComposeJournalContinued(m_token, now);
     if (m_extension && !Waiting())
         m_reply.Send += ComposeControlContinue();
+    // A station away during the pause's end may still show it: it is told when it comes back.
+    m_continueOwed = m_extension && Waiting();
     return std::exchange(m_reply, {});
 }
 

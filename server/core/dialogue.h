@@ -229,4 +229,5 @@ class DialogueEngine {
     int64_t m_suspendedAtMs = -1; // -1: not suspended
     int64_t m_pausedAtMs = -1;    // -1: not paused
     int32_t m_extraSeconds = 0;   // added by the examiner to every test's limit
+    bool m_continueOwed = false;  // the run went on while the station was away
 };

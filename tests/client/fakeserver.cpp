@@ -141,6 +141,15 @@ void FakeServer::Decide(bool resume) {
         StartFirstQuestion();
 }
 
+void FakeServer::Finish(const std::string& result) {
+    Reply("Control finish");
+    m_lastMessage = result;
+    Reply(result);
+    // Nothing is left to resume.
+    m_test = Tests.size();
+    Close();
+}
+
 void FakeServer::NextQuestionOrResult(bool goesOn) {
     const Test& test = Tests[m_test];
     if (goesOn && m_question < test.Questions.size()) {

@@ -48,6 +48,8 @@ class FakeServer : public QObject {
     void SendRaw(const QByteArray& bytes);
     /// The examiner's answer to Resume pending: go on at ByName, or start the first test afresh.
     void Decide(bool resume);
+    /// The examiner ends the testing: Control finish, the result given, and the close.
+    void Finish(const std::string& result);
 
     std::string Greeting = "Testing System by Otter for KELVARIN";
     std::string ThemesReply = "Theme";

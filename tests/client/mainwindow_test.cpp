@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 using namespace client;
@@ -625,6 +626,121 @@ TEST_F(Station, ResumeByNameShowsTheServersPlaceWithItsHeaderAndTime) {
     EXPECT_EQ(window->Label6->text(),
               U("Верных ответов - 1 из 3\nБаллы - 2 из 3\nПроцент - 66%\nОценка - 3 из 5"));
     EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
+}
+
+TEST_F(Station, ExaminersPauseCoversTheQuestionAndHoldsItsTime) {
+    // A tick of 50 ms: a clock that went on while paused would move within a few of them.
+    window->SetTimings(50, 1000, 10000);
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.Tests = {{"1|1|10|0", {"1|Continue|0|T\\|1"}, "1|2|1|5|5|2"}};
+    ASSERT_TRUE(StartTesting());
+    Type(window->Pool->ContinueEdit, U("отв"));
+    ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() < QStringLiteral("00:09:59"); }));
+
+    server.SendRaw("Control pause\r\n");
+    ASSERT_TRUE(Wait([&] { return window->PauseCover->isVisible(); }));
+    EXPECT_EQ(window->PauseCover->text(), U("Пауза"));
+    EXPECT_EQ(window->centralWidget()->childAt(window->GroupBox1->geometry().center()), window->PauseCover);
+    EXPECT_EQ(window->centralWidget()->childAt(window->QuestionText->geometry().center()),
+              window->PauseCover);
+    EXPECT_FALSE(window->Pool->ContinueEdit->isEnabled());
+    EXPECT_FALSE(window->Button2->isEnabled());
+    EXPECT_FALSE(window->Button4->isEnabled());
+    EXPECT_EQ(window->Pool->ContinueEdit->text(), U("отв")) << "the answer built so far stays";
+    const QString held = window->TimeLeftLabel->text();
+    QTest::qWait(300);
+    EXPECT_EQ(window->TimeLeftLabel->text(), held);
+    Click(window->Button2);
+    QTest::qWait(20);
+    EXPECT_EQ(server.Received.size(), 3u) << "no answer goes while paused";
+    // More time than the test's whole limit, shown at once and held with the rest.
+    server.SendRaw("Control time|900\r\n");
+    ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() == QStringLiteral("00:15:00"); }));
+    EXPECT_TRUE(window->PauseCover->isVisible());
+
+    server.SendRaw("Control continue\r\n");
+    ASSERT_TRUE(Wait([&] { return !window->PauseCover->isVisible(); }));
+    EXPECT_TRUE(window->Pool->ContinueEdit->isEnabled());
+    EXPECT_TRUE(window->Pool->ContinueEdit->hasFocus());
+    EXPECT_TRUE(window->Button2->isEnabled());
+    EXPECT_TRUE(window->Button4->isEnabled());
+    ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() < QStringLiteral("00:15:00"); }));
+    ASSERT_TRUE(Answer(W("@отв")));
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+}
+
+TEST_F(Station, ExaminersPauseWhileAnAnswerIsOnItsWayCoversTheNextQuestion) {
+    window->SetTimings(50, 1000, 10000);
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.Tests = {{"2|2|30|0", {"1|q1|0|\\|1", "1|q2|0|\\|0|2|a|0|b|0"}, "1|2|1|5|5|2"}};
+    ASSERT_TRUE(StartTesting());
+    ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() < QStringLiteral("00:00:29"); }));
+    // The server is driven by hand from here on: the pause comes before its reply to the answer.
+    server.Silent = true;
+    ASSERT_TRUE(Answer("@"));
+    server.SendRaw("Control pause\r\n1|q2|0|\\|0|2|a|0|b|0\r\n");
+    ASSERT_TRUE(Wait([&] { return window->Label2->text() == U("Вопрос 2 из 2"); }));
+    EXPECT_TRUE(window->PauseCover->isVisible());
+    EXPECT_TRUE(window->Pool->ChoiceRows[1].Check->isVisible());
+    EXPECT_FALSE(window->Pool->ChoiceRows[1].Check->isEnabled());
+    EXPECT_FALSE(window->Button2->isEnabled());
+    EXPECT_EQ(window->TimeLeftLabel->text(), QStringLiteral("00:00:30"));
+    QTest::qWait(300);
+    EXPECT_EQ(window->TimeLeftLabel->text(), QStringLiteral("00:00:30"));
+
+    server.SendRaw("Control continue\r\n");
+    ASSERT_TRUE(WaitQuestion(2));
+    EXPECT_FALSE(window->PauseCover->isVisible());
+    ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() < QStringLiteral("00:00:30"); }));
+    ClickCheck(window->Pool->ChoiceRows[1].Check);
+    ASSERT_TRUE(Answer("@10"));
+}
+
+TEST_F(Station, ExaminersFinishShowsTheResultAsTheLastAndIsNoLoss) {
+    struct Case {
+        const char* what;
+        bool onResult; // the finish comes on the result of test 1, or on its question 2
+    };
+    const Case cases[] = {{"mid-question", false}, {"mid-result", true}};
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.ThemesReply = W("Алгебра|Геометрия");
+    server.Tests = {{"2|0|0|0", {"1|a1|0|\\|1", "1|a2|0|\\|1"}, "1|1|1|1|1|2"},
+                    {"1|0|0|0", {"1|g1|0|\\|1"}, "0|0|0|1|5|1"}};
+    const QString outage = U("Связь с сервером потеряна. Восстанавливаем соединение…");
+    for (const Case& c : cases) {
+        statuses.clear();
+        const int connections = server.Connections;
+        ASSERT_TRUE(StartTesting()) << c.what;
+        ASSERT_TRUE(Answer("@")) << c.what;
+        ASSERT_TRUE(WaitQuestion(2)) << c.what;
+        if (c.onResult) {
+            ASSERT_TRUE(Answer("@")) << c.what;
+            ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); })) << c.what;
+            EXPECT_EQ(window->NextTest->text(), U("Следующий тест : Геометрия (осталось 1)"));
+        }
+        const std::size_t received = server.Received.size();
+
+        server.Finish("3|9|1|2|5|2");
+        ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Нет соединения"); })) << c.what;
+        EXPECT_TRUE(window->Button3->isVisible()) << c.what;
+        EXPECT_FALSE(window->GroupBox1->isVisible()) << c.what;
+        EXPECT_FALSE(window->TimeGroupBox->isVisible()) << c.what;
+        EXPECT_EQ(window->Label6->text(),
+                  U("Верных ответов - 1 из 2\nБаллы - 3 из 9\nПроцент - 33%\nОценка - 2 из 5"))
+            << c.what;
+        EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены")) << c.what;
+        EXPECT_TRUE(window->centralWidget()->isEnabled()) << c.what;
+        EXPECT_FALSE(std::any_of(statuses.begin(), statuses.end(), [&](const QString& s) {
+            return s.startsWith(outage);
+        })) << c.what;
+        EXPECT_FALSE(seam->Informed.contains(U("К сожалению соединение с сервером утеряно!"))) << c.what;
+        EXPECT_EQ(server.Received.size(), received) << c.what;
+
+        Click(window->Button3);
+        EXPECT_TRUE(window->Connect2Server->isVisible()) << c.what;
+        EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - локальная версия]")) << c.what;
+        EXPECT_EQ(server.Connections, connections + 1) << c.what;
+    }
 }
 
 TEST_F(Station, ConnectionLostWhilePicturesLoadLeavesTheNextOneWorking) {

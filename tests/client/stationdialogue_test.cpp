@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace client;
 
 namespace {
@@ -156,6 +158,30 @@ TEST_F(StationDialogueTest, ProtocolErrorsCloseTheConnection) {
         {{g, h, "A", "1|0|0|0", "N", t}, "Resumed|4|1|2|-1|1|0|0|0"},
         {{g, h, "A", "1|0|0|0", "N", t}, "Resumed|4|2|1|-1|1|0|0|0"},
         {{g, h, "A|B", "0|0|0|0", "N", t, "1|1|1|1|1|0", "OK", "0|0|0|0", t}, "Resumed|4|2|1|-1|1|0|0|0"},
+        // the examiner's controls: four lines exactly, the seconds a number from 0 up
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control time"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control time|"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control time|x"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control time|-1"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control time|5|6"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control time|5|"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control time 5"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control pause|1"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control continue "},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control Pause"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control finish|1"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control stop"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1"}, "Control "},
+        {{g, h}, "Control pause|1"},
+        // a finish ends a testing the server gave a token for, and the result comes next
+        {{g, h, "A", "1|0|0|0"}, "Control finish"},
+        {{g, h, "A", "1|0|0|0", "N", "Resume pending"}, "Control finish"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1", "Control finish"}, "Control pause"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1", "Control finish"}, "Control finish"},
+        {{g, h, "A", "2|0|0|0", "N", t, "1|q|0|\\|1", "Control finish"}, "1|q|0|\\|1"},
+        // before the hello is answered the extension is not spoken
+        {{g}, "Control pause"},
+        {{g, h, "A", "1|0|0|0", "N", t, "1|q|0|\\|1", "Control pause"}, "Control stop"},
     };
     for (const Case& c : cases) {
         StationDialogue d;
@@ -172,6 +198,7 @@ TEST_F(StationDialogueTest, ProtocolErrorsCloseTheConnection) {
         EXPECT_TRUE(step.Close) << c.bad;
         EXPECT_TRUE(step.Send.empty()) << c.bad;
         EXPECT_FALSE(d.InTest()) << c.bad;
+        EXPECT_FALSE(d.Paused()) << c.bad;
         // The close that follows is no loss during a test.
         EXPECT_EQ(d.ConnectionLost().Screen, StationScreen::Start) << c.bad;
     }
@@ -672,6 +699,276 @@ TEST_F(StationDialogueTest, MalformedResumedIsAProtocolError) {
         EXPECT_EQ(step.Screen, StationScreen::ProtocolError) << line;
         EXPECT_TRUE(step.Close) << line;
         EXPECT_FALSE(dialogue.Suspended()) << line;
+    }
+}
+
+TEST_F(StationDialogueTest, ExaminerGivesTimeToTheQuestionAwaitingItsAnswer) {
+    enum class Where { Read, Shown, Answered };
+    struct Case {
+        const char* what;
+        std::string count;
+        int ticks;           // counted on question 1 before the line
+        Where where;         // where question 1, or question 2 once read, stands when the line comes
+        std::string seconds; // of the line
+        StationScreen screen;
+        int32_t left; // once question 2 is shown, or question 1 when it is on screen; -1: none counts
+        bool running;
+        std::string sent; // the answer to that question
+    };
+    const Case cases[] = {
+        {"whole test, above its own", "3|1|1|0", 10, Where::Shown, "90", StationScreen::MoreTime, 90, true,
+         "@b\r\n"},
+        {"whole test, below its own", "3|1|1|0", 10, Where::Shown, "20", StationScreen::MoreTime, 20, true,
+         "@b\r\n"},
+        {"whole test, none left", "3|1|1|0", 10, Where::Shown, "0", StationScreen::MoreTime, 0, true,
+         "b\r\n"},
+        {"whole test, after its expiry", "3|1|1|0", 60, Where::Shown, "30", StationScreen::MoreTime, 30,
+         false, "@b\r\n"},
+        {"whole test, the answer on its way", "3|1|1|0", 10, Where::Answered, "100", StationScreen::MoreTime,
+         100, true, "@b\r\n"},
+        {"whole test, the next question not shown yet", "3|1|1|0", 10, Where::Read, "100",
+         StationScreen::Unchanged, 100, true, "@b\r\n"},
+        {"each question, above its own", "3|2|30|0", 10, Where::Shown, "45", StationScreen::MoreTime, 45,
+         true, "@b\r\n"},
+        // the time of the question answered; the next starts with its full limit
+        {"each question, the answer on its way", "3|2|30|0", 10, Where::Answered, "45",
+         StationScreen::MoreTime, 30, true, "@b\r\n"},
+        {"each question, the next question not shown yet", "3|2|30|0", 10, Where::Read, "45",
+         StationScreen::Unchanged, 45, true, "@b\r\n"},
+        {"no limit", "3|0|0|0", 0, Where::Shown, "45", StationScreen::Unchanged, -1, false, "@b\r\n"},
+        {"no limit, the next question not shown yet", "3|0|0|0", 0, Where::Read, "45",
+         StationScreen::Unchanged, -1, false, "@b\r\n"},
+    };
+    for (const Case& c : cases) {
+        ToFirstQuestion("A", c.count, "1|q1|0|\\|1");
+        for (int i = 0; i < c.ticks; ++i)
+            dialogue.TimeTick();
+        if (c.where != Where::Shown) {
+            ASSERT_TRUE(dialogue.CloseQuestion()) << c.what;
+            ASSERT_EQ(dialogue.SendAnswer("a").Send, "@a\r\n") << c.what;
+        }
+        if (c.where == Where::Read) {
+            ASSERT_EQ(dialogue.processmessage("1|q2|0|\\|1").Screen, StationScreen::Question) << c.what;
+        }
+        const StationStep step = dialogue.processmessage("Control time|" + c.seconds);
+        EXPECT_EQ(step.Screen, c.screen) << c.what;
+        EXPECT_TRUE(step.Send.empty()) << c.what;
+        EXPECT_FALSE(step.Close) << c.what;
+        if (c.where == Where::Answered) {
+            ASSERT_EQ(dialogue.processmessage("1|q2|0|\\|1").Screen, StationScreen::Question) << c.what;
+        }
+        if (c.where != Where::Shown)
+            dialogue.QuestionShown();
+        if (c.left >= 0) {
+            EXPECT_EQ(dialogue.Time().SecondsLeft(), c.left) << c.what;
+        }
+        EXPECT_EQ(dialogue.Time().Running(), c.running) << c.what;
+        ASSERT_TRUE(dialogue.CloseQuestion()) << c.what;
+        EXPECT_EQ(dialogue.SendAnswer("b").Send, c.sent) << c.what;
+    }
+
+    // On the result screen no question awaits its answer.
+    ToFirstQuestion("A|B", "1|1|1|0", "1|q1|0|\\|1");
+    ASSERT_TRUE(dialogue.CloseQuestion());
+    dialogue.SendAnswer("a");
+    ASSERT_EQ(dialogue.processmessage("1|1|1|1|1|1").Screen, StationScreen::Result);
+    EXPECT_EQ(dialogue.processmessage("Control time|500").Screen, StationScreen::Unchanged);
+    EXPECT_EQ(dialogue.ResultAcknowledged().Send, "Get number of questions\r\n");
+    EXPECT_EQ(dialogue.processmessage("1|1|1|0").Send, "N\r\n");
+    ASSERT_EQ(dialogue.processmessage("1|q|0|\\|1").Screen, StationScreen::Question);
+    dialogue.QuestionShown();
+    EXPECT_EQ(dialogue.Time().SecondsLeft(), 60);
+}
+
+TEST_F(StationDialogueTest, ExaminersPauseHoldsTheTimeUntilContinue) {
+    struct Case {
+        const char* what;
+        // From question 1 shown, with 10 of its 60 seconds counted, to where the pause comes.
+        std::function<void()> before;
+        // From the pause to the question shown that the continue goes on with.
+        std::function<void()> after;
+        int32_t left; // when it is shown
+    };
+    const auto answer = [this] {
+        ASSERT_TRUE(dialogue.CloseQuestion());
+        ASSERT_EQ(dialogue.SendAnswer("a").Send, "@a\r\n");
+    };
+    const auto nextQuestion = [this] {
+        ASSERT_EQ(dialogue.processmessage("1|q2|0|\\|1").Screen, StationScreen::Question);
+        dialogue.QuestionShown();
+    };
+    const Case cases[] = {
+        {"a question shown", [] {}, [] {}, 50},
+        {"an answer on its way", answer, nextQuestion, 50},
+        {"the result screen",
+         [&] {
+             answer();
+             nextQuestion();
+             answer();
+             ASSERT_EQ(dialogue.processmessage("1|1|1|1|1|1").Screen, StationScreen::Result);
+         },
+         [this] {
+             EXPECT_EQ(dialogue.ResultAcknowledged().Send, "Get number of questions\r\n");
+             EXPECT_EQ(dialogue.processmessage("2|1|1|0").Send, "N\r\n");
+             ASSERT_EQ(dialogue.processmessage("1|q|0|\\|1").Screen, StationScreen::Question);
+             dialogue.QuestionShown();
+         },
+         60},
+        {"a lost connection, then the question shown again", [] {},
+         [this] {
+             ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+             Reconnect();
+             dialogue.processmessage("Resumed|4|1|1|52|2|1|1|0");
+             ASSERT_EQ(dialogue.processmessage("1|q1|0|\\|1").Screen, StationScreen::Resumed);
+             // The server says again that the run is paused.
+             const StationStep again = dialogue.processmessage("Control pause");
+             EXPECT_EQ(again.Screen, StationScreen::Unchanged);
+             EXPECT_FALSE(again.Close);
+         },
+         50},
+    };
+    for (const Case& c : cases) {
+        ToFirstQuestion("A|B", "2|1|1|0", "1|q1|0|\\|1");
+        for (int i = 0; i < 10; ++i)
+            dialogue.TimeTick();
+        c.before();
+        const StationStep paused = dialogue.processmessage("Control pause");
+        EXPECT_EQ(paused.Screen, StationScreen::Paused) << c.what;
+        EXPECT_TRUE(paused.Send.empty()) << c.what;
+        EXPECT_EQ(dialogue.processmessage("Control pause").Screen, StationScreen::Unchanged) << c.what;
+        c.after();
+        EXPECT_TRUE(dialogue.Paused()) << c.what;
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(dialogue.TimeTick(), TimeExpiry::None) << c.what;
+        EXPECT_EQ(dialogue.Time().SecondsLeft(), c.left) << c.what;
+
+        EXPECT_EQ(dialogue.processmessage("Control continue").Screen, StationScreen::Continued) << c.what;
+        EXPECT_FALSE(dialogue.Paused()) << c.what;
+        EXPECT_EQ(dialogue.processmessage("Control continue").Screen, StationScreen::Unchanged) << c.what;
+        dialogue.TimeTick();
+        EXPECT_EQ(dialogue.Time().SecondsLeft(), c.left - 1) << c.what;
+        ASSERT_TRUE(dialogue.CloseQuestion()) << c.what;
+        EXPECT_EQ(dialogue.SendAnswer("b").Send, "@b\r\n") << c.what;
+    }
+
+    // A testing that ends meanwhile takes its pause with it: the next examinee starts unpaused.
+    ToFirstQuestion("A", "1|0|0|0", "1|q|0|\\|1");
+    dialogue.processmessage("Control pause");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    Reconnect();
+    ASSERT_EQ(dialogue.processmessage("Resume refused").Screen, StationScreen::ConnectionLost);
+    EXPECT_FALSE(dialogue.Paused());
+}
+
+TEST_F(StationDialogueTest, ExaminersFinishShowsTheResultThatFollowsAsTheLast) {
+    struct Case {
+        const char* what;
+        std::function<void()> before; // from question 1 of 3 tests shown to where the finish comes
+        bool paused;                  // the run is paused meanwhile
+    };
+    const auto answer = [this] {
+        ASSERT_TRUE(dialogue.CloseQuestion());
+        ASSERT_EQ(dialogue.SendAnswer("a").Send, "@a\r\n");
+    };
+    const auto result = [&] {
+        answer();
+        ASSERT_EQ(dialogue.processmessage("1|1|1|1|1|1").Screen, StationScreen::Result);
+    };
+    const Case cases[] = {
+        {"mid-question", [] {}, false},
+        {"mid-question, paused", [] {}, true},
+        {"an answer on its way", answer, false},
+        {"mid-result", result, false},
+        {"the next test asked for",
+         [&] {
+             result();
+             ASSERT_EQ(dialogue.ResultAcknowledged().Send, "Get number of questions\r\n");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        ToFirstQuestion("A|B|C", "1|1|1|0", "1|q1|0|\\|1");
+        c.before();
+        if (c.paused) {
+            ASSERT_EQ(dialogue.processmessage("Control pause").Screen, StationScreen::Paused) << c.what;
+        }
+        const StationStep finish = dialogue.processmessage("Control finish");
+        EXPECT_EQ(finish.Screen, StationScreen::Finishing) << c.what;
+        EXPECT_TRUE(finish.Send.empty()) << c.what;
+        EXPECT_FALSE(finish.Close) << c.what;
+        EXPECT_FALSE(dialogue.CloseQuestion()) << "no answer goes any more: " << c.what;
+        EXPECT_TRUE(dialogue.SendAnswer("b").Send.empty()) << c.what;
+        EXPECT_TRUE(dialogue.ResultAcknowledged().Send.empty()) << "no next test: " << c.what;
+        EXPECT_FALSE(dialogue.Time().Running()) << c.what;
+
+        EXPECT_EQ(dialogue.processmessage("2|9|1|3|5|2").Screen, StationScreen::Result) << c.what;
+        EXPECT_EQ(dialogue.Result().Points, 2) << c.what;
+        EXPECT_EQ(dialogue.NextTestText(), ToCp1251("Все тесты пройдены")) << c.what;
+        EXPECT_FALSE(dialogue.InTest()) << c.what;
+        EXPECT_FALSE(dialogue.Paused()) << c.what;
+        EXPECT_FALSE(dialogue.Resumable()) << c.what;
+        // The server's close is no loss.
+        EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Unchanged) << c.what;
+        EXPECT_FALSE(dialogue.Suspended()) << c.what;
+        EXPECT_EQ(dialogue.ResultAcknowledged().Screen, StationScreen::End) << c.what;
+    }
+
+    // Lost before the result came: resumed, the server gives its last result.
+    ToFirstQuestion("A|B|C", "1|1|1|0", "1|q1|0|\\|1");
+    result();
+    dialogue.processmessage("Control finish");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    Reconnect();
+    dialogue.processmessage("Resumed|5|1|1");
+    EXPECT_EQ(dialogue.processmessage("2|9|1|3|5|2").Screen, StationScreen::Result);
+    EXPECT_EQ(dialogue.NextTestText(), ToCp1251("Все тесты пройдены"));
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Unchanged);
+    EXPECT_EQ(dialogue.ResultAcknowledged().Screen, StationScreen::End);
+
+    // Before the server has said where it stands, a finish has nothing to end.
+    ToFirstQuestion("A", "1|1|1|0", "1|q1|0|\\|1");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    Reconnect();
+    EXPECT_EQ(dialogue.processmessage("Control finish").Screen, StationScreen::ProtocolError);
+}
+
+TEST_F(StationDialogueTest, PlainConnectionTakesControlLinesForBrokenMessages) {
+    struct Case {
+        std::vector<std::string> before; // after the name, on a plain connection
+        std::string line;
+    };
+    const Case cases[] = {
+        {{}, "Control pause"},
+        {{"1|q|0|\\|1"}, "Control pause"},
+        {{"1|q|0|\\|1"}, "Control time|30"},
+        {{"1|q|0|\\|1", "A"}, "Control finish"},
+        {{"1|q|0|\\|1", "A", "1|1|1|1|1|1"}, "Control continue"},
+    };
+    for (const Case& c : cases) {
+        // A station that met a server of the plain dialogue speaks it for the rest of its run.
+        StationDialogue d;
+        d.Start();
+        d.Connected();
+        ASSERT_EQ(d.processmessage(Greeting).Send, "Resume hello|1\r\n");
+        ASSERT_EQ(d.ConnectionLost().Screen, StationScreen::Reconnect);
+        d.Connected();
+        ASSERT_EQ(d.processmessage(Greeting).Send, "Get theme\r\n");
+        d.processmessage("A|B");
+        d.processmessage("2|1|1|0");
+        d.NameEntered("N");
+        for (const std::string& line : c.before) {
+            if (line == "A") {
+                d.QuestionShown();
+                ASSERT_TRUE(d.CloseQuestion());
+                d.SendAnswer(line);
+                continue;
+            }
+            ASSERT_NE(d.processmessage(line).Screen, StationScreen::ProtocolError) << line;
+        }
+        const StationStep step = d.processmessage(c.line);
+        EXPECT_EQ(step.Screen, StationScreen::ProtocolError) << c.line;
+        EXPECT_TRUE(step.Close) << c.line;
+        EXPECT_FALSE(d.Paused()) << c.line;
     }
 }
 

@@ -145,4 +145,122 @@ TEST(TimeLimits, ResumeBoundHoldsForOneQuestionAndNotForANewRule) {
     EXPECT_EQ(time.SecondsLeft(), 40);
 }
 
+TEST(TimeLimits, PauseHoldsTheCountUntilItEnds) {
+    struct Case {
+        const char* what;
+        int32_t rule;
+        int32_t limit;
+        void (*meanwhile)(TimeLimits&); // what the dialogue does while the pause holds
+        int32_t left;                   // seconds left when the pause ends
+    };
+    const Case cases[] = {
+        {"whole test, the question shown", 1, 1, [](TimeLimits&) {}, 50},
+        {"whole test, the answer sent and the next question shown", 1, 1,
+         [](TimeLimits& t) {
+             t.Stop();
+             t.StartQuestion();
+         },
+         50},
+        {"each question, the next question shown", 2, 30,
+         [](TimeLimits& t) {
+             t.Stop();
+             t.StartQuestion();
+         },
+         30},
+        {"each question, the connection lost and the question resumed", 2, 30,
+         [](TimeLimits& t) {
+             t.Stop();
+             t.Bound(25);
+             t.Continue();
+         },
+         20},
+        {"whole test, the next test's first question", 1, 1,
+         [](TimeLimits& t) {
+             t.Stop();
+             t.SetRule(TimeLimits::WholeTestRule, 2);
+             t.StartTest();
+             t.StartQuestion();
+         },
+         120},
+        {"a second pause", 2, 30, [](TimeLimits& t) { t.Pause(); }, 20},
+    };
+    for (const Case& c : cases) {
+        TimeLimits time;
+        time.SetRule(c.rule, c.limit);
+        time.StartTest();
+        time.StartQuestion();
+        for (int i = 0; i < 10; ++i)
+            time.Tick();
+        time.Pause();
+        c.meanwhile(time);
+        EXPECT_TRUE(time.Paused()) << c.what;
+        EXPECT_FALSE(time.Running()) << c.what;
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(time.Tick(), TimeExpiry::None) << c.what;
+        EXPECT_EQ(time.SecondsLeft(), c.left) << c.what;
+        time.EndPause();
+        EXPECT_FALSE(time.Paused()) << c.what;
+        EXPECT_TRUE(time.Running()) << c.what;
+        time.Tick();
+        EXPECT_EQ(time.SecondsLeft(), c.left - 1) << c.what;
+    }
+
+    // Paused with no question counting: the end of the pause starts nothing.
+    TimeLimits time;
+    time.SetRule(TimeLimits::WholeTestRule, 1);
+    time.StartTest();
+    time.Pause();
+    time.EndPause();
+    EXPECT_FALSE(time.Running());
+}
+
+TEST(TimeLimits, GrantSetsTheTimeLeftAboveOrBelowTheCount) {
+    struct Case {
+        const char* what;
+        int32_t rule;
+        int32_t limit;
+        int ticks;         // counted before the grant; -1: the question is read, not shown yet
+        int32_t bound;     // a resume bound before the question is shown
+        int32_t seconds;   // granted
+        int32_t left;      // seconds left once granted, with the question shown
+        bool running;      // afterwards
+        bool timeUp;       // afterwards
+        int32_t nextStart; // seconds left when the next question starts
+    };
+    const Case cases[] = {
+        {"whole test, more than the limit", 1, 1, 10, -1, 90, 90, true, false, 90},
+        {"whole test, less", 1, 1, 10, -1, 30, 30, true, false, 30},
+        {"whole test, up", 1, 1, 10, -1, 0, 0, true, true, 0},
+        {"whole test, after its expiry", 1, 1, 60, -1, 20, 20, false, false, 20},
+        {"whole test, before it is shown", 1, 1, -1, 40, 100, 100, true, false, 100},
+        {"each question, more than the limit", 2, 30, 10, -1, 45, 45, true, false, 30},
+        {"each question, after its expiry", 2, 30, 30, -1, 5, 5, false, false, 30},
+        {"each question, before it is shown", 2, 30, -1, -1, 45, 45, true, false, 30},
+        {"each question, before it is shown, after a resume bound", 2, 30, -1, 10, 45, 45, true, false, 30},
+        {"no limit", 0, 5, -1, -1, 45, 0, false, false, 0},
+        {"no limit, shown", 0, 5, 0, -1, 45, 0, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        TimeLimits time;
+        time.SetRule(c.rule, c.limit);
+        time.StartTest();
+        if (c.ticks < 0) {
+            time.Bound(c.bound);
+            time.GrantOnStart(c.seconds);
+            time.StartQuestion();
+        } else {
+            time.StartQuestion();
+            for (int i = 0; i < c.ticks; ++i)
+                time.Tick();
+            time.Grant(c.seconds);
+        }
+        EXPECT_EQ(time.SecondsLeft(), c.left) << c.what;
+        EXPECT_EQ(time.Running(), c.running) << c.what;
+        EXPECT_EQ(time.TimeUp(), c.timeUp) << c.what;
+        time.Stop();
+        time.StartQuestion();
+        EXPECT_EQ(time.SecondsLeft(), c.nextStart) << c.what;
+    }
+}
+
 } // namespace

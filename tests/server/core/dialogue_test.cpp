@@ -699,7 +699,10 @@ TEST_F(ControlDialogueTest, APauseStopsTheClockAlsoAcrossALostConnectionAndAQues
     clock.Ms = 100000;
     DialogueEngine resuming = MakeResumingEngine();
     resuming.Receive("Resume hello|1\r\nResume|T1\r\n");
-    engine.TakeOver(resuming);
+    // The station went away paused: it learns of the pause's end after the question.
+    const std::string back = engine.TakeOver(resuming);
+    EXPECT_EQ(back.substr(back.size() - std::string("\r\nControl continue\r\n").size()),
+              "\r\nControl continue\r\n");
     clock.Ms = 104000;
     EXPECT_EQ(engine.SecondsLeft(), 26);
     EXPECT_FALSE(engine.Paused());
