@@ -231,12 +231,20 @@ void HeadlessRun::ApplyStops() {
     // Requests made while loading wait for the ports: the stop button appears only then.
     if (m_stops >= 1 && m_controller.State() == RunController::RunState::Running) {
         m_controller.Stop();
-        if (m_controller.State() == RunController::RunState::Stopping && m_stops == 1)
+        if (m_controller.State() == RunController::RunState::Stopping && m_stops == 1) {
             Say(QString::fromUtf8("Ожидается окончание участников: %1; повторная остановка — немедленно")
                     .arg(m_controller.Examinees().Count()));
+            if (const int pending = m_controller.PendingLogEntries(); pending > 0)
+                Say(QString::fromUtf8(
+                        "Ожидается запись в журнал результатов: %1; повторная остановка — без неё")
+                        .arg(pending));
+        }
     }
-    if (m_stops >= 2 && m_controller.State() == RunController::RunState::Stopping)
+    if (m_stops >= 2 && m_controller.State() == RunController::RunState::Stopping) {
+        if (const int pending = m_controller.PendingLogEntries(); pending > 0)
+            PrintErr(QString::fromUtf8("Не записаны в журнал результатов и потеряны: %1").arg(pending));
         m_controller.End();
+    }
 }
 
 // The tests of a testing file into slots 1..n; the number of tests, or nothing when the file cannot

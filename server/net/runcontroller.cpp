@@ -322,8 +322,13 @@ void RunController::Stop() {
     d->accepting = false;
     d->state = RunState::Stopping;
     d->SetStateText(StoppingText);
-    if (d->examinees.Empty())
+    // Finished examinees whose entries wait for the disk were told to wait: the run waits with them.
+    if (d->examinees.Empty() && d->pendingFinishes.empty())
         End();
+}
+
+int RunController::PendingLogEntries() const {
+    return static_cast<int>(d->pendingFinishes.size());
 }
 
 void RunController::Disconnect(int selectedIndex) {
@@ -341,7 +346,7 @@ void RunController::Disconnect(int selectedIndex) {
             d->LeaveList(id);
         }
     }
-    if (d->StoppedAndEmpty())
+    if (d->StoppedAndEmpty() && d->pendingFinishes.empty())
         End();
 }
 

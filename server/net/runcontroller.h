@@ -40,8 +40,11 @@ class RunController : public QObject {
     void Start(int testCount, bool writeTestingFile);
     /// Polls the loader; opens both ports once it has ended. Driven by Timer1 every 500 ms.
     void PollLoader();
-    /// Turns new examinees away; the run ends when the list is empty (at once when it already is).
+    /// Turns new examinees away; the run ends when the list is empty and every finished examinee's
+    /// entry is in the results log (at once when that is so already).
     void Stop();
+    /// Finished examinees whose entries still wait for the disk.
+    int PendingLogEntries() const;
     /// Closes the connection of the examinee on line selectedIndex (-1: none selected), then ends a
     /// stopped run whose list is empty.
     void Disconnect(int selectedIndex);

@@ -435,3 +435,39 @@ TEST_F(HeadlessTest, EventsAsJsonAndTheExaminersCommandsOnTheInput) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HeadlessTest, TheFirstStopWaitsForEntriesNotYetWrittenAndTheSecondSaysHowManyAreLost) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ws.Native("Work/two.log"))));
+    Start({QStringLiteral("run"), QStringLiteral("two")});
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(WaitForPorts(port, picturePort)) << Out().toStdString();
+    Station station(port);
+    Examinee ivanov(ws, station, "Иванов");
+    ivanov.Begin();
+    EXPECT_EQ(ivanov.AnswerAlgebra(true), "3|3|2|5|5|2");
+    ivanov.StartGeometry();
+    station.Send("@10");
+    QString err;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            err += Err();
+            return err.contains(QStringLiteral("two.log"));
+        },
+        WaitMs))
+        << err.toStdString();
+
+    server.write("stop\n");
+    EXPECT_FALSE(WaitForLine(QString::fromUtf8("Ожидается запись в журнал результатов: 1")).isEmpty())
+        << Out().toStdString();
+    EXPECT_EQ(server.state(), QProcess::Running);
+    server.write("stop\n");
+    EXPECT_EQ(Finished(), 0);
+    err += Err();
+    EXPECT_TRUE(err.contains(QString::fromUtf8("Не записаны в журнал результатов и потеряны: 1")))
+        << err.toStdString();
+}
+
+} // namespace

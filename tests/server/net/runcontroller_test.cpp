@@ -279,6 +279,32 @@ TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut) {
     EXPECT_EQ(controller->Examinees().FinishedCount(), 1);
 }
 
+// Stopping while a finished examinee's entry waits for the disk: the run waits for it too.
+TEST_F(RunTest, AStopWaitsForTheEntriesOfThoseWhoFinished) {
+    const QString logPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.log"));
+    ASSERT_TRUE(QDir().mkpath(logPath));
+    controller->SetTestingName("one");
+    QSignalSpy errors(controller.get(), &RunController::ErrorMessage);
+    ASSERT_TRUE(StartRun(1));
+    Station station(controller->DialoguePort());
+    Examinee ivanov(ws, station, "Иванов");
+    ivanov.Begin("Алгебра");
+    for (int asked = 0; asked < 2; ++asked)
+        station.Send(ivanov.AnswerFor(station.NextLine(), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, WaitMs));
+    EXPECT_TRUE(controller->Examinees().Empty());
+    EXPECT_EQ(controller->PendingLogEntries(), 1);
+
+    controller->Stop();
+    EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
+    ASSERT_TRUE(QDir(logPath).removeRecursively());
+    EXPECT_EQ(station.NextLine(), "3|3|2|5|5|2");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->State() == RunController::RunState::Ended; }, WaitMs));
+    EXPECT_EQ(controller->PendingLogEntries(), 0);
+    EXPECT_EQ(ws.ReadFile("Work/one.log"), W("Иванов\r\n++\r\n"));
+}
+
 #ifdef Q_OS_UNIX
 // A log that is a pipe nobody reads holds its writer in the open: the result must wait for it.
 TEST_F(RunTest, LastResultWaitsUntilTheLogEntryIsWritten) {
