@@ -105,9 +105,9 @@ QVariant ProgressModel::Shown(const ExamineeRow& row, int column) const {
         return Cp1251ToQString(row.Host);
     case State: {
         QString state = StateText(row.State, Clock(row.SinceMs).toStdString()).ToQString();
-        // A station of the plain dialogue cannot come back after a loss.
+        // A station of the plain dialogue cannot come back after a loss, nor be paused or given time.
         if (!row.SpeaksResume && row.State == ExamineeState::Answering)
-            state += Text(" (без возобновления)");
+            state += Text(" (без возобновления, паузы и добавления времени)");
         return state;
     }
     case Test:

@@ -78,7 +78,8 @@ TEST_F(ProgressWindowTest, EveryStateOfAnExamineeReachesItsRow) {
     window.Refresh();
     EXPECT_TRUE(RowOf(window, "Иванов").contains(U("| отвечает | 1 из 1: Первый | 1 из 1 | 0 |")))
         << RowOf(window, "Иванов").toStdString();
-    EXPECT_TRUE(RowOf(window, "Петров").contains(U("отвечает (без возобновления)")));
+    EXPECT_TRUE(
+        RowOf(window, "Петров").contains(U("отвечает (без возобновления, паузы и добавления времени)")));
 
     resuming.Abort();
     ASSERT_TRUE(
