@@ -351,7 +351,8 @@ class Testing : public ::testing::Test {
 // Forwards the station's dialogue connections to the run, and can cut every one of them at once, as a
 // pulled cable does; connections made afterwards are forwarded again. The run sees them come from the
 // source address given (127.0.0.2 stands for another host: every 127.x.y.z address is the loopback),
-// and the proxy keeps every byte the run sent.
+// and the proxy keeps every byte the run sent. Held, it passes nothing of the stations' on: the run sees
+// the connections open and their stations silent.
 class CuttingProxy : public QObject {
   public:
     explicit CuttingProxy(quint16 target, const QHostAddress& from = QHostAddress())
@@ -363,6 +364,14 @@ class CuttingProxy : public QObject {
     quint16 Port() const { return m_listener.serverPort(); }
     int Connections() const { return m_connections; }
     const QByteArray& FromServer() const { return m_fromServer; }
+
+    void Hold(bool held) {
+        m_held = held;
+        if (held)
+            return;
+        for (const auto& [station, server] : m_pairs)
+            Forward(station, server);
+    }
 
     void Cut() {
         for (const auto& [station, server] : m_pairs) {
@@ -378,13 +387,12 @@ class CuttingProxy : public QObject {
             ++m_connections;
             auto* server = new QTcpSocket(this);
             station->setParent(this);
-            // What the station sends before the run's side is up waits in the station socket.
-            QObject::connect(station, &QTcpSocket::readyRead, server, [station, server] {
-                if (server->state() == QAbstractSocket::ConnectedState)
-                    server->write(station->readAll());
-            });
+            // What the station sends before the run's side is up, or while held, waits in the station
+            // socket.
+            QObject::connect(station, &QTcpSocket::readyRead, server,
+                             [this, station, server] { Forward(station, server); });
             QObject::connect(server, &QTcpSocket::connected, station,
-                             [station, server] { server->write(station->readAll()); });
+                             [this, station, server] { Forward(station, server); });
             QObject::connect(server, &QTcpSocket::readyRead, station, [this, station, server] {
                 const QByteArray bytes = server->readAll();
                 m_fromServer += bytes;
@@ -401,10 +409,16 @@ class CuttingProxy : public QObject {
         }
     }
 
+    void Forward(QTcpSocket* station, QTcpSocket* server) const {
+        if (!m_held && station && server && server->state() == QAbstractSocket::ConnectedState)
+            server->write(station->readAll());
+    }
+
     quint16 m_target;
     QHostAddress m_from;
     QTcpServer m_listener;
     QByteArray m_fromServer;
     std::vector<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
     int m_connections = 0;
+    bool m_held = false;
 };

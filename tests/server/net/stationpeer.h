@@ -23,6 +23,7 @@ class Station {
     explicit Station(quint16 port, const QHostAddress& from = QHostAddress()) {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
             const QByteArray bytes = m_socket.readAll();
+            m_received += bytes.toStdString();
             m_framer.Append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
             std::string line;
             while (m_framer.Next(line))
@@ -59,9 +60,12 @@ class Station {
     /// Lines received and not yet taken.
     std::size_t Waiting() const { return m_lines.size(); }
     QTcpSocket& Socket() { return m_socket; }
+    /// Every byte the server has sent so far, line ends included.
+    const std::string& Received() const { return m_received; }
 
   private:
     QTcpSocket m_socket;
     LineFramer m_framer{1 << 20};
     std::vector<std::string> m_lines;
+    std::string m_received;
 };
