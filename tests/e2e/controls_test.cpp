@@ -368,4 +368,81 @@ TEST_F(LiveView, FinishedMidTestAPlainPeerIsClosedAndTheLogHasWhatItAnswered) {
     EXPECT_TRUE(controller->Examinees().Empty());
 }
 
+// What the examiner does while a station is away reaches it when it comes back.
+class AwayStation : public TimedLiveView {
+  protected:
+    void SetUp() override {
+        TimedLiveView::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        proxy = std::make_unique<CuttingProxy>(controller->DialoguePort());
+        window->SetServer(QStringLiteral("127.0.0.1"), proxy->Port(), controller->PicturePort());
+        EnterName(*window, "Вера Котова");
+        ASSERT_TRUE(WaitQuestion(1));
+    }
+
+    // Back at its question, the outage over.
+    bool WaitBack() const {
+        return Wait(
+            [&] { return window->StatusText() == U("Вопрос 1") && window->centralWidget()->isEnabled(); });
+    }
+
+    std::unique_ptr<CuttingProxy> proxy;
+};
+
+TEST_F(AwayStation, TimeAddedMeanwhileShowsWhenItComesBack) {
+    const int before = ShownSeconds(*window);
+    AwayWhile(*proxy, "Вера Котова", [&] {
+        prompts.inputAnswers = {QStringLiteral("5")};
+        Act("Вера Котова", live->AddTimeButton);
+    });
+    ASSERT_TRUE(WaitBack()) << window->StatusText().toStdString();
+    ASSERT_TRUE(Wait([&] { return ShownSeconds(*window) > before + 240; }))
+        << window->TimeLeftLabel->text().toStdString();
+    EXPECT_GE(ShownSeconds(*window) - before, 290);
+    EXPECT_LE(ShownSeconds(*window) - before, 301);
+}
+
+TEST_F(AwayStation, APauseLastsAcrossTheLossAndItsEndMeanwhileUncoversTheQuestion) {
+    Click(live->PauseRun);
+    ASSERT_TRUE(Wait([&] { return window->PauseCover->isVisible(); }));
+    const int paused = ShownSeconds(*window);
+    AwayWhile(*proxy, "Вера Котова", [] {});
+    ASSERT_TRUE(WaitBack()) << window->StatusText().toStdString();
+    EXPECT_TRUE(window->PauseCover->isVisible());
+    EXPECT_FALSE(window->GroupBox1->isEnabled());
+    // Back, the station holds the server's count, which may be a second below its own.
+    const int held = ShownSeconds(*window);
+    EXPECT_LE(held, paused);
+    EXPECT_GE(held, paused - 1);
+    const int rowHeld = RowSeconds("Вера Котова");
+    QTest::qWait(2200);
+    EXPECT_EQ(ShownSeconds(*window), held);
+    EXPECT_EQ(RowSeconds("Вера Котова"), rowHeld);
+
+    AwayWhile(*proxy, "Вера Котова", [&] { Click(live->ContinueRun); });
+    ASSERT_TRUE(WaitBack()) << window->StatusText().toStdString();
+    EXPECT_TRUE(Wait([&] { return !window->PauseCover->isVisible(); }));
+    EXPECT_TRUE(window->GroupBox1->isEnabled());
+    EXPECT_TRUE(Wait([&] { return ShownSeconds(*window) < held; }))
+        << window->TimeLeftLabel->text().toStdString();
+}
+
+TEST_F(AwayStation, FinishedMeanwhileItComesBackToItsResultAsTheLast) {
+    AwayWhile(*proxy, "Вера Котова", [&] {
+        prompts.answerYes = true;
+        Act("Вера Котова", live->FinishExaminee);
+        ASSERT_TRUE(Wait([&] { return controller->Examinees().Empty(); }));
+    });
+    ASSERT_TRUE(WaitResult());
+    EXPECT_EQ(window->Label6->text(),
+              U("Верных ответов - 0 из 2\nБаллы - 0 из 5\nПроцент - 0%\nОценка - 1 из 3"));
+    EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
+    ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Нет соединения"); }))
+        << window->StatusText().toStdString();
+    EXPECT_EQ(proxy->Connections(), 2);
+    EXPECT_EQ(ReadWorkFile(U("Итоговая.log")),
+              QByteArray::fromStdString(ToCp1251("Вера Котова\r\n--\r\n--\r\n")));
+    EXPECT_TRUE(seam->Informed.isEmpty()) << seam->Informed.join('|').toStdString();
+}
+
 } // namespace
