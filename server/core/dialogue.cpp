@@ -161,7 +161,12 @@ std::string DialogueEngine::TakeOver(DialogueEngine& resuming) {
     const std::string token = resuming.m_nameAsked ? ComposeResumeToken(m_token) : std::string();
     const std::string continued =
         std::exchange(m_continueOwed, false) ? ComposeControlContinue() : std::string();
-    return token + ResumedReply() + continued;
+    // The station goes on with its own time, never beyond the server's: time added while it was away
+    // reaches it only when told.
+    const int32_t seconds = SecondsLeft();
+    const std::string granted =
+        std::exchange(m_timeOwed, false) && seconds >= 0 ? ComposeControlTime(seconds) : std::string();
+    return token + ResumedReply() + continued + granted;
 }
 
 std::string DialogueEngine::ResumedReply() const {
@@ -207,6 +212,7 @@ DialogueReply DialogueEngine::AddTime(int32_t minutes) {
     if (!m_token.empty())
         m_journal += ComposeJournalExtraTime(m_token, m_clock->NowMs(), minutes * 60);
     SendTimeLeft();
+    m_timeOwed = m_timeOwed || (m_extension && Waiting());
     return std::exchange(m_reply, {});
 }
 

@@ -141,7 +141,8 @@ class DialogueEngine {
     bool Suspend();
     /// A new connection resumes this suspended examinee: the engine takes over the bytes that
     /// connection's engine still holds after its Resume or name line. Gives what to send: the token
-    /// first when the new connection came by name, then ResumedReply.
+    /// first when the new connection came by name, then ResumedReply, then what the examiner did
+    /// meanwhile that the station must be told (the pause's end, the time now left).
     std::string TakeOver(DialogueEngine& resuming);
     /// The wait of a suspended examinee ends (TakeOver does it; the journal's replay too).
     void EndWait();
@@ -230,4 +231,5 @@ class DialogueEngine {
     int64_t m_pausedAtMs = -1;    // -1: not paused
     int32_t m_extraSeconds = 0;   // added by the examiner to every test's limit
     bool m_continueOwed = false;  // the run went on while the station was away
+    bool m_timeOwed = false;      // time was added while the station was away
 };

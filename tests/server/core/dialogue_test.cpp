@@ -681,6 +681,24 @@ TEST_F(ControlDialogueTest, AddedTimeIsToldToAnExtensionStationAtOnceAndWithEver
     }
 }
 
+TEST_F(ControlDialogueTest, TimeAddedWhileTheStationIsAwayIsToldWhenItComesBack) {
+    DialogueEngine engine = Started(true);
+    clock.Ms = 10000;
+    ASSERT_TRUE(engine.Suspend());
+    clock.Ms = 50000;
+    EXPECT_EQ(engine.AddTime(2).Send, ""); // the station is away
+    DialogueEngine resuming = MakeResumingEngine();
+    resuming.Receive("Resume hello|1\r\nResume|T1\r\n");
+    const std::string back = engine.TakeOver(resuming);
+    EXPECT_EQ(back.substr(back.size() - std::string("\r\nControl time|140\r\n").size()),
+              "\r\nControl time|140\r\n")
+        << back;
+    ASSERT_TRUE(engine.Suspend());
+    DialogueEngine again = MakeResumingEngine();
+    again.Receive("Resume hello|1\r\nResume|T1\r\n");
+    EXPECT_EQ(engine.TakeOver(again).find("Control time"), std::string::npos) << "told once";
+}
+
 TEST_F(ControlDialogueTest, APauseStopsTheClockAlsoAcrossALostConnectionAndAQuestionSentMeanwhile) {
     DialogueEngine engine = Started(true);
     clock.Ms = 5000;

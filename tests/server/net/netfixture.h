@@ -5,6 +5,7 @@
 #include "runcontroller.h"
 #include "serverconfig.h"
 #include "settingline.h"
+#include "stationpeer.h"
 #include "storedpath.h"
 #include "testfilewriter.h"
 #include "teststore.h"
@@ -128,56 +129,6 @@ class Workspace {
 inline QHostAddress OtherHost() {
     return QHostAddress(QStringLiteral("127.0.0.2"));
 }
-
-/// A station's end of a dialogue connection, read line by line.
-class Station {
-  public:
-    /// from: the source address to connect from (OtherHost()); null leaves it to the system.
-    explicit Station(quint16 port, const QHostAddress& from = QHostAddress()) {
-        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
-            const QByteArray bytes = m_socket.readAll();
-            m_framer.Append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-            std::string line;
-            while (m_framer.Next(line))
-                m_lines.push_back(line);
-        });
-        if (!from.isNull() && !m_socket.bind(from))
-            ADD_FAILURE() << "cannot bind " << from.toString().toStdString() << ": "
-                          << m_socket.errorString().toStdString();
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-
-    /// The next line (Windows-1251), or "<none>" when none came in time.
-    std::string NextLine() {
-        if (!QTest::qWaitFor([this] { return !m_lines.empty(); }, WaitMs))
-            return "<none>";
-        std::string line = m_lines.front();
-        m_lines.erase(m_lines.begin());
-        return line;
-    }
-
-    /// Sends a line given in UTF-8.
-    void Send(const std::string& utf8Line) { SendBytes(ToCp1251(Utf8Text::FromUtf8(utf8Line)) + "\r\n"); }
-    void SendBytes(const std::string& bytes) {
-        m_socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    }
-
-    /// Waits for the server's close; true when it came with no unread line left.
-    bool ClosedByServer() {
-        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; },
-                               WaitMs) &&
-               m_lines.empty();
-    }
-
-    /// Lines received and not yet taken.
-    std::size_t Waiting() const { return m_lines.size(); }
-    QTcpSocket& Socket() { return m_socket; }
-
-  private:
-    QTcpSocket m_socket;
-    LineFramer m_framer{1 << 20};
-    std::vector<std::string> m_lines;
-};
 
 /// What a picture request gets: every byte the server sent until it closed.
 struct PictureReply {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakeprompts.h"
 #include "testfilewriter.h"
 
 #include "mainwindow.h"
@@ -27,52 +28,6 @@
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
-
-/// Answers the console's dialogs from queues: an empty queue or nullopt is the examiner cancelling.
-struct FakePrompts : UiPrompts {
-    struct FileDialog {
-        QString caption;
-        QString dir;
-        QString filter;
-    };
-
-    QStringList messages;
-    QStringList questions;
-    QStringList inputs; // caption + "|" + prompt of every input box shown
-    std::vector<FileDialog> fileDialogs;
-    std::deque<std::optional<QString>> fileAnswers;
-    std::deque<std::optional<QString>> inputAnswers;
-    bool answerYes = false;
-
-    void message(const QString& text) override { messages << text; }
-    void question(const QString& text, std::function<void()> yes) override {
-        questions << text;
-        if (answerYes)
-            yes();
-    }
-    void inputText(const QString& caption, const QString& prompt,
-                   std::function<void(const QString&)> entered) override {
-        inputs << caption + QLatin1Char('|') + prompt;
-        if (const std::optional<QString> answer = Next(inputAnswers))
-            entered(*answer);
-    }
-    void openFileName(const QString& caption, const QString& dir, const QString& filter,
-                      std::function<void(const QString&)> chosen) override {
-        fileDialogs.push_back({caption, dir, filter});
-        if (const std::optional<QString> answer = Next(fileAnswers))
-            chosen(*answer);
-    }
-
-  private:
-    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
-        if (answers.empty())
-            return std::nullopt;
-        std::optional<QString> answer;
-        answer.swap(answers.front());
-        answers.pop_front();
-        return answer;
-    }
-};
 
 /// A plain test of one typed question ("2+2" answered "4") with setting blocks of the given names.
 inline std::vector<std::string> TypedTestLines(const std::string& theme,

@@ -1,6 +1,6 @@
 #include "consolefixture.h"
 
-#include "progresswindow.h"
+#include "progressview.h"
 #include "runcontroller.h"
 
 #include <QTableView>
@@ -26,32 +26,6 @@ class ProgressWindowTest : public ConsoleTest {
         EXPECT_TRUE(window && window->isVisible());
         return *window;
     }
-
-    // The shown texts of the row whose column `column` shows `text`, joined by " | "; empty when none.
-    static QString RowWith(const TProgressWindow& window, int column, const QString& text) {
-        const QAbstractItemModel& model = window.Model();
-        for (int row = 0; row < model.rowCount(); ++row) {
-            if (model.index(row, column).data().toString() != text)
-                continue;
-            QStringList cells;
-            for (int c = 0; c < model.columnCount(); ++c)
-                cells << model.index(row, c).data().toString();
-            return cells.join(QStringLiteral(" | "));
-        }
-        return {};
-    }
-    static QString RowOf(const TProgressWindow& window, const char* name) {
-        return RowWith(window, ProgressModel::Name, U(name));
-    }
-
-    // Selects the row of a name in the table as the examiner would.
-    static void Select(TProgressWindow& window, const char* name) {
-        QTableView* table = window.ProgressTable;
-        for (int row = 0; row < table->model()->rowCount(); ++row) {
-            if (table->model()->index(row, ProgressModel::Name).data().toString() == U(name))
-                table->selectRow(row);
-        }
-    }
 };
 
 TEST_F(ProgressWindowTest, EveryStateOfAnExamineeReachesItsRow) {
@@ -63,12 +37,12 @@ TEST_F(ProgressWindowTest, EveryStateOfAnExamineeReachesItsRow) {
     ASSERT_EQ(early.ReadLine(), "Testing System by Otter for KELVARIN");
     window.Refresh();
     ASSERT_EQ(window.Model().rowCount(), 1);
-    EXPECT_TRUE(RowWith(window, ProgressModel::State, U("подключается")).contains(U("127.0.0.1")));
+    EXPECT_TRUE(ProgressRowWith(window, ProgressModel::State, U("подключается")).contains(U("127.0.0.1")));
     early.Send("Get theme");
     early.ReadLine();
     // The window reads the run by itself while it is shown.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !RowWith(window, ProgressModel::State, U("вводит имя")).isEmpty(); }, 5000));
+        [&] { return !ProgressRowWith(window, ProgressModel::State, U("вводит имя")).isEmpty(); }, 5000));
 
     Station resuming(port);
     resuming.EnterResuming("Иванов");
@@ -76,24 +50,26 @@ TEST_F(ProgressWindowTest, EveryStateOfAnExamineeReachesItsRow) {
     Station plain(port);
     plain.Enter("Петров");
     window.Refresh();
-    EXPECT_TRUE(RowOf(window, "Иванов").contains(U("| отвечает | 1 из 1: Первый | 1 из 1 | 0 |")))
-        << RowOf(window, "Иванов").toStdString();
-    EXPECT_TRUE(
-        RowOf(window, "Петров").contains(U("отвечает (без возобновления, паузы и добавления времени)")));
+    EXPECT_TRUE(ProgressRowOf(window, "Иванов").contains(U("| отвечает | 1 из 1: Первый | 1 из 1 | 0 |")))
+        << ProgressRowOf(window, "Иванов").toStdString();
+    EXPECT_TRUE(ProgressRowOf(window, "Петров")
+                    .contains(U("отвечает (без возобновления, паузы и добавления времени)")));
 
     resuming.Abort();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return RowOf(window, "Иванов").contains(U("связь потеряна с ")); }, 5000))
-        << RowOf(window, "Иванов").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ProgressRowOf(window, "Иванов").contains(U("связь потеряна с ")); }, 5000))
+        << ProgressRowOf(window, "Иванов").toStdString();
 
     plain.Send("4");
     const QList<QByteArray> result =
         plain.ReadLine().split('|'); // points|maximum|right|grade|grades|questions
     ASSERT_EQ(result.size(), 6);
     window.Refresh();
-    EXPECT_TRUE(RowOf(window, "Петров").contains(U("| закончил |"))) << RowOf(window, "Петров").toStdString();
-    EXPECT_TRUE(RowOf(window, "Петров").endsWith(U("100 % (") + QString::fromLatin1(result[3]) + U(")")))
-        << RowOf(window, "Петров").toStdString();
+    EXPECT_TRUE(ProgressRowOf(window, "Петров").contains(U("| закончил |")))
+        << ProgressRowOf(window, "Петров").toStdString();
+    EXPECT_TRUE(
+        ProgressRowOf(window, "Петров").endsWith(U("100 % (") + QString::fromLatin1(result[3]) + U(")")))
+        << ProgressRowOf(window, "Петров").toStdString();
     EXPECT_EQ(window.Model().rowCount(), 3);
 }
 
@@ -112,13 +88,13 @@ TEST_F(ProgressWindowTest, DisconnectActsOnTheSelectedExamineeWhereverTheTableSo
     EXPECT_FALSE(window.DisconnectExaminee->isEnabled());
     EXPECT_FALSE(window.AllowResume->isEnabled());
 
-    Select(window, "Орлов");
+    SelectProgressRow(window, "Орлов");
     ASSERT_TRUE(window.DisconnectExaminee->isEnabled());
     QTest::mouseClick(window.DisconnectExaminee, Qt::LeftButton);
     EXPECT_TRUE(third.WaitClosed());
-    EXPECT_TRUE(RowOf(window, "Орлов").isEmpty());
-    EXPECT_FALSE(RowOf(window, "Бойко").isEmpty());
-    EXPECT_FALSE(RowOf(window, "Яшин").isEmpty());
+    EXPECT_TRUE(ProgressRowOf(window, "Орлов").isEmpty());
+    EXPECT_FALSE(ProgressRowOf(window, "Бойко").isEmpty());
+    EXPECT_FALSE(ProgressRowOf(window, "Яшин").isEmpty());
     EXPECT_EQ(m_form->ClientList->count(), 2);
 }
 
