@@ -64,8 +64,9 @@ class Station {
     const std::string& Received() const { return m_received; }
 
   private:
-    QTcpSocket m_socket;
     LineFramer m_framer{1 << 20};
     std::vector<std::string> m_lines;
     std::string m_received;
+    // Last, so that it goes first: a signal of its close must not find the buffers gone.
+    QTcpSocket m_socket;
 };
