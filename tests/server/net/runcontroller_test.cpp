@@ -253,7 +253,8 @@ TEST_F(RunTest, OversizeLineDisconnectsOnlyItsPeer) {
 }
 
 // A log that cannot be written (here a directory stands where the file should be) is reported once
-// and tried again: the examinee's last result waits until the entry is in the log.
+// and tried again: the examinee's last result waits until the entry is in the log, and a stop meanwhile
+// waits for it too.
 TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut) {
     const QString logPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.log"));
     ASSERT_TRUE(QDir().mkpath(logPath));
@@ -269,40 +270,21 @@ TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut) {
     EXPECT_TRUE(errors.at(0).at(0).toString().contains(QStringLiteral("one.log")))
         << errors.at(0).at(0).toString().toStdString();
     EXPECT_EQ(station.Waiting(), 0u);
+    EXPECT_TRUE(controller->Examinees().Empty());
+    EXPECT_EQ(controller->PendingLogEntries(), 1);
+    controller->Stop();
+    EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
 
     ASSERT_TRUE(QDir(logPath).removeRecursively());
     EXPECT_EQ(station.NextLine(), "2|3|1|3|5|2");
     EXPECT_TRUE(station.ClosedByServer());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return controller->State() == RunController::RunState::Ended; }, WaitMs));
+    EXPECT_EQ(controller->PendingLogEntries(), 0);
     EXPECT_EQ(errors.count(), 1);
     const std::string log = ws.ReadFile("Work/one.log"); // one mark of two right, in the asked order
     EXPECT_TRUE(log == W("Иванов\r\n-+\r\n") || log == W("Иванов\r\n+-\r\n")) << log;
     EXPECT_EQ(controller->Examinees().FinishedCount(), 1);
-}
-
-// Stopping while a finished examinee's entry waits for the disk: the run waits for it too.
-TEST_F(RunTest, AStopWaitsForTheEntriesOfThoseWhoFinished) {
-    const QString logPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.log"));
-    ASSERT_TRUE(QDir().mkpath(logPath));
-    controller->SetTestingName("one");
-    QSignalSpy errors(controller.get(), &RunController::ErrorMessage);
-    ASSERT_TRUE(StartRun(1));
-    Station station(controller->DialoguePort());
-    Examinee ivanov(ws, station, "Иванов");
-    ivanov.Begin("Алгебра");
-    for (int asked = 0; asked < 2; ++asked)
-        station.Send(ivanov.AnswerFor(station.NextLine(), true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, WaitMs));
-    EXPECT_TRUE(controller->Examinees().Empty());
-    EXPECT_EQ(controller->PendingLogEntries(), 1);
-
-    controller->Stop();
-    EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
-    ASSERT_TRUE(QDir(logPath).removeRecursively());
-    EXPECT_EQ(station.NextLine(), "3|3|2|5|5|2");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller->State() == RunController::RunState::Ended; }, WaitMs));
-    EXPECT_EQ(controller->PendingLogEntries(), 0);
-    EXPECT_EQ(ws.ReadFile("Work/one.log"), W("Иванов\r\n++\r\n"));
 }
 
 #ifdef Q_OS_UNIX
