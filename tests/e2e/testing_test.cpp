@@ -1,6 +1,7 @@
 // The station's real window takes a testing of two tests against the real run controller, over
 // loopback: every question is answered through the controls an examinee uses.
 
+#include "cuttingproxy.h"
 #include "fakeserver.h"
 #include "mainwindow.h"
 #include "poolwidgets.h"
@@ -21,11 +22,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -487,56 +485,6 @@ TEST_F(MarkBelowZero, VariantIsShownAsTextAndThePictureStaysWithItsVariant) {
     EXPECT_TRUE(window->Pool->ChoiceImages[2]->isVisible());
     EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[2]->Picture(), RedPicture()));
 }
-
-// Forwards the station's dialogue connections to the run, and can cut every one of them at once, as a
-// pulled cable does; connections made afterwards are forwarded again.
-class CuttingProxy : public QObject {
-  public:
-    explicit CuttingProxy(quint16 target) : m_target(target) {
-        m_listener.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this] { Accept(); });
-    }
-
-    quint16 Port() const { return m_listener.serverPort(); }
-    int Connections() const { return m_connections; }
-
-    void Cut() {
-        for (const auto& [station, server] : m_pairs) {
-            station->abort();
-            server->abort();
-        }
-        m_pairs.clear();
-    }
-
-  private:
-    void Accept() {
-        while (QTcpSocket* station = m_listener.nextPendingConnection()) {
-            ++m_connections;
-            auto* server = new QTcpSocket(this);
-            station->setParent(this);
-            // What the station sends before the run's side is up waits in the station socket.
-            QObject::connect(station, &QTcpSocket::readyRead, server, [station, server] {
-                if (server->state() == QAbstractSocket::ConnectedState)
-                    server->write(station->readAll());
-            });
-            QObject::connect(server, &QTcpSocket::connected, station,
-                             [station, server] { server->write(station->readAll()); });
-            QObject::connect(server, &QTcpSocket::readyRead, station,
-                             [station, server] { station->write(server->readAll()); });
-            QObject::connect(server, &QTcpSocket::disconnected, station,
-                             [station] { station->disconnectFromHost(); });
-            QObject::connect(station, &QTcpSocket::disconnected, server,
-                             [server] { server->disconnectFromHost(); });
-            server->connectToHost(QHostAddress::LocalHost, m_target);
-            m_pairs.emplace_back(station, server);
-        }
-    }
-
-    quint16 m_target;
-    QTcpServer m_listener;
-    std::vector<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
-    int m_connections = 0;
-};
 
 TEST_F(Testing, CablePulledMidQuestionAndMidResultLosesNothing) {
     QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
