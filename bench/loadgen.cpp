@@ -3,21 +3,22 @@
 //   loadgen workspace DIR
 //       writes a benchmark workspace: server.ini, two tests of 25 questions, 2 KiB and 60 KiB pictures
 //       and the testing Work/bench.tss
-//   loadgen stations --port P --stations K [--rounds R] [--think-ms T] [--max-seconds S]
+//   loadgen stations --port P --stations K [--rounds R] [--think-ms T] [--resume] [--max-seconds S]
 //       K stations go through the whole testing R times each; every answer's latency is the time from
 //       sending it to receiving the whole next message. With --think-ms a station waits a random
 //       0..2T ms before each answer. Besides every answer's, the latencies of the answers that the
 //       next question follows and of those that a test's result follows (the last one is sent only
-//       once the results log holds the entry) are summarised apart.
+//       once the results log holds the entry) are summarised apart. With --resume a station speaks
+//       the resume extension: the hello after the greeting, the token after the name, so that the
+//       server journals every line and replies only once the journal holds it.
 //   loadgen pictures --port P --path PATH --bytes B --concurrency C --requests N [--http] [--max-seconds S]
 //       C requests at a time, each on a new connection as stations make them; every reply is checked
 //       to have B bytes. --http asks an HTTP server for PATH with GET and Connection: close.
 //
 // Prints one line of name=value pairs; exits 1 when a run saw errors or did not finish in time.
 
-#include "cipher.h"
+#include "benchsupport.h"
 #include "cp1251.h"
-#include "storedpath.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -33,66 +34,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <queue>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MicrosSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-struct Options {
-    std::map<std::string, std::string> values;
-    bool Has(const std::string& name) const { return values.count(name) != 0; }
-    std::string Text(const std::string& name, const std::string& fallback = "") const {
-        const auto found = values.find(name);
-        return found == values.end() ? fallback : found->second;
-    }
-    long Number(const std::string& name, long fallback) const {
-        return Has(name) ? std::strtol(Text(name).c_str(), nullptr, 10) : fallback;
-    }
-};
-
-Options ParseOptions(int argc, char** argv, int first) {
-    Options options;
-    for (int i = first; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name.rfind("--", 0) != 0)
-            continue;
-        name = name.substr(2);
-        if (name == "http")
-            options.values[name] = "1";
-        else if (i + 1 < argc)
-            options.values[name] = argv[++i];
-    }
-    return options;
-}
-
-struct Percentiles {
-    double p50 = 0, p99 = 0, max = 0;
-};
-
-Percentiles Summarise(std::vector<double>& micros) {
-    Percentiles result;
-    if (micros.empty())
-        return result;
-    std::sort(micros.begin(), micros.end());
-    const auto at = [&](double q) {
-        return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];
-    };
-    result.p50 = at(0.50);
-    result.p99 = at(0.99);
-    result.max = micros.back();
-    return result;
-}
 
 /// A non-blocking loopback connection in the epoll set, with its buffered output.
 struct Connection {
@@ -218,11 +166,23 @@ bool TakeLine(std::string& buffer, std::string& line) {
     return true;
 }
 
+const std::vector<std::string> Switches = {"http", "resume"};
+
 const char* const Greeting = "Testing System by Otter for KELVARIN";
+const char* const ResumeHello = "Resume hello|1";
+const char* const ResumeTokenStart = "Resume token|";
 
 /// One examinee station, answering each question as soon as it may.
 struct Station : Connection {
-    enum class Stage { Greeting, Themes, Count, Questions, Closing } stage = Stage::Greeting;
+    enum class Stage {
+        Greeting,
+        HelloReply,
+        Themes,
+        Count,
+        Token,
+        Questions,
+        Closing
+    } stage = Stage::Greeting;
     int index = 0;
     int roundsLeft = 0;
     int tests = 0;
@@ -237,6 +197,7 @@ int RunStations(const Options& options) {
     const long stationCount = options.Number("stations", 1);
     const long rounds = options.Number("rounds", 1);
     const long thinkMs = options.Number("think-ms", 0);
+    const bool resume = options.Has("resume");
     const auto deadline = Clock::now() + std::chrono::seconds(options.Number("max-seconds", 120));
 
     Loop loop;
@@ -283,6 +244,17 @@ int RunStations(const Options& options) {
         case Station::Stage::Greeting:
             if (line != Greeting)
                 ++errors;
+            if (resume) {
+                s.stage = Station::Stage::HelloReply;
+                loop.Send(s, std::string(ResumeHello) + "\r\n");
+                break;
+            }
+            s.stage = Station::Stage::Themes;
+            loop.Send(s, "Get theme\r\n");
+            break;
+        case Station::Stage::HelloReply:
+            if (line != ResumeHello)
+                ++errors;
             s.stage = Station::Stage::Themes;
             loop.Send(s, "Get theme\r\n");
             break;
@@ -293,8 +265,14 @@ int RunStations(const Options& options) {
             break;
         case Station::Stage::Count:
             s.questionsLeft = std::atoi(line.c_str());
-            s.stage = Station::Stage::Questions;
+            // The token follows the name of the first test only.
+            s.stage = resume && s.test == 0 ? Station::Stage::Token : Station::Stage::Questions;
             loop.Send(s, ToCp1251("Станция ") + std::to_string(s.index) + "\r\n");
+            break;
+        case Station::Stage::Token:
+            if (line.rfind(ResumeTokenStart, 0) != 0)
+                ++errors;
+            s.stage = Station::Stage::Questions;
             break;
         case Station::Stage::Questions:
             if (s.questionsLeft > 0) {
@@ -359,11 +337,12 @@ int RunStations(const Options& options) {
     const Percentiles question = Summarise(questionLatencies);
     const Percentiles result = Summarise(resultLatencies);
     std::printf(
-        "mode=stations stations=%ld rounds=%ld think_ms=%ld answers=%ld seconds=%.2f answers_per_s=%.0f "
+        "mode=stations stations=%ld rounds=%ld think_ms=%ld resume=%d answers=%ld seconds=%.2f "
+        "answers_per_s=%.0f "
         "p50_ms=%.3f p99_ms=%.3f max_ms=%.3f question_p99_ms=%.3f result_p50_ms=%.3f result_p99_ms=%.3f "
         "errors=%ld finished=%s\n",
-        stationCount, rounds, thinkMs, answers, seconds, answers / seconds, p.p50 / 1000, p.p99 / 1000,
-        p.max / 1000, question.p99 / 1000, result.p50 / 1000, result.p99 / 1000, errors,
+        stationCount, rounds, thinkMs, resume ? 1 : 0, answers, seconds, answers / seconds, p.p50 / 1000,
+        p.p99 / 1000, p.max / 1000, question.p99 / 1000, result.p50 / 1000, result.p99 / 1000, errors,
         inTime ? "yes" : "no");
     return inTime && errors == 0 ? 0 : 1;
 }
@@ -432,68 +411,20 @@ int RunPictures(const Options& options) {
     return inTime && errors == 0 ? 0 : 1;
 }
 
-void WriteTest(const std::string& path, const std::string& theme, int questions) {
-    std::vector<std::string> lines = {"PROGRAMVERSION=1",
-                                      "TESTTHEME=" + theme,
-                                      "SCOUNT=1",
-                                      "SDEFAULT=1",
-                                      "[s]",
-                                      "NAME=Обычная",
-                                      "EACHTYPE=1,2,3,4,5",
-                                      "BALL=5",
-                                      "SIST=40,60,75,90",
-                                      "TIMETYPE=0",
-                                      "TIMENUM=0",
-                                      "SHOWQRESULTS=0",
-                                      "PASSCHANGE=a",
-                                      "PASSQUIT=b",
-                                      "QUESTIONS=" + std::to_string(questions)};
-    for (int q = 1; q <= questions; ++q) {
-        const bool picture = q % 5 == 0;
-        lines.insert(lines.end(),
-                     {"[q]", "DIFFICULTY=" + std::to_string(q % 5), "LINES=2",
-                      "T=Вопрос номер " + std::to_string(q) + " этого теста", "T=и вторая строка его текста",
-                      picture ? "P=1" : "P=0", picture ? "F=pic2k.gif" : "F=", "K=0", "N=4",
-                      "A=0первый ответ", "A=0второй ответ", "A=0третий ответ", "A=1pic60k.gif", "C=1", "C=0",
-                      "C=0", "C=1"});
-    }
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += EncodeCryptedLine(ToCp1251(Utf8Text::FromUtf8(line)), CipherKey::BuiltIn()) + "\r\n";
-    WriteFileBytes(NativeToStored(path), bytes);
-}
-
-int MakeWorkspace(const std::string& dir) {
-    namespace fs = std::filesystem;
-    fs::create_directories(fs::path(dir) / "Work");
-    fs::create_directories(fs::path(dir) / "Tests");
-    const auto picture = [](std::size_t size) {
-        std::string bytes = "GIF89a";
-        for (std::size_t i = bytes.size(); i < size; ++i)
-            bytes += static_cast<char>((i * 131) & 0xFF);
-        return bytes;
-    };
-    WriteFileBytes(NativeToStored(dir + "/Tests/pic2k.gif"), picture(2048));
-    WriteFileBytes(NativeToStored(dir + "/Tests/pic60k.gif"), picture(61440));
-    WriteTest(dir + "/Tests/bench1.tst", "Первый тест", 25);
-    WriteTest(dir + "/Tests/bench2.tst", "Второй тест", 25);
-    WriteFileBytes(NativeToStored(dir + "/Work/bench.tss"),
-                   "1 ..\\Tests\\bench1.tst\r\n1 ..\\Tests\\bench2.tst\r\n");
-    WriteFileBytes(NativeToStored(dir + "/server.ini"), "WORKDIR=Work\r\nPORTS=0,0\r\n");
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "workspace" && argc > 2)
-        return MakeWorkspace(argv[2]);
+    if (mode == "workspace" && argc > 2) {
+        MakeBenchWorkspace(argv[2]);
+        return 0;
+    }
     if (mode == "stations")
-        return RunStations(ParseOptions(argc, argv, 2));
+        return RunStations(ParseOptions(argc, argv, 2, Switches));
     if (mode == "pictures")
-        return RunPictures(ParseOptions(argc, argv, 2));
-    std::fputs("usage: loadgen workspace DIR | stations --port P --stations K [--rounds R] [--think-ms T]\n"
+        return RunPictures(ParseOptions(argc, argv, 2, Switches));
+    std::fputs("usage: loadgen workspace DIR | stations --port P --stations K [--rounds R] [--think-ms T] "
+               "[--resume]\n"
                "       | pictures --port P --path PATH --bytes B --concurrency C --requests N [--http]\n",
                stderr);
     return 2;

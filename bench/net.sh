@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Network benchmark over loopback: answers per second and answer latency of K stations against
-# `server run`, and picture replies side by side with nginx serving the same files.
-#   bench/net.sh [ROUNDS]   rounds of the picture comparison (default 3); TS_BENCH_CORE picks the core
+# `server run`, 500 stations with the run journal and without, and picture replies side by side with
+# nginx serving the same files.
+#   bench/net.sh [ROUNDS]   rounds of the journal and picture comparisons (default 3); TS_BENCH_CORE
+#                           picks the core; TS_BENCH_BASELINE=path/to/server adds that build's server
+#                           to the journal comparison, alternating with this one
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
 if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
-    sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
 fi
 rounds=${1:-3}
 core=${TS_BENCH_CORE:-0}
+baseline=${TS_BENCH_BASELINE:-}
 http_port=${TS_BENCH_HTTP_PORT:-18080}
 
 ts_ensure_packages nginx
@@ -22,18 +26,21 @@ ulimit -n 8192 # 500 stations, each with its connection, on both sides
 
 # On the disk, not in memory: the results log is flushed to the disk for every finished examinee.
 work=$PWD/build-bench/net-workspace
-rm -rf "$work"
+baseline_work=$PWD/build-bench/net-workspace-baseline
+rm -rf "$work" "$baseline_work"
 "$bin/loadgen" workspace "$work"
 results=$work/results.txt
+journal_results=$work/journal-results.txt
 server_pid=
+baseline_pid=
 nginx_pid=
 cleanup() {
-    # The second stop ends the run at once; either may find the process gone.
-    if [ -n "$server_pid" ]; then
-        kill -INT "$server_pid" 2>/dev/null || true
+    # The second stop ends a run at once; either may find the process gone.
+    for pid in $server_pid $baseline_pid; do
+        kill -INT "$pid" 2>/dev/null || true
         sleep 0.3
-        kill -INT "$server_pid" 2>/dev/null || true
-    fi
+        kill -INT "$pid" 2>/dev/null || true
+    done
     # The master's own pid file names it even where the launcher's pid does not; it takes its
     # worker with it.
     if [ -s "$work/nginx.pid" ]; then
@@ -47,15 +54,45 @@ trap cleanup EXIT
 
 pin() { taskset -c "$core" "$@"; }
 
-(cd "$work" && exec "$bin/server" run bench </dev/null >"$work/server.log" 2>&1) &
-server_pid=$!
-for _ in $(seq 50); do
-    grep -q '^Порт диалога' "$work/server.log" 2>/dev/null && break
-    sleep 0.2
-done
-ports=$(sed -n 's/^Порт диалога \([0-9]*\), порт рисунков \([0-9]*\)$/\1 \2/p' "$work/server.log")
-[ -n "$ports" ] || { cat "$work/server.log"; echo "the server did not open its ports" >&2; exit 1; }
-read -r dialogue_port picture_port <<<"$ports"
+# The median of each value over the rounds, per key: median KEYS VALUES < lines of name=value pairs.
+median() {
+    awk -v keys="$1" -v values="$2" '
+        BEGIN { nk = split(keys, kn, " "); nv = split(values, vn, " ") }
+        { delete v; for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+          key = v[kn[1]]; for (i = 2; i <= nk; ++i) key = key " " v[kn[i]]
+          c = ++n[key]; for (i = 1; i <= nv; ++i) got[key, i, c] = v[vn[i]] }
+        function middle(key, i, count,   j, k, t, s) {
+            for (j = 1; j <= count; ++j) s[j] = got[key, i, j]
+            for (j = 2; j <= count; ++j) for (k = j; k > 1 && s[k] + 0 < s[k - 1] + 0; --k) { t = s[k]; s[k] = s[k - 1]; s[k - 1] = t }
+            return s[int((count + 1) / 2)] }
+        END { line = keys " " values; gsub(" ", "\t", line); print line
+              for (key in n) { line = key; gsub(" ", "\t", line)
+                  for (i = 1; i <= nv; ++i) line = line "\t" middle(key, i, n[key])
+                  print line } }' | { read -r heading; echo "$heading"; sort -t"$(printf '\t')" -k1,1n -k2,2n -k3,3n; }
+}
+
+# start_server BINARY WORKSPACE: `server run bench` there; sets started_pid and started_ports (the
+# dialogue port and the picture port).
+start_server() {
+    (cd "$2" && exec "$1" run bench </dev/null >"$2/server.log" 2>&1) &
+    started_pid=$!
+    for _ in $(seq 50); do
+        grep -q '^Порт диалога' "$2/server.log" 2>/dev/null && break
+        sleep 0.2
+    done
+    started_ports=$(sed -n 's/^Порт диалога \([0-9]*\), порт рисунков \([0-9]*\)$/\1 \2/p' "$2/server.log")
+    [ -n "$started_ports" ] || { cat "$2/server.log"; echo "the server did not open its ports" >&2; exit 1; }
+}
+start_server "$bin/server" "$work"
+server_pid=$started_pid
+read -r dialogue_port picture_port <<<"$started_ports"
+builds=("this $dialogue_port")
+if [ -n "$baseline" ]; then
+    "$bin/loadgen" workspace "$baseline_work"
+    start_server "$baseline" "$baseline_work"
+    baseline_pid=$started_pid
+    builds+=("baseline ${started_ports% *}")
+fi
 
 cat >"$work/nginx.conf" <<EOF
 user root;
@@ -85,6 +122,39 @@ stations() {
 }
 echo "== stations (server and generator on both cores)"
 stations ""
+
+# The journal's cost: with --resume every line a station sends is journaled and answered only once the
+# journal is on the disk; the plain dialogue is not journaled. Both on both cores; the configurations
+# (and the builds) alternate, each round in the order opposite to the one before.
+journal_rows() {
+    local build port resume
+    for entry in "$@"; do
+        read -r build port resume <<<"$entry"
+        "$bin/loadgen" stations --port "$port" --stations 500 --rounds 2 $resume |
+            sed "s/^/build=$build /" | tee -a "$journal_results"
+        "$bin/loadgen" stations --port "$port" --stations 500 --rounds 1 --think-ms 50 $resume |
+            sed "s/^/build=$build /" | tee -a "$journal_results"
+    done
+}
+configurations=()
+for entry in "${builds[@]}"; do
+    configurations+=("$entry" "$entry --resume")
+done
+reversed=()
+for ((i = ${#configurations[@]} - 1; i >= 0; --i)); do
+    reversed+=("${configurations[i]}")
+done
+echo "== 500 stations, journal off and on, $rounds rounds alternating (both cores)"
+for round in $(seq "$rounds"); do
+    if [ $((round % 2)) -eq 1 ]; then
+        journal_rows "${configurations[@]}"
+    else
+        journal_rows "${reversed[@]}"
+    fi
+done
+echo "== journal off (resume 0) and on (resume 1), median over the rounds"
+median "think_ms resume build" "answers_per_s p50_ms p99_ms question_p99_ms result_p99_ms" <"$journal_results"
+
 taskset -a -p -c "$core" "$server_pid" >/dev/null
 echo "== stations (server on core $core, generator on the same core)"
 stations pin
@@ -110,14 +180,4 @@ for round in $(seq "$rounds"); do
 done
 
 echo "== median over the rounds"
-grep '^mode=pictures' "$results" | awk '
-    { for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
-      key = v["server"] " " v["bytes"] " " v["concurrency"]
-      n[key]++; rate[key, n[key]] = v["replies_per_s"]; p99[key, n[key]] = v["p99_ms"] }
-    function median(a, key, count,   i, j, t, s) {
-        for (i = 1; i <= count; ++i) s[i] = a[key, i]
-        for (i = 2; i <= count; ++i) for (j = i; j > 1 && s[j] + 0 < s[j - 1] + 0; --j) { t = s[j]; s[j] = s[j - 1]; s[j - 1] = t }
-        return s[int((count + 1) / 2)] }
-    END { printf "%-6s %6s %5s %12s %8s\n", "server", "bytes", "conc", "replies/s", "p99 ms"
-          for (key in n) { split(key, k, " "); printf "%-6s %6s %5s %12s %8s\n", k[1], k[2], k[3], median(rate, key, n[key]), median(p99, key, n[key]) } }' |
-    sort -k2,2n -k3,3n -k1,1
+grep '^mode=pictures' "$results" | median "bytes concurrency server" "replies_per_s p99_ms"

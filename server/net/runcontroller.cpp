@@ -178,7 +178,8 @@ struct RunController::Private {
     std::string removedJournal; // the journal of the last run that ended, perhaps not yet removed
     bool journaling = false;
     ResultsLogWriter::Ticket journalWritten = 0; // the last journal ticket on the disk
-    std::set<ConnectionId> holding;              // connections with bytes waiting for the journal
+    // The connections with bytes waiting for the journal, by the ticket their first bytes wait for.
+    std::set<std::pair<ResultsLogWriter::Ticket, ConnectionId>> holding;
     QTimer journalAlive;
     std::vector<ExamineeRow> finishedRows; // the live view's rows of those who finished this run
     bool paused = false;
@@ -856,18 +857,24 @@ void RunController::Private::Deliver(DialogueConnection* connection, const std::
             CloseDialogue(connection);
         return;
     }
-    const ResultsLogWriter::Ticket after =
-        connection->HeldSends.empty() ? 0 : connection->HeldSends.back().Ticket;
+    if (connection->HeldSends.empty()) {
+        holding.emplace(ticket, connection->Id);
+        connection->HeldSends.push_back(DialogueConnection::Held{ticket, bytes, close});
+        return;
+    }
+    const ResultsLogWriter::Ticket after = connection->HeldSends.back().Ticket;
     connection->HeldSends.push_back(DialogueConnection::Held{std::max(ticket, after), bytes, close});
-    holding.insert(connection->Id);
 }
 
 void RunController::Private::JournalWritten(ResultsLogWriter::Ticket ticket) {
     journalWritten = std::max(journalWritten, ticket);
-    // A connection found gone while sending leaves the map of sockets, not this set: the set is
-    // walked here only.
-    for (auto next = holding.begin(); next != holding.end();) {
-        const auto found = sockets.find(*next);
+    // Every record of a batch reports itself: only the connections it lets go are looked at, or each
+    // of 500 reports would walk 500 connections. A connection found gone while sending leaves the map
+    // of sockets, not this set: it leaves the set here, once its ticket comes.
+    while (!holding.empty() && holding.begin()->first <= journalWritten) {
+        const ConnectionId id = holding.begin()->second;
+        holding.erase(holding.begin());
+        const auto found = sockets.find(id);
         DialogueConnection* connection = found == sockets.end() ? nullptr : found->second;
         while (connection && !connection->IsGone() && !connection->HeldSends.empty() &&
                connection->HeldSends.front().Ticket <= journalWritten) {
@@ -877,10 +884,8 @@ void RunController::Private::JournalWritten(ResultsLogWriter::Ticket ticket) {
             if (held.Close && !connection->IsGone())
                 CloseDialogue(connection);
         }
-        if (!connection || connection->IsGone() || connection->HeldSends.empty())
-            next = holding.erase(next);
-        else
-            ++next;
+        if (connection && !connection->IsGone() && !connection->HeldSends.empty())
+            holding.emplace(connection->HeldSends.front().Ticket, id);
     }
 }
 

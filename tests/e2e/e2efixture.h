@@ -4,6 +4,7 @@
 // temporary directory, the station's real window pointed at its ports, and a proxy between them that
 // cuts connections as a pulled cable does.
 
+#include "cuttingproxy.h"
 #include "fakeserver.h"
 #include "mainwindow.h"
 #include "poolwidgets.h"
@@ -24,10 +25,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -348,77 +346,3 @@ class Testing : public ::testing::Test {
     QString m_previousDir;
 };
 
-// Forwards the station's dialogue connections to the run, and can cut every one of them at once, as a
-// pulled cable does; connections made afterwards are forwarded again. The run sees them come from the
-// source address given (127.0.0.2 stands for another host: every 127.x.y.z address is the loopback),
-// and the proxy keeps every byte the run sent. Held, it passes nothing of the stations' on: the run sees
-// the connections open and their stations silent.
-class CuttingProxy : public QObject {
-  public:
-    explicit CuttingProxy(quint16 target, const QHostAddress& from = QHostAddress())
-        : m_target(target), m_from(from) {
-        m_listener.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this] { Accept(); });
-    }
-
-    quint16 Port() const { return m_listener.serverPort(); }
-    int Connections() const { return m_connections; }
-    const QByteArray& FromServer() const { return m_fromServer; }
-
-    void Hold(bool held) {
-        m_held = held;
-        if (held)
-            return;
-        for (const auto& [station, server] : m_pairs)
-            Forward(station, server);
-    }
-
-    void Cut() {
-        for (const auto& [station, server] : m_pairs) {
-            station->abort();
-            server->abort();
-        }
-        m_pairs.clear();
-    }
-
-  private:
-    void Accept() {
-        while (QTcpSocket* station = m_listener.nextPendingConnection()) {
-            ++m_connections;
-            auto* server = new QTcpSocket(this);
-            station->setParent(this);
-            // What the station sends before the run's side is up, or while held, waits in the station
-            // socket.
-            QObject::connect(station, &QTcpSocket::readyRead, server,
-                             [this, station, server] { Forward(station, server); });
-            QObject::connect(server, &QTcpSocket::connected, station,
-                             [this, station, server] { Forward(station, server); });
-            QObject::connect(server, &QTcpSocket::readyRead, station, [this, station, server] {
-                const QByteArray bytes = server->readAll();
-                m_fromServer += bytes;
-                station->write(bytes);
-            });
-            QObject::connect(server, &QTcpSocket::disconnected, station,
-                             [station] { station->disconnectFromHost(); });
-            QObject::connect(station, &QTcpSocket::disconnected, server,
-                             [server] { server->disconnectFromHost(); });
-            if (!m_from.isNull() && !server->bind(m_from))
-                ADD_FAILURE() << "cannot bind " << m_from.toString().toStdString();
-            server->connectToHost(QHostAddress::LocalHost, m_target);
-            m_pairs.emplace_back(station, server);
-        }
-    }
-
-    void Forward(QTcpSocket* station, QTcpSocket* server) const {
-        if (!m_held && station && server && server->state() == QAbstractSocket::ConnectedState)
-            server->write(station->readAll());
-    }
-
-    quint16 m_target;
-    QHostAddress m_from;
-    QTcpServer m_listener;
-    QByteArray m_fromServer;
-    std::vector<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
-    int m_connections = 0;
-    bool m_held = false;
-};

@@ -314,6 +314,7 @@ TEST_P(ResumeByName, TheSecondStationGoesOnAtTheQuestionWithTheServersTimeLeft) 
     EXPECT_EQ(ReadWorkFile(U("Итоговая.log")),
               QByteArray::fromStdString(ToCp1251("Олег Смирнов\r\n+-\r\n-+\r\n")));
     EXPECT_TRUE(seam->Informed.isEmpty()) << seam->Informed.join('|').toStdString();
+    EXPECT_TRUE(proxy.BoundAll());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, ResumeByName,
