@@ -22,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -395,9 +396,16 @@ void RunController::AnswerResumeRequest(int index, bool allow) {
 std::vector<ExamineeRow> RunController::ProgressRows() const {
     std::vector<ExamineeRow> rows;
     const int64_t now = d->clock.NowMs();
+    // The live view reads this a few times a second with thousands listed: a search of the list for
+    // every connection would walk it once per connection.
+    std::vector<ConnectionId> listed;
+    listed.reserve(static_cast<std::size_t>(d->examinees.Count()));
+    for (int index = 0; index < d->examinees.Count(); ++index)
+        listed.push_back(d->examinees.ConnectionAt(index));
+    std::sort(listed.begin(), listed.end());
     for (const auto& [id, connection] : d->sockets) {
         const DialogueEngine* engine = connection->Engine.get();
-        if (!engine || engine->Closed() || d->examinees.IndexOf(id) >= 0)
+        if (!engine || engine->Closed() || std::binary_search(listed.begin(), listed.end(), id))
             continue;
         const ExamineeState state =
             engine->Record().Stage == 1 ? ExamineeState::Connecting : ExamineeState::EnteringName;

@@ -21,18 +21,6 @@ constexpr int LongQuestions = 20;
 // Greeting, themes, and per test its count, questions and result.
 constexpr int LinesPerDialogue = 2 + (1 + 2 + 1) + (1 + 1 + 1) + (1 + LongQuestions + 1);
 
-std::vector<std::string> LongChoiceTest() {
-    std::vector<std::string> lines;
-    for (int q = 1; q <= LongQuestions; ++q) {
-        lines.insert(lines.end(),
-                     {"DIFFICULTY=" + std::to_string(q % 5), "LINES=1", "T=Вопрос " + std::to_string(q),
-                      "P=0", "F=", "K=0", "N=2", "A=0да", "A=0нет", "C=1", "C=0"});
-        if (q < LongQuestions)
-            lines.push_back("[q]");
-    }
-    return Workspace::Header("Длинный", LongQuestions, lines);
-}
-
 // TS_KILL_SEED repeats a run.
 unsigned KillSeed() {
     const QByteArray given = qgetenv("TS_KILL_SEED");
@@ -41,7 +29,7 @@ unsigned KillSeed() {
 
 TEST(DurabilityTest, EveryShownLastResultSurvivesKillsOfTheServer) {
     Workspace ws;
-    WriteTestFile(ws.Dir(), "Tests/long.tst", LongChoiceTest());
+    WriteTestFile(ws.Dir(), "Tests/long.tst", Workspace::ChoiceLines("Длинный", LongQuestions));
     ws.WriteFile("Work/durable.tss",
                  "1 ..\\Tests\\algebra.tst\r\n1 ..\\Tests\\geometry.tst\r\n1 ..\\Tests\\long.tst\r\n");
     const std::vector<int> counts = {2, 1, LongQuestions};
@@ -172,7 +160,7 @@ std::vector<std::string> CreditedMarks(const AutoStation& station) {
 
 TEST(DurabilityTest, ResumingStationsGoOnAcrossKillsOfTheServerAndAreLoggedOnceWithWhatTheyWereCredited) {
     Workspace ws;
-    WriteTestFile(ws.Dir(), "Tests/long.tst", LongChoiceTest());
+    WriteTestFile(ws.Dir(), "Tests/long.tst", Workspace::ChoiceLines("Длинный", LongQuestions));
     ws.WriteFile("Work/durable.tss",
                  "1 ..\\Tests\\algebra.tst\r\n1 ..\\Tests\\geometry.tst\r\n1 ..\\Tests\\long.tst\r\n");
     const quint16 port = FreePort();
