@@ -132,6 +132,10 @@ class Station {
         case StationScreen::ResumePending:
         case StationScreen::AnswerSent:
         case StationScreen::NextTestAsked:
+        case StationScreen::Paused: // the examiner's controls, which this run never uses
+        case StationScreen::Continued:
+        case StationScreen::MoreTime:
+        case StationScreen::Finishing:
             break;
         }
     }

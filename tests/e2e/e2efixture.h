@@ -345,4 +345,3 @@ class Testing : public ::testing::Test {
   private:
     QString m_previousDir;
 };
-
