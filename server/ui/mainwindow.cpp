@@ -8,6 +8,7 @@
 #include "cp1251.h"
 #include "serverconfig.h"
 #include "settingline.h"
+#include "stationaddresses.h"
 #include "storedpath.h"
 #include "testfile.h"
 #include "testing.h"
@@ -16,6 +17,7 @@
 #include "uiprompts.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFrame>
@@ -176,6 +178,11 @@ void TForm1::BuildControls() {
     ClientList->hide();
     DisconnectClient = Place(new QPushButton(Text("Отключить"), client), "DisconnectClient", 336, 48, 75, 25);
     DisconnectClient->hide();
+    AddressLabel = Place(new QLabel(client), "AddressLabel", 336, 120, 192, 113);
+    AddressLabel->setWordWrap(true);
+    AddressLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    AddressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AddressLabel->hide();
 
     StatusTests = StatusBar(client, "StatusTests", ClientHeight - 2 * StatusHeight,
                             {{70, " Тестов"}, {50, "0"}, {230, ""}, {130, "Протестировалось"}, {50, "0"}},
@@ -243,9 +250,12 @@ void TForm1::ConnectRun() {
         StatusTestsPanels[2]->setText(Text("Не загружено рисунков: %1").arg(paths.size()));
         m_prompts->message(Text("Не удалось загрузить рисунки:\n") + lines.join(QLatin1Char('\n')));
     });
-    on(&RunController::PortsOpened, [this] {
+    on(&RunController::PortsOpened, [this, run] {
         LoadProgressBar->hide();
         StopTesting->show();
+        AddressLabel->setText(StationAddressText(StationAddresses()) + QLatin1Char('\n') +
+                              PortsText(run->DialoguePort(), run->PicturePort()));
+        AddressLabel->show();
     });
     on(&RunController::RunEnded, [this] { ShowRunIdle(); });
     on(&RunController::ExamineeAdded, [this, run](int index) {
@@ -548,10 +558,35 @@ void TForm1::AskTestingName() {
                                      AskTestingName();
                                      return;
                                  }
-                                 m_run->SetTestingName(QStringToCp1251(name));
-                                 StartRun(true);
+                                 StartNamedRun(QStringToCp1251(name));
                              });
                          });
+}
+
+void TForm1::StartNamedRun(const std::string& name) {
+    if (!TestingHasResults(m_config, name)) {
+        m_run->SetTestingName(name);
+        StartRun(true);
+        return;
+    }
+    // The new testing file would turn the old results into marks of other tests.
+    const QString shown = Cp1251ToQString(name);
+    m_prompts->question(
+        Text("У тестирования «%1» уже есть результаты. Начать новое тестирование под этим именем? "
+             "Прежнее сохранится под именем с датой и временем.\n«Нет» — выбрать другое имя.")
+            .arg(shown),
+        [this, name, shown] {
+            Guarded([&] {
+                if (RunTesting->isHidden() || !RunTesting->isEnabled())
+                    return;
+                const std::string kept = SetTestingAside(m_config, name, QDateTime::currentDateTime());
+                m_run->SetTestingName(name);
+                StartRun(true);
+                m_prompts->message(Text("Прежнее тестирование «%1» сохранено под именем «%2»")
+                                       .arg(shown, Cp1251ToQString(kept)));
+            });
+        },
+        [this] { AskTestingName(); });
 }
 
 void TForm1::StartRun(bool nameJustGiven) {
@@ -588,6 +623,7 @@ void TForm1::ShowRunIdle() {
     ToolBar1->setEnabled(true);
     ClientList->hide();
     DisconnectClient->hide();
+    AddressLabel->hide();
     RunTesting->show();
     StopTesting->hide();
     StopTesting->setEnabled(true);

@@ -67,6 +67,7 @@ class TForm1 : public QMainWindow {
     QPushButton* StopTesting; // "Завершить тестирование"
     QListWidget* ClientList;
     QPushButton* DisconnectClient; // "Отключить"
+    QLabel* AddressLabel;          // where stations reach the run: addresses and ports, while it listens
     // Status bars
     QFrame* StatusTests;
     QLabel* StatusTestsPanels[5]; // " Тестов", count, free, "Протестировалось", count
@@ -113,6 +114,9 @@ class TForm1 : public QMainWindow {
     void AddChosenTest(const QString& path);
     void OpenChosenTesting(const QString& path);
     void AskTestingName();
+    /// Starts the run of a testing just named; a name whose testing has results is taken only when the
+    /// examiner agrees to keep the old one under a dated name.
+    void StartNamedRun(const std::string& name);
     void StartRun(bool nameJustGiven);
     void ShowRunLoading();
     void ShowRunIdle();

@@ -273,8 +273,14 @@ void Tprotoform::Button1Click() {
         ReportError(error);
         return;
     }
-    if (!m_reportPrompts->openDocument(QString::fromStdString(ResolveForOpen(path))))
-        m_prompts->message(Text("Невозможно выполнить ShellExecute !"));
+    const QString native = QString::fromStdString(ResolveForOpen(path));
+    // Told even when the desktop says it opened the page: a browser may still refuse to start, as
+    // some do for the root user.
+    const QString written = Text("Отчёт записан в файл:\n") + native;
+    if (m_reportPrompts->openDocument(native))
+        m_prompts->pathMessage(written, native);
+    else
+        m_prompts->pathMessage(Text("Невозможно выполнить ShellExecute !\n\n") + written, native);
 }
 
 void Tprotoform::Button2Click() {

@@ -27,9 +27,14 @@ const char* const ShellExecuteFailed = "Невозможно выполнить 
 
 struct FakePrompts : UiPrompts {
     std::vector<std::string> messages;
+    QStringList paths; // of every path message, whose text is in messages
 
     void message(const QString& text) override { messages.push_back(text.toStdString()); }
-    void question(const QString& text, std::function<void()>) override {
+    void pathMessage(const QString& text, const QString& path) override {
+        messages.push_back(text.toStdString());
+        paths << path;
+    }
+    void question(const QString& text, std::function<void()>, std::function<void()>) override {
         ADD_FAILURE() << "unexpected question " << text.toStdString();
     }
     void inputText(const QString& caption, const QString&, std::function<void(const QString&)>) override {
@@ -417,6 +422,7 @@ TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt) {
         m_reportPrompts.openSucceeds = c.openSucceeds;
         m_reportPrompts.opened.clear();
         m_prompts.messages.clear();
+        m_prompts.paths.clear();
 
         m_form->ShowProtocol();
         Choose("pair");
@@ -431,10 +437,18 @@ TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt) {
             EXPECT_EQ(QFileInfo(m_reportPrompts.opened.front()).canonicalFilePath(),
                       QFileInfo(target).canonicalFilePath());
         }
-        if (c.shellMessage) {
-            EXPECT_EQ(m_prompts.messages, std::vector<std::string>{ShellExecuteFailed});
-        } else if (c.written) {
-            EXPECT_TRUE(m_prompts.messages.empty());
+        // Where the report lies is told whether the desktop opened it or not, since a browser may still
+        // refuse to start.
+        if (c.written) {
+            ASSERT_EQ(m_prompts.paths.size(), 1);
+            EXPECT_EQ(QFileInfo(m_prompts.paths.front()).canonicalFilePath(),
+                      QFileInfo(target).canonicalFilePath());
+            ASSERT_EQ(m_prompts.messages.size(), 1u);
+            const QString text = QString::fromStdString(m_prompts.messages.front());
+            EXPECT_EQ(text.startsWith(QString::fromUtf8(ShellExecuteFailed)), c.shellMessage)
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QString::fromUtf8("Отчёт записан в файл:\n") + m_prompts.paths.front()))
+                << text.toStdString();
         } else {
             // The platform's text for the failed write.
             ASSERT_EQ(m_prompts.messages.size(), 1u);
