@@ -73,7 +73,7 @@ void LoaderThread::run() {
             return;
         }
         // A fault of the test's content is told as its author would mend it.
-        const QString detail = fault.line > 0 ? DescribeTestFault(fault).ToQString() : what;
+        const QString detail = fault.detail.empty() ? what : DescribeTestFault(fault).ToQString();
         m_failure = QString::fromUtf8("Ошибка загрузки теста %1: %2")
                         .arg(DisplayPath(m_store[slot].TestPath), detail);
     }

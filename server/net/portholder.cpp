@@ -54,7 +54,8 @@ std::optional<QString> PortHolder(quint16 port) {
         const QString fdDir = QStringLiteral("/proc/") + pid + QStringLiteral("/fd/");
         for (const QString& fd : QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot)) {
             std::array<char, 64> target{};
-            const ssize_t length = readlink(QFile::encodeName(fdDir + fd).constData(), target.data(), target.size());
+            const ssize_t length =
+                readlink(QFile::encodeName(fdDir + fd).constData(), target.data(), target.size());
             if (length <= 0 || !sockets.count(QByteArray(target.data(), static_cast<qsizetype>(length))))
                 continue;
             QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));

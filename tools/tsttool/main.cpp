@@ -4,6 +4,7 @@
 #include "cipher.h"
 #include "exitcodes.h"
 #include "plainform.h"
+#include "qtrussian.h"
 #include "serverconfig.h"
 #include "storedpath.h"
 #include "testcheck.h"
@@ -241,6 +242,7 @@ CipherKey ChooseKey(const Options& options) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    UseQtRussianTexts();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments.isEmpty()) {

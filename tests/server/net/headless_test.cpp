@@ -348,6 +348,8 @@ TEST_F(HeadlessTest, ATakenPicturePortIsToldOnceWithTheProgramHoldingIt) {
     const QString err = Err();
     EXPECT_EQ(err.count(failure), 1) << err.toStdString();
     EXPECT_FALSE(Out().contains(failure)) << Out().toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("The bound address is already in use")))
+        << "Qt's text in English";
 #ifdef Q_OS_LINUX
     const std::optional<QString> holderName = PortHolder(holder.serverPort());
     ASSERT_TRUE(holderName);
