@@ -306,14 +306,6 @@ std::pair<QString, std::optional<int>> SplitTestArgument(const QString& arg) {
     return {arg, std::nullopt};
 }
 
-// The number of setting blocks the test file offers.
-int32_t SettingBlockCount(const std::string& path, const CipherKey& key) {
-    auto slot = std::make_unique<TestSlot>();
-    TextReader file = TextReader::Open(path);
-    ReadTestHeader(file, key, *slot);
-    return slot->Settings.SCount;
-}
-
 int CreateVerb(QStringList args) {
     const bool replace = args.removeAll(QStringLiteral("--replace")) > 0;
     if (const std::optional<int> exit = UsageExit(args, CreateUsage, args.size() >= 2))
@@ -341,7 +333,7 @@ int CreateVerb(QStringList args) {
             // A header that cannot be read is reported above and leaves the block unknown.
             if (block || !headerError) {
                 if (const std::optional<Utf8Text> missing =
-                        MissingSettingBlock(chosen, SettingBlockCount(path, config.Key)))
+                        MissingSettingBlock(chosen, ReadTestHeaderOf(path, config.Key)->Settings.SCount))
                     throw AppError(*missing);
             }
             PutTest(*store, ++count, path, chosen);

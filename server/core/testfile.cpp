@@ -327,6 +327,13 @@ void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot) {
         Renew(question);
 }
 
+std::unique_ptr<TestSlot> ReadTestHeaderOf(const std::string& path, const CipherKey& key) {
+    auto slot = std::make_unique<TestSlot>();
+    TextReader file = TextReader::Open(path);
+    ReadTestHeader(file, key, *slot);
+    return slot;
+}
+
 void LoadTest(TestStore& store, int slot, const std::string& path, const TestReadContext& context) {
     if (context.fault)
         *context.fault = TestReadFault{};

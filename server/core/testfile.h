@@ -5,6 +5,7 @@
 #include "utf8text.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class PictureLibrary;
@@ -36,6 +37,9 @@ void LoadTest(TestStore& store, int slot, const std::string& path, const TestRea
 
 /// The header part of LoadTest: header lines, setting blocks and the three closing lines.
 void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot);
+
+/// The header part of the test file at path, in a slot of its own. Throws as ReadTestHeader does.
+std::unique_ptr<TestSlot> ReadTestHeaderOf(const std::string& path, const CipherKey& key);
 
 /// One setting block; used by the test reader and the protocol loader.
 void ReadSettingBlock(TextReader& file, const CipherKey& key, TTestSett& block);

@@ -41,6 +41,10 @@ class TForm1 : public QMainWindow {
 
     RunController& Run() { return *m_run; }
 
+    /// The name of the setting block chosen for a test, kept by its TestsList item and shown under
+    /// its theme, since the list cannot be clicked while it is disabled.
+    static constexpr int ChosenBlockRole = Qt::UserRole;
+
     // The controls, named as designed, with their captions.
     // Menu bar
     QMenu* FileMenu;         // "Файл"
@@ -56,11 +60,11 @@ class TForm1 : public QMainWindow {
     QToolButton* ToolButton2;    // tool tip "Отчёт": the protocol window
     QToolButton* ProgressButton; // tool tip "Ход тестирования": the live view
     // Composing: the tests and the setting block of the selected one
-    QLabel* Label1; // "Тесты для прохождения"
-    QListWidget* TestsList;
-    QToolButton* AddTest;  // tool tip "Добавить тест"
-    QToolButton* DelTest;  // tool tip "Удалить тест"
-    QLabel* TestSettLabel; // "Настройка теста"
+    QLabel* Label1;         // "Тесты для прохождения"
+    QListWidget* TestsList; // each item: the theme, and under it the chosen block (ChosenBlockRole)
+    QToolButton* AddTest;   // tool tip "Добавить тест"
+    QToolButton* DelTest;   // tool tip "Удалить тест"
+    QLabel* TestSettLabel;  // "Настройка теста"
     QComboBox* TestSettBox;
     QPushButton* RunTesting; // "Начать тестирование"
     // Running: the examinees
@@ -112,6 +116,8 @@ class TForm1 : public QMainWindow {
     int SelectedTest() const;
     bool TestLimitReached();
     void AddChosenTest(const QString& path);
+    /// Notes under test k's theme the name of its chosen block.
+    void ShowChosenBlock(int k);
     void OpenChosenTesting(const QString& path);
     void AskTestingName();
     /// Starts the run of a testing just named; a name whose testing has results is taken only when the

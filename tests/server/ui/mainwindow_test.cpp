@@ -70,7 +70,7 @@ TEST_F(ConsoleTest, MissingServerIniIsShownOnceAndTheDefaultsStay) {
     TForm1& form = Form(false);
     form.hide();
     form.show();
-    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(m_prompts.messages, QStringList{U("server.ini: File not found")});
     EXPECT_EQ(m_config.WorkDir, "Work");
     EXPECT_EQ(m_config.PrintSpoolDir, "Results");
 
@@ -114,7 +114,7 @@ TEST_F(ConsoleTest, AddingReadsThemeAndDefaultBlockOrReportsTheFile) {
     // A file gone before it is read: the general error report, and the list stays as it was.
     m_prompts.messages.clear();
     AddTest(Stored("Tests/gone.tst"));
-    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(m_prompts.messages, QStringList{DisplayPath(Stored("Tests/gone.tst")) + U(": File not found")});
     EXPECT_EQ(form.TestsList->count(), 3);
     EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("3"));
 
@@ -147,11 +147,12 @@ TEST_F(ConsoleTest, ClickingATestListsItsBlocksAndTheChoiceIsKept) {
     ClickTest(0);
     EXPECT_EQ(form.TestSettBox->currentIndex(), 2);
     EXPECT_TRUE(m_prompts.messages.isEmpty());
+    EXPECT_EQ(ChosenBlocks(), (QStringList{U("Мягкий"), U("Один")}));
 
     // A test file removed after it was added: the error, and not the blocks previewed before.
     QFile::remove(Native(Stored("Tests/b.tst")));
     ClickTest(1);
-    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(m_prompts.messages, QStringList{DisplayPath(Stored("Tests/b.tst")) + U(": File not found")});
     EXPECT_EQ(form.TestSettBox->count(), 0);
 }
 
@@ -222,6 +223,10 @@ TEST_F(OpenTestingTest, ATestingFromTheWorkFolderInAnyLetterCaseIsOpened) {
     EXPECT_EQ(m_prompts.fileDialogs.back().dir, m_dir.filePath(QStringLiteral("Work")));
     EXPECT_EQ(m_prompts.fileDialogs.back().filter, U("Файлы тестирования (*.tss)"));
     EXPECT_EQ(Items(form.TestsList), (QStringList{U("Первый"), U("Второй"), U("Третий")}));
+    // The list cannot be clicked now: every test's block shows under its theme.
+    EXPECT_EQ(ChosenBlocks(), (QStringList{U("Строгий"), U("Обычный"), U("Мягкий")}));
+    EXPECT_GT(form.TestsList->visualItemRect(form.TestsList->item(0)).height(),
+              2 * form.TestsList->fontMetrics().height() - 1);
     EXPECT_EQ((*m_store)[1].ChosenSetting, 2);
     EXPECT_EQ((*m_store)[3].ChosenSetting, 3);
     EXPECT_EQ(UpCaseCyrText((*m_store)[2].TestPath), UpCaseCyrText(Stored("Work") + "\\..\\Tests\\b.tst"));
@@ -272,7 +277,8 @@ TEST_F(OpenTestingTest, ResultsCountAndReadingErrors) {
     WriteFileBytes(Stored("Work/u.tss"),
                    "1 ..\\Tests\\a.tst\r\n1 ..\\Tests\\gone.tst\r\n1 ..\\Tests\\b.tst\r\n");
     Open(m_dir.filePath(QStringLiteral("Work/u.tss")));
-    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(m_prompts.messages,
+              QStringList{DisplayPath(Stored("Work") + "\\..\\Tests\\gone.tst") + U(": File not found")});
     EXPECT_EQ(Items(form.TestsList), QStringList{U("Первый")});
     EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("1"));
     EXPECT_FALSE(form.RunTesting->isEnabled());
