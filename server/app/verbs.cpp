@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "capacities.h"
 #include "cp1251.h"
+#include "discovery.h"
 #include "exitcodes.h"
 #include "picturelibrary.h"
 #include "reportcommand.h"
@@ -126,6 +127,10 @@ HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(co
         Say(QString::fromUtf8("Порт диалога %1, порт рисунков %2")
                 .arg(m_controller.DialoguePort())
                 .arg(m_controller.PicturePort()));
+        if (m_controller.DiscoveryPort() != 0)
+            Say(QString::fromUtf8("Станции находят сервер сами: UDP-порт %1 и группа %2")
+                    .arg(m_controller.DiscoveryPort())
+                    .arg(QString::fromLatin1(Discovery::MulticastGroup)));
         Say(QString::fromUtf8("Остановка: Ctrl+C или строка stop; повторно — немедленно"));
         // After the handlers of this signal, so the state texts keep their order.
         QTimer::singleShot(0, this, [this] { ApplyStops(); });

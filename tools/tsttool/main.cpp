@@ -27,6 +27,7 @@ const char* const ToolHelp = R"(tsttool — шифрование, расшифр
   tsttool decode [--cp1251] [--key HEX] ТЕСТ.tst
   tsttool check [--key HEX] ТЕСТ.tst
   tsttool КОМАНДА --help
+  tsttool --version
 
 Ключ шифра: значение --key (256 шестнадцатеричных цифр), иначе CIPHERKEY
 из server.ini текущего каталога, иначе встроенная таблица.
@@ -221,6 +222,10 @@ int main(int argc, char** argv) {
     const QString name = arguments.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
         PrintHelp(stdout, ToolHelp);
+        return ExitCode::Done;
+    }
+    if (name == QLatin1String("--version")) {
+        std::printf("tsttool %s\n", TS_VERSION);
         return ExitCode::Done;
     }
     const Verb* verb = FindVerb(name);
