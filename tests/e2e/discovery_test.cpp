@@ -117,6 +117,7 @@ class OfferingServers {
         });
     }
     quint16 Port() const { return m_socket.localPort(); }
+    void SetOffers(std::vector<DiscoveryOffer> offers) { m_offers = std::move(offers); }
 
   private:
     std::vector<DiscoveryOffer> m_offers;
@@ -160,6 +161,22 @@ TEST_F(Discovering, CancelledChoiceOffersTheStartAgain) {
     Click(choice->Cancel);
     ASSERT_TRUE(Wait([&] { return station->Connect2Server->isVisible(); }));
     EXPECT_EQ(station->StatusText(), U("Нет соединения"));
+}
+
+// Nobody answers for a while: the station says so and keeps asking until a server does.
+TEST_F(Discovering, StationWithoutAnswerSaysSoAndKeepsLooking) {
+    OfferingServers servers({});
+    const auto station = AutoStation();
+    station->StationFinder->SetTargets({QHostAddress(QHostAddress::LocalHost)}, servers.Port());
+    Click(station->Connect2Server);
+    ASSERT_TRUE(Wait([&] { return station->StatusText() == U("Сервер не найден. Продолжаем поиск…"); }));
+    EXPECT_TRUE(station->StationFinder->Searching());
+    EXPECT_FALSE(station->Connect2Server->isVisible());
+
+    servers.SetOffers(
+        {{"127.0.0.1", controller->DialoguePort(), controller->PicturePort(), 2, ToCp1251("Итоговая")}});
+    ASSERT_TRUE(Wait([&] { return station->ChoovakName->isVisible(); }));
+    EXPECT_EQ(station->Label10->text(), U(Themes));
 }
 
 } // namespace
