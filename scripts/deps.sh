@@ -1,6 +1,7 @@
 # Installs the Debian packages the build needs, only when one is missing. Sourced by run.sh and test.sh.
+# iproute2: the test of stations finding servers between network namespaces makes them with ip.
 TS_PACKAGES=(cmake g++ ninja-build qt6-base-dev qt6-qpa-plugins libqt6network6 qt6-translations-l10n libgtest-dev
-             googletest libbenchmark-dev fonts-dejavu-core)
+             googletest libbenchmark-dev fonts-dejavu-core iproute2)
 
 ts_ensure_packages() {
     local missing=()

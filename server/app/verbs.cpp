@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "capacities.h"
 #include "cp1251.h"
+#include "discovery.h"
 #include "exitcodes.h"
 #include "picturelibrary.h"
 #include "reportcommand.h"
@@ -132,6 +133,10 @@ HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(co
     connect(&controller, &RunController::PortsOpened, this, [this] {
         Say(PortsText(m_controller.DialoguePort(), m_controller.PicturePort()));
         Say(StationAddressText(StationAddresses()));
+        if (m_controller.DiscoveryPort() != 0)
+            Say(QString::fromUtf8("Станции находят сервер сами: UDP-порт %1 и группа %2")
+                    .arg(m_controller.DiscoveryPort())
+                    .arg(QString::fromLatin1(Discovery::MulticastGroup)));
         Say(QString::fromUtf8("Остановка: Ctrl+C или строка stop; повторно — немедленно"));
         // After the handlers of this signal, so the state texts keep their order.
         QTimer::singleShot(0, this, [this] { ApplyStops(); });

@@ -4,6 +4,7 @@
 #include "capacities.h"
 #include "cp1251.h"
 #include "dialogue.h"
+#include "discoveryresponder.h"
 #include "loaderthread.h"
 #include "picturelibrary.h"
 #include "picturesender.h"
@@ -159,6 +160,7 @@ struct RunController::Private {
     bool BeginJournal(QString& error);
     void EndJournal();
     bool StoppedAndEmpty() const { return !accepting && examinees.Empty(); }
+    void StartDiscovery();
 
     RunController* q;
     TestStore& store;
@@ -174,6 +176,7 @@ struct RunController::Private {
     QTimer timer1;
     QTcpServer serverSocket;
     PictureSender pictureSender;
+    DiscoveryResponder discovery; // answers stations while the run accepts examinees
     ExamineeList examinees;
     std::map<ConnectionId, DialogueConnection*> sockets; // every open dialogue connection
     ConnectionId lastId = 0;
@@ -271,6 +274,10 @@ quint16 RunController::DialoguePort() const {
     return d->serverSocket.isListening() ? d->serverSocket.serverPort() : 0;
 }
 
+quint16 RunController::DiscoveryPort() const {
+    return d->discovery.Port();
+}
+
 quint16 RunController::PicturePort() const {
     return d->pictureSender.Port();
 }
@@ -323,6 +330,7 @@ void RunController::PollLoader() {
         return;
     }
     d->state = RunState::Running;
+    d->StartDiscovery();
     Q_EMIT PortsOpened();
     d->SetStateText(WaitingText);
     if (!d->loader->MissingPictures().empty())
@@ -334,6 +342,7 @@ void RunController::Stop() {
     if (d->state != RunState::Running)
         return;
     d->accepting = false;
+    d->discovery.Stop();
     d->state = RunState::Stopping;
     d->SetStateText(StoppingText);
     // Finished examinees whose entries wait for the disk were told to wait: the run waits with them.
@@ -368,6 +377,7 @@ void RunController::End() {
     if (d->state != RunState::Running && d->state != RunState::Stopping)
         return;
     d->SetStateText(EndedText);
+    d->discovery.Stop();
     d->serverSocket.close();
     std::vector<DialogueConnection*> open;
     for (const auto& [id, connection] : d->sockets)
@@ -574,6 +584,21 @@ void RunController::Private::FailStart(const QString& message) {
     accepting = false;
     Q_EMIT q->StateTextChanged(message);
     Q_EMIT q->LoadFailed(message);
+}
+
+void RunController::Private::StartDiscovery() {
+    if (!config.Discovery)
+        return;
+    const DiscoveryOffer offer{std::string(), serverSocket.serverPort(), pictureSender.Port(), testCount,
+                               testingName};
+    const quint16 port = ::DiscoveryPort(serverSocket.serverPort());
+    QString error;
+    // The run goes on without it: stations that name the server in client.ini still come.
+    if (!discovery.Start(offer, port, error))
+        ReportError(QString::fromUtf8("Станции не найдут сервер сами: UDP-порт %1 не открыт (%2). "
+                                      "Укажите адрес сервера в SERVERHOST файла client.ini станций.")
+                        .arg(port)
+                        .arg(error));
 }
 
 bool RunController::Private::OpenPorts(QString& error) {

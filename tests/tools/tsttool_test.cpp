@@ -391,6 +391,7 @@ TEST_F(TsttoolTest, ArgumentsAreChecked) {
         {{"decode", "-h"}, 0, "tsttool decode"},
         {{"check", "--help"}, 0, "tsttool check"},
         {{"--help"}, 0, "Код завершения: 0"},
+        {{"--version"}, 0, "tsttool " TS_VERSION},
         {{"check", "--help"}, 0, "2 — команда не начата"},
         {{"frob"}, 2, "неизвестная команда frob"},
         {{"check"}, 2, "команде check нужно файлов: 1, указано: 0"},
