@@ -95,6 +95,13 @@ StationStep StationDialogue::ConnectionLost() {
     }
     if (m_suspended)
         return {{}, StationScreen::Reconnecting, false};
+    if (m_protocolState == ThemesAwaited) {
+        // A server closes after its greeting only while its run is being stopped; a hello refused on the
+        // way here may have been that close too, so the next run is offered the hello again.
+        m_offerResume = true;
+        DropTesting();
+        return {{}, StationScreen::RunStopping, false};
+    }
     if (!m_token.empty() && TestUnderWay()) {
         m_suspended = true;
         m_suspendedState = m_protocolState;

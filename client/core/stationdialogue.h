@@ -14,6 +14,8 @@ namespace client {
 enum class StationScreen {
     Unchanged,
     Start,          // the start button again, the name entry gone (a result on screen stays)
+    RunStopping,    // the server closed before the themes: its run is being stopped and takes no one
+                    // new; the start button again
     Restart,        // the result acknowledged with the connection gone: the start button
     NameEntry,      // the themes and the name entry
     NameMissing,    // a blank name was refused; the name entry stays
@@ -92,6 +94,8 @@ class StationDialogue {
 
     /// A test is under way: a question is shown or the reply to an answer is awaited.
     bool InTest() const { return m_question.Kind != QuestionKind::NoQuestion; }
+    /// The last result came: every test of the testing is taken.
+    bool TestingOver() const { return m_themeCount > 0 && m_testIndex > m_themeCount; }
     /// The result screen waits for its "OK".
     bool ResultShown() const { return m_resultShown; }
     /// The connection was lost during a test and the server is to resume it.

@@ -260,6 +260,17 @@ std::vector<bool> AnswerPool::Checked() const {
     return checked;
 }
 
+std::vector<int32_t> AnswerPool::Places() const {
+    std::vector<int32_t> places;
+    for (int i = 1; i <= m_question.AnswerCount; ++i)
+        places.push_back(ChoiceRows[i].Number->isHidden() ? 0 : ChoiceRows[i].Number->text().toInt());
+    return places;
+}
+
+void AnswerPool::ShowOrderText() {
+    Q_EMIT EchoChanged(Cp1251ToQString(OrderEchoText(m_question, Places())));
+}
+
 std::string AnswerPool::AnswerBody() const {
     const TQuestion& q = m_question;
     switch (q.Kind) {
@@ -269,12 +280,8 @@ std::string AnswerPool::AnswerBody() const {
         return QStringToCp1251(ContinueEdit->text());
     case QuestionKind::Matching:
         return MatchingAnswer(q.Links, q.LeftCount);
-    case QuestionKind::Ordering: {
-        std::vector<int32_t> places;
-        for (int i = 1; i <= q.AnswerCount; ++i)
-            places.push_back(ChoiceRows[i].Number->isHidden() ? 0 : ChoiceRows[i].Number->text().toInt());
-        return OrderingAnswer(places);
-    }
+    case QuestionKind::Ordering:
+        return OrderingAnswer(Places());
     default:
         return {};
     }
@@ -301,6 +308,7 @@ void AnswerPool::edOnClick(int tag) {
         if (NextOrder >= q.AnswerCount)
             Q_EMIT OrderComplete(true);
         ++NextOrder;
+        ShowOrderText();
     }
 }
 
@@ -333,6 +341,7 @@ void AnswerPool::Button4Click() {
         for (int i = 1; i <= q.AnswerCount; ++i)
             ChoiceRows[i].Number->hide();
         NextOrder = 1;
+        ShowOrderText();
         break;
     default:
         break;

@@ -71,7 +71,7 @@ class AnswerPool : public QWidget {
     std::array<PictureBox*, Limits::MaxItems + 1> RightImages{};
 
   Q_SIGNALS:
-    /// The echo of the answer being built ("2 4 ", "A2 C1 ", the typed text).
+    /// The echo of the answer being built ("2 4 ", "A2 C1 ", the elements in order, the typed text).
     void EchoChanged(const QString& text);
     /// An ordering answer has numbered every element, or no longer does.
     void OrderComplete(bool complete);
@@ -86,6 +86,8 @@ class AnswerPool : public QWidget {
                   const QuestionPictures& pictures, int& picture);
     void ClearCanvas(PictureBox* canvas);
     std::vector<bool> Checked() const;
+    /// Per element of an ordering, its place in the order built, 0 for none.
+    std::vector<int32_t> Places() const;
 
     void cbOnClick();
     void edOnClick(int tag);
@@ -97,6 +99,7 @@ class AnswerPool : public QWidget {
     void ContinueEditChange();
     void DrawAllLinks();
     void ShowLinksText();
+    void ShowOrderText();
     int RightButtonAt(const QPointF& globalPos) const;
     void EndDrag(const QPointF& globalPos);
     void WatchApplication(bool watch);

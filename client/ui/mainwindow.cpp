@@ -25,6 +25,8 @@ const char* const NetworkTitle = "Тестирующая система [кли�
 const char* const LocalTitle = "Тестирующая система [клиент - локальная версия]";
 const char* const ConnectionLost = "К сожалению соединение с сервером утеряно!";
 const char* const NoConnection = "Нет соединения";
+const char* const TestingFinished = "Тестирование завершено";
+const char* const RunStopping = "Тестирование завершается, новые участники не принимаются";
 const char* const Reconnecting = "Связь с сервером потеряна. Восстанавливаем соединение…";
 const char* const ResumePending =
     "Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…";
@@ -305,6 +307,7 @@ void TMainWindow::ShowScreen(StationScreen screen) {
     case StationScreen::Unchanged:
         break;
     case StationScreen::Start:
+    case StationScreen::RunStopping:
         OfferNewStart();
         break;
     case StationScreen::Restart:
@@ -446,9 +449,15 @@ void TMainWindow::ClientSocketRead(const std::string& line) {
 
 void TMainWindow::ClientSocketDisconnect() {
     StopInteraction();
-    Apply(m_dialogue.ConnectionLost());
-    if (!m_dialogue.Suspended())
-        SetStatus(Tr(NoConnection));
+    const StationStep step = m_dialogue.ConnectionLost();
+    Apply(step);
+    if (m_dialogue.Suspended())
+        return;
+    // The server closes after the last result: the testing is over, nothing went wrong.
+    if (step.Screen == StationScreen::RunStopping)
+        SetStatus(Tr(RunStopping));
+    else
+        SetStatus(Tr(m_dialogue.TestingOver() ? TestingFinished : NoConnection));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -548,10 +557,11 @@ void TMainWindow::N3Click() {
 }
 
 void TMainWindow::N4Click() {
+    // The values stand in one column: the colons line up in the window's proportional face.
     const QString blanks(33, QLatin1Char(' '));
-    const QString text = Tr(NetworkTitle) + '\n' + Tr("Автор : Otter") + '\n' + Tr("Версия :") + blanks +
-                         QLatin1String(TS_VERSION) + '\n' + Tr("Дата     :") + blanks +
-                         QStringLiteral("28.05.2003");
+    const QString text = Tr(NetworkTitle) + '\n' + Tr("Автор   :") + blanks + QStringLiteral("Otter") + '\n' +
+                         Tr("Версия :") + blanks + QLatin1String(TS_VERSION) + '\n' + Tr("Дата     :") +
+                         blanks + QStringLiteral("28.05.2003");
     m_seam->Inform(this, QMessageBox::NoIcon, Tr(NetworkTitle), text, {});
 }
 

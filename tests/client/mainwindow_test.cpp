@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -254,8 +256,8 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     EXPECT_EQ(server.Received[5], W("Иван Петров"));
     EXPECT_FALSE(window->Pool->ChoiceRows[1].Text->isVisible());
     ASSERT_TRUE(Answer("@"));
-    ASSERT_TRUE(
-        Wait([&] { return window->Button3->isVisible() && window->StatusText() == U("Нет соединения"); }));
+    ASSERT_TRUE(Wait(
+        [&] { return window->Button3->isVisible() && window->StatusText() == U("Тестирование завершено"); }));
     EXPECT_EQ(window->Label6->text(),
               U("Верных ответов - 0 из 1\nБаллы - 0 из 0\nПроцент - 0%\nОценка - 1 из 5"));
     EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
@@ -405,13 +407,15 @@ TEST_F(Station, OrderingNumbersElementsByClicks) {
     Click(window->Pool->ChoiceRows[3].Text); // numbered once
     Click(window->Pool->ChoiceRows[1].Text);
     EXPECT_EQ(window->Pool->AnswerBody(), "B*A");
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("three, one"));
     EXPECT_FALSE(window->Button2->isEnabled());
     Click(window->Button4);
     EXPECT_EQ(window->Pool->AnswerBody(), "***");
+    EXPECT_EQ(window->Label8->text(), QString());
     for (int i : {3, 1, 2})
         Click(window->Pool->ChoiceRows[i].Text);
     EXPECT_TRUE(window->Button2->isEnabled());
-    EXPECT_TRUE(window->Label8->text().isEmpty());
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("three, one, two"));
     ASSERT_TRUE(Answer("@BCA"));
 
     // The numbers of the last question are gone from the next one.
@@ -721,7 +725,7 @@ TEST_F(Station, ExaminersFinishShowsTheResultAsTheLastAndIsNoLoss) {
         const std::size_t received = server.Received.size();
 
         server.Finish("3|9|1|2|5|2");
-        ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Нет соединения"); })) << c.what;
+        ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Тестирование завершено"); })) << c.what;
         EXPECT_TRUE(window->Button3->isVisible()) << c.what;
         EXPECT_FALSE(window->GroupBox1->isVisible()) << c.what;
         EXPECT_FALSE(window->TimeGroupBox->isVisible()) << c.what;
@@ -755,6 +759,23 @@ TEST_F(Station, ConnectionLostWhilePicturesLoadLeavesTheNextOneWorking) {
 
     server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
+}
+
+TEST_F(Station, RunBeingStoppedTurnsANewExamineeAwayAndSaysWhy) {
+    // A run being stopped greets a new station and closes.
+    QTcpServer stopping;
+    ASSERT_TRUE(stopping.listen(QHostAddress::LocalHost));
+    QObject::connect(&stopping, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = stopping.nextPendingConnection();
+        socket->write("Testing System by Otter for KELVARIN\r\n");
+        socket->disconnectFromHost();
+    });
+    window->SetServer(QStringLiteral("127.0.0.1"), stopping.serverPort(), server.PicturePort());
+    Click(window->Connect2Server);
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    EXPECT_EQ(window->StatusText(), U("Тестирование завершается, новые участники не принимаются"));
+    EXPECT_FALSE(window->ChoovakName->isVisible());
+    EXPECT_FALSE(seam->Informed.contains(U("К сожалению соединение с сервером утеряно!")));
 }
 
 TEST_F(Station, BadGreetingIsAProtocolError) {
@@ -874,7 +895,7 @@ TEST_F(Station, WholeTestLimitEndsTheTestWithoutPrefix) {
     EXPECT_EQ(Last(), "late");
     ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
     EXPECT_EQ(window->Label6->text(),
-              U("Верных ответов - 0 из 3\nБаллы - 0 из 3\nПроцент - 0%\nОценка - 1 из 2"));
+              U("Верных ответов - 0 из 3\nБаллы - 0 из 3\nПроцент - 0%\nОценка - не зачтено"));
 }
 
 TEST_F(Station, ExitAsksOnlyDuringATest) {
@@ -882,6 +903,7 @@ TEST_F(Station, ExitAsksOnlyDuringATest) {
     window->N4->trigger();
     const QStringList about = seam->Informed.last().split('\n');
     ASSERT_EQ(about.size(), 4);
+    EXPECT_EQ(about[1], U("Автор   :") + QString(33, ' ') + QStringLiteral("Otter"));
     EXPECT_EQ(about[2], U("Версия :") + QString(33, ' ') + QLatin1String(TS_VERSION));
     EXPECT_EQ(about[3], U("Дата     :") + QString(33, ' ') + QStringLiteral("28.05.2003"));
 

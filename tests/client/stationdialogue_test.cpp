@@ -310,6 +310,42 @@ TEST_F(StationDialogueTest, ServerThatClosesOnTheHelloGetsThePlainDialogueFromTh
     EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Get theme\r\n");
 }
 
+TEST_F(StationDialogueTest, ServerThatClosesAfterItsGreetingIsStoppingItsRun) {
+    // A stopping run greets and closes: the hello goes unanswered, and so does the plain dialogue's
+    // first request on the connection after it.
+    dialogue.Start();
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnect);
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Get theme\r\n");
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::RunStopping);
+    EXPECT_FALSE(dialogue.TestingOver());
+    EXPECT_FALSE(dialogue.InTest());
+
+    // The server's next run is offered the hello again.
+    dialogue.Start();
+    dialogue.Connected();
+    EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+}
+
+TEST_F(StationDialogueTest, TestingIsOverWithItsLastResultOnly) {
+    ToFirstCount("A|B", "1|0|0|0");
+    dialogue.NameEntered("N");
+    AskAndAnswer("1|q|0|\\|1", "");
+    dialogue.processmessage("1|1|1|1|1|1");
+    EXPECT_FALSE(dialogue.TestingOver()) << "test B is left";
+    dialogue.ResultAcknowledged();
+    dialogue.processmessage("1|0|0|0");
+    AskAndAnswer("1|q|0|\\|1", "");
+    dialogue.processmessage("1|1|1|1|1|1");
+    EXPECT_TRUE(dialogue.TestingOver());
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Unchanged);
+    EXPECT_TRUE(dialogue.TestingOver());
+    dialogue.Start();
+    EXPECT_FALSE(dialogue.TestingOver());
+}
+
 TEST_F(StationDialogueTest, TokenHeldWhileTheTestingLastsAndDroppedWithTheLastResult) {
     ToFirstQuestion("A", "1|0|0|0", "1|q|0|\\|1");
     EXPECT_TRUE(dialogue.Resumable());

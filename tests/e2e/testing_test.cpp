@@ -86,7 +86,7 @@ TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged) {
     EXPECT_EQ(window->Label6->text(),
               U("Верных ответов - 1 из 2\nБаллы - 4 из 5\nПроцент - 80%\nОценка - 2 из 3"));
     EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
-    ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Нет соединения"); }));
+    ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Тестирование завершено"); }));
     Click(window->Button3);
     EXPECT_TRUE(window->Connect2Server->isVisible());
     EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - локальная версия]"));
