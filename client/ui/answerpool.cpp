@@ -39,6 +39,9 @@ QString RowName(const char* rows, int i, const char* part) {
     return QStringLiteral("%1[%2].%3").arg(QLatin1String(rows)).arg(i).arg(QLatin1String(part));
 }
 
+// The designed room of a row's number or letter.
+constexpr int NumberWidth = 20;
+
 QString ImageName(const char* images, int i) {
     return QStringLiteral("%1[%2]").arg(QLatin1String(images)).arg(i);
 }
@@ -46,9 +49,9 @@ QString ImageName(const char* images, int i) {
 } // namespace
 
 AnswerPool::AnswerPool(QGroupBox* box) : QWidget(box) {
-    setObjectName(QStringLiteral("Pool"));
-    setGeometry(0, 0, box->width(), box->height());
-    PaintBox1 = Place(new PaintBox(this), "PaintBox1", rect(), true);
+    // The group box's designed size; the rows are placed by it at every scale.
+    Place(this, QStringLiteral("Pool"), QRect(QPoint(), DesignBox(box).size()), true);
+    PaintBox1 = Place(new PaintBox(this), "PaintBox1", DesignBox(this), true);
     PaintBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
     PaintBox1->OnPaint = [this](QPainter& painter) { PaintBox1Paint(painter); };
     QFont headerFont(QStringLiteral("Times New Roman"));
@@ -59,9 +62,10 @@ AnswerPool::AnswerPool(QGroupBox* box) : QWidget(box) {
     for (QLabel* header : {Header1, Header2}) {
         header->setWordWrap(true);
         header->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        header->setFont(headerFont);
+        SetDesignFont(header, headerFont, true);
     }
     ContinueEdit = Place(new QLineEdit(this), "ContinueEdit", QRect(8, 40, 465, 21), false);
+    SetDesignFont(ContinueEdit, ContinueEdit->font(), true);
     connect(ContinueEdit, &QLineEdit::textChanged, this, &AnswerPool::ContinueEditChange);
 }
 
@@ -76,11 +80,12 @@ void AnswerPool::Build(const QFont& varsFont, int32_t background, int32_t color)
         CreateMatchRow(i, true);
     for (int i = 1; i <= Limits::MaxItems; ++i)
         CreateMatchRow(i, false);
-    QFont boldLabel = font();
+    // Bold alone: the size is the pool's, as scaled.
+    QFont boldLabel;
     boldLabel.setBold(true);
     for (int i = 1; i <= Limits::MaxItems; ++i) {
         for (QLabel* text : {static_cast<QLabel*>(ChoiceRows[i].Text), LeftRows[i].Text, RightRows[i].Text}) {
-            text->setFont(varsFont);
+            SetDesignFont(text, varsFont, true);
             SetColors(text, background, color);
         }
         for (QLabel* label : {ChoiceRows[i].Number, LeftRows[i].Label, RightRows[i].Label}) {
@@ -90,7 +95,7 @@ void AnswerPool::Build(const QFont& varsFont, int32_t background, int32_t color)
     }
     const auto createImages = [this](auto& images, const char* name, const auto& rows) {
         for (int i = 1; i <= Limits::MaxItems; ++i) {
-            images[i] = Place(new PictureBox(i, this), ImageName(name, i), rows[i].Text->geometry(), false);
+            images[i] = Place(new PictureBox(i, this), ImageName(name, i), DesignBox(rows[i].Text), false);
         }
     };
     createImages(ChoiceImages, "ChoiceImages", ChoiceRows);
@@ -103,25 +108,26 @@ void AnswerPool::Build(const QFont& varsFont, int32_t background, int32_t color)
 }
 
 void AnswerPool::CreateChoiceRow(int i) {
-    const ChoiceRowPlace place = PlaceChoiceRow(i, width());
+    const ChoiceRowPlace place = PlaceChoiceRow(i, DesignBox(this).width());
     TChoiceRow& row = ChoiceRows[i];
     row.Text = Place(new ClickLabel(i, this), RowName("ChoiceRows", i, "Text"), place.Text, false);
     row.Text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(row.Text, &ClickLabel::clicked, this, &AnswerPool::edOnClick);
     row.Number =
-        AutoLabel(this, RowName("ChoiceRows", i, "Number"), QString::number(i), place.Number, font());
+        AutoLabel(this, RowName("ChoiceRows", i, "Number"), QString::number(i), place.Number, NumberWidth);
     row.Check = Place(new QCheckBox(this), RowName("ChoiceRows", i, "Check"), place.Check, false);
     connect(row.Check, &QCheckBox::toggled, this, &AnswerPool::cbOnClick);
 }
 
 void AnswerPool::CreateMatchRow(int i, bool left) {
-    const MatchRowPlace place = PlaceMatchRow(i, width(), left ? MatchSide::Left : MatchSide::Right);
+    const MatchRowPlace place =
+        PlaceMatchRow(i, DesignBox(this).width(), left ? MatchSide::Left : MatchSide::Right);
     TMatchRow& row = left ? LeftRows[i] : RightRows[i];
     const char* rows = left ? "LeftRows" : "RightRows";
     row.Text = Place(new QLabel(this), RowName(rows, i, "Text"), place.Text, false);
     row.Text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString caption = left ? QString(QChar('A' + i - 1)) : QString::number(i);
-    row.Label = AutoLabel(this, RowName(rows, i, "Label"), caption, place.Label, font());
+    row.Label = AutoLabel(this, RowName(rows, i, "Label"), caption, place.Label, NumberWidth);
     row.Button = Place(new QPushButton(this), RowName(rows, i, "Button"), place.Button, false);
     row.Button->setIcon(Glyph(left));
     row.Button->setIconSize(QSize(14, 14));
@@ -178,8 +184,8 @@ void AnswerPool::Show(const TQuestion& question, const QuestionPictures& picture
         PaintBox1->show();
         Header1->show();
         Header2->show();
-        Header1->setText(Cp1251ToQString(q.LeftCaption));
-        Header2->setText(Cp1251ToQString(q.RightCaption));
+        SetFittedText(Header1, Cp1251ToQString(q.LeftCaption));
+        SetFittedText(Header2, Cp1251ToQString(q.RightCaption));
         m_question.Links.fill(0);
         for (int i = 1; i <= q.LeftCount; ++i)
             ShowItem(LeftRows[i].Text, LeftImages[i], q.Answers[i], q.AnswerMark[i], pictures, picture);
@@ -199,6 +205,23 @@ void AnswerPool::Show(const TQuestion& question, const QuestionPictures& picture
     }
     default:
         break;
+    }
+}
+
+void AnswerPool::Rewrap() {
+    const TQuestion& q = m_question;
+    const auto rewrap = [](QLabel* text, const std::string& item, int32_t mark) {
+        if (!IsPictureMark(mark))
+            SetWrappedText(text, Cp1251ToQString(item));
+    };
+    const bool rows = q.Kind == QuestionKind::Choice || q.Kind == QuestionKind::Ordering;
+    for (int i = 1; i <= Limits::MaxItems; ++i) {
+        if (rows && i <= q.AnswerCount)
+            rewrap(ChoiceRows[i].Text, q.Answers[i], q.AnswerMark[i]);
+        if (q.Kind == QuestionKind::Matching && i <= q.LeftCount)
+            rewrap(LeftRows[i].Text, q.Answers[i], q.AnswerMark[i]);
+        if (q.Kind == QuestionKind::Matching && i <= q.RightCount)
+            rewrap(RightRows[i].Text, q.RightItems[i], q.RightMark[i]);
     }
 }
 

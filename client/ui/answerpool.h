@@ -37,6 +37,8 @@ class AnswerPool : public QWidget {
     void Build(const QFont& varsFont, int32_t background, int32_t color);
     /// Shows the answer controls of a question; an item that is a picture takes the slot after `picture`.
     void Show(const TQuestion& question, const QuestionPictures& pictures, int picture);
+    /// Wraps the texts of the question shown again, after the pool was scaled.
+    void Rewrap();
     /// Hides the controls of the question shown.
     void Clear();
     /// Empties the answer being built.

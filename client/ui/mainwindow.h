@@ -27,8 +27,8 @@ class PictureFetch;
 
 /// The examinee's station: one window that shows the screens of the station's dialogue, from the
 /// start button to the last result, and hands the examinee's input and the sockets' news to it.
-/// Controls keep their designed places; they are public, as a designed form's are, so that a driver
-/// can reach them, and each has its member name as its objectName.
+/// Controls keep their designed places, scaled with the window; they are public, as a designed form's
+/// are, so that a driver can reach them, and each has its member name as its objectName.
 class TMainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -146,6 +146,11 @@ class TMainWindow : public QMainWindow {
     void ShowTimeLeft(int32_t seconds);
     void SetInputBlocked(bool blocked);
 
+    // Layout: the designed one times the window's factor; the texts of the question times the
+    // examinee's zoom besides.
+    void Rescale();
+    void ZoomTexts(double step);
+
     std::unique_ptr<MessageSeam> m_seam;
     PictureFetch* m_fetch;
     TSettings m_settings;
@@ -159,6 +164,8 @@ class TMainWindow : public QMainWindow {
     bool m_inputBlocked = false;
     QElapsedTimer m_outage;
     QTimer* m_outageClock;
+    QPoint m_origin;
+    double m_textZoom = 1.0;
 };
 
 } // namespace client

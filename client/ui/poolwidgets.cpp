@@ -1,5 +1,6 @@
 #include "poolwidgets.h"
 
+#include "designlayout.h"
 #include "wraptext.h"
 
 #include <QMouseEvent>
@@ -39,10 +40,15 @@ void PictureBox::Clear() {
 
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!m_picture.isNull())
+    if (!m_picture.isNull()) {
+        // The picture grows with the designed layout, as its box does.
+        const double factor = DesignScaleOf(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, factor != 1.0);
+        painter.scale(factor, factor);
         painter.drawImage(0, 0, m_picture);
-    else if (m_missing)
+    } else if (m_missing) {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
@@ -62,9 +68,15 @@ void PaintBox::paintEvent(QPaintEvent*) {
 void SetWrappedText(QLabel* target, const QString& text) {
     const QFontMetrics metrics(target->font());
     constexpr int BorderAllowance = 4;
-    target->setText(WrapText(text, target->width(), [&](const QString& s) {
+    QString wrapped = WrapText(text, target->width(), [&](const QString& s) {
         return metrics.horizontalAdvance(s) + BorderAllowance;
-    }));
+    });
+    // Wrapping gives up after five lines: the rest is not dropped without a sign.
+    if (wrapped.endsWith(QLatin1Char('\n'))) {
+        wrapped.chop(1);
+        wrapped += Ellipsis();
+    }
+    SetFittedText(target, wrapped, text);
 }
 
 } // namespace client

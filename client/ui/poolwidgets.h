@@ -26,7 +26,8 @@ class ClickLabel : public QLabel {
     int m_tag;
 };
 
-/// A picture control: draws its picture unscaled from its top-left corner, cut at its edges. A
+/// A picture control: draws its picture from its top-left corner at the scale of the designed layout,
+/// cut at its edges. A
 /// picture that could not be had is shown as an empty frame.
 class PictureBox : public QWidget {
     Q_OBJECT
@@ -66,7 +67,8 @@ class PaintBox : public QWidget {
 };
 
 /// Sets a label's text broken into measured lines (WrapText), measured with the label's font; the
-/// measuring control's width is the text's width plus four border pixels.
+/// measuring control's width is the text's width plus four border pixels. Lines beyond the label's
+/// height, or beyond the five that wrapping keeps, are cut with "…" (SetFittedText).
 void SetWrappedText(QLabel* target, const QString& text);
 
 } // namespace client

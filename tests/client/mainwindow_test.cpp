@@ -2,6 +2,7 @@
 #include "dialoguesocket.h"
 #include "fakeserver.h"
 #include "mainwindow.h"
+#include "poollayout.h"
 #include "poolwidgets.h"
 #include "recordingseam.h"
 #include "storedpath.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -243,10 +245,12 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     EXPECT_EQ(window->NextTest->text(), U("Следующий тест : Геометрия (осталось 1)"));
     EXPECT_EQ(window->windowTitle(), U("Результаты тестирования Иван Петров"));
     EXPECT_EQ(window->StatusText(), U("Результаты тестирования"));
+    // NextTest ends where the picture's box ends, as designed, at any size of the window.
     window->resize(window->width() + 50, window->height() + 30);
     ASSERT_TRUE(Wait([&] {
-        return window->centralWidget()->width() - window->NextTest->geometry().right() - 1 == 15 &&
-               window->centralWidget()->height() - window->NextTest->y() == 28;
+        return window->NextTest->geometry().right() == window->GroupBox2->geometry().right() &&
+               window->NextTest->y() > window->Button3->geometry().bottom() &&
+               window->NextTest->geometry().bottom() < window->centralWidget()->height();
     }));
 
     // The next test asks for no name: the one entered goes again.
@@ -265,6 +269,96 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     Click(window->Button3);
     EXPECT_TRUE(window->Connect2Server->isVisible());
     EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - локальная версия]"));
+}
+
+QRect Times(const QRect& r, int factor) {
+    return QRect(r.topLeft() * factor, r.size() * factor);
+}
+
+TEST_F(Station, DesignedLayoutScalesWithTheWindowFontsAndPicturesIncluded) {
+    server.Pictures["T\\q.gif"] = MakeGif(Picture(100, 100, Qt::red));
+    server.Tests = {{"1|0|0|0", {"1|Pick|1|T\\q.gif|0|3|one|0|two|0|three|0"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    window->showNormal();
+    // As designed at 808×580; twice as large at twice the size, where the width limits the factor.
+    for (const int factor : {1, 2}) {
+        window->resize(QSize(808, 580) * factor + QSize(0, 40 * factor));
+        ASSERT_TRUE(Wait([&] { return window->GroupBox1->width() == 481 * factor; })) << factor;
+        EXPECT_EQ(window->GroupBox1->geometry(), Times(QRect(16, 112, 481, 393), factor));
+        EXPECT_EQ(window->Button2->geometry(), Times(QRect(520, 472, 265, 33), factor));
+        EXPECT_EQ(window->TimeGroupBox->geometry(), Times(QRect(616, -1, 169, 30), factor));
+        EXPECT_EQ(window->Pool->ChoiceRows[3].Check->geometry(), Times(PlaceChoiceRow(3, 481).Check, factor));
+        EXPECT_EQ(window->Pool->ChoiceRows[3].Text->geometry(), Times(PlaceChoiceRow(3, 481).Text, factor));
+        EXPECT_EQ(window->Label2->pos(), QPoint(360, 16) * factor);
+        EXPECT_EQ(window->Label2->font().pixelSize(), 11 * factor);
+        EXPECT_EQ(window->Pool->ChoiceRows[1].Number->font().pixelSize(), 11 * factor);
+        EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), window->TextFont().pointSizeF() * factor);
+        EXPECT_DOUBLE_EQ(window->Pool->ChoiceRows[1].Text->font().pointSizeF(),
+                         window->VarsFont().pointSizeF() * factor);
+        EXPECT_EQ(window->statusBar()->height(), 19 * factor);
+        // The 100-pixel picture reaches past the middle of its box only when drawn twice as large.
+        const QImage picture = window->Image1->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(150, 150) == QColor(Qt::red), factor == 2) << factor;
+    }
+
+    // Wider than the height's factor needs: the designed area stands in the middle.
+    window->resize(1616 + 400, 1160);
+    ASSERT_TRUE(Wait([&] { return window->GroupBox1->width() < 481 * 2.5; }));
+    const double factor = window->GroupBox1->width() / 481.0;
+    const double spare = window->centralWidget()->width() - 808 * factor;
+    EXPECT_GT(spare, 100);
+    EXPECT_NEAR(window->GroupBox1->x() - 16 * factor, spare / 2, 1.5);
+}
+
+TEST_F(Station, TextsThatDoNotFitEndWithAnEllipsisAndShowWholeInTheTooltip) {
+    const QString path = dir.filePath(QStringLiteral("large.ini"));
+    WriteFileBytes(NativeToStored(path.toStdString()), "TEXTFONTSIZE=20\r\nVARSFONTSIZE=20\r\n");
+    Open(path);
+    const std::string theme = W("Имена существительные и прилагательные в русском языке, их склонение");
+    const std::string variant = W("Имя существительное женского рода первого склонения");
+    std::string question = "12";
+    for (int i = 0; i < 12; ++i)
+        question += W("|Строка вопроса, которая не помещается в поле вопроса целиком");
+    server.ThemesReply = W("Алгебра|") + theme;
+    server.Tests = {{"1|0|0|0", {question + "|0|\\|0|2|" + variant + "|0|b|0"}, "1|1|1|1|5|1"},
+                    {"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|5|1"}};
+    // Cut with "…", whole in the tooltip, and inside the window.
+    const auto cut = [](const QLabel* label, const QString& whole) {
+        return label->text().contains(QChar(0x2026)) && label->toolTip().contains(whole) &&
+               label->geometry().left() >= 0 && label->geometry().right() < label->parentWidget()->width();
+    };
+    ASSERT_TRUE(ReachNameEntry());
+    EXPECT_TRUE(cut(window->Label10, Cp1251ToQString(theme)));
+    Type(window->ChoovakName, U("Иван Петров"));
+    Click(window->Button1);
+    ASSERT_TRUE(WaitQuestion(1));
+    EXPECT_TRUE(window->QuestionText->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(window->QuestionText->toolTip().startsWith(U("Строка вопроса")));
+    EXPECT_TRUE(cut(window->Pool->ChoiceRows[1].Text, Cp1251ToQString(variant)));
+    EXPECT_TRUE(window->Pool->ChoiceRows[2].Text->toolTip().isEmpty());
+    ASSERT_TRUE(Answer("@00"));
+    ASSERT_TRUE(Wait([&] { return window->NextTest->isVisible(); }));
+    EXPECT_TRUE(cut(window->NextTest, U("Следующий тест : ") + Cp1251ToQString(theme) + U(" (осталось 1)")));
+}
+
+TEST_F(Station, CtrlPlusAndMinusScaleTheTextsOfTheQuestion) {
+    server.Tests = {{"1|0|0|0", {"1|Pick|0|\\|0|2|one|0|two|0"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const double text = window->QuestionText->font().pointSizeF();
+    const double variant = window->Pool->ChoiceRows[1].Text->font().pointSizeF();
+    const QFont header = window->Label2->font();
+    QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), text * 1.125 * 1.125);
+    EXPECT_DOUBLE_EQ(window->Pool->ChoiceRows[1].Text->font().pointSizeF(), variant * 1.125 * 1.125);
+    EXPECT_EQ(window->Label2->font(), header) << "the window's own texts keep their size";
+    QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), text * 1.125);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), text * 0.5);
 }
 
 // The most pictures a question can name: its own and eleven on each side of a matching question.
@@ -919,29 +1013,43 @@ TEST_F(Station, ExitAsksOnlyDuringATest) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST(SetWrappedText, MeasuresWithTheLabelsFont) {
+TEST(SetWrappedText, MeasuresWithTheLabelsFontAndCutsWhatDoesNotFit) {
     QLabel label;
-    label.resize(120, 32);
+    label.resize(120, 400);
     const QFontMetrics metrics(label.font());
     SetWrappedText(&label, QStringLiteral("short"));
     EXPECT_EQ(label.text(), QStringLiteral("short"));
+    EXPECT_TRUE(label.toolTip().isEmpty());
 
+    // Five lines at most, the fifth ending with "…" for the rest that wrapping drops.
     const QString text = QString(QStringLiteral("abcdefghij")).repeated(20);
     SetWrappedText(&label, text);
     const QStringList lines = label.text().split('\n');
-    ASSERT_EQ(lines.size(), 6);
-    EXPECT_TRUE(lines[5].isEmpty());
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[4].endsWith(QChar(0x2026)));
+    EXPECT_EQ(label.toolTip(), text);
     QString rest = text;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(rest.startsWith(lines[i]));
         EXPECT_LE(metrics.horizontalAdvance(lines[i]) + 4, 120);
         EXPECT_GT(metrics.horizontalAdvance(lines[i] + rest[lines[i].size()]) + 4, 120);
         rest.remove(0, lines[i].size());
     }
 
+    // The designed row, 32 high, shows the lines it has room for.
+    label.resize(120, 32);
+    SetWrappedText(&label, text);
+    const QStringList shown = label.text().split('\n');
+    ASSERT_EQ(shown.size(), 32 / metrics.height());
+    EXPECT_EQ(shown[0], lines[0]);
+    EXPECT_TRUE(shown.back().endsWith(QChar(0x2026)));
+    EXPECT_LE(metrics.horizontalAdvance(shown.back()), label.width());
+    EXPECT_EQ(label.toolTip(), text);
+
     label.resize(6, 32);
     SetWrappedText(&label, QStringLiteral("W"));
-    EXPECT_EQ(label.text(), QStringLiteral("\n\n\n\n\n"));
+    EXPECT_TRUE(label.text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(label.toolTip(), QStringLiteral("W"));
 }
 
 } // namespace
