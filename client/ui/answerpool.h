@@ -6,9 +6,12 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 
 class QCheckBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -77,6 +80,8 @@ class AnswerPool : public QWidget {
     void EchoChanged(const QString& text);
     /// An ordering answer has numbered every element, or no longer does.
     void OrderComplete(bool complete);
+    /// The keyboard numbered the last element, or linked the last left item: "Дальше" is next.
+    void AnswerFilled();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,11 +111,28 @@ class AnswerPool : public QWidget {
     void EndDrag(const QPointF& globalPos);
     void WatchApplication(bool watch);
 
+    // The keyboard
+    enum class Column { Checks, Elements, Left, Right };
+    QList<QWidget*> TabChain() const;
+    QWidget* Item(Column column, int i) const;
+    int ItemCount(Column column) const;
+    std::optional<std::pair<Column, int>> Find(const QWidget* w) const;
+    void FocusFirst(Column column);
+    /// Focuses the next element or left item after `from` still without its number or link.
+    void FocusNextOpen(int from);
+    bool MatchingFilled() const;
+    bool HandleKey(QWidget* w, QKeyEvent* event);
+    void Pick(int left);
+    void Unpick();
+    void RightButtonClick(int right);
+
     TQuestion m_question; // the question shown, with the links made so far
     int32_t NextOrder = 1;
     // A matching drag in progress: the left item being dragged, 0 for none.
     int m_dragSource = 0;
     bool m_watchingApplication = false;
+    // A left item taken by the keyboard or a click, waiting for its right item; 0 for none.
+    int m_picked = 0;
 };
 
 } // namespace client

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
@@ -219,6 +220,7 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     connect(Pool, &AnswerPool::EchoChanged, Label8,
             [this](const QString& echo) { SetFittedText(Label8, echo); });
     connect(Pool, &AnswerPool::OrderComplete, Button2, &QPushButton::setEnabled);
+    connect(Pool, &AnswerPool::AnswerFilled, Button2, [this] { Button2->setFocus(); });
 
     ClientSocket = new DialogueSocket(this);
     ClientSocket->setObjectName(QStringLiteral("ClientSocket"));
@@ -294,6 +296,8 @@ void TMainWindow::showEvent(QShowEvent* event) {
 void TMainWindow::FormShow() {
     m_poolBuilt = true;
     Pool->Build(m_varsFont, m_settings.VarsBgColor, m_settings.VarsColor);
+    setTabOrder(Pool->ContinueEdit, Button4);
+    setTabOrder(Button4, Button2);
     SetDesignFont(QuestionText, m_textFont, true);
     SetColors(QuestionText, m_settings.TextBgColor, m_settings.TextColor);
     Rescale();
@@ -702,6 +706,19 @@ void TMainWindow::ShowPause() {
 
 // ---------------------------------------------------------------------------------------------
 // Input blocking and layout
+
+void TMainWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter that no control took: "Дальше" once the answer may go, "OK" on a result.
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    if (Button2->isVisible() && Button2->isEnabled())
+        Button2Click();
+    else if (Button3->isVisible())
+        Button3Click();
+}
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();

@@ -18,6 +18,16 @@ bool IsClick(QWidget* w, QMouseEvent* e) {
 
 ClickLabel::ClickLabel(int tag, QWidget* parent) : QLabel(parent), m_tag(tag) {}
 
+void ClickLabel::focusInEvent(QFocusEvent* event) {
+    setFrameShape(QFrame::Box);
+    QLabel::focusInEvent(event);
+}
+
+void ClickLabel::focusOutEvent(QFocusEvent* event) {
+    setFrameShape(QFrame::NoFrame);
+    QLabel::focusOutEvent(event);
+}
+
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (IsClick(this, event))
         Q_EMIT clicked(m_tag);
@@ -49,6 +59,21 @@ void PictureBox::paintEvent(QPaintEvent*) {
     } else if (m_missing) {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    if (hasFocus()) {
+        painter.resetTransform();
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+}
+
+void PictureBox::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {

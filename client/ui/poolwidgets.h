@@ -9,7 +9,7 @@
 
 namespace client {
 
-/// A text control that reports a click with its row number.
+/// A text control that reports a click with its row number; it shows a frame while it has the focus.
 class ClickLabel : public QLabel {
     Q_OBJECT
   public:
@@ -20,6 +20,8 @@ class ClickLabel : public QLabel {
     void clicked(int tag);
 
   protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
@@ -27,7 +29,7 @@ class ClickLabel : public QLabel {
 };
 
 /// A picture control: draws its picture from its top-left corner at the scale of the designed layout,
-/// cut at its edges. A
+/// cut at its edges, framed while it has the focus. A
 /// picture that could not be had is shown as an empty frame.
 class PictureBox : public QWidget {
     Q_OBJECT
@@ -47,6 +49,8 @@ class PictureBox : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:

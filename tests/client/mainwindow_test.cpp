@@ -361,6 +361,58 @@ TEST_F(Station, CtrlPlusAndMinusScaleTheTextsOfTheQuestion) {
     EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), text * 0.5);
 }
 
+TEST_F(Station, EveryKindOfAnswerIsGivenWithTheKeyboardAlone) {
+    server.Tests = {{"4|0|0|0",
+                     {"1|Pick|0|\\|0|3|a|0|b|0|c|0", "1|Continue|0|\\|1",
+                      "1|Match|0|\\|2|L|R|3|a|0|b|0|c|0|3|x|0|y|0|z|0", "1|Order|0|\\|3|3|a|0|b|0|c|0"},
+                     "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto keys = [](std::initializer_list<Qt::Key> sequence) {
+        for (Qt::Key key : sequence)
+            QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    const auto answered = [&](std::size_t count, const std::string& line) {
+        return WaitReceived(count) && server.Received[count - 1] == line;
+    };
+    // Choice: the first check box has the focus; arrows move, Space ticks, Enter sends.
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->ChoiceRows[1].Check);
+    keys({Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Up, Qt::Key_Return});
+    ASSERT_TRUE(answered(4, "@101"));
+
+    ASSERT_TRUE(WaitQuestion(2));
+    Type(QApplication::focusWidget(), QStringLiteral("yes"));
+    keys({Qt::Key_Return});
+    ASSERT_TRUE(answered(5, "@yes"));
+
+    // Matching: Enter (or Space) takes a left item, arrows choose its right item, Enter links; once
+    // every left item is linked the focus is on "Дальше".
+    ASSERT_TRUE(WaitQuestion(3));
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->LeftRows[1].Button);
+    keys({Qt::Key_Return, Qt::Key_Down, Qt::Key_Return});
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("A2 "));
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->LeftRows[2].Button);
+    keys({Qt::Key_Down, Qt::Key_Space, Qt::Key_Return, Qt::Key_Return, Qt::Key_Return});
+    EXPECT_EQ(window->Pool->AnswerBody(), "BCA");
+    EXPECT_EQ(QApplication::focusWidget(), window->Button2);
+    keys({Qt::Key_Return});
+    ASSERT_TRUE(answered(6, "@BCA"));
+
+    // Ordering: Enter or Space numbers the element in focus, the focus goes on to the next one left.
+    ASSERT_TRUE(WaitQuestion(4));
+    keys({Qt::Key_Down, Qt::Key_Return, Qt::Key_Space});
+    EXPECT_FALSE(window->Button2->isEnabled());
+    keys({Qt::Key_Return});
+    EXPECT_TRUE(window->Button2->isEnabled());
+    keys({Qt::Key_Return});
+    ASSERT_TRUE(answered(7, "@CAB"));
+
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    keys({Qt::Key_Return});
+    EXPECT_TRUE(window->Connect2Server->isVisible());
+}
+
 // The most pictures a question can name: its own and eleven on each side of a matching question.
 TEST_F(Station, MatchingOfElevenPicturesASideShowsAllTwentyThree) {
     std::string question = "1|Match|1|T\\q.gif|2|Left|Right|11";
