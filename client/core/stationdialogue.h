@@ -108,6 +108,9 @@ class StationDialogue {
     const std::vector<std::string>& PictureNames() const { return m_pictureNames; }
     const TimeLimits& Time() const { return m_time; }
     const TResult& Result() const { return m_result; }
+    /// What the server of a self-check block said of the answer sent last.
+    enum class Verdict : uint8_t { None, Right, Wrong };
+    Verdict LastVerdict() const { return m_verdict; }
     const std::string& ExamineeName() const { return m_examineeName; }
     int32_t TestIndex() const { return m_testIndex; }
     int32_t QuestionNo() const { return m_questionNo; }
@@ -125,6 +128,7 @@ class StationDialogue {
     StationStep HandleResumedMessage(const std::string& line);
     StationStep ReadQuestion(const std::string& line);
     StationStep HandleControl(const std::string& line);
+    StationStep TakeVerdict(const std::string& line);
     StationStep GrantTime(const std::string& seconds);
     StationStep Finish();
     /// `over`: the testing ends with this result, whatever tests are left.
@@ -177,6 +181,7 @@ class StationDialogue {
     QuestionPhase m_phase = QuestionPhase::None;
     bool m_resultShown = false;
     TResult m_result;
+    Verdict m_verdict = Verdict::None;
 };
 
 } // namespace client

@@ -278,6 +278,18 @@ QString TMainWindow::StatusText() const {
     return StatusBar1->text();
 }
 
+QString TMainWindow::WithVerdict(const QString& status) const {
+    switch (m_dialogue.LastVerdict()) {
+    case StationDialogue::Verdict::Right:
+        return status + Tr(" — ответ на предыдущий вопрос верный");
+    case StationDialogue::Verdict::Wrong:
+        return status + Tr(" — ответ на предыдущий вопрос неверный");
+    case StationDialogue::Verdict::None:
+        break;
+    }
+    return status;
+}
+
 void TMainWindow::SetStatus(const QString& text) {
     StatusBar1->setText(text);
     Q_EMIT StatusChanged(text);
@@ -549,7 +561,7 @@ void TMainWindow::Button1Click() {
 
 void TMainWindow::ShowResults() {
     const QString name = Cp1251ToQString(m_dialogue.ExamineeName());
-    SetStatus(Tr("Результаты тестирования"));
+    SetStatus(WithVerdict(Tr("Результаты тестирования")));
     SetVisible({GroupBox1, GroupBox2, Label2, QuestionText, Button2, Button4, Label9, PauseCover}, false);
     setWindowTitle(Tr("Результаты тестирования ") + name);
     SetFittedText(Label5, name);
@@ -644,7 +656,7 @@ void TMainWindow::PicturesFetched(const QList<QByteArray>& replies, const QList<
 
 void TMainWindow::StartQuestion(int32_t number, int32_t total, const std::string& name) {
     ShowQuestionPanels(true);
-    SetStatus(Tr("Вопрос ") + QString::number(number));
+    SetStatus(WithVerdict(Tr("Вопрос ") + QString::number(number)));
     ShowQuestion(number, total, name);
     m_dialogue.QuestionShown();
     ShowPause();

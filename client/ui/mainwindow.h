@@ -104,6 +104,8 @@ class TMainWindow : public QMainWindow {
     void Apply(const StationStep& step);
     void ShowScreen(StationScreen screen);
     void SetStatus(const QString& text);
+    /// A status with what a self-check block's server said of the answer sent last.
+    QString WithVerdict(const QString& status) const;
     void StopInteraction();
 
     // Dialogue

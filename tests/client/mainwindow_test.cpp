@@ -846,6 +846,23 @@ TEST_F(Station, ExaminersPauseWhileAnAnswerIsOnItsWayCoversTheNextQuestion) {
     ASSERT_TRUE(Answer("@10"));
 }
 
+TEST_F(Station, SelfCheckVerdictShowsWithTheNextQuestionAndTheResult) {
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.Tests = {{"2|0|0|1", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|2|1|1|1|2"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(window->StatusText(), U("Вопрос 1"));
+    // The server is driven by hand: its verdict comes before its next message.
+    server.Silent = true;
+    ASSERT_TRUE(Answer("@"));
+    server.SendRaw("Verdict|1\r\n1|q2|0|\\|1\r\n");
+    ASSERT_TRUE(WaitQuestion(2));
+    EXPECT_EQ(window->StatusText(), U("Вопрос 2 — ответ на предыдущий вопрос верный"));
+    ASSERT_TRUE(Answer("@"));
+    server.SendRaw("Verdict|0\r\n1|2|1|1|1|2\r\n");
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    EXPECT_EQ(window->StatusText(), U("Результаты тестирования — ответ на предыдущий вопрос неверный"));
+}
+
 TEST_F(Station, ExaminersFinishShowsTheResultAsTheLastAndIsNoLoss) {
     struct Case {
         const char* what;

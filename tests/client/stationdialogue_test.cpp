@@ -896,6 +896,36 @@ TEST_F(StationDialogueTest, ExaminersPauseHoldsTheTimeUntilContinue) {
     EXPECT_FALSE(dialogue.Paused());
 }
 
+TEST_F(StationDialogueTest, SelfCheckVerdictAnswersTheAnswerSentLast) {
+    using Verdict = StationDialogue::Verdict;
+    ToFirstQuestion("A|B", "2|0|0|1", "1|q1|0|\\|1");
+    ASSERT_TRUE(dialogue.CloseQuestion());
+    dialogue.SendAnswer("x");
+    EXPECT_EQ(dialogue.processmessage("Verdict|1").Screen, StationScreen::Unchanged);
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::Right);
+    EXPECT_EQ(AskAndAnswer("1|q2|0|\\|1", "y").Send, "@y\r\n");
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::None) << "a new answer awaits its own";
+    dialogue.processmessage("Verdict|0");
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::Wrong);
+    EXPECT_EQ(dialogue.processmessage("1|2|1|1|1|2").Screen, StationScreen::Result);
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::Wrong) << "shown with the result";
+    dialogue.ResultAcknowledged();
+    dialogue.processmessage("1|0|0|0");
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::None);
+
+    // Only in answer to an answer, and only 1 or 0.
+    const std::pair<bool, const char*> cases[] = {
+        {false, "Verdict|1"}, {true, "Verdict|2"}, {true, "Verdict|"}};
+    for (const auto& [answered, line] : cases) {
+        ToFirstQuestion("A", "2|0|0|1", "1|q1|0|\\|1");
+        if (answered) {
+            ASSERT_TRUE(dialogue.CloseQuestion());
+            dialogue.SendAnswer("x");
+        }
+        EXPECT_EQ(dialogue.processmessage(line).Screen, StationScreen::ProtocolError) << line;
+    }
+}
+
 TEST_F(StationDialogueTest, ExaminersFinishShowsTheResultThatFollowsAsTheLast) {
     struct Case {
         const char* what;
