@@ -192,9 +192,9 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     PauseCover->setAutoFillBackground(true);
     TimeGroupBox = Place(new QGroupBox(Tr("Оставшееся время на вопрос"), c), "TimeGroupBox",
                          QRect(616, -1, 169, 30), false);
-    // Wider to the left than designed (69,14 42×13), so that the bold digits fit any face.
     SetDesignFont(TimeGroupBox, designFont);
     ShrinkToFit(TimeGroupBox);
+    // Wider to the left than designed (69,14 42×13), so that the bold digits fit any face.
     TimeLeftLabel = Place(new QLabel(TimeGroupBox), "TimeLeftLabel", QRect(41, 14, 70, 13), true);
     // Its own font, bold: a title that shrinks leaves the time as large as designed.
     SetDesignFont(TimeLeftLabel, Sized(designFont, 11, true));
@@ -507,7 +507,7 @@ void TMainWindow::ClientSocketDisconnect() {
     Apply(step);
     if (m_dialogue.Suspended())
         return;
-    // The server closes after the last result: the testing is over, nothing went wrong.
+    // The close after the last result ends the testing; it is no fault of the connection.
     if (step.Screen == StationScreen::RunStopping)
         SetStatus(Tr(RunStopping));
     else
