@@ -48,6 +48,13 @@ inline constexpr const char* Continue = "Control continue";
 inline constexpr const char* Finish = "Control finish";
 } // namespace WireControl
 
+/// Self-check (docs/protocol.md): to a station of the resume extension, when the setting block in
+/// force has SHOWQRESULTS=1, the server tells after each answer whether it was right: Verdict|1 or
+/// Verdict|0, before its next message.
+namespace WireVerdict {
+inline constexpr const char* Verdict = "Verdict";
+} // namespace WireVerdict
+
 /// Question kinds as the wire numbers them; NoQuestion (the station's own) while none is current.
 namespace QuestionKind {
 inline constexpr int32_t NoQuestion = -1;

@@ -1,5 +1,9 @@
 #include "answerbody.h"
 
+#include "cp1251.h"
+
+#include <algorithm>
+
 namespace client {
 
 namespace {
@@ -45,6 +49,21 @@ std::string OrderingAnswer(const std::vector<int32_t>& places) {
     for (int32_t place : places)
         body += place > 0 ? Letter(place) : '*';
     return body;
+}
+
+std::string OrderEchoText(const TQuestion& question, const std::vector<int32_t>& places) {
+    // Places are given one after another from 1: the echo ends at the first place not given yet.
+    std::string text;
+    for (int32_t place = 1;; ++place) {
+        const auto found = std::find(places.begin(), places.end(), place);
+        if (found == places.end())
+            return text;
+        const auto element = static_cast<int32_t>(found - places.begin()) + 1;
+        if (place > 1)
+            text += ", ";
+        text += IsPictureMark(question.AnswerMark[element]) ? ToCp1251("рисунок ") + std::to_string(element)
+                                                            : question.Answers[element];
+    }
 }
 
 bool RightItemFree(const TQuestion::Numbers& links, int32_t right) {

@@ -25,6 +25,11 @@ std::string LinksText(const TQuestion::Numbers& links);
 /// Per element: the letter of its place in the sequence ("A" for 1), "*" for an element without one (0).
 std::string OrderingAnswer(const std::vector<int32_t>& places);
 
+/// The elements of an ordering question in the order numbered so far, joined by ", ": each element's
+/// text, or "рисунок N" for an element that is a picture (N its row). places[i] is the place of element
+/// i + 1, 0 for none.
+std::string OrderEchoText(const TQuestion& question, const std::vector<int32_t>& places);
+
 /// No left item is linked to this right item yet, so it takes a drop.
 bool RightItemFree(const TQuestion::Numbers& links, int32_t right);
 

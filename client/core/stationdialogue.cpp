@@ -30,6 +30,11 @@ const std::string& TimePrefix() {
     return prefix;
 }
 
+const std::string& VerdictPrefix() {
+    static const std::string prefix = std::string(WireVerdict::Verdict) + Wire::FieldSeparator;
+    return prefix;
+}
+
 const std::string& ResumedPrefix() {
     static const std::string prefix = std::string(WireResume::Resumed) + Wire::FieldSeparator;
     return prefix;
@@ -65,6 +70,7 @@ TResumedPlace ParseResumed(std::string line) {
 } // namespace
 
 void StationDialogue::Start() {
+    m_verdict = Verdict::None;
     m_testIndex = 1;
     m_themeCount = 0;
     m_token.clear();
@@ -95,6 +101,13 @@ StationStep StationDialogue::ConnectionLost() {
     }
     if (m_suspended)
         return {{}, StationScreen::Reconnecting, false};
+    if (m_protocolState == ThemesAwaited) {
+        // A server closes after its greeting only while its run is being stopped; a hello refused on the
+        // way here may have been that close too, so the next run is offered the hello again.
+        m_offerResume = true;
+        DropTesting();
+        return {{}, StationScreen::RunStopping, false};
+    }
     if (!m_token.empty() && TestUnderWay()) {
         m_suspended = true;
         m_suspendedState = m_protocolState;
@@ -124,6 +137,8 @@ StationStep StationDialogue::processmessage(const std::string& line) {
     // The line after Control finish is the result, whatever it holds.
     if (m_extension && m_protocolState != FinishResultAwaited && line.starts_with(WireControl::Prefix))
         return HandleControl(line);
+    if (m_extension && line.starts_with(VerdictPrefix()))
+        return TakeVerdict(line.substr(VerdictPrefix().size()));
     switch (m_protocolState) {
     case GreetingAwaited:
         if (line != Wire::Greeting)
@@ -255,6 +270,7 @@ StationStep StationDialogue::HandleCountReply(const std::string& line) {
     }
     m_questionTotal = reply.QuestionTotal;
     m_time.SetRule(reply.TimeRule, reply.TimeLimit);
+    m_verdict = Verdict::None; // a test's last verdict was shown with its result
     m_protocolState = TestMessageAwaited;
     m_questionNo = 0;
     // The name is asked before the first test only; every later test gets it again at once.
@@ -300,6 +316,14 @@ StationStep StationDialogue::HandleControl(const std::string& line) {
     if (line.starts_with(TimePrefix()))
         return GrantTime(line.substr(TimePrefix().size()));
     return ProtocolError();
+}
+
+StationStep StationDialogue::TakeVerdict(const std::string& right) {
+    // It answers the answer just sent, before the server's next message.
+    if (m_phase != QuestionPhase::Answered || (right != "1" && right != "0"))
+        return ProtocolError();
+    m_verdict = right == "1" ? Verdict::Right : Verdict::Wrong;
+    return {};
 }
 
 StationStep StationDialogue::GrantTime(const std::string& seconds) {
@@ -418,6 +442,7 @@ StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
     if (!m_connected || m_phase != QuestionPhase::Closing)
         return {}; // the connection was lost meanwhile
     m_phase = QuestionPhase::Answered;
+    m_verdict = Verdict::None;
     std::string text;
     if (m_time.TimeUp())
         m_questionNo = m_questionTotal; // the server's next message is the result

@@ -14,6 +14,8 @@ namespace client {
 enum class StationScreen {
     Unchanged,
     Start,          // the start button again, the name entry gone (a result on screen stays)
+    RunStopping,    // the server closed before the themes: its run is being stopped and takes no one
+                    // new; the start button again
     Restart,        // the result acknowledged with the connection gone: the start button
     NameEntry,      // the themes and the name entry
     NameMissing,    // a blank name was refused; the name entry stays
@@ -92,6 +94,8 @@ class StationDialogue {
 
     /// A test is under way: a question is shown or the reply to an answer is awaited.
     bool InTest() const { return m_question.Kind != QuestionKind::NoQuestion; }
+    /// The last result came: every test of the testing is taken.
+    bool TestingOver() const { return m_themeCount > 0 && m_testIndex > m_themeCount; }
     /// The result screen waits for its "OK".
     bool ResultShown() const { return m_resultShown; }
     /// The connection was lost during a test and the server is to resume it.
@@ -104,6 +108,9 @@ class StationDialogue {
     const std::vector<std::string>& PictureNames() const { return m_pictureNames; }
     const TimeLimits& Time() const { return m_time; }
     const TResult& Result() const { return m_result; }
+    /// What the server of a self-check block said of the answer sent last.
+    enum class Verdict : uint8_t { None, Right, Wrong };
+    Verdict LastVerdict() const { return m_verdict; }
     const std::string& ExamineeName() const { return m_examineeName; }
     int32_t TestIndex() const { return m_testIndex; }
     int32_t QuestionNo() const { return m_questionNo; }
@@ -121,6 +128,7 @@ class StationDialogue {
     StationStep HandleResumedMessage(const std::string& line);
     StationStep ReadQuestion(const std::string& line);
     StationStep HandleControl(const std::string& line);
+    StationStep TakeVerdict(const std::string& line);
     StationStep GrantTime(const std::string& seconds);
     StationStep Finish();
     /// `over`: the testing ends with this result, whatever tests are left.
@@ -173,6 +181,7 @@ class StationDialogue {
     QuestionPhase m_phase = QuestionPhase::None;
     bool m_resultShown = false;
     TResult m_result;
+    Verdict m_verdict = Verdict::None;
 };
 
 } // namespace client

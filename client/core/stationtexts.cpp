@@ -57,8 +57,14 @@ std::string ResultText(const TResult& r) {
     return ToCp1251("Верных ответов - ") + to_string(r.RightAnswers) + ToCp1251(" из ") +
            to_string(r.QuestionTotal) + "\r\n" + ToCp1251("Баллы - ") + to_string(r.Points) +
            ToCp1251(" из ") + to_string(r.MaxPoints) + "\r\n" + ToCp1251("Процент - ") +
-           to_string(ResultPercent(r.Points, r.MaxPoints)) + "%\r\n" + ToCp1251("Оценка - ") +
-           to_string(r.Grade) + ToCp1251(" из ") + to_string(r.GradeCount);
+           to_string(ResultPercent(r.Points, r.MaxPoints)) + "%\r\n" + ToCp1251("Оценка - ") + GradeText(r);
+}
+
+std::string GradeText(const TResult& r) {
+    // "2 из 2" reads as a failing mark to a Russian reader: a scale of two grades is a pass or a fail.
+    if (r.GradeCount == 2)
+        return ToCp1251(r.Grade >= 2 ? "зачтено" : "не зачтено");
+    return std::to_string(r.Grade) + ToCp1251(" из ") + std::to_string(r.GradeCount);
 }
 
 std::string NextTestText(const Themes& themes, int32_t themeCount, int32_t testIndex) {

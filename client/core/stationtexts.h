@@ -46,6 +46,10 @@ std::string ThemesText(const Themes& themes, int32_t themeCount);
 /// The four lines of a result, joined by CR LF.
 std::string ResultText(const TResult& result);
 
+/// The grade as the result shows it: "4 из 5"; on a scale of two grades "зачтено" (grade 2) or
+/// "не зачтено".
+std::string GradeText(const TResult& result);
+
 /// What follows the test just ended; testIndex already names the next test.
 std::string NextTestText(const Themes& themes, int32_t themeCount, int32_t testIndex);
 

@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 namespace client {
 
@@ -39,6 +41,9 @@ QString RowName(const char* rows, int i, const char* part) {
     return QStringLiteral("%1[%2].%3").arg(QLatin1String(rows)).arg(i).arg(QLatin1String(part));
 }
 
+// The designed room of a row's number or letter.
+constexpr int NumberWidth = 20;
+
 QString ImageName(const char* images, int i) {
     return QStringLiteral("%1[%2]").arg(QLatin1String(images)).arg(i);
 }
@@ -46,9 +51,9 @@ QString ImageName(const char* images, int i) {
 } // namespace
 
 AnswerPool::AnswerPool(QGroupBox* box) : QWidget(box) {
-    setObjectName(QStringLiteral("Pool"));
-    setGeometry(0, 0, box->width(), box->height());
-    PaintBox1 = Place(new PaintBox(this), "PaintBox1", rect(), true);
+    // The group box's designed size; the rows are placed by it at every scale.
+    Place(this, QStringLiteral("Pool"), QRect(QPoint(), DesignBox(box).size()), true);
+    PaintBox1 = Place(new PaintBox(this), "PaintBox1", DesignBox(this), true);
     PaintBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
     PaintBox1->OnPaint = [this](QPainter& painter) { PaintBox1Paint(painter); };
     QFont headerFont(QStringLiteral("Times New Roman"));
@@ -59,9 +64,10 @@ AnswerPool::AnswerPool(QGroupBox* box) : QWidget(box) {
     for (QLabel* header : {Header1, Header2}) {
         header->setWordWrap(true);
         header->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        header->setFont(headerFont);
+        SetDesignFont(header, headerFont, true);
     }
     ContinueEdit = Place(new QLineEdit(this), "ContinueEdit", QRect(8, 40, 465, 21), false);
+    SetDesignFont(ContinueEdit, ContinueEdit->font(), true);
     connect(ContinueEdit, &QLineEdit::textChanged, this, &AnswerPool::ContinueEditChange);
 }
 
@@ -76,11 +82,12 @@ void AnswerPool::Build(const QFont& varsFont, int32_t background, int32_t color)
         CreateMatchRow(i, true);
     for (int i = 1; i <= Limits::MaxItems; ++i)
         CreateMatchRow(i, false);
-    QFont boldLabel = font();
+    // Bold alone: the size is the pool's, as scaled.
+    QFont boldLabel;
     boldLabel.setBold(true);
     for (int i = 1; i <= Limits::MaxItems; ++i) {
         for (QLabel* text : {static_cast<QLabel*>(ChoiceRows[i].Text), LeftRows[i].Text, RightRows[i].Text}) {
-            text->setFont(varsFont);
+            SetDesignFont(text, varsFont, true);
             SetColors(text, background, color);
         }
         for (QLabel* label : {ChoiceRows[i].Number, LeftRows[i].Label, RightRows[i].Label}) {
@@ -90,46 +97,61 @@ void AnswerPool::Build(const QFont& varsFont, int32_t background, int32_t color)
     }
     const auto createImages = [this](auto& images, const char* name, const auto& rows) {
         for (int i = 1; i <= Limits::MaxItems; ++i) {
-            images[i] = Place(new PictureBox(i, this), ImageName(name, i), rows[i].Text->geometry(), false);
+            images[i] = Place(new PictureBox(i, this), ImageName(name, i), DesignBox(rows[i].Text), false);
         }
     };
     createImages(ChoiceImages, "ChoiceImages", ChoiceRows);
     createImages(LeftImages, "LeftImages", LeftRows);
     createImages(RightImages, "RightImages", RightRows);
-    for (int i = 1; i <= Limits::MaxItems; ++i)
+    for (int i = 1; i <= Limits::MaxItems; ++i) {
         connect(ChoiceImages[i], &PictureBox::clicked, this, &AnswerPool::ImageOnClick);
+        for (QWidget* w :
+             {static_cast<QWidget*>(ChoiceRows[i].Check), static_cast<QWidget*>(ChoiceRows[i].Text),
+              static_cast<QWidget*>(ChoiceImages[i]), static_cast<QWidget*>(RightRows[i].Button)})
+            w->installEventFilter(this); // the keys that move between items and act on them
+    }
+    // Tab goes down each column, then to the buttons below the answer.
+    QWidget* previous = nullptr;
+    for (QWidget* w : TabChain()) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
     // The link lines lie beneath every answer control.
     PaintBox1->lower();
 }
 
 void AnswerPool::CreateChoiceRow(int i) {
-    const ChoiceRowPlace place = PlaceChoiceRow(i, width());
+    const ChoiceRowPlace place = PlaceChoiceRow(i, DesignBox(this).width());
     TChoiceRow& row = ChoiceRows[i];
     row.Text = Place(new ClickLabel(i, this), RowName("ChoiceRows", i, "Text"), place.Text, false);
     row.Text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(row.Text, &ClickLabel::clicked, this, &AnswerPool::edOnClick);
     row.Number =
-        AutoLabel(this, RowName("ChoiceRows", i, "Number"), QString::number(i), place.Number, font());
+        AutoLabel(this, RowName("ChoiceRows", i, "Number"), QString::number(i), place.Number, NumberWidth);
     row.Check = Place(new QCheckBox(this), RowName("ChoiceRows", i, "Check"), place.Check, false);
     connect(row.Check, &QCheckBox::toggled, this, &AnswerPool::cbOnClick);
 }
 
 void AnswerPool::CreateMatchRow(int i, bool left) {
-    const MatchRowPlace place = PlaceMatchRow(i, width(), left ? MatchSide::Left : MatchSide::Right);
+    const MatchRowPlace place =
+        PlaceMatchRow(i, DesignBox(this).width(), left ? MatchSide::Left : MatchSide::Right);
     TMatchRow& row = left ? LeftRows[i] : RightRows[i];
     const char* rows = left ? "LeftRows" : "RightRows";
     row.Text = Place(new QLabel(this), RowName(rows, i, "Text"), place.Text, false);
     row.Text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString caption = left ? QString(QChar('A' + i - 1)) : QString::number(i);
-    row.Label = AutoLabel(this, RowName(rows, i, "Label"), caption, place.Label, font());
+    row.Label = AutoLabel(this, RowName(rows, i, "Label"), caption, place.Label, NumberWidth);
     row.Button = Place(new QPushButton(this), RowName(rows, i, "Button"), place.Button, false);
     row.Button->setIcon(Glyph(left));
     row.Button->setIconSize(QSize(14, 14));
-    row.Button->setFocusPolicy(Qt::NoFocus);
-    if (left)
+    row.Button->setFocusPolicy(Qt::TabFocus);
+    if (left) {
         row.Button->installEventFilter(this); // pressing it starts a drag
-    else
-        connect(row.Button, &QPushButton::clicked, this, [this, i] { bb1OnClick(i); });
+        connect(row.Button, &QPushButton::clicked, this, [this, i] { Pick(i); });
+    } else {
+        connect(row.Button, &QPushButton::clicked, this, [this, i] { RightButtonClick(i); });
+    }
 }
 
 void AnswerPool::ShowItem(QLabel* text, PictureBox* image, const std::string& item, int32_t mark,
@@ -163,10 +185,17 @@ void AnswerPool::Show(const TQuestion& question, const QuestionPictures& picture
             ChoiceRows[i].Number->setVisible(choice);
             ChoiceRows[i].Check->setVisible(choice);
         }
+        for (int i = 1; i <= Limits::MaxItems; ++i) {
+            // The elements of an ordering take the keyboard; a choice's check boxes do.
+            const Qt::FocusPolicy policy = choice ? Qt::NoFocus : Qt::TabFocus;
+            ChoiceRows[i].Text->setFocusPolicy(policy);
+            ChoiceImages[i]->setFocusPolicy(policy);
+        }
         if (!choice) {
             NextOrder = 1;
             Q_EMIT OrderComplete(false);
         }
+        FocusFirst(choice ? Column::Checks : Column::Elements);
         break;
     }
     case QuestionKind::Typed:
@@ -178,8 +207,8 @@ void AnswerPool::Show(const TQuestion& question, const QuestionPictures& picture
         PaintBox1->show();
         Header1->show();
         Header2->show();
-        Header1->setText(Cp1251ToQString(q.LeftCaption));
-        Header2->setText(Cp1251ToQString(q.RightCaption));
+        SetFittedText(Header1, Cp1251ToQString(q.LeftCaption));
+        SetFittedText(Header2, Cp1251ToQString(q.RightCaption));
         m_question.Links.fill(0);
         for (int i = 1; i <= q.LeftCount; ++i)
             ShowItem(LeftRows[i].Text, LeftImages[i], q.Answers[i], q.AnswerMark[i], pictures, picture);
@@ -195,10 +224,28 @@ void AnswerPool::Show(const TQuestion& question, const QuestionPictures& picture
         showRows(LeftRows, LeftImages, q.LeftCount, q.AnswerMark);
         showRows(RightRows, RightImages, q.RightCount, q.RightMark);
         PaintBox1->update();
+        FocusFirst(Column::Left);
         break;
     }
     default:
         break;
+    }
+}
+
+void AnswerPool::Rewrap() {
+    const TQuestion& q = m_question;
+    const auto rewrap = [](QLabel* text, const std::string& item, int32_t mark) {
+        if (!IsPictureMark(mark))
+            SetWrappedText(text, Cp1251ToQString(item));
+    };
+    const bool rows = q.Kind == QuestionKind::Choice || q.Kind == QuestionKind::Ordering;
+    for (int i = 1; i <= Limits::MaxItems; ++i) {
+        if (rows && i <= q.AnswerCount)
+            rewrap(ChoiceRows[i].Text, q.Answers[i], q.AnswerMark[i]);
+        if (q.Kind == QuestionKind::Matching && i <= q.LeftCount)
+            rewrap(LeftRows[i].Text, q.Answers[i], q.AnswerMark[i]);
+        if (q.Kind == QuestionKind::Matching && i <= q.RightCount)
+            rewrap(RightRows[i].Text, q.RightItems[i], q.RightMark[i]);
     }
 }
 
@@ -208,6 +255,7 @@ void AnswerPool::ClearCanvas(PictureBox* canvas) {
 }
 
 void AnswerPool::Clear() {
+    Unpick();
     const TQuestion& q = m_question;
     switch (q.Kind) {
     case QuestionKind::Choice:
@@ -260,6 +308,17 @@ std::vector<bool> AnswerPool::Checked() const {
     return checked;
 }
 
+std::vector<int32_t> AnswerPool::Places() const {
+    std::vector<int32_t> places;
+    for (int i = 1; i <= m_question.AnswerCount; ++i)
+        places.push_back(ChoiceRows[i].Number->isHidden() ? 0 : ChoiceRows[i].Number->text().toInt());
+    return places;
+}
+
+void AnswerPool::ShowOrderText() {
+    Q_EMIT EchoChanged(Cp1251ToQString(OrderEchoText(m_question, Places())));
+}
+
 std::string AnswerPool::AnswerBody() const {
     const TQuestion& q = m_question;
     switch (q.Kind) {
@@ -269,12 +328,8 @@ std::string AnswerPool::AnswerBody() const {
         return QStringToCp1251(ContinueEdit->text());
     case QuestionKind::Matching:
         return MatchingAnswer(q.Links, q.LeftCount);
-    case QuestionKind::Ordering: {
-        std::vector<int32_t> places;
-        for (int i = 1; i <= q.AnswerCount; ++i)
-            places.push_back(ChoiceRows[i].Number->isHidden() ? 0 : ChoiceRows[i].Number->text().toInt());
-        return OrderingAnswer(places);
-    }
+    case QuestionKind::Ordering:
+        return OrderingAnswer(Places());
     default:
         return {};
     }
@@ -301,6 +356,8 @@ void AnswerPool::edOnClick(int tag) {
         if (NextOrder >= q.AnswerCount)
             Q_EMIT OrderComplete(true);
         ++NextOrder;
+        ShowOrderText();
+        FocusNextOpen(tag);
     }
 }
 
@@ -323,6 +380,7 @@ void AnswerPool::Button4Click() {
         ContinueEdit->clear();
         break;
     case QuestionKind::Matching:
+        Unpick();
         for (int j = 1; j <= q.LeftCount; ++j)
             q.Links[j] = 0;
         DrawAllLinks();
@@ -333,6 +391,7 @@ void AnswerPool::Button4Click() {
         for (int i = 1; i <= q.AnswerCount; ++i)
             ChoiceRows[i].Number->hide();
         NextOrder = 1;
+        ShowOrderText();
         break;
     default:
         break;
@@ -391,6 +450,171 @@ int AnswerPool::RightButtonAt(const QPointF& globalPos) const {
     return 0;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The keyboard: arrows move within a column (and across the two of a matching), Space ticks,
+// numbers or takes an item, Enter does so too where the answer is not yet complete.
+
+QList<QWidget*> AnswerPool::TabChain() const {
+    QList<QWidget*> chain;
+    for (int i = 1; i <= Limits::MaxItems; ++i)
+        chain << ChoiceRows[i].Check << ChoiceRows[i].Text << ChoiceImages[i];
+    for (const auto* rows : {&LeftRows, &RightRows})
+        for (int i = 1; i <= Limits::MaxItems; ++i)
+            chain << (*rows)[i].Button;
+    chain << ContinueEdit;
+    return chain;
+}
+
+QWidget* AnswerPool::Item(Column column, int i) const {
+    switch (column) {
+    case Column::Checks:
+        return ChoiceRows[i].Check;
+    case Column::Elements:
+        return IsPictureMark(m_question.AnswerMark[i]) ? static_cast<QWidget*>(ChoiceImages[i])
+                                                       : static_cast<QWidget*>(ChoiceRows[i].Text);
+    case Column::Left:
+        return LeftRows[i].Button;
+    case Column::Right:
+        return RightRows[i].Button;
+    }
+    return nullptr;
+}
+
+int AnswerPool::ItemCount(Column column) const {
+    switch (column) {
+    case Column::Left:
+        return m_question.LeftCount;
+    case Column::Right:
+        return m_question.RightCount;
+    default:
+        return m_question.AnswerCount;
+    }
+}
+
+std::optional<std::pair<AnswerPool::Column, int>> AnswerPool::Find(const QWidget* w) const {
+    std::vector<Column> columns;
+    if (m_question.Kind == QuestionKind::Choice)
+        columns = {Column::Checks};
+    else if (m_question.Kind == QuestionKind::Ordering)
+        columns = {Column::Elements};
+    else if (m_question.Kind == QuestionKind::Matching)
+        columns = {Column::Left, Column::Right};
+    for (Column column : columns)
+        for (int i = 1; i <= ItemCount(column); ++i)
+            if (Item(column, i) == w)
+                return std::pair{column, i};
+    return std::nullopt;
+}
+
+void AnswerPool::FocusFirst(Column column) {
+    if (ItemCount(column) > 0)
+        Item(column, 1)->setFocus();
+}
+
+void AnswerPool::FocusNextOpen(int from) {
+    const bool ordering = m_question.Kind == QuestionKind::Ordering;
+    const Column column = ordering ? Column::Elements : Column::Left;
+    const int count = ItemCount(column);
+    for (int step = 1; step <= count; ++step) {
+        const int i = (from - 1 + step) % count + 1;
+        if (ordering ? ChoiceRows[i].Number->isHidden() : m_question.Links[i] == 0) {
+            Item(column, i)->setFocus();
+            return;
+        }
+    }
+    Q_EMIT AnswerFilled();
+}
+
+bool AnswerPool::MatchingFilled() const {
+    for (int j = 1; j <= m_question.LeftCount; ++j)
+        if (m_question.Links[j] == 0)
+            return false;
+    return true;
+}
+
+bool AnswerPool::HandleKey(QWidget* w, QKeyEvent* event) {
+    const std::optional<std::pair<Column, int>> found = Find(w);
+    if (!found)
+        return false;
+    const auto [column, i] = *found;
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        Item(column, std::clamp(i + (key == Qt::Key_Up ? -1 : 1), 1, ItemCount(column)))->setFocus();
+        return true;
+    }
+    if ((column == Column::Left && key == Qt::Key_Right) ||
+        (column == Column::Right && key == Qt::Key_Left)) {
+        const Column other = column == Column::Left ? Column::Right : Column::Left;
+        if (ItemCount(other) > 0)
+            Item(other, std::min(i, ItemCount(other)))->setFocus();
+        return true;
+    }
+    if (key == Qt::Key_Escape && m_picked != 0) {
+        Unpick();
+        return true;
+    }
+    switch (column) {
+    case Column::Elements:
+        if (!enter && key != Qt::Key_Space)
+            return false;
+        if (ChoiceRows[i].Number->isHidden()) {
+            edOnClick(i);
+            return true;
+        }
+        return !enter; // Enter on a numbered element goes on to "Дальше"
+    case Column::Left:
+        // Space clicks the button; Enter takes the item too, until every item is linked.
+        if (!enter || MatchingFilled())
+            return false;
+        Pick(i);
+        return true;
+    case Column::Right:
+        if (!enter)
+            return false;
+        RightButtonClick(i);
+        return true;
+    case Column::Checks:
+        return false;
+    }
+    return false;
+}
+
+void AnswerPool::Pick(int left) {
+    if (m_question.Kind != QuestionKind::Matching || left < 1 || left > m_question.LeftCount)
+        return;
+    Unpick();
+    m_picked = left;
+    LeftRows[left].Button->setDown(true);
+    for (int r = 1; r <= m_question.RightCount; ++r) {
+        if (RightItemFree(m_question.Links, r)) {
+            RightRows[r].Button->setFocus();
+            return;
+        }
+    }
+    FocusFirst(Column::Right);
+}
+
+void AnswerPool::Unpick() {
+    if (m_picked != 0)
+        LeftRows[m_picked].Button->setDown(false);
+    m_picked = 0;
+}
+
+void AnswerPool::RightButtonClick(int right) {
+    const int left = m_picked;
+    if (left == 0) {
+        bb1OnClick(right);
+        return;
+    }
+    // An item taken by the keyboard, or by a click, links to the right item chosen next.
+    Unpick();
+    if (!bb1DragOver(right) && m_question.Links[left] != right)
+        return;
+    bb0EndDrag(left, right);
+    FocusNextOpen(left);
+}
+
 void AnswerPool::CancelDrag() {
     if (m_dragSource == 0)
         return;
@@ -419,6 +643,9 @@ void AnswerPool::WatchApplication(bool watch) {
 
 bool AnswerPool::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress &&
+        HandleKey(qobject_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
+        return true;
     if (m_dragSource != 0) {
         // While dragging, every mouse event of the application is looked at, wherever it is delivered.
         if (type == QEvent::MouseMove) {

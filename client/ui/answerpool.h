@@ -6,9 +6,12 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 
 class QCheckBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,6 +40,8 @@ class AnswerPool : public QWidget {
     void Build(const QFont& varsFont, int32_t background, int32_t color);
     /// Shows the answer controls of a question; an item that is a picture takes the slot after `picture`.
     void Show(const TQuestion& question, const QuestionPictures& pictures, int picture);
+    /// Wraps the texts of the question shown again, after the pool was scaled.
+    void Rewrap();
     /// Hides the controls of the question shown.
     void Clear();
     /// Empties the answer being built.
@@ -71,10 +76,12 @@ class AnswerPool : public QWidget {
     std::array<PictureBox*, Limits::MaxItems + 1> RightImages{};
 
   Q_SIGNALS:
-    /// The echo of the answer being built ("2 4 ", "A2 C1 ", the typed text).
+    /// The echo of the answer being built ("2 4 ", "A2 C1 ", the elements in order, the typed text).
     void EchoChanged(const QString& text);
     /// An ordering answer has numbered every element, or no longer does.
     void OrderComplete(bool complete);
+    /// The keyboard numbered the last element, or linked the last left item: "Дальше" is next.
+    void AnswerFilled();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +93,8 @@ class AnswerPool : public QWidget {
                   const QuestionPictures& pictures, int& picture);
     void ClearCanvas(PictureBox* canvas);
     std::vector<bool> Checked() const;
+    /// Per element of an ordering, its place in the order built, 0 for none.
+    std::vector<int32_t> Places() const;
 
     void cbOnClick();
     void edOnClick(int tag);
@@ -97,15 +106,33 @@ class AnswerPool : public QWidget {
     void ContinueEditChange();
     void DrawAllLinks();
     void ShowLinksText();
+    void ShowOrderText();
     int RightButtonAt(const QPointF& globalPos) const;
     void EndDrag(const QPointF& globalPos);
     void WatchApplication(bool watch);
+
+    // The keyboard
+    enum class Column { Checks, Elements, Left, Right };
+    QList<QWidget*> TabChain() const;
+    QWidget* Item(Column column, int i) const;
+    int ItemCount(Column column) const;
+    std::optional<std::pair<Column, int>> Find(const QWidget* w) const;
+    void FocusFirst(Column column);
+    /// Focuses the next element or left item after `from` still without its number or link.
+    void FocusNextOpen(int from);
+    bool MatchingFilled() const;
+    bool HandleKey(QWidget* w, QKeyEvent* event);
+    void Pick(int left);
+    void Unpick();
+    void RightButtonClick(int right);
 
     TQuestion m_question; // the question shown, with the links made so far
     int32_t NextOrder = 1;
     // A matching drag in progress: the left item being dragged, 0 for none.
     int m_dragSource = 0;
     bool m_watchingApplication = false;
+    // A left item taken by the keyboard or a click, waiting for its right item; 0 for none.
+    int m_picked = 0;
 };
 
 } // namespace client

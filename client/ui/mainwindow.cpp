@@ -12,13 +12,17 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 namespace client {
 
@@ -28,16 +32,23 @@ const char* const NetworkTitle = "Тестирующая система [кли�
 const char* const LocalTitle = "Тестирующая система [клиент - локальная версия]";
 const char* const ConnectionLost = "К сожалению соединение с сервером утеряно!";
 const char* const NoConnection = "Нет соединения";
+const char* const TestingFinished = "Тестирование завершено";
+const char* const RunStopping = "Тестирование завершается, новые участники не принимаются";
 const char* const Reconnecting = "Связь с сервером потеряна. Восстанавливаем соединение…";
 const char* const ResumePending =
     "Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…";
 
-// The client area of the window as designed, above the status bar; NextTest keeps its distance
-// to the right and bottom edges of it.
-constexpr int DesignWidth = 800;
-constexpr int DesignHeight = 508;
+// NextTest's right edge and top as designed; it grows to the left.
 constexpr int NextTestRight = 785;
 constexpr int NextTestTop = 480;
+constexpr int StatusHeight = 19;
+// Labels that grow with their text stop this far from the designed client area's edges.
+constexpr int EdgeMargin = 15;
+constexpr int RightEdge = 800 - EdgeMargin;
+// Each Ctrl+plus or Ctrl+minus scales the question's and the answers' texts by this much.
+constexpr double ZoomStep = 1.125;
+constexpr double ZoomMin = 0.5;
+constexpr double ZoomMax = 3.0;
 
 QString Tr(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -106,14 +117,9 @@ void SetVisible(std::initializer_list<QWidget*> widgets, bool visible) {
         w->setVisible(visible);
 }
 
-/// A label with a fixed caption in its designed box; where the platform's face is wider than the
-/// designed one, the font shrinks until the caption fits.
-QLabel* FittedLabel(QWidget* parent, const char* name, const QString& text, const QRect& box, QFont font) {
-    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(text.trimmed()) > box.width())
-        font.setPixelSize(font.pixelSize() - 1);
-    auto* label = Place(new QLabel(text, parent), name, box, false);
-    label->setFont(font);
-    return label;
+/// A growing label at a designed corner, up to the right edge of the designed area.
+QLabel* GrowingLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font) {
+    return AutoLabel(parent, QLatin1String(name), text, at, RightEdge - at.x(), font);
 }
 
 } // namespace
@@ -139,34 +145,39 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     N4->setObjectName(QStringLiteral("N4"));
     connect(N3, &QAction::triggered, this, &TMainWindow::N3Click);
     connect(N4, &QAction::triggered, this, &TMainWindow::N4Click);
+    for (const QKeySequence& keys :
+         {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { ZoomTexts(ZoomStep); });
+    connect(new QShortcut(QKeySequence::ZoomOut, this), &QShortcut::activated, this,
+            [this] { ZoomTexts(1 / ZoomStep); });
 
     // A label of our own holds the status text: the bar's temporary message is wiped by menu hovers.
     StatusBar1 = new QLabel(Tr(NoConnection));
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(StatusBar1, 1);
-    statusBar()->setFixedHeight(19);
+    statusBar()->setFixedHeight(StatusHeight);
 
     auto* c = new QWidget(this);
-    c->resize(DesignWidth, DesignHeight);
+    SetDesignFont(c, designFont);
     setCentralWidget(c);
     c->installEventFilter(this);
 
     Connect2Server = Place(new QPushButton(Tr("Начать тестирование"), c), "Connect2Server",
                            QRect(248, 440, 313, 25), true);
 
-    Label1 = AutoLabel(c, "Label1", Tr("Введите ваше имя и фамилию"), QPoint(248, 328), designFont);
+    Label1 = GrowingLabel(c, "Label1", Tr("Введите ваше имя и фамилию"), QPoint(248, 328), designFont);
     ChoovakName = Place(new QLineEdit(c), "ChoovakName", QRect(248, 344, 313, 21), false);
     Button1 =
         Place(new QPushButton(Tr("Начать тестирование"), c), "Button1", QRect(248, 440, 313, 25), false);
-    Label10 = AutoLabel(c, "Label10", QString(), QPoint(270, 48), Sized(designFont, 19));
+    Label10 = GrowingLabel(c, "Label10", QString(), QPoint(270, 48), Sized(designFont, 19));
     Label10->setAlignment(Qt::AlignCenter);
 
-    Label2 = AutoLabel(c, "Label2", Tr("Вопрос"), QPoint(360, 16), designFont);
+    Label2 = GrowingLabel(c, "Label2", Tr("Вопрос"), QPoint(360, 16), designFont);
     QuestionText = Place(new QLabel(c), "QuestionText", QRect(16, 34, 769, 73), false);
     QuestionText->setFrameShape(QFrame::Box);
     QuestionText->setWordWrap(true);
     QuestionText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QuestionText->setFont(Sized(designFont, 13));
+    SetDesignFont(QuestionText, Sized(designFont, 13), true);
     SetColors(QuestionText, 0xFFFFFF, 0);
     GroupBox1 = Place(new QGroupBox(Tr("Варианты ответа"), c), "GroupBox1", QRect(16, 112, 481, 393), false);
     Pool = new AnswerPool(GroupBox1);
@@ -180,20 +191,26 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     PauseCover = Place(new QLabel(Tr("Пауза"), c), "PauseCover", QRect(16, 34, 769, 471), false);
     PauseCover->setAlignment(Qt::AlignCenter);
     PauseCover->setFrameShape(QFrame::Box);
-    PauseCover->setFont(Sized(designFont, 48, true));
+    SetDesignFont(PauseCover, Sized(designFont, 48, true));
     PauseCover->setAutoFillBackground(true);
     TimeGroupBox = Place(new QGroupBox(Tr("Оставшееся время на вопрос"), c), "TimeGroupBox",
                          QRect(616, -1, 169, 30), false);
+    SetDesignFont(TimeGroupBox, designFont);
+    ShrinkToFit(TimeGroupBox);
     // Wider to the left than designed (69,14 42×13), so that the bold digits fit any face.
     TimeLeftLabel = Place(new QLabel(TimeGroupBox), "TimeLeftLabel", QRect(41, 14, 70, 13), true);
+    // Its own font, bold: a title that shrinks leaves the time as large as designed.
+    SetDesignFont(TimeLeftLabel, Sized(designFont, 11, true));
     TimeLeftLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Label3 = FittedLabel(c, "Label3", Tr("Тестировался : "), QRect(24, 40, 226, 37), Sized(designFont, 32));
     Label3->setWordWrap(true);
-    Label5 = AutoLabel(c, "Label5", QString(), QPoint(264, 40), Sized(designFont, 32, false, true));
+    Label5 = GrowingLabel(c, "Label5", QString(), QPoint(264, 40), Sized(designFont, 32, false, true));
     Label4 = FittedLabel(c, "Label4", Tr("Результат :"), QRect(78, 110, 163, 37), Sized(designFont, 32));
-    Label6 = AutoLabel(c, "Label6", QString(), QPoint(264, 110), Sized(designFont, 32, false, true));
-    NextTest = AutoLabel(c, "NextTest", QString(), QPoint(713, 480), Sized(designFont, 16, true));
+    Label6 = GrowingLabel(c, "Label6", QString(), QPoint(264, 110), Sized(designFont, 32, false, true));
+    // Right-aligned: it grows to the left, up to the margin at the left edge.
+    NextTest = AutoLabel(c, QStringLiteral("NextTest"), QString(), QPoint(713, NextTestTop),
+                         NextTestRight - EdgeMargin, Sized(designFont, 16, true));
     NextTest->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Button3 = Place(new QPushButton(Tr("OK"), c), "Button3", QRect(248, 440, 313, 25), false);
 
@@ -203,8 +220,10 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     connect(Button2, &QPushButton::clicked, this, &TMainWindow::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TMainWindow::Button3Click);
     connect(Button4, &QPushButton::clicked, Pool, &AnswerPool::Button4Click);
-    connect(Pool, &AnswerPool::EchoChanged, Label8, &QLabel::setText);
+    connect(Pool, &AnswerPool::EchoChanged, Label8,
+            [this](const QString& echo) { SetFittedText(Label8, echo); });
     connect(Pool, &AnswerPool::OrderComplete, Button2, &QPushButton::setEnabled);
+    connect(Pool, &AnswerPool::AnswerFilled, Button2, [this] { Button2->setFocus(); });
 
     ClientSocket = new DialogueSocket(this);
     ClientSocket->setObjectName(QStringLiteral("ClientSocket"));
@@ -270,6 +289,18 @@ QString TMainWindow::StatusText() const {
     return StatusBar1->text();
 }
 
+QString TMainWindow::WithVerdict(const QString& status) const {
+    switch (m_dialogue.LastVerdict()) {
+    case StationDialogue::Verdict::Right:
+        return status + Tr(" — ответ на предыдущий вопрос верный");
+    case StationDialogue::Verdict::Wrong:
+        return status + Tr(" — ответ на предыдущий вопрос неверный");
+    case StationDialogue::Verdict::None:
+        break;
+    }
+    return status;
+}
+
 void TMainWindow::SetStatus(const QString& text) {
     StatusBar1->setText(text);
     Q_EMIT StatusChanged(text);
@@ -288,8 +319,33 @@ void TMainWindow::showEvent(QShowEvent* event) {
 void TMainWindow::FormShow() {
     m_poolBuilt = true;
     Pool->Build(m_varsFont, m_settings.VarsBgColor, m_settings.VarsColor);
-    QuestionText->setFont(m_textFont);
+    setTabOrder(Pool->ContinueEdit, Button4);
+    setTabOrder(Button4, Button2);
+    SetDesignFont(QuestionText, m_textFont, true);
     SetColors(QuestionText, m_settings.TextBgColor, m_settings.TextColor);
+    Rescale();
+}
+
+void TMainWindow::Rescale() {
+    // The designed client area and its status bar fill the window as far as one factor allows; width
+    // left over is shared on both sides, height left over stays below, as in the designed window.
+    const QSize area(centralWidget()->width(), centralWidget()->height() + statusBar()->height());
+    const double factor = std::min(static_cast<double>(area.width()) / DesignWidth,
+                                   static_cast<double>(area.height()) / (DesignHeight + StatusHeight));
+    if (factor <= 0)
+        return;
+    const int statusHeight = static_cast<int>(std::lround(StatusHeight * factor));
+    statusBar()->setFixedHeight(statusHeight);
+    StatusBar1->setFont(ScaledFont(font(), factor));
+    m_origin = QPoint(static_cast<int>((area.width() - DesignWidth * factor) / 2), 0);
+    ScaleDesign(centralWidget(), factor, m_origin, m_textZoom);
+    Pool->Rewrap();
+    PlaceNextTest();
+}
+
+void TMainWindow::ZoomTexts(double step) {
+    m_textZoom = std::clamp(m_textZoom * step, ZoomMin, ZoomMax);
+    Rescale();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,6 +372,7 @@ void TMainWindow::ShowScreen(StationScreen screen) {
     case StationScreen::Unchanged:
         break;
     case StationScreen::Start:
+    case StationScreen::RunStopping:
         OfferNewStart();
         break;
     case StationScreen::Restart:
@@ -485,9 +542,15 @@ void TMainWindow::ClientSocketRead(const std::string& line) {
 
 void TMainWindow::ClientSocketDisconnect() {
     StopInteraction();
-    Apply(m_dialogue.ConnectionLost());
-    if (!m_dialogue.Suspended())
-        SetStatus(Tr(NoConnection));
+    const StationStep step = m_dialogue.ConnectionLost();
+    Apply(step);
+    if (m_dialogue.Suspended())
+        return;
+    // The close after the last result ends the testing; it is no fault of the connection.
+    if (step.Screen == StationScreen::RunStopping)
+        SetStatus(Tr(RunStopping));
+    else
+        SetStatus(Tr(m_dialogue.TestingOver() ? TestingFinished : NoConnection));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -523,8 +586,7 @@ void TMainWindow::ClientSocketError(const QString& text) {
 void TMainWindow::ShowThemes() {
     Button1->show();
     Label1->show();
-    Label10->setText(Shown(m_dialogue.ThemesText()));
-    Label10->adjustSize();
+    SetFittedText(Label10, Shown(m_dialogue.ThemesText()));
     Label10->show();
     ChoovakName->clear();
     ChoovakName->show();
@@ -538,24 +600,22 @@ void TMainWindow::Button1Click() {
 
 void TMainWindow::ShowResults() {
     const QString name = Cp1251ToQString(m_dialogue.ExamineeName());
-    SetStatus(Tr("Результаты тестирования"));
+    SetStatus(WithVerdict(Tr("Результаты тестирования")));
     SetVisible({GroupBox1, GroupBox2, Label2, QuestionText, Button2, Button4, Label9, PauseCover}, false);
     setWindowTitle(Tr("Результаты тестирования ") + name);
-    Label5->setText(name);
-    Label5->adjustSize();
+    SetFittedText(Label5, name);
     Button3->show();
     Button3->setFocus();
     SetVisible({Label3, Label4, Label5, Label6, NextTest}, true);
-    Label6->setText(Shown(ResultText(m_dialogue.Result())));
-    Label6->adjustSize();
-    NextTest->setText(Shown(m_dialogue.NextTestText()));
-    NextTest->adjustSize();
+    SetFittedText(Label6, Shown(ResultText(m_dialogue.Result())));
+    SetFittedText(NextTest, Shown(m_dialogue.NextTestText()));
     PlaceNextTest();
 }
 
 void TMainWindow::PlaceNextTest() {
-    NextTest->move(centralWidget()->width() - (DesignWidth - NextTestRight) - NextTest->width(),
-                   centralWidget()->height() - (DesignHeight - NextTestTop));
+    const double factor = DesignScaleOf(NextTest);
+    NextTest->move(m_origin.x() + static_cast<int>(std::lround(NextTestRight * factor)) - NextTest->width(),
+                   m_origin.y() + static_cast<int>(std::lround(NextTestTop * factor)));
 }
 
 void TMainWindow::Button3Click() {
@@ -587,10 +647,11 @@ void TMainWindow::N3Click() {
 }
 
 void TMainWindow::N4Click() {
+    // The values stand in one column: the colons line up in the window's proportional face.
     const QString blanks(33, QLatin1Char(' '));
-    const QString text = Tr(NetworkTitle) + '\n' + Tr("Автор : Otter") + '\n' + Tr("Версия :") + blanks +
-                         QLatin1String(TS_VERSION) + '\n' + Tr("Дата     :") + blanks +
-                         QStringLiteral("28.05.2003");
+    const QString text = Tr(NetworkTitle) + '\n' + Tr("Автор   :") + blanks + QStringLiteral("Otter") + '\n' +
+                         Tr("Версия :") + blanks + QLatin1String(TS_VERSION) + '\n' + Tr("Дата     :") +
+                         blanks + QStringLiteral("28.05.2003");
     m_seam->Inform(this, QMessageBox::NoIcon, Tr(NetworkTitle), text, {});
 }
 
@@ -634,7 +695,7 @@ void TMainWindow::PicturesFetched(const QList<QByteArray>& replies, const QList<
 
 void TMainWindow::StartQuestion(int32_t number, int32_t total, const std::string& name) {
     ShowQuestionPanels(true);
-    SetStatus(Tr("Вопрос ") + QString::number(number));
+    SetStatus(WithVerdict(Tr("Вопрос ") + QString::number(number)));
     ShowQuestion(number, total, name);
     m_dialogue.QuestionShown();
     ShowPause();
@@ -652,13 +713,13 @@ void TMainWindow::ShowQuestion(int32_t number, int32_t total, const std::string&
         picture = 1;
         Image1->SetPicture(m_pictures[1]);
     }
-    Label2->setText(Tr("Вопрос ") + QString::number(number) + Tr(" из ") + QString::number(total));
-    Label2->adjustSize();
-    setWindowTitle(Tr("Тестируется ") + Cp1251ToQString(name) + QStringLiteral(": ") + Label2->text());
+    const QString header = Tr("Вопрос ") + QString::number(number) + Tr(" из ") + QString::number(total);
+    SetFittedText(Label2, header);
+    setWindowTitle(Tr("Тестируется ") + Cp1251ToQString(name) + QStringLiteral(": ") + header);
     std::string lines;
     for (const std::string& line : q.TextLines)
         lines += line;
-    QuestionText->setText(Shown(lines));
+    SetFittedText(QuestionText, Shown(lines));
     const QString task = AnswerTask(q.Kind);
     if (!task.isEmpty())
         GroupBox1->setTitle(task);
@@ -667,7 +728,7 @@ void TMainWindow::ShowQuestion(int32_t number, int32_t total, const std::string&
 
 void TMainWindow::ClearQuestion() {
     Image1->Clear();
-    Label8->clear();
+    SetFittedText(Label8, QString());
     Pool->Clear();
 }
 
@@ -697,6 +758,19 @@ void TMainWindow::ShowPause() {
 // ---------------------------------------------------------------------------------------------
 // Input blocking and layout
 
+void TMainWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter that no control took: "Дальше" once the answer may go, "OK" on a result.
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    if (Button2->isVisible() && Button2->isEnabled())
+        Button2Click();
+    else if (Button3->isVisible())
+        Button3Click();
+}
+
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (m_inputBlocked && IsInputEvent(type)) {
@@ -704,8 +778,8 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (w && w->window() == this)
             return true;
     }
-    if (watched == centralWidget() && type == QEvent::Resize && !NextTest->text().isEmpty())
-        PlaceNextTest();
+    if (watched == centralWidget() && type == QEvent::Resize)
+        Rescale();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -725,8 +799,10 @@ void TMainWindow::SetInputBlocked(bool blocked) {
 void TMainWindow::StartTestTime() {
     const TimeLimits& time = m_dialogue.Time();
     TimeGroupBox->setVisible(time.Limited());
-    if (time.Limited())
+    if (time.Limited()) {
         TimeGroupBox->setTitle(Tr("Оставшееся время на ") + (time.WholeTest() ? Tr("тест") : Tr("вопрос")));
+        ShrinkToFit(TimeGroupBox);
+    }
 }
 
 void TMainWindow::StartQuestionTime() {
@@ -763,9 +839,6 @@ void TMainWindow::TestTimeTimer() {
 }
 
 void TMainWindow::ShowTimeLeft(int32_t seconds) {
-    QFont bold = TimeLeftLabel->font();
-    bold.setBold(true);
-    TimeLeftLabel->setFont(bold);
     QPalette palette = TimeLeftLabel->palette();
     palette.setColor(QPalette::WindowText, seconds <= 0 ? QColor(255, 0, 0) : QColor(0, 0, 0));
     TimeLeftLabel->setPalette(palette);

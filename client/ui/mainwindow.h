@@ -30,8 +30,8 @@ class ServerFinder;
 
 /// The examinee's station: one window that shows the screens of the station's dialogue, from the
 /// start button to the last result, and hands the examinee's input and the sockets' news to it.
-/// Controls keep their designed places; they are public, as a designed form's are, so that a driver
-/// can reach them, and each has its member name as its objectName.
+/// Controls keep their designed places, scaled with the window; they are public, as a designed form's
+/// are, so that a driver can reach them, and each has its member name as its objectName.
 class TMainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -99,6 +99,7 @@ class TMainWindow : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -107,6 +108,8 @@ class TMainWindow : public QMainWindow {
     void Apply(const StationStep& step);
     void ShowScreen(StationScreen screen);
     void SetStatus(const QString& text);
+    /// A status with what a self-check block's server said of the answer sent last.
+    QString WithVerdict(const QString& status) const;
     void StopInteraction();
 
     // Dialogue
@@ -152,6 +155,11 @@ class TMainWindow : public QMainWindow {
     void ShowTimeLeft(int32_t seconds);
     void SetInputBlocked(bool blocked);
 
+    // Layout: the designed one times the window's factor; the texts of the question times the
+    // examinee's zoom besides.
+    void Rescale();
+    void ZoomTexts(double step);
+
     std::unique_ptr<MessageSeam> m_seam;
     PictureFetch* m_fetch;
     TSettings m_settings;
@@ -166,6 +174,8 @@ class TMainWindow : public QMainWindow {
     QElapsedTimer m_outage;
     QTimer* m_outageClock;
     bool m_findServer = false;
+    QPoint m_origin;
+    double m_textZoom = 1.0;
 };
 
 } // namespace client

@@ -1,5 +1,6 @@
 #include "poolwidgets.h"
 
+#include "designlayout.h"
 #include "wraptext.h"
 
 #include <QMouseEvent>
@@ -16,6 +17,16 @@ bool IsClick(QWidget* w, QMouseEvent* e) {
 } // namespace
 
 ClickLabel::ClickLabel(int tag, QWidget* parent) : QLabel(parent), m_tag(tag) {}
+
+void ClickLabel::focusInEvent(QFocusEvent* event) {
+    setFrameShape(QFrame::Box);
+    QLabel::focusInEvent(event);
+}
+
+void ClickLabel::focusOutEvent(QFocusEvent* event) {
+    setFrameShape(QFrame::NoFrame);
+    QLabel::focusOutEvent(event);
+}
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (IsClick(this, event))
@@ -39,10 +50,30 @@ void PictureBox::Clear() {
 
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!m_picture.isNull())
+    if (!m_picture.isNull()) {
+        // The picture grows with the designed layout, as its box does.
+        const double factor = DesignScaleOf(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, factor != 1.0);
+        painter.scale(factor, factor);
         painter.drawImage(0, 0, m_picture);
-    else if (m_missing)
+    } else if (m_missing) {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (hasFocus()) {
+        painter.resetTransform();
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+}
+
+void PictureBox::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
@@ -62,9 +93,15 @@ void PaintBox::paintEvent(QPaintEvent*) {
 void SetWrappedText(QLabel* target, const QString& text) {
     const QFontMetrics metrics(target->font());
     constexpr int BorderAllowance = 4;
-    target->setText(WrapText(text, target->width(), [&](const QString& s) {
+    QString wrapped = WrapText(text, target->width(), [&](const QString& s) {
         return metrics.horizontalAdvance(s) + BorderAllowance;
-    }));
+    });
+    // Wrapping gives up after five lines: the rest is not dropped without a sign.
+    if (wrapped.endsWith(QLatin1Char('\n'))) {
+        wrapped.chop(1);
+        wrapped += Ellipsis();
+    }
+    SetFittedText(target, wrapped, text);
 }
 
 } // namespace client

@@ -9,7 +9,7 @@
 
 namespace client {
 
-/// A text control that reports a click with its row number.
+/// A text control that reports a click with its row number; it shows a frame while it has the focus.
 class ClickLabel : public QLabel {
     Q_OBJECT
   public:
@@ -20,13 +20,16 @@ class ClickLabel : public QLabel {
     void clicked(int tag);
 
   protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     int m_tag;
 };
 
-/// A picture control: draws its picture unscaled from its top-left corner, cut at its edges. A
+/// A picture control: draws its picture from its top-left corner at the scale of the designed layout,
+/// cut at its edges, framed while it has the focus. A
 /// picture that could not be had is shown as an empty frame.
 class PictureBox : public QWidget {
     Q_OBJECT
@@ -46,6 +49,8 @@ class PictureBox : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
@@ -66,7 +71,8 @@ class PaintBox : public QWidget {
 };
 
 /// Sets a label's text broken into measured lines (WrapText), measured with the label's font; the
-/// measuring control's width is the text's width plus four border pixels.
+/// measuring control's width is the text's width plus four border pixels. Lines beyond the label's
+/// height, or beyond the five that wrapping keeps, are cut with "…" (SetFittedText).
 void SetWrappedText(QLabel* target, const QString& text);
 
 } // namespace client

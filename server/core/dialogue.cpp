@@ -372,7 +372,11 @@ void DialogueEngine::BeginTest() {
 void DialogueEngine::HandleAnswerLine(const std::string& line) {
     m_testSpentMs += MsOnQuestion();
     const bool goesOn = line.front() == '@';
+    const int32_t rightBefore = m_record.RightAnswers;
     JudgeAnswer(m_record, m_store, goesOn ? line.substr(1) : line);
+    // A self-check block: the station of the extension learns at once whether the answer was right.
+    if (m_extension && m_store[m_record.TestNo].SettingInForce().ShowQResults == 1)
+        m_reply.Send += ComposeVerdict(m_record.RightAnswers > rightBefore);
     if (!goesOn)
         m_record.QuestionPos = QuestionsOfCurrentTest() + 1;
     if (m_record.QuestionPos <= QuestionsOfCurrentTest())

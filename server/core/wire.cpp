@@ -141,6 +141,10 @@ std::string ComposeControlContinue() {
     return std::string(WireControl::Continue) + Wire::LineEnd;
 }
 
+std::string ComposeVerdict(bool right) {
+    return std::string(WireVerdict::Verdict) + Wire::FieldSeparator + (right ? "1" : "0") + Wire::LineEnd;
+}
+
 std::string ComposeControlFinish() {
     return std::string(WireControl::Finish) + Wire::LineEnd;
 }

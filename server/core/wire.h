@@ -50,3 +50,6 @@ std::string ComposeControlPause();
 std::string ComposeControlContinue();
 std::string ComposeControlFinish();
 std::string ComposeResumeRefused();
+
+/// Whether the answer just judged was right, to a station of the resume extension (docs/protocol.md).
+std::string ComposeVerdict(bool right);

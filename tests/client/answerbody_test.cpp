@@ -1,4 +1,5 @@
 #include "answerbody.h"
+#include "cp1251.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,25 @@ TEST(AnswerBody, OrderingGivesPlacesAsLetters) {
     EXPECT_EQ(OrderingAnswer({2, 3, 1}), "BCA");
     EXPECT_EQ(OrderingAnswer({0, 0, 1}), "**A");
     EXPECT_EQ(OrderingAnswer({}), "");
+}
+
+TEST(AnswerBody, OrderingEchoesTheElementsInTheOrderBuilt) {
+    TQuestion q;
+    q.Kind = QuestionKind::Ordering;
+    q.AnswerCount = 4;
+    q.Answers[1] = ToCp1251("Марс");
+    q.Answers[2] = "Tests\\p.gif";
+    q.AnswerMark[2] = 1;
+    q.Answers[3] = ToCp1251("Земля");
+    q.Answers[4] = ToCp1251("Венера");
+    const std::pair<std::vector<int32_t>, const char*> cases[] = {
+        {{0, 0, 0, 0}, ""},
+        {{0, 0, 0, 1}, "Венера"},
+        {{3, 0, 2, 1}, "Венера, Земля, Марс"},
+        {{3, 4, 2, 1}, "Венера, Земля, Марс, рисунок 2"},
+    };
+    for (const auto& [places, echo] : cases)
+        EXPECT_EQ(OrderEchoText(q, places), ToCp1251(echo)) << echo;
 }
 
 TEST(MatchLinks, RightItemTakesOneLinkAndUnlinksAll) {

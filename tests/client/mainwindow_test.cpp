@@ -2,6 +2,7 @@
 #include "dialoguesocket.h"
 #include "fakeserver.h"
 #include "mainwindow.h"
+#include "poollayout.h"
 #include "poolwidgets.h"
 #include "recordingseam.h"
 #include "storedpath.h"
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -241,10 +245,12 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     EXPECT_EQ(window->NextTest->text(), U("Следующий тест : Геометрия (осталось 1)"));
     EXPECT_EQ(window->windowTitle(), U("Результаты тестирования Иван Петров"));
     EXPECT_EQ(window->StatusText(), U("Результаты тестирования"));
+    // NextTest ends where the picture's box ends, as designed, at any size of the window.
     window->resize(window->width() + 50, window->height() + 30);
     ASSERT_TRUE(Wait([&] {
-        return window->centralWidget()->width() - window->NextTest->geometry().right() - 1 == 15 &&
-               window->centralWidget()->height() - window->NextTest->y() == 28;
+        return window->NextTest->geometry().right() == window->GroupBox2->geometry().right() &&
+               window->NextTest->y() > window->Button3->geometry().bottom() &&
+               window->NextTest->geometry().bottom() < window->centralWidget()->height();
     }));
 
     // The next test asks for no name: the one entered goes again.
@@ -254,8 +260,8 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     EXPECT_EQ(server.Received[5], W("Иван Петров"));
     EXPECT_FALSE(window->Pool->ChoiceRows[1].Text->isVisible());
     ASSERT_TRUE(Answer("@"));
-    ASSERT_TRUE(
-        Wait([&] { return window->Button3->isVisible() && window->StatusText() == U("Нет соединения"); }));
+    ASSERT_TRUE(Wait(
+        [&] { return window->Button3->isVisible() && window->StatusText() == U("Тестирование завершено"); }));
     EXPECT_EQ(window->Label6->text(),
               U("Верных ответов - 0 из 1\nБаллы - 0 из 0\nПроцент - 0%\nОценка - 1 из 5"));
     EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
@@ -263,6 +269,148 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     Click(window->Button3);
     EXPECT_TRUE(window->Connect2Server->isVisible());
     EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - локальная версия]"));
+}
+
+QRect Times(const QRect& r, int factor) {
+    return QRect(r.topLeft() * factor, r.size() * factor);
+}
+
+TEST_F(Station, DesignedLayoutScalesWithTheWindowFontsAndPicturesIncluded) {
+    server.Pictures["T\\q.gif"] = MakeGif(Picture(100, 100, Qt::red));
+    server.Tests = {{"1|0|0|0", {"1|Pick|1|T\\q.gif|0|3|one|0|two|0|three|0"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    window->showNormal();
+    // As designed at 808×580; twice as large at twice the size, where the width limits the factor.
+    for (const int factor : {1, 2}) {
+        window->resize(QSize(808, 580) * factor + QSize(0, 40 * factor));
+        ASSERT_TRUE(Wait([&] { return window->GroupBox1->width() == 481 * factor; })) << factor;
+        EXPECT_EQ(window->GroupBox1->geometry(), Times(QRect(16, 112, 481, 393), factor));
+        EXPECT_EQ(window->Button2->geometry(), Times(QRect(520, 472, 265, 33), factor));
+        EXPECT_EQ(window->TimeGroupBox->geometry(), Times(QRect(616, -1, 169, 30), factor));
+        EXPECT_EQ(window->Pool->ChoiceRows[3].Check->geometry(), Times(PlaceChoiceRow(3, 481).Check, factor));
+        EXPECT_EQ(window->Pool->ChoiceRows[3].Text->geometry(), Times(PlaceChoiceRow(3, 481).Text, factor));
+        EXPECT_EQ(window->Label2->pos(), QPoint(360, 16) * factor);
+        EXPECT_EQ(window->Label2->font().pixelSize(), 11 * factor);
+        EXPECT_EQ(window->Pool->ChoiceRows[1].Number->font().pixelSize(), 11 * factor);
+        EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), window->TextFont().pointSizeF() * factor);
+        EXPECT_DOUBLE_EQ(window->Pool->ChoiceRows[1].Text->font().pointSizeF(),
+                         window->VarsFont().pointSizeF() * factor);
+        EXPECT_EQ(window->statusBar()->height(), 19 * factor);
+        // The 100-pixel picture reaches past the middle of its box only when drawn twice as large.
+        const QImage picture = window->Image1->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(150, 150) == QColor(Qt::red), factor == 2) << factor;
+    }
+
+    // Wider than the height's factor needs: the designed area stands in the middle.
+    window->resize(1616 + 400, 1160);
+    ASSERT_TRUE(Wait([&] { return window->GroupBox1->width() < 481 * 2.5; }));
+    const double factor = window->GroupBox1->width() / 481.0;
+    const double spare = window->centralWidget()->width() - 808 * factor;
+    EXPECT_GT(spare, 100);
+    EXPECT_NEAR(window->GroupBox1->x() - 16 * factor, spare / 2, 1.5);
+}
+
+TEST_F(Station, TextsThatDoNotFitEndWithAnEllipsisAndShowWholeInTheTooltip) {
+    const QString path = dir.filePath(QStringLiteral("large.ini"));
+    WriteFileBytes(NativeToStored(path.toStdString()), "TEXTFONTSIZE=20\r\nVARSFONTSIZE=20\r\n");
+    Open(path);
+    const std::string theme = W("Имена существительные и прилагательные в русском языке, их склонение");
+    const std::string variant = W("Имя существительное женского рода первого склонения");
+    std::string question = "12";
+    for (int i = 0; i < 12; ++i)
+        question += W("|Строка вопроса, которая не помещается в поле вопроса целиком");
+    server.ThemesReply = W("Алгебра|") + theme;
+    server.Tests = {{"1|0|0|0", {question + "|0|\\|0|2|" + variant + "|0|b|0"}, "1|1|1|1|5|1"},
+                    {"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|5|1"}};
+    // Cut with "…", whole in the tooltip, and inside the window.
+    const auto cut = [](const QLabel* label, const QString& whole) {
+        return label->text().contains(QChar(0x2026)) && label->toolTip().contains(whole) &&
+               label->geometry().left() >= 0 && label->geometry().right() < label->parentWidget()->width();
+    };
+    ASSERT_TRUE(ReachNameEntry());
+    EXPECT_TRUE(cut(window->Label10, Cp1251ToQString(theme)));
+    Type(window->ChoovakName, U("Иван Петров"));
+    Click(window->Button1);
+    ASSERT_TRUE(WaitQuestion(1));
+    EXPECT_TRUE(window->QuestionText->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(window->QuestionText->toolTip().startsWith(U("Строка вопроса")));
+    EXPECT_TRUE(cut(window->Pool->ChoiceRows[1].Text, Cp1251ToQString(variant)));
+    EXPECT_TRUE(window->Pool->ChoiceRows[2].Text->toolTip().isEmpty());
+    ASSERT_TRUE(Answer("@00"));
+    ASSERT_TRUE(Wait([&] { return window->NextTest->isVisible(); }));
+    EXPECT_TRUE(cut(window->NextTest, U("Следующий тест : ") + Cp1251ToQString(theme) + U(" (осталось 1)")));
+}
+
+TEST_F(Station, CtrlPlusAndMinusScaleTheTextsOfTheQuestion) {
+    server.Tests = {{"1|0|0|0", {"1|Pick|0|\\|0|2|one|0|two|0"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const double text = window->QuestionText->font().pointSizeF();
+    const double variant = window->Pool->ChoiceRows[1].Text->font().pointSizeF();
+    const QFont header = window->Label2->font();
+    QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), text * 1.125 * 1.125);
+    EXPECT_DOUBLE_EQ(window->Pool->ChoiceRows[1].Text->font().pointSizeF(), variant * 1.125 * 1.125);
+    EXPECT_EQ(window->Label2->font(), header) << "the window's own texts keep their size";
+    QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), text * 1.125);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), text * 0.5);
+}
+
+TEST_F(Station, EveryKindOfAnswerIsGivenWithTheKeyboardAlone) {
+    server.Tests = {{"4|0|0|0",
+                     {"1|Pick|0|\\|0|3|a|0|b|0|c|0", "1|Continue|0|\\|1",
+                      "1|Match|0|\\|2|L|R|3|a|0|b|0|c|0|3|x|0|y|0|z|0", "1|Order|0|\\|3|3|a|0|b|0|c|0"},
+                     "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto keys = [](std::initializer_list<Qt::Key> sequence) {
+        for (Qt::Key key : sequence)
+            QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    const auto answered = [&](std::size_t count, const std::string& line) {
+        return WaitReceived(count) && server.Received[count - 1] == line;
+    };
+    // Choice: the first check box has the focus; arrows move, Space ticks, Enter sends.
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->ChoiceRows[1].Check);
+    keys({Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Up, Qt::Key_Return});
+    ASSERT_TRUE(answered(4, "@101"));
+
+    ASSERT_TRUE(WaitQuestion(2));
+    Type(QApplication::focusWidget(), QStringLiteral("yes"));
+    keys({Qt::Key_Return});
+    ASSERT_TRUE(answered(5, "@yes"));
+
+    // Matching: Enter (or Space) takes a left item, arrows choose its right item, Enter links; once
+    // every left item is linked the focus is on "Дальше".
+    ASSERT_TRUE(WaitQuestion(3));
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->LeftRows[1].Button);
+    keys({Qt::Key_Return, Qt::Key_Down, Qt::Key_Return});
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("A2 "));
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->LeftRows[2].Button);
+    keys({Qt::Key_Down, Qt::Key_Space, Qt::Key_Return, Qt::Key_Return, Qt::Key_Return});
+    EXPECT_EQ(window->Pool->AnswerBody(), "BCA");
+    EXPECT_EQ(QApplication::focusWidget(), window->Button2);
+    keys({Qt::Key_Return});
+    ASSERT_TRUE(answered(6, "@BCA"));
+
+    // Ordering: Enter or Space numbers the element in focus, the focus goes on to the next one left.
+    ASSERT_TRUE(WaitQuestion(4));
+    keys({Qt::Key_Down, Qt::Key_Return, Qt::Key_Space});
+    EXPECT_FALSE(window->Button2->isEnabled());
+    keys({Qt::Key_Return});
+    EXPECT_TRUE(window->Button2->isEnabled());
+    keys({Qt::Key_Return});
+    ASSERT_TRUE(answered(7, "@CAB"));
+
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    keys({Qt::Key_Return});
+    EXPECT_TRUE(window->Connect2Server->isVisible());
 }
 
 // The most pictures a question can name: its own and eleven on each side of a matching question.
@@ -405,13 +553,15 @@ TEST_F(Station, OrderingNumbersElementsByClicks) {
     Click(window->Pool->ChoiceRows[3].Text); // numbered once
     Click(window->Pool->ChoiceRows[1].Text);
     EXPECT_EQ(window->Pool->AnswerBody(), "B*A");
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("three, one"));
     EXPECT_FALSE(window->Button2->isEnabled());
     Click(window->Button4);
     EXPECT_EQ(window->Pool->AnswerBody(), "***");
+    EXPECT_EQ(window->Label8->text(), QString());
     for (int i : {3, 1, 2})
         Click(window->Pool->ChoiceRows[i].Text);
     EXPECT_TRUE(window->Button2->isEnabled());
-    EXPECT_TRUE(window->Label8->text().isEmpty());
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("three, one, two"));
     ASSERT_TRUE(Answer("@BCA"));
 
     // The numbers of the last question are gone from the next one.
@@ -696,6 +846,23 @@ TEST_F(Station, ExaminersPauseWhileAnAnswerIsOnItsWayCoversTheNextQuestion) {
     ASSERT_TRUE(Answer("@10"));
 }
 
+TEST_F(Station, SelfCheckVerdictShowsWithTheNextQuestionAndTheResult) {
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.Tests = {{"2|0|0|1", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|2|1|1|1|2"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(window->StatusText(), U("Вопрос 1"));
+    // The server is driven by hand: its verdict comes before its next message.
+    server.Silent = true;
+    ASSERT_TRUE(Answer("@"));
+    server.SendRaw("Verdict|1\r\n1|q2|0|\\|1\r\n");
+    ASSERT_TRUE(WaitQuestion(2));
+    EXPECT_EQ(window->StatusText(), U("Вопрос 2 — ответ на предыдущий вопрос верный"));
+    ASSERT_TRUE(Answer("@"));
+    server.SendRaw("Verdict|0\r\n1|2|1|1|1|2\r\n");
+    ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
+    EXPECT_EQ(window->StatusText(), U("Результаты тестирования — ответ на предыдущий вопрос неверный"));
+}
+
 TEST_F(Station, ExaminersFinishShowsTheResultAsTheLastAndIsNoLoss) {
     struct Case {
         const char* what;
@@ -721,7 +888,7 @@ TEST_F(Station, ExaminersFinishShowsTheResultAsTheLastAndIsNoLoss) {
         const std::size_t received = server.Received.size();
 
         server.Finish("3|9|1|2|5|2");
-        ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Нет соединения"); })) << c.what;
+        ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Тестирование завершено"); })) << c.what;
         EXPECT_TRUE(window->Button3->isVisible()) << c.what;
         EXPECT_FALSE(window->GroupBox1->isVisible()) << c.what;
         EXPECT_FALSE(window->TimeGroupBox->isVisible()) << c.what;
@@ -755,6 +922,23 @@ TEST_F(Station, ConnectionLostWhilePicturesLoadLeavesTheNextOneWorking) {
 
     server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
+}
+
+TEST_F(Station, RunBeingStoppedTurnsANewExamineeAwayAndSaysWhy) {
+    // A run being stopped greets a new station and closes.
+    QTcpServer stopping;
+    ASSERT_TRUE(stopping.listen(QHostAddress::LocalHost));
+    QObject::connect(&stopping, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = stopping.nextPendingConnection();
+        socket->write("Testing System by Otter for KELVARIN\r\n");
+        socket->disconnectFromHost();
+    });
+    window->SetServer(QStringLiteral("127.0.0.1"), stopping.serverPort(), server.PicturePort());
+    Click(window->Connect2Server);
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    EXPECT_EQ(window->StatusText(), U("Тестирование завершается, новые участники не принимаются"));
+    EXPECT_FALSE(window->ChoovakName->isVisible());
+    EXPECT_FALSE(seam->Informed.contains(U("К сожалению соединение с сервером утеряно!")));
 }
 
 TEST_F(Station, BadGreetingIsAProtocolError) {
@@ -874,7 +1058,7 @@ TEST_F(Station, WholeTestLimitEndsTheTestWithoutPrefix) {
     EXPECT_EQ(Last(), "late");
     ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
     EXPECT_EQ(window->Label6->text(),
-              U("Верных ответов - 0 из 3\nБаллы - 0 из 3\nПроцент - 0%\nОценка - 1 из 2"));
+              U("Верных ответов - 0 из 3\nБаллы - 0 из 3\nПроцент - 0%\nОценка - не зачтено"));
 }
 
 TEST_F(Station, ExitAsksOnlyDuringATest) {
@@ -882,6 +1066,7 @@ TEST_F(Station, ExitAsksOnlyDuringATest) {
     window->N4->trigger();
     const QStringList about = seam->Informed.last().split('\n');
     ASSERT_EQ(about.size(), 4);
+    EXPECT_EQ(about[1], U("Автор   :") + QString(33, ' ') + QStringLiteral("Otter"));
     EXPECT_EQ(about[2], U("Версия :") + QString(33, ' ') + QLatin1String(TS_VERSION));
     EXPECT_EQ(about[3], U("Дата     :") + QString(33, ' ') + QStringLiteral("28.05.2003"));
 
@@ -897,29 +1082,43 @@ TEST_F(Station, ExitAsksOnlyDuringATest) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST(SetWrappedText, MeasuresWithTheLabelsFont) {
+TEST(SetWrappedText, MeasuresWithTheLabelsFontAndCutsWhatDoesNotFit) {
     QLabel label;
-    label.resize(120, 32);
+    label.resize(120, 400);
     const QFontMetrics metrics(label.font());
     SetWrappedText(&label, QStringLiteral("short"));
     EXPECT_EQ(label.text(), QStringLiteral("short"));
+    EXPECT_TRUE(label.toolTip().isEmpty());
 
+    // Five lines at most, the fifth ending with "…" for the rest that wrapping drops.
     const QString text = QString(QStringLiteral("abcdefghij")).repeated(20);
     SetWrappedText(&label, text);
     const QStringList lines = label.text().split('\n');
-    ASSERT_EQ(lines.size(), 6);
-    EXPECT_TRUE(lines[5].isEmpty());
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[4].endsWith(QChar(0x2026)));
+    EXPECT_EQ(label.toolTip(), text);
     QString rest = text;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(rest.startsWith(lines[i]));
         EXPECT_LE(metrics.horizontalAdvance(lines[i]) + 4, 120);
         EXPECT_GT(metrics.horizontalAdvance(lines[i] + rest[lines[i].size()]) + 4, 120);
         rest.remove(0, lines[i].size());
     }
 
+    // The designed row, 32 high, shows the lines it has room for.
+    label.resize(120, 32);
+    SetWrappedText(&label, text);
+    const QStringList shown = label.text().split('\n');
+    ASSERT_EQ(shown.size(), 32 / metrics.height());
+    EXPECT_EQ(shown[0], lines[0]);
+    EXPECT_TRUE(shown.back().endsWith(QChar(0x2026)));
+    EXPECT_LE(metrics.horizontalAdvance(shown.back()), label.width());
+    EXPECT_EQ(label.toolTip(), text);
+
     label.resize(6, 32);
     SetWrappedText(&label, QStringLiteral("W"));
-    EXPECT_EQ(label.text(), QStringLiteral("\n\n\n\n\n"));
+    EXPECT_TRUE(label.text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(label.toolTip(), QStringLiteral("W"));
 }
 
 } // namespace

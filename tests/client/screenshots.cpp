@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         {"4|2|90|0",
          {W("2|Какое из небесных тел изображено на рисунке?|Отметьте все верные "
             "варианты.|1|Tests\\sun.gif|0|4|"
-            "Солнце|0|Звезда главной последовательности спектрального класса G|0|Tests\\tri.gif|1|Луна|0"),
+            "Солнце|0|Звезда главной последовательности спектрального класса G, жёлтый карлик, вокруг "
+            "которого обращаются восемь планет и множество малых тел|0|Tests\\tri.gif|1|Луна|0"),
           W("1|Продолжите фразу: «Земля вращается вокруг ...»|0|Tests\\|1"),
           W("1|Установите соответствие между фигурами и их "
             "названиями.|0|Tests\\|2|Название|Фигура|3|Треугольник|0|"
@@ -86,7 +87,9 @@ int main(int argc, char** argv) {
     auto* seam = new RecordingSeam;
     TMainWindow window(std::unique_ptr<MessageSeam>(seam), "client.ini");
     window.SetServer(QStringLiteral("127.0.0.1"), server.DialoguePort(), server.PicturePort());
-    window.show();
+    // The designed size; one picture shows the layout scaled.
+    window.showNormal();
+    window.resize(808, 580);
     const auto shoot = [&](const char* name) {
         QTest::qWait(50);
         const QString path = out.filePath(QStringLiteral("client-%1.png").arg(QString::fromLatin1(name)));
@@ -112,6 +115,9 @@ int main(int argc, char** argv) {
     QTest::mouseClick(window.Pool->ChoiceRows[1].Check, Qt::LeftButton, {}, QPoint(6, 8));
     QTest::mouseClick(window.Pool->ChoiceRows[2].Check, Qt::LeftButton, {}, QPoint(6, 8));
     shoot("choice");
+    window.resize(1212, 900);
+    shoot("scaled");
+    window.resize(808, 580);
 
     QTest::mouseClick(window.Button2, Qt::LeftButton);
     if (!question(2))

@@ -310,6 +310,42 @@ TEST_F(StationDialogueTest, ServerThatClosesOnTheHelloGetsThePlainDialogueFromTh
     EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Get theme\r\n");
 }
 
+TEST_F(StationDialogueTest, ServerThatClosesAfterItsGreetingIsStoppingItsRun) {
+    // A stopping run greets and closes: the hello goes unanswered, and so does the plain dialogue's
+    // first request on the connection after it.
+    dialogue.Start();
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnect);
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Get theme\r\n");
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::RunStopping);
+    EXPECT_FALSE(dialogue.TestingOver());
+    EXPECT_FALSE(dialogue.InTest());
+
+    // The server's next run is offered the hello again.
+    dialogue.Start();
+    dialogue.Connected();
+    EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+}
+
+TEST_F(StationDialogueTest, TestingIsOverWithItsLastResultOnly) {
+    ToFirstCount("A|B", "1|0|0|0");
+    dialogue.NameEntered("N");
+    AskAndAnswer("1|q|0|\\|1", "");
+    dialogue.processmessage("1|1|1|1|1|1");
+    EXPECT_FALSE(dialogue.TestingOver()) << "test B is left";
+    dialogue.ResultAcknowledged();
+    dialogue.processmessage("1|0|0|0");
+    AskAndAnswer("1|q|0|\\|1", "");
+    dialogue.processmessage("1|1|1|1|1|1");
+    EXPECT_TRUE(dialogue.TestingOver());
+    EXPECT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Unchanged);
+    EXPECT_TRUE(dialogue.TestingOver());
+    dialogue.Start();
+    EXPECT_FALSE(dialogue.TestingOver());
+}
+
 TEST_F(StationDialogueTest, TokenHeldWhileTheTestingLastsAndDroppedWithTheLastResult) {
     ToFirstQuestion("A", "1|0|0|0", "1|q|0|\\|1");
     EXPECT_TRUE(dialogue.Resumable());
@@ -858,6 +894,36 @@ TEST_F(StationDialogueTest, ExaminersPauseHoldsTheTimeUntilContinue) {
     Reconnect();
     ASSERT_EQ(dialogue.processmessage("Resume refused").Screen, StationScreen::ConnectionLost);
     EXPECT_FALSE(dialogue.Paused());
+}
+
+TEST_F(StationDialogueTest, SelfCheckVerdictAnswersTheAnswerSentLast) {
+    using Verdict = StationDialogue::Verdict;
+    ToFirstQuestion("A|B", "2|0|0|1", "1|q1|0|\\|1");
+    ASSERT_TRUE(dialogue.CloseQuestion());
+    dialogue.SendAnswer("x");
+    EXPECT_EQ(dialogue.processmessage("Verdict|1").Screen, StationScreen::Unchanged);
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::Right);
+    EXPECT_EQ(AskAndAnswer("1|q2|0|\\|1", "y").Send, "@y\r\n");
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::None) << "a new answer awaits its own";
+    dialogue.processmessage("Verdict|0");
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::Wrong);
+    EXPECT_EQ(dialogue.processmessage("1|2|1|1|1|2").Screen, StationScreen::Result);
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::Wrong) << "shown with the result";
+    dialogue.ResultAcknowledged();
+    dialogue.processmessage("1|0|0|0");
+    EXPECT_EQ(dialogue.LastVerdict(), Verdict::None);
+
+    // Only in answer to an answer, and only 1 or 0.
+    const std::pair<bool, const char*> cases[] = {
+        {false, "Verdict|1"}, {true, "Verdict|2"}, {true, "Verdict|"}};
+    for (const auto& [answered, line] : cases) {
+        ToFirstQuestion("A", "2|0|0|1", "1|q1|0|\\|1");
+        if (answered) {
+            ASSERT_TRUE(dialogue.CloseQuestion());
+            dialogue.SendAnswer("x");
+        }
+        EXPECT_EQ(dialogue.processmessage(line).Screen, StationScreen::ProtocolError) << line;
+    }
 }
 
 TEST_F(StationDialogueTest, ExaminersFinishShowsTheResultThatFollowsAsTheLast) {

@@ -54,6 +54,17 @@ TEST(ResultMessage, LinesAndPercent) {
     EXPECT_THROW(ParseResultMessage("7|9|3|4|5"), AppError);
 }
 
+TEST(ResultMessage, TwoGradesArePassOrFail) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"5|5|1|2|2|1", "зачтено"}, {"0|5|0|1|2|1", "не зачтено"}, {"5|5|1|2|3|1", "2 из 3"},
+        {"5|5|1|1|1|1", "1 из 1"},  {"5|5|1|10|10|1", "10 из 10"},
+    };
+    for (const auto& [line, grade] : cases) {
+        const std::string text = ResultText(ParseResultMessage(line));
+        EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), ToCp1251("Оценка - ") + ToCp1251(grade)) << line;
+    }
+}
+
 TEST(NextTestText, NamesTheNextThemeOrTheEnd) {
     Themes themes;
     themes[1] = "A";

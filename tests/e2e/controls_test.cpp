@@ -330,7 +330,7 @@ TEST_F(LiveView, FinishedMidTestTheStationShowsItsResultLastAndTheLogHasWhatWasA
         << ProgressRowOf(*live, "Ирина Лебедева").toStdString();
 
     // The close after the result is the end, not a loss: the station stays on it and does not come back.
-    ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Нет соединения"); }))
+    ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Тестирование завершено"); }))
         << window->StatusText().toStdString();
     EXPECT_TRUE(window->Button3->isVisible());
     EXPECT_EQ(proxy.Connections(), 1);
@@ -437,7 +437,7 @@ TEST_F(AwayStation, FinishedMeanwhileItComesBackToItsResultAsTheLast) {
     EXPECT_EQ(window->Label6->text(),
               U("Верных ответов - 0 из 2\nБаллы - 0 из 5\nПроцент - 0%\nОценка - 1 из 3"));
     EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
-    ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Нет соединения"); }))
+    ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Тестирование завершено"); }))
         << window->StatusText().toStdString();
     EXPECT_EQ(proxy->Connections(), 2);
     EXPECT_EQ(ReadWorkFile(U("Итоговая.log")),

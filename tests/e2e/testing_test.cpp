@@ -46,6 +46,14 @@ TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged) {
     QSignalSpy added(controller.get(), &RunController::ExamineeAdded);
     QSignalSpy finished(controller.get(), &RunController::ExamineeFinished);
     QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
+    QSignalSpy statuses(window.get(), &TMainWindow::StatusChanged);
+    const auto shown = [&](const QString& part) {
+        QStringList found;
+        for (const QList<QVariant>& status : statuses)
+            if (status[0].toString().contains(part))
+                found << status[0].toString();
+        return found;
+    };
     EXPECT_EQ(ReadWorkFile(U("Итоговая.tss")),
               QByteArray("2 ..\\Tests\\flags.tst\r\n1 ..\\Tests\\words.tst\r\n"));
 
@@ -71,6 +79,17 @@ TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged) {
     EXPECT_EQ(window->Label6->text(),
               U("Верных ответов - 1 из 2\nБаллы - 2 из 5\nПроцент - 40%\nОценка - 2 из 5"));
     EXPECT_EQ(window->NextTest->text(), U("Следующий тест : Слова (осталось 1)"));
+    // The chosen block of "Флаги" is a self-check: each verdict shows with what follows the answer, one
+    // right and one wrong, in the order asked.
+    const QString right = U(" — ответ на предыдущий вопрос верный");
+    const QString wrong = U(" — ответ на предыдущий вопрос неверный");
+    const QStringList verdicts = shown(U(" — ответ на предыдущий вопрос"));
+    ASSERT_EQ(verdicts.size(), 2) << verdicts.join('|').toStdString();
+    EXPECT_TRUE(verdicts[0].startsWith(U("Вопрос 2")) &&
+                verdicts[1].startsWith(U("Результаты тестирования")));
+    EXPECT_TRUE((verdicts[0].endsWith(right) && verdicts[1].endsWith(wrong)) ||
+                (verdicts[0].endsWith(wrong) && verdicts[1].endsWith(right)))
+        << verdicts.join('|').toStdString();
     Click(window->Button3);
 
     ASSERT_TRUE(WaitQuestion(1));
@@ -86,7 +105,8 @@ TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged) {
     EXPECT_EQ(window->Label6->text(),
               U("Верных ответов - 1 из 2\nБаллы - 4 из 5\nПроцент - 80%\nОценка - 2 из 3"));
     EXPECT_EQ(window->NextTest->text(), U("Все тесты пройдены"));
-    ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Нет соединения"); }));
+    ASSERT_TRUE(Wait([&] { return window->StatusText() == U("Тестирование завершено"); }));
+    EXPECT_EQ(shown(U(" — ответ на предыдущий вопрос")).size(), 2) << "the block of \"Слова\" is none";
     Click(window->Button3);
     EXPECT_TRUE(window->Connect2Server->isVisible());
     EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - локальная версия]"));

@@ -452,6 +452,29 @@ TEST_F(ResumeDialogueTest, WithoutHelloNothingOfTheExtensionIsSentOrKept) {
     EXPECT_FALSE(engine.Suspend());
 }
 
+TEST_F(ResumeDialogueTest, SelfCheckBlockTellsAStationOfTheExtensionEachVerdict) {
+    TTestSett selfCheck = MakeSetting({1, 1, 1, 1, 1});
+    selfCheck.ShowQResults = 1;
+    SetTest(*store, 1, "Geo", selfCheck, TypedQuestions(3));
+    SetTest(*store, 2, "Alg", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
+    DialogueEngine engine = MakeResumingEngine(2);
+    EXPECT_EQ(ToFirstQuestion(engine), TypedMessage("Q1"));
+    EXPECT_EQ(engine.processmessage("@k1").Send, "Verdict|1\r\n" + TypedMessage("Q2"));
+    EXPECT_EQ(engine.processmessage("@no").Send, "Verdict|0\r\n" + TypedMessage("Q3"));
+    // An answer sent with the test's time up is judged too; its verdict comes before the result.
+    EXPECT_EQ(engine.processmessage("k3").Send, "Verdict|1\r\n2|3|2|1|1|3\r\n");
+    // The next test's block is no self-check.
+    engine.processmessage("Get number of questions");
+    EXPECT_EQ(engine.processmessage("Ivan").Send, TypedMessage("Q1"));
+    EXPECT_EQ(engine.processmessage("@k1").Send, "1|1|1|1|1|1\r\n");
+
+    // A station of the plain dialogue is never told.
+    DialogueEngine plain = MakeResumingEngine(1);
+    ToStage3(plain);
+    EXPECT_EQ(plain.processmessage("Ivan").Send, TypedMessage("Q1"));
+    EXPECT_EQ(plain.processmessage("@k1").Send, TypedMessage("Q2"));
+}
+
 TEST_F(ResumeDialogueTest, LeavingOnPurposeClosesAndIsNotSuspended) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
     DialogueEngine leaving = MakeResumingEngine();
