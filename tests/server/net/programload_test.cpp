@@ -149,4 +149,53 @@ TEST(ProgramLoadTest, PictureFloodUpToTheFileLimitLeavesDialoguesServed) {
     EXPECT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
 }
 
+// Readers that ask for a big picture and take nothing of it: the program sends them all from the one
+// copy it loaded, and what it holds for them together stays within its bound.
+TEST(ProgramLoadTest, SlowPictureReadersShareTheLoadedCopy) {
+    constexpr int Readers = 400;
+    constexpr std::size_t PictureBytes = 8 << 20;
+    if (!RaiseDescriptorLimit(Readers + 256))
+        GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << Readers + 256;
+    Workspace ws;
+    ws.WriteFile("Tests/sq.gif", std::string(PictureBytes, 'p'));
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
+        << server.Out().toStdString() << server.Err().toStdString();
+    const std::string pid = std::to_string(server.processId());
+    const long before = ResidentKb(pid);
+
+    std::vector<std::unique_ptr<RawPeer>> readers;
+    for (int i = 0; i < Readers; ++i) {
+        readers.push_back(std::make_unique<RawPeer>(picturePort));
+        ASSERT_TRUE(readers.back()->Connected());
+        ASSERT_TRUE(readers.back()->Send(ws.RunTestDir() + "\\sq.gif\r\n"));
+    }
+    // The program has taken every request once it has written to every reader what the system lets it:
+    // its memory then stands still.
+    long peak = before;
+    long last = -1;
+    for (int stable = 0; stable < 5;) {
+        QTest::qWait(200);
+        const long now = ResidentKb(pid);
+        stable = now == last ? stable + 1 : 0;
+        last = now;
+        peak = std::max(peak, now);
+    }
+    for (int i = 0; i < Readers; ++i)
+        EXPECT_GT(readers[i]->Unread(), 0) << "no reply began for reader " << i;
+    std::cout << "[ memory   ] server program, " << Readers
+              << " readers of an 8 MiB picture that take nothing: "
+              << "VmRSS before " << before << " KiB, peak " << peak << " KiB" << std::endl;
+    if (MemoryIsMeasurable) {
+        EXPECT_LT(peak - before, 96 * 1024) << "KiB grown";
+    }
+
+    // The picture port serves the rest of the classroom meanwhile.
+    EXPECT_EQ(FetchPicture(picturePort, ws.RunTestDir() + "\\map.gif\r\n").bytes, Workspace::MapPicture());
+    EXPECT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
+}
+
 } // namespace
