@@ -20,12 +20,21 @@ struct ServerConfig {
     int32_t PicturePort = 6001;
     CipherKey Key = CipherKey::BuiltIn();
     ResumeMode Resume = ResumeMode::Host;
+    // Bounds against stations that take much and give little; each a whole number from 1 up.
+    int32_t PictureMemoryMiB = 32; // PICTUREMEMORY: what picture replies may hold beyond the pictures
+    // NAMELESSPERHOST: connections of one address that have not sent a name yet. A classroom behind
+    // one address connects at once, and each of its stations is one of these until its name is typed.
+    int32_t NamelessPerHost = 64;
+    // NAMELESSTIMEOUT: seconds a connection without a name may stay silent. Long enough for a class
+    // kept at the name entry while the examiner explains the testing.
+    int32_t NamelessTimeoutSeconds = 300;
 };
 
 /// Reads server.ini at a stored path into config, starting from the defaults of WORKDIR and
-/// PRINTSPOOLDIR (ports, key and RESUME keep what config holds). Throws AppError "File not found" when
-/// the file cannot be read, leaving the defaults; a malformed CIPHERKEY or an unknown RESUME value keeps
-/// the previous setting and throws an AppError naming the key only after the whole file has been read.
+/// PRINTSPOOLDIR (the other settings keep what config holds). Throws AppError "File not found" when
+/// the file cannot be read, leaving the defaults; a malformed CIPHERKEY, an unknown RESUME value or a
+/// bound that is no whole number from 1 up keeps the previous setting and throws an AppError naming the
+/// key only after the whole file has been read.
 void ReadServerIni(const std::string& storedPath, ServerConfig& config);
 
 /// The settings of ./server.ini for a command without a window, and why the file could not be used
