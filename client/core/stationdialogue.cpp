@@ -74,6 +74,7 @@ void StationDialogue::Start() {
 void StationDialogue::Connected() {
     m_protocolState = GreetingAwaited;
     m_connected = true;
+    m_replyOwed = true;
     m_extension = false;
 }
 
@@ -104,6 +105,25 @@ StationStep StationDialogue::ConnectionLost() {
     return DropTesting();
 }
 
+StationStep StationDialogue::ServerSilent() {
+    if (m_protocolState == HelloReplyAwaited)
+        m_protocolState = GreetingAwaited;
+    return ConnectionLost();
+}
+
+bool StationDialogue::ReplyOwed() const {
+    // After the token, Resumed or Control finish the server's next line follows at once.
+    return m_connected &&
+           (m_replyOwed || m_protocolState == FirstMessageAwaited ||
+            m_protocolState == ResumedMessageAwaited || m_protocolState == FinishResultAwaited);
+}
+
+StationStep StationDialogue::Owing(StationStep step) {
+    if (!step.Send.empty())
+        m_replyOwed = true;
+    return step;
+}
+
 StationStep StationDialogue::DropTesting() {
     m_token.clear();
     m_suspended = false;
@@ -124,6 +144,12 @@ StationStep StationDialogue::processmessage(const std::string& line) {
     // The line after Control finish is the result, whatever it holds.
     if (m_extension && m_protocolState != FinishResultAwaited && line.starts_with(WireControl::Prefix))
         return HandleControl(line);
+    // A control line comes between the others and answers nothing.
+    m_replyOwed = false;
+    return Owing(HandleLine(line));
+}
+
+StationStep StationDialogue::HandleLine(const std::string& line) {
     switch (m_protocolState) {
     case GreetingAwaited:
         if (line != Wire::Greeting)
@@ -396,7 +422,7 @@ StationStep StationDialogue::NameEntered(const std::string& typed) {
     m_examineeName = name;
     m_questionNo = 0;
     m_question.Kind = QuestionKind::NoQuestion;
-    return Sending(m_examineeName, StationScreen::NameSent);
+    return Owing(Sending(m_examineeName, StationScreen::NameSent));
 }
 
 void StationDialogue::QuestionShown() {
@@ -423,7 +449,7 @@ StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
         m_questionNo = m_questionTotal; // the server's next message is the result
     else
         text = "@";
-    return Sending(text + answerBody, StationScreen::AnswerSent);
+    return Owing(Sending(text + answerBody, StationScreen::AnswerSent));
 }
 
 StationStep StationDialogue::Leave() {
@@ -442,7 +468,7 @@ StationStep StationDialogue::ResultAcknowledged() {
         return {{}, StationScreen::End, false};
     if (!m_connected)
         return {{}, StationScreen::Restart, false};
-    return Sending(Wire::CountRequest, StationScreen::NextTestAsked);
+    return Owing(Sending(Wire::CountRequest, StationScreen::NextTestAsked));
 }
 
 TimeExpiry StationDialogue::TimeTick() {

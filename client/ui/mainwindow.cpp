@@ -25,6 +25,7 @@ const char* const NetworkTitle = "Тестирующая система [кли�
 const char* const LocalTitle = "Тестирующая система [клиент - локальная версия]";
 const char* const ConnectionLost = "К сожалению соединение с сервером утеряно!";
 const char* const NoConnection = "Нет соединения";
+const char* const NoReply = "Сервер не отвечает";
 const char* const Reconnecting = "Связь с сервером потеряна. Восстанавливаем соединение…";
 const char* const ResumePending =
     "Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…";
@@ -209,7 +210,8 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     connect(ClientSocket, &DialogueSocket::Connected, this, &TMainWindow::ClientSocketConnect);
     connect(ClientSocket, &DialogueSocket::LineReceived, this, &TMainWindow::ClientSocketRead);
     connect(ClientSocket, &DialogueSocket::Overflowed, this, [this] { Apply(m_dialogue.Overflowed()); });
-    connect(ClientSocket, &DialogueSocket::Lost, this, &TMainWindow::ClientSocketDisconnect);
+    connect(ClientSocket, &DialogueSocket::Lost, this, [this] { ClientSocketDisconnect(); });
+    connect(ClientSocket, &DialogueSocket::Unanswered, this, [this] { ClientSocketDisconnect(true); });
     connect(ClientSocket, &DialogueSocket::ErrorOccurred, this, &TMainWindow::ClientSocketError);
     connect(ClientSocket, &DialogueSocket::Failed, this, [this](const QString& text) {
         ClientSocketError(text);
@@ -227,6 +229,7 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     connect(m_outageClock, &QTimer::timeout, this, &TMainWindow::ShowOutage);
 
     m_settings = ReadClientSettings(settingsPath, m_settingsError);
+    m_fetch->SetLimit(qint64{m_settings.PictureLimitMiB} << 20);
     FormCreate();
 }
 
@@ -288,11 +291,9 @@ void TMainWindow::Apply(const StationStep& step) {
     ShowScreen(step.Screen);
     if (!m_dialogue.Suspended())
         EndOutage();
-    if (!step.Send.empty()) {
+    if (!step.Send.empty())
         ClientSocket->Send(step.Send);
-        if (m_dialogue.Resumable())
-            ClientSocket->AwaitReply();
-    }
+    ClientSocket->AwaitReply(m_dialogue.ReplyOwed());
     if (step.Close)
         ClientSocket->Abort();
 }
@@ -444,11 +445,11 @@ void TMainWindow::ClientSocketRead(const std::string& line) {
     Apply(m_dialogue.processmessage(line));
 }
 
-void TMainWindow::ClientSocketDisconnect() {
+void TMainWindow::ClientSocketDisconnect(bool unanswered) {
     StopInteraction();
-    Apply(m_dialogue.ConnectionLost());
+    Apply(unanswered ? m_dialogue.ServerSilent() : m_dialogue.ConnectionLost());
     if (!m_dialogue.Suspended())
-        SetStatus(Tr(NoConnection));
+        SetStatus(Tr(unanswered ? NoReply : NoConnection));
 }
 
 // ---------------------------------------------------------------------------------------------
