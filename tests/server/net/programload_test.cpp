@@ -198,4 +198,56 @@ TEST(ProgramLoadTest, SlowPictureReadersShareTheLoadedCopy) {
     EXPECT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
 }
 
+// Two hosts that open connection after connection and never send a name: the program holds no more
+// of them than its bound per host, closes the rest before the greeting, and serves a station of
+// another host meanwhile.
+TEST(ProgramLoadTest, NamelessFloodFromTwoHostsIsHeldToTheBound) {
+    constexpr int PerHost = 3000;
+    constexpr int Held = 64; // NAMELESSPERHOST unless set
+    if (!RaiseDescriptorLimit(2 * PerHost + 256))
+        GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << 2 * PerHost + 256;
+    Workspace ws;
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
+        << server.Out().toStdString() << server.Err().toStdString();
+    const std::string pid = std::to_string(server.processId());
+    const long before = ResidentKb(pid);
+    long peak = before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, ResidentKb(pid)); });
+    sampler.start(20);
+
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 2 * PerHost; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        if (i % 2 == 1)
+            socket->bind(OtherHost());
+        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        flood.push_back(std::move(socket));
+        if (i % 100 == 99)
+            QTest::qWait(1);
+    }
+    const auto open = [&] {
+        return std::count_if(flood.begin(), flood.end(), [](const auto& socket) {
+            return socket->state() != QAbstractSocket::UnconnectedState;
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open() == 2 * Held; }, 3 * WaitMs)) << open() << " open";
+    const std::ptrdiff_t held = open();
+
+    // A third host: the two of the flood have no place left.
+    Station station(port, QHostAddress(QStringLiteral("127.0.0.3")));
+    Examinee examinee(ws, station, "Стойкий");
+    examinee.Begin();
+    EXPECT_EQ(examinee.AnswerAlgebra(true), "3|3|2|5|5|2");
+    sampler.stop();
+    std::cout << "[ memory   ] server program, " << 2 * PerHost
+              << " connections from two hosts that send no name: " << held << " held, VmRSS before " << before
+              << " KiB, peak " << peak << " KiB" << std::endl;
+    EXPECT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
+}
+
 } // namespace
