@@ -22,9 +22,9 @@ struct ServerConfig {
     ResumeMode Resume = ResumeMode::Host;
     // Bounds against stations that take much and give little; each a whole number from 1 up.
     int32_t PictureMemoryMiB = 32; // PICTUREMEMORY: what picture replies may hold beyond the pictures
-    // NAMELESSPERHOST: connections of one address that have not sent a name yet. A classroom behind
-    // one address connects at once, and each of its stations is one of these until its name is typed.
-    int32_t NamelessPerHost = 64;
+    // NAMELESSPERHOST: connections of one address that have not sent a name yet. The classrooms behind
+    // one address connect at once, and each of their stations is one of these until its name is typed.
+    int32_t NamelessPerHost = 256;
     // NAMELESSTIMEOUT: seconds a connection without a name may stay silent. Long enough for a class
     // kept at the name entry while the examiner explains the testing.
     int32_t NamelessTimeoutSeconds = 300;

@@ -146,7 +146,7 @@ TEST_F(ServerIniTest, UnknownResumeValueKeepsTheModeAndIsReportedAfterTheWholeFi
 TEST_F(ServerIniTest, BoundsAreWholeNumbersFromOne) {
     const ServerConfig defaults;
     EXPECT_EQ(defaults.PictureMemoryMiB, 32);
-    EXPECT_EQ(defaults.NamelessPerHost, 64);
+    EXPECT_EQ(defaults.NamelessPerHost, 256);
     EXPECT_EQ(defaults.NamelessTimeoutSeconds, 300);
     const ServerConfig set = Read("PICTUREMEMORY=8\r\nnamelessperhost = 200\r\nNAMELESSTIMEOUT=60\r\n");
     EXPECT_EQ(set.PictureMemoryMiB, 8);

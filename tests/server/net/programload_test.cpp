@@ -24,6 +24,16 @@ void LimitDescriptorsOf(ServerProcess& server, rlim_t soft, bool hardToo) {
     });
 }
 
+// Starts `server run two` in the workspace and reads the ports it listens on.
+::testing::AssertionResult RunTwo(ServerProcess& server, const Workspace& ws, quint16& port,
+                                  quint16& picturePort) {
+    if (!server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}))
+        return ::testing::AssertionFailure() << "the program did not start";
+    if (!server.WaitForPorts(port, picturePort))
+        return ::testing::AssertionFailure() << server.Out().toStdString() << server.Err().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 struct FileLimit {
     const char* what;
     rlim_t soft;
@@ -47,19 +57,16 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged) {
     if (!RaiseDescriptorLimit(Count + 256))
         GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << Count + 256;
     Workspace ws;
+    // Every station comes from the loopback address.
+    ws.WriteServerIni("PORTS=0,0\r\nNAMELESSPERHOST=" + std::to_string(Count));
     ServerProcess server;
     LimitDescriptorsOf(server, given.soft, given.hardToo);
-    ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
     quint16 port = 0;
     quint16 picturePort = 0;
-    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
-        << server.Out().toStdString() << server.Err().toStdString();
+    ASSERT_TRUE(RunTwo(server, ws, port, picturePort));
     const std::string pid = std::to_string(server.processId());
     const long before = ResidentKb(pid);
-    long peak = before;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, ResidentKb(pid)); });
-    sampler.start(20);
+    PeakMemory peak(pid);
 
     // Stations that think keep the whole crowd connected at the same time.
     StationCrowd crowd;
@@ -70,7 +77,7 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged) {
         crowd.Add(port, plan);
     }
     ASSERT_TRUE(crowd.AllEnded(50000)) << server.Err().toStdString();
-    sampler.stop();
+    peak.Stop();
     ASSERT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
 
     int finished = 0;
@@ -89,7 +96,8 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged) {
         EXPECT_EQ(logged.count(station->Name()), station->SawLastResult() ? 1u : 0u) << station->Name();
     crowd.Clear();
     std::cout << "[ memory   ] server program, 1000 stations at once, " << given.what << ": VmRSS before "
-              << before << " KiB, peak " << peak << " KiB, after " << ResidentKb(pid) << " KiB" << std::endl;
+              << before << " KiB, peak " << peak.PeakKb() << " KiB, after " << ResidentKb(pid) << " KiB"
+              << std::endl;
     // The port holds back before the descriptors run out, rather than failing to accept.
     const QString errors = server.Err();
     EXPECT_FALSE(errors.contains(QString::fromUtf8("не принимает подключения"))) << errors.toStdString();
@@ -117,11 +125,9 @@ TEST(ProgramLoadTest, PictureFloodUpToTheFileLimitLeavesDialoguesServed) {
     Workspace ws;
     ServerProcess server;
     LimitDescriptorsOf(server, 512, true);
-    ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
     quint16 port = 0;
     quint16 picturePort = 0;
-    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
-        << server.Out().toStdString() << server.Err().toStdString();
+    ASSERT_TRUE(RunTwo(server, ws, port, picturePort));
 
     std::vector<std::unique_ptr<QTcpSocket>> flood;
     for (int i = 0; i < Flood; ++i) {
@@ -159,11 +165,9 @@ TEST(ProgramLoadTest, SlowPictureReadersShareTheLoadedCopy) {
     Workspace ws;
     ws.WriteFile("Tests/sq.gif", std::string(PictureBytes, 'p'));
     ServerProcess server;
-    ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
     quint16 port = 0;
     quint16 picturePort = 0;
-    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
-        << server.Out().toStdString() << server.Err().toStdString();
+    ASSERT_TRUE(RunTwo(server, ws, port, picturePort));
     const std::string pid = std::to_string(server.processId());
     const long before = ResidentKb(pid);
 
@@ -203,22 +207,17 @@ TEST(ProgramLoadTest, SlowPictureReadersShareTheLoadedCopy) {
 // another host meanwhile.
 TEST(ProgramLoadTest, NamelessFloodFromTwoHostsIsHeldToTheBound) {
     constexpr int PerHost = 3000;
-    constexpr int Held = 64; // NAMELESSPERHOST unless set
+    constexpr int Held = 256; // NAMELESSPERHOST unless set
     if (!RaiseDescriptorLimit(2 * PerHost + 256))
         GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << 2 * PerHost + 256;
     Workspace ws;
     ServerProcess server;
-    ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
     quint16 port = 0;
     quint16 picturePort = 0;
-    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
-        << server.Out().toStdString() << server.Err().toStdString();
+    ASSERT_TRUE(RunTwo(server, ws, port, picturePort));
     const std::string pid = std::to_string(server.processId());
     const long before = ResidentKb(pid);
-    long peak = before;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, ResidentKb(pid)); });
-    sampler.start(20);
+    PeakMemory peak(pid);
 
     std::vector<std::unique_ptr<QTcpSocket>> flood;
     for (int i = 0; i < 2 * PerHost; ++i) {
@@ -243,10 +242,10 @@ TEST(ProgramLoadTest, NamelessFloodFromTwoHostsIsHeldToTheBound) {
     Examinee examinee(ws, station, "Стойкий");
     examinee.Begin();
     EXPECT_EQ(examinee.AnswerAlgebra(true), "3|3|2|5|5|2");
-    sampler.stop();
+    peak.Stop();
     std::cout << "[ memory   ] server program, " << 2 * PerHost
               << " connections from two hosts that send no name: " << held << " held, VmRSS before " << before
-              << " KiB, peak " << peak << " KiB" << std::endl;
+              << " KiB, peak " << peak.PeakKb() << " KiB" << std::endl;
     EXPECT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
 }
 
