@@ -69,6 +69,7 @@ void DialogueSocket::Open(const QString& host, quint16 port) {
     // Lines held for a connection that has gone are gone with it; the new one starts free.
     m_held = false;
     m_closingOnPurpose = false;
+    m_unanswered = false;
     m_host = host;
     m_port = port;
     m_replyBound.start();
@@ -135,7 +136,7 @@ void DialogueSocket::Deliver() {
     m_delivering = true;
     std::string line;
     while (m_up && !m_held && m_framer.Next(line)) {
-        // Bytes without a line end are no reply: a server that trickles them is still waited for.
+        // Only a whole line ends the wait: bytes trickled without a line end do not hold it off.
         m_replyBound.stop();
         Q_EMIT LineReceived(line);
     }
