@@ -268,6 +268,8 @@ PassResult RunPass(const Options& options, bool window) {
     config.Key = FixtureKey();
     config.DialoguePort = 0;
     config.PicturePort = 0;
+    // Every station comes from the loopback address.
+    config.NamelessPerHost = options.stations;
     auto store = std::make_unique<TestStore>();
     (*store)[1].TestPath =
         WriteTestFile(ws.Dir(), "Tests/long.tst", Workspace::ChoiceLines("Длинный", options.questions));

@@ -55,6 +55,8 @@ class Station {
                          [this](const std::string& line) { Apply(m_dialogue.processmessage(line)); });
         QObject::connect(&m_socket, &DialogueSocket::Overflowed, [this] { Apply(m_dialogue.Overflowed()); });
         QObject::connect(&m_socket, &DialogueSocket::Lost, [this] { Apply(m_dialogue.ConnectionLost()); });
+        QObject::connect(&m_socket, &DialogueSocket::Unanswered,
+                         [this] { Apply(m_dialogue.ServerSilent()); });
         QObject::connect(&m_socket, &DialogueSocket::Failed, [this] {
             ++refusedAttempts;
             Apply(m_dialogue.ConnectionLost());
@@ -85,11 +87,9 @@ class Station {
             m_outage = false;
             m_socket.StopReopening();
         }
-        if (!step.Send.empty()) {
+        if (!step.Send.empty())
             m_socket.Send(step.Send);
-            if (m_dialogue.Resumable())
-                m_socket.AwaitReply();
-        }
+        m_socket.AwaitReply(m_dialogue.ReplyOwed());
         if (step.Close)
             m_socket.Abort();
     }

@@ -101,5 +101,7 @@ void MakeBenchWorkspace(const std::string& dir) {
     WriteTest(dir + "/Tests/bench2.tst", "Второй тест", 25);
     WriteFileBytes(NativeToStored(dir + "/Work/bench.tss"),
                    "1 ..\\Tests\\bench1.tst\r\n1 ..\\Tests\\bench2.tst\r\n");
-    WriteFileBytes(NativeToStored(dir + "/server.ini"), "WORKDIR=Work\r\nPORTS=0,0\r\n");
+    // Every station of a benchmark comes from the loopback address.
+    WriteFileBytes(NativeToStored(dir + "/server.ini"),
+                   "WORKDIR=Work\r\nPORTS=0,0\r\nNAMELESSPERHOST=10000\r\n");
 }

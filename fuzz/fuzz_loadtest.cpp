@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -72,7 +73,7 @@ void ReadAll(const std::string& path) {
         for (const std::string& registeredPath : pictures.Paths())
             registered = registered || registeredPath == picture;
         pictures.LoadPictures();
-        const std::string* bytes = pictures.FindPicture(picture);
+        const std::shared_ptr<const std::string> bytes = pictures.FindPicture(picture);
         FUZZ_CHECK((bytes != nullptr) == registered);
         FUZZ_CHECK(!bytes || *bytes == PictureBytes);
     }

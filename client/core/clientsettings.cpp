@@ -31,6 +31,9 @@ int32_t ParseHexColor(const std::string& text) {
 
 namespace {
 
+// Beyond a gigabyte a picture is no picture of a question.
+constexpr int32_t MaxPictureLimitMiB = 1024;
+
 int32_t PortNumber(const std::string& text) {
     const int32_t port = StrToIntStrict(TrimBlanks(text));
     if (port < 1 || port > 65535)
@@ -67,6 +70,11 @@ void ApplySetting(TSettings& s, const SettingLine& line) {
         const int32_t picture = PortNumber(value.substr(comma + 1));
         s.ServerPort = dialogue;
         s.PicturePort = picture;
+    } else if (key == "PICTURELIMIT") {
+        const int32_t mebibytes = StrToIntStrict(value);
+        if (mebibytes < 1 || mebibytes > MaxPictureLimitMiB)
+            throw AppError(ErrorText::RangeCheck);
+        s.PictureLimitMiB = mebibytes;
     }
 }
 

@@ -20,6 +20,7 @@ struct TSettings {
     std::string ServerHost = "127.0.0.1";
     int32_t ServerPort = 6000;
     int32_t PicturePort = 6001;
+    int32_t PictureLimitMiB = 16; // PICTURELIMIT: a picture reply longer than this is given up
 };
 
 /// "0".."9" give 0..9, "A".."F" give 10..15, every other character 0.
@@ -30,7 +31,8 @@ int32_t HexDigitValue(char c);
 int32_t ParseHexColor(const std::string& text);
 
 /// Reads the settings file. A value that fails (a size or port that is no number, a port list
-/// without a comma or outside 1..65535) keeps its starting value; an unreadable file keeps them all.
+/// without a comma or outside 1..65535, a picture limit outside 1..1024) keeps its starting value; an
+/// unreadable file keeps them all.
 /// firstError receives the text of the first failure, or stays empty.
 TSettings ReadClientSettings(const std::string& storedPath, std::string& firstError);
 

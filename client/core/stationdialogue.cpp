@@ -80,6 +80,7 @@ void StationDialogue::Start() {
 void StationDialogue::Connected() {
     m_protocolState = GreetingAwaited;
     m_connected = true;
+    m_replyOwed = true;
     m_extension = false;
 }
 
@@ -117,6 +118,25 @@ StationStep StationDialogue::ConnectionLost() {
     return DropTesting();
 }
 
+StationStep StationDialogue::ServerSilent() {
+    if (m_protocolState == HelloReplyAwaited)
+        m_protocolState = GreetingAwaited;
+    return ConnectionLost();
+}
+
+bool StationDialogue::ReplyOwed() const {
+    // After the token, Resumed or Control finish the server's next line follows at once.
+    return m_connected &&
+           (m_replyOwed || m_protocolState == FirstMessageAwaited ||
+            m_protocolState == ResumedMessageAwaited || m_protocolState == FinishResultAwaited);
+}
+
+StationStep StationDialogue::Owing(StationStep step) {
+    if (!step.Send.empty())
+        m_replyOwed = true;
+    return step;
+}
+
 StationStep StationDialogue::DropTesting() {
     m_token.clear();
     m_suspended = false;
@@ -139,6 +159,12 @@ StationStep StationDialogue::processmessage(const std::string& line) {
         return HandleControl(line);
     if (m_extension && line.starts_with(VerdictPrefix()))
         return TakeVerdict(line.substr(VerdictPrefix().size()));
+    // A control line or a verdict comes between the others and answers nothing.
+    m_replyOwed = false;
+    return Owing(HandleLine(line));
+}
+
+StationStep StationDialogue::HandleLine(const std::string& line) {
     switch (m_protocolState) {
     case GreetingAwaited:
         if (line != Wire::Greeting)
@@ -420,7 +446,7 @@ StationStep StationDialogue::NameEntered(const std::string& typed) {
     m_examineeName = name;
     m_questionNo = 0;
     m_question.Kind = QuestionKind::NoQuestion;
-    return Sending(m_examineeName, StationScreen::NameSent);
+    return Owing(Sending(m_examineeName, StationScreen::NameSent));
 }
 
 void StationDialogue::QuestionShown() {
@@ -448,7 +474,7 @@ StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
         m_questionNo = m_questionTotal; // the server's next message is the result
     else
         text = "@";
-    return Sending(text + answerBody, StationScreen::AnswerSent);
+    return Owing(Sending(text + answerBody, StationScreen::AnswerSent));
 }
 
 StationStep StationDialogue::Leave() {
@@ -467,7 +493,7 @@ StationStep StationDialogue::ResultAcknowledged() {
         return {{}, StationScreen::End, false};
     if (!m_connected)
         return {{}, StationScreen::Restart, false};
-    return Sending(Wire::CountRequest, StationScreen::NextTestAsked);
+    return Owing(Sending(Wire::CountRequest, StationScreen::NextTestAsked));
 }
 
 TimeExpiry StationDialogue::TimeTick() {

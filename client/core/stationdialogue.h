@@ -71,6 +71,9 @@ class StationDialogue {
     /// The connection ended, or could not be made. With a token held during a test, the testing is
     /// suspended until a new connection resumes it.
     StationStep ConnectionLost();
+    /// This side dropped the connection, or the attempt, because the server owed a line and sent none
+    /// in time. No refusal of the resume hello: the server is offered it again next time.
+    StationStep ServerSilent();
 
     /// Handles one received line (without its line end). Empty lines are ignored.
     StationStep processmessage(const std::string& line);
@@ -102,8 +105,11 @@ class StationDialogue {
     bool Suspended() const { return m_suspended; }
     /// The examiner paused the run: no time counts, and the question stays covered.
     bool Paused() const { return m_time.Paused(); }
-    /// The server can resume this examinee's testing: a reply it owes may be waited for only so long.
+    /// The server can resume this examinee's testing.
     bool Resumable() const { return !m_token.empty(); }
+    /// The server owes a line now: the greeting, the reply to the line sent last, or the rest of a
+    /// reply it has begun. Not while the examiner decides on a name (Resume pending), however long.
+    bool ReplyOwed() const;
     const TQuestion& Question() const { return m_question; }
     const std::vector<std::string>& PictureNames() const { return m_pictureNames; }
     const TimeLimits& Time() const { return m_time; }
@@ -119,6 +125,9 @@ class StationDialogue {
     std::string NextTestText() const;
 
   private:
+    StationStep HandleLine(const std::string& line);
+    /// A step that sends a line leaves its reply owed.
+    StationStep Owing(StationStep step);
     StationStep HandleCountReply(const std::string& line);
     StationStep HandleTestMessage(const std::string& line);
     StationStep TakeToken(const std::string& line);
@@ -154,6 +163,7 @@ class StationDialogue {
     // Where the dialogue stood when the connection was lost.
     ProtocolState m_suspendedState = GreetingAwaited;
     bool m_connected = false;
+    bool m_replyOwed = false; // the line sent last, or the greeting, has not been answered yet
     // Cleared for the rest of the run once a server closed on the hello.
     bool m_offerResume = true;
     // The server answered the hello on this connection.

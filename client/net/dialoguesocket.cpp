@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <utility>
 
 namespace client {
 
@@ -23,7 +24,16 @@ DialogueSocket::DialogueSocket(QObject* parent)
     connect(&m_reopen, &QTimer::timeout, this, [this] { Open(m_host, m_port); });
     m_replyBound.setSingleShot(true);
     m_replyBound.setInterval(ReplyBoundMs);
-    connect(&m_replyBound, &QTimer::timeout, this, &DialogueSocket::Abort);
+    connect(&m_replyBound, &QTimer::timeout, this, [this] {
+        const bool up = m_up;
+        m_unanswered = true;
+        Abort();
+        // An attempt that is dropped reports nothing of its own.
+        if (!up) {
+            m_unanswered = false;
+            Q_EMIT Unanswered();
+        }
+    });
     connect(m_socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)
             Q_EMIT Connecting();
@@ -40,7 +50,8 @@ DialogueSocket::DialogueSocket(QObject* parent)
         if (error == QAbstractSocket::RemoteHostClosedError)
             return;
         if (!m_up) {
-            Q_EMIT Failed(QString::fromUtf8("Ошибка соединения с сервером"));
+            if (!m_unanswered)
+                Q_EMIT Failed(QString::fromUtf8("Ошибка соединения с сервером"));
             return;
         }
         Q_EMIT ErrorOccurred(error == QAbstractSocket::UnknownSocketError
@@ -58,8 +69,10 @@ void DialogueSocket::Open(const QString& host, quint16 port) {
     // Lines held for a connection that has gone are gone with it; the new one starts free.
     m_held = false;
     m_closingOnPurpose = false;
+    m_unanswered = false;
     m_host = host;
     m_port = port;
+    m_replyBound.start();
     m_socket->connectToHost(host, port);
 }
 
@@ -96,8 +109,11 @@ void DialogueSocket::StopReopening() {
     m_reopenDelayMs = FirstReopenDelayMs;
 }
 
-void DialogueSocket::AwaitReply() {
-    m_replyBound.start();
+void DialogueSocket::AwaitReply(bool owed) {
+    if (owed)
+        m_replyBound.start();
+    else
+        m_replyBound.stop();
 }
 
 void DialogueSocket::SetReplyBound(int ms) {
@@ -105,7 +121,6 @@ void DialogueSocket::SetReplyBound(int ms) {
 }
 
 void DialogueSocket::Read() {
-    m_replyBound.stop();
     const QByteArray data = m_socket->readAll();
     if (!m_framer.Append(data.constData(), static_cast<std::size_t>(data.size()))) {
         Q_EMIT Overflowed();
@@ -120,8 +135,11 @@ void DialogueSocket::Deliver() {
         return;
     m_delivering = true;
     std::string line;
-    while (m_up && !m_held && m_framer.Next(line))
+    while (m_up && !m_held && m_framer.Next(line)) {
+        // Only a whole line ends the wait: bytes trickled without a line end do not hold it off.
+        m_replyBound.stop();
         Q_EMIT LineReceived(line);
+    }
     m_delivering = false;
 }
 
@@ -132,7 +150,10 @@ void DialogueSocket::Disconnected() {
         Read();
     m_up = false;
     m_closingOnPurpose = false;
-    Q_EMIT Lost();
+    if (std::exchange(m_unanswered, false))
+        Q_EMIT Unanswered();
+    else
+        Q_EMIT Lost();
 }
 
 } // namespace client

@@ -13,7 +13,8 @@ namespace client {
 
 /// The station's connection to the dialogue port: connects, writes whole messages and hands over
 /// each received line, CR LF removed and empty lines skipped. Error texts are the status texts of the
-/// station. A connection that was up always ends with Lost; one that could not be made with Failed.
+/// station. A connection that was up ends with Lost, or with Unanswered when this side gave it up;
+/// one that could not be made ends with Failed, or with Unanswered when it was not made in time.
 class DialogueSocket : public QObject {
     Q_OBJECT
   public:
@@ -38,9 +39,10 @@ class DialogueSocket : public QObject {
     /// The outage is over: a pending attempt is dropped and the next pause starts short again.
     void StopReopening();
 
-    /// A reply is owed: a server that sends nothing for the reply bound (10 s unless set) is taken for
-    /// lost, and the connection is aborted.
-    void AwaitReply();
+    /// Whether the server owes a line now. While it does, a server that sends no whole line for the
+    /// reply bound (10 s unless set) is given up: the connection is aborted and Unanswered follows.
+    /// Every received line ends the wait, and Open starts one: for the connection and the greeting.
+    void AwaitReply(bool owed);
     void SetReplyBound(int ms);
 
   Q_SIGNALS:
@@ -50,6 +52,8 @@ class DialogueSocket : public QObject {
     /// Too many bytes came without a line end.
     void Overflowed();
     void Lost();
+    /// The server let the reply bound pass without a line: the connection, or the attempt, is dropped.
+    void Unanswered();
     void Failed(const QString& text);
     /// A fault on a connection that is up; Lost follows when it ends the connection.
     void ErrorOccurred(const QString& text);
@@ -70,6 +74,7 @@ class DialogueSocket : public QObject {
     bool m_closingOnPurpose = false;
     bool m_held = false;
     bool m_delivering = false;
+    bool m_unanswered = false; // the connection is being dropped for want of a reply
 };
 
 } // namespace client

@@ -4,6 +4,12 @@
 
 namespace client {
 
+namespace {
+
+constexpr qint64 ReadChunk = 64 * 1024;
+
+} // namespace
+
 PictureFetch::PictureFetch(QObject* parent) : QObject(parent) {
     m_guard.setSingleShot(true);
     connect(&m_guard, &QTimer::timeout, this, [this] { EndPicture(false); });
@@ -47,6 +53,8 @@ void PictureFetch::NextPicture() {
     }
     PictureStream.clear();
     PictureAsker = new QTcpSocket(this);
+    // Received bytes wait in the socket no longer than it takes to look at them against the limit.
+    PictureAsker->setReadBufferSize(ReadChunk);
     connect(PictureAsker, &QTcpSocket::connected, this, &PictureFetch::PictureAskerConnect);
     connect(PictureAsker, &QTcpSocket::readyRead, this, &PictureFetch::PictureAskerRead);
     connect(PictureAsker, &QTcpSocket::disconnected, this, &PictureFetch::PictureAskerDisconnect);
@@ -64,12 +72,21 @@ void PictureFetch::PictureAskerConnect() {
 }
 
 void PictureFetch::PictureAskerRead() {
-    PictureStream += PictureAsker->readAll();
+    TakeReceived();
 }
 
 void PictureFetch::PictureAskerDisconnect() {
+    if (TakeReceived())
+        EndPicture(true);
+}
+
+// False when the reply has grown beyond the limit: the picture is given up then.
+bool PictureFetch::TakeReceived() {
     PictureStream += PictureAsker->readAll();
-    EndPicture(true);
+    if (PictureStream.size() <= m_limit)
+        return true;
+    EndPicture(false);
+    return false;
 }
 
 void PictureFetch::EndPicture(bool complete) {

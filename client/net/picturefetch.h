@@ -14,8 +14,9 @@ namespace client {
 
 /// Fetches the pictures of one question from the picture port: one connection per picture, one at a
 /// time, in list order. A connection sends the picture path as one line and takes every byte until
-/// the server closes. A picture whose connection fails, or that is not complete within the timeout,
-/// is given up and the next one fetched.
+/// the server closes. A picture whose connection fails, that is not complete within the timeout, or
+/// whose reply grows beyond the limit, is given up (at once, as the limit is passed) and the next one
+/// fetched.
 class PictureFetch : public QObject {
     Q_OBJECT
   public:
@@ -23,6 +24,7 @@ class PictureFetch : public QObject {
     ~PictureFetch() override;
 
     void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    void SetLimit(qint64 bytes) { m_limit = bytes; }
 
     /// Starts fetching names (Windows-1251 paths); Finished follows, never from inside this call.
     void Start(const QString& host, quint16 port, std::vector<std::string> names);
@@ -43,6 +45,7 @@ class PictureFetch : public QObject {
     void PictureAskerConnect();
     void PictureAskerRead();
     void PictureAskerDisconnect();
+    bool TakeReceived();
 
     QTcpSocket* PictureAsker = nullptr;
     QTimer m_guard;
@@ -54,6 +57,7 @@ class PictureFetch : public QObject {
     QList<QByteArray> m_replies;
     QList<bool> m_complete;
     int m_timeoutMs = 10000;
+    qint64 m_limit = qint64{16} << 20;
     unsigned m_generation = 0; // a deferred start of a cancelled fetch does nothing
     bool m_busy = false;
 };

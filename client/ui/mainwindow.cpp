@@ -34,6 +34,7 @@ const char* const ConnectionLost = "К сожалению соединение �
 const char* const NoConnection = "Нет соединения";
 const char* const TestingFinished = "Тестирование завершено";
 const char* const RunStopping = "Тестирование завершается, новые участники не принимаются";
+const char* const NoReply = "Сервер не отвечает";
 const char* const Reconnecting = "Связь с сервером потеряна. Восстанавливаем соединение…";
 const char* const ResumePending =
     "Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…";
@@ -231,7 +232,8 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     connect(ClientSocket, &DialogueSocket::Connected, this, &TMainWindow::ClientSocketConnect);
     connect(ClientSocket, &DialogueSocket::LineReceived, this, &TMainWindow::ClientSocketRead);
     connect(ClientSocket, &DialogueSocket::Overflowed, this, [this] { Apply(m_dialogue.Overflowed()); });
-    connect(ClientSocket, &DialogueSocket::Lost, this, &TMainWindow::ClientSocketDisconnect);
+    connect(ClientSocket, &DialogueSocket::Lost, this, [this] { ClientSocketDisconnect(); });
+    connect(ClientSocket, &DialogueSocket::Unanswered, this, [this] { ClientSocketDisconnect(true); });
     connect(ClientSocket, &DialogueSocket::ErrorOccurred, this, &TMainWindow::ClientSocketError);
     connect(ClientSocket, &DialogueSocket::Failed, this, [this](const QString& text) {
         ClientSocketError(text);
@@ -256,6 +258,7 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
 
     m_settings = ReadClientSettings(settingsPath, m_settingsError);
     m_findServer = LooksForServer(m_settings.ServerHost);
+    m_fetch->SetLimit(qint64{m_settings.PictureLimitMiB} << 20);
     FormCreate();
 }
 
@@ -355,11 +358,9 @@ void TMainWindow::Apply(const StationStep& step) {
     ShowScreen(step.Screen);
     if (!m_dialogue.Suspended())
         EndOutage();
-    if (!step.Send.empty()) {
+    if (!step.Send.empty())
         ClientSocket->Send(step.Send);
-        if (m_dialogue.Resumable())
-            ClientSocket->AwaitReply();
-    }
+    ClientSocket->AwaitReply(m_dialogue.ReplyOwed());
     if (step.Close)
         ClientSocket->Abort();
 }
@@ -540,14 +541,16 @@ void TMainWindow::ClientSocketRead(const std::string& line) {
     Apply(m_dialogue.processmessage(line));
 }
 
-void TMainWindow::ClientSocketDisconnect() {
+void TMainWindow::ClientSocketDisconnect(bool unanswered) {
     StopInteraction();
-    const StationStep step = m_dialogue.ConnectionLost();
+    const StationStep step = unanswered ? m_dialogue.ServerSilent() : m_dialogue.ConnectionLost();
     Apply(step);
     if (m_dialogue.Suspended())
         return;
     // The close after the last result ends the testing; it is no fault of the connection.
-    if (step.Screen == StationScreen::RunStopping)
+    if (unanswered)
+        SetStatus(Tr(NoReply));
+    else if (step.Screen == StationScreen::RunStopping)
         SetStatus(Tr(RunStopping));
     else
         SetStatus(Tr(m_dialogue.TestingOver() ? TestingFinished : NoConnection));

@@ -117,7 +117,8 @@ class TMainWindow : public QMainWindow {
     void ClientSocketConnecting();
     void ClientSocketConnect();
     void ClientSocketRead(const std::string& line);
-    void ClientSocketDisconnect();
+    /// unanswered: this side gave the connection up for want of a reply.
+    void ClientSocketDisconnect(bool unanswered = false);
     void ClientSocketError(const QString& text);
     void Button1Click();
     void Button2Click();

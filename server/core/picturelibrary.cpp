@@ -69,7 +69,7 @@ PictureLibrary::LoadPictures(const std::function<void(int done, int total)>& pro
         picture.path = distinct[id];
         std::string bytes;
         if (ReadFileBytes(picture.path, bytes))
-            picture.data = std::move(bytes);
+            picture.data = std::make_shared<const std::string>(std::move(bytes));
         else
             unreadable.push_back(picture.path);
         if (progress)
@@ -78,13 +78,13 @@ PictureLibrary::LoadPictures(const std::function<void(int done, int total)>& pro
     return unreadable;
 }
 
-const std::string* PictureLibrary::FindPicture(const std::string& path) const {
+std::shared_ptr<const std::string> PictureLibrary::FindPicture(const std::string& path) const {
     const auto found =
         std::lower_bound(m_loaded.begin(), m_loaded.end(), path,
                          [](const Picture& picture, const std::string& p) { return picture.path < p; });
-    if (found == m_loaded.end() || found->path != path || !found->data)
+    if (found == m_loaded.end() || found->path != path)
         return nullptr;
-    return &*found->data;
+    return found->data;
 }
 
 std::vector<std::string> PictureLibrary::Paths() const {

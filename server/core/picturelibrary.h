@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +21,9 @@ class PictureLibrary {
     /// be read (their entries stay without data). progress(done, total) is called as files load.
     std::vector<std::string> LoadPictures(const std::function<void(int done, int total)>& progress = {});
 
-    /// The bytes of the first entry equal to path, or nullptr.
-    const std::string* FindPicture(const std::string& path) const;
+    /// The bytes of the first entry equal to path, or nullptr. They are shared, never copied, and stay
+    /// as they are for whoever holds them, also once the library has been reset or loaded again.
+    std::shared_ptr<const std::string> FindPicture(const std::string& path) const;
 
     int32_t PictureCount() const { return static_cast<int32_t>(m_starts.size()); }
 
@@ -32,7 +33,7 @@ class PictureLibrary {
   private:
     struct Picture {
         std::string path;
-        std::optional<std::string> data; // none when the file could not be read
+        std::shared_ptr<const std::string> data; // null when the file could not be read
     };
 
     std::string_view Entry(std::size_t i) const;

@@ -22,6 +22,25 @@ std::optional<ResumeMode> ResumeModeNamed(const std::string& value) {
     return std::nullopt;
 }
 
+struct BoundKey {
+    const char* key;
+    int32_t ServerConfig::*field;
+};
+
+constexpr BoundKey BoundKeys[] = {{"PICTUREMEMORY", &ServerConfig::PictureMemoryMiB},
+                                  {"NAMELESSPERHOST", &ServerConfig::NamelessPerHost},
+                                  {"NAMELESSTIMEOUT", &ServerConfig::NamelessTimeoutSeconds}};
+
+std::optional<int32_t> WholeNumberFromOne(const std::string& value) {
+    try {
+        const int32_t number = StrToIntStrict(value);
+        if (number >= 1)
+            return number;
+    } catch (const AppError&) {
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
@@ -71,6 +90,15 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
             else
                 noteFault(
                     AppError("DISCOVERY must be 1 or 0 (found \"" + Cp1251ToUtf8(setting.value) + "\")"));
+        }
+        for (const BoundKey& bound : BoundKeys) {
+            if (setting.key != bound.key)
+                continue;
+            if (const std::optional<int32_t> number = WholeNumberFromOne(setting.value))
+                config.*bound.field = *number;
+            else if (!fault)
+                fault = AppError(Utf8Text(bound.key) + " must be a whole number from 1 up (found \"" +
+                                 Cp1251ToUtf8(setting.value) + "\")");
         }
     }
     if (fault)

@@ -23,13 +23,21 @@ struct ServerConfig {
     /// DISCOVERY: 1 (the default) answers the stations that look for a server while a run accepts
     /// examinees, 0 keeps the server silent.
     bool Discovery = true;
+    // Bounds against stations that take much and give little; each a whole number from 1 up.
+    int32_t PictureMemoryMiB = 32; // PICTUREMEMORY: what picture replies may hold beyond the pictures
+    // NAMELESSPERHOST: connections of one address that have not sent a name yet. The classrooms behind
+    // one address connect at once, and each of their stations is one of these until its name is typed.
+    int32_t NamelessPerHost = 256;
+    // NAMELESSTIMEOUT: seconds a connection without a name may stay silent. Long enough for a class
+    // kept at the name entry while the examiner explains the testing.
+    int32_t NamelessTimeoutSeconds = 300;
 };
 
 /// Reads server.ini at a stored path into config, starting from the defaults of WORKDIR and
-/// PRINTSPOOLDIR (ports, key, RESUME and DISCOVERY keep what config holds). Throws AppError "File not
-/// found" when the file cannot be read, leaving the defaults; a malformed CIPHERKEY or an unknown RESUME
-/// or DISCOVERY value keeps the previous setting and throws an AppError naming the key only after the
-/// whole file has been read.
+/// PRINTSPOOLDIR (the other settings keep what config holds). Throws AppError "File not found" when
+/// the file cannot be read, leaving the defaults; a malformed CIPHERKEY, an unknown RESUME or DISCOVERY
+/// value or a bound that is no whole number from 1 up keeps the previous setting and throws an AppError
+/// naming the key only after the whole file has been read.
 void ReadServerIni(const std::string& storedPath, ServerConfig& config);
 
 /// The settings of ./server.ini for a command without a window, and why the file could not be used

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +43,7 @@ void MakeUnbuffered(QTcpSocket& socket) {
 /// for reuse: a classroom opens one connection per picture, and a fresh socket object with its
 /// signal connections for each would cost more than the reply. Sockets are unbuffered, so a request
 /// is read straight into a local buffer and a reply goes straight from the library to the system;
-/// only what the system does not take at once is copied.
+/// only what the system does not take of a slice is copied, and the next slice waits until it has.
 class PictureSender::Service : public QTcpServer {
   public:
     explicit Service(PictureSender& owner);
@@ -50,6 +51,7 @@ class PictureSender::Service : public QTcpServer {
 
     /// Answers the requests that waited while the library was not ready.
     void Resume();
+    qint64 SocketBytes() const;
 
   protected:
     void incomingConnection(qintptr descriptor) override { PictureSenderClientConnect(descriptor); }
@@ -61,7 +63,12 @@ class PictureSender::Service : public QTcpServer {
         LineFramer InBuf{Limits::PictureBufferLimit};
         std::string Line;
         Phase State = Phase::Idle;
-        Clock::time_point Since; // Reading: the last byte received; Sending: the reply
+        Clock::time_point Since;                  // Reading: the last byte received; Sending: the reply
+        std::shared_ptr<const std::string> Reply; // the library's bytes of the picture asked for
+        std::size_t Sent = 0;                     // of Reply, handed to the socket
+        qint64 Held = 0;                          // of those, what the socket held when last looked at
+        bool Pumping = false;
+        bool Starved = false; // waits in m_starved for the held bound
         Connection* Prev = nullptr;
         Connection* Next = nullptr;
     };
@@ -93,6 +100,9 @@ class PictureSender::Service : public QTcpServer {
     void PictureSenderClientRead(Connection& c);
     Connection& TakeConnection();
     void StartClosing(Connection& c, Clock::time_point now);
+    void Pump(Connection& c);
+    void Account(Connection& c);
+    void WakeStarved();
     void FinishClose(Connection& c);
     bool Discard(Connection& c);
     void Release(Connection& c);
@@ -105,6 +115,9 @@ class PictureSender::Service : public QTcpServer {
     Queue m_sending;
     std::vector<std::unique_ptr<Connection>> m_connections; // every socket, in use or idle
     std::vector<Connection*> m_idle;
+    qint64 m_held = 0; // the sum of every connection's Held
+    std::deque<Connection*> m_starved;
+    bool m_waking = false;
 };
 
 PictureSender::Service::Service(PictureSender& owner) : m_owner(owner), m_sweep(this) {
@@ -138,8 +151,11 @@ PictureSender::Service::Connection& PictureSender::Service::TakeConnection() {
             Discard(*c);
     });
     connect(&c->Socket, &QTcpSocket::bytesWritten, this, [this, c] {
-        if (c->State == Connection::Phase::Sending && c->Socket.bytesToWrite() == 0)
-            FinishClose(*c);
+        if (c->State != Connection::Phase::Sending)
+            return;
+        Account(*c);
+        Pump(*c);
+        WakeStarved();
     });
     connect(&c->Socket, &QTcpSocket::disconnected, this, [this, c] {
         if (c->Socket.state() == QAbstractSocket::UnconnectedState)
@@ -191,11 +207,9 @@ void PictureSender::Service::PictureSenderClientRead(Connection& c) {
                 break;
             }
             while (c.InBuf.Next(c.Line)) {
-                if (const std::string* picture = m_owner.m_library.FindPicture(c.Line)) {
-                    // Written while the library cannot change: what the system does not take now
-                    // is copied into the socket's buffer, so nothing refers to the library later.
-                    c.Socket.write(picture->data(), static_cast<qint64>(picture->size()));
-                    c.Socket.flush();
+                // The reply holds the bytes it was given: a reload of the library replaces them there.
+                if (std::shared_ptr<const std::string> picture = m_owner.m_library.FindPicture(c.Line)) {
+                    c.Reply = std::move(picture);
                     outcome = Outcome::Served;
                     break;
                 }
@@ -220,8 +234,56 @@ void PictureSender::Service::StartClosing(Connection& c, Clock::time_point now) 
     c.State = Connection::Phase::Sending;
     c.Since = now;
     m_sending.PushBack(c);
-    if (c.Socket.bytesToWrite() == 0)
+    Pump(c);
+}
+
+void PictureSender::Service::Pump(Connection& c) {
+    if (c.Pumping)
+        return;
+    c.Pumping = true;
+    const qint64 bound = m_owner.m_heldBound.load();
+    bool starved = false;
+    while (c.State == Connection::Phase::Sending && c.Socket.bytesToWrite() == 0 && c.Reply &&
+           c.Sent < c.Reply->size()) {
+        const qint64 slice = std::min(SliceBytes, static_cast<qint64>(c.Reply->size() - c.Sent));
+        if (m_held + slice > bound) {
+            starved = true;
+            break;
+        }
+        // Unbuffered: what the system does not take now the socket keeps, and says it took it all.
+        if (c.Socket.write(c.Reply->data() + c.Sent, slice) != slice)
+            break;
+        c.Sent += static_cast<std::size_t>(slice);
+        Account(c);
+    }
+    c.Pumping = false;
+    if (c.State != Connection::Phase::Sending)
+        return;
+    if (starved && !c.Starved) {
+        c.Starved = true;
+        m_starved.push_back(&c);
+    }
+    if (c.Socket.bytesToWrite() == 0 && (!c.Reply || c.Sent == c.Reply->size()))
         FinishClose(c);
+}
+
+void PictureSender::Service::Account(Connection& c) {
+    const qint64 held = c.Socket.bytesToWrite();
+    m_held += held - c.Held;
+    c.Held = held;
+}
+
+void PictureSender::Service::WakeStarved() {
+    if (m_waking)
+        return;
+    m_waking = true;
+    while (!m_starved.empty() && m_held + SliceBytes <= m_owner.m_heldBound.load()) {
+        Connection* c = m_starved.front();
+        m_starved.pop_front();
+        c->Starved = false;
+        Pump(*c);
+    }
+    m_waking = false;
 }
 
 void PictureSender::Service::FinishClose(Connection& c) {
@@ -250,10 +312,22 @@ void PictureSender::Service::Release(Connection& c) {
         return;
     (c.State == Connection::Phase::Reading ? m_reading : m_sending).Remove(c);
     c.State = Connection::Phase::Idle;
+    if (c.Starved) {
+        m_starved.erase(std::find(m_starved.begin(), m_starved.end(), &c));
+        c.Starved = false;
+    }
+    c.Reply.reset();
+    c.Sent = 0;
+    // An aborted socket has dropped what it held.
+    const bool freed = c.Held > 0;
+    m_held -= c.Held;
+    c.Held = 0;
     if (c.InBuf.Pending() != 0)
         c.InBuf = LineFramer(Limits::PictureBufferLimit);
     m_idle.push_back(&c);
     m_owner.m_connectionCount.fetch_sub(1);
+    if (freed)
+        WakeStarved();
 }
 
 void PictureSender::Service::Resume() {
@@ -264,6 +338,13 @@ void PictureSender::Service::Resume() {
         if (c->State == Connection::Phase::Reading)
             PictureSenderClientRead(*c);
     }
+}
+
+qint64 PictureSender::Service::SocketBytes() const {
+    qint64 bytes = 0;
+    for (const auto& c : m_connections)
+        bytes += c->Socket.bytesToWrite();
+    return bytes;
 }
 
 std::chrono::milliseconds PictureSender::Service::SweepInterval() const {
@@ -341,6 +422,16 @@ bool PictureSender::Listen(quint16 port, QString& error) {
     connect(&m_thread, &QThread::finished, m_port, &QObject::deleteLater);
     m_thread.start();
     return true;
+}
+
+qint64 PictureSender::HeldBytes() const {
+    qint64 bytes = 0;
+    const auto count = [this, &bytes] { bytes = m_port->SocketBytes(); };
+    if (m_thread.isRunning())
+        QMetaObject::invokeMethod(m_port, count, Qt::BlockingQueuedConnection);
+    else
+        count();
+    return bytes;
 }
 
 void PictureSender::SetLibraryReady(bool ready) {

@@ -41,6 +41,9 @@ constexpr std::chrono::milliseconds DialogueCloseGuard{30000};
 // How often a run with examinees journals that it is alive: a restart does not count more than this
 // of the time before the stop as a wait.
 constexpr std::chrono::milliseconds JournalAliveInterval{1000};
+// How often connections without a name are looked at: a quarter of their timeout, within these.
+constexpr std::chrono::milliseconds NamelessSweepShortest{50};
+constexpr std::chrono::milliseconds NamelessSweepLongest{1000};
 
 const char* const WaitingText = "Тестирование // Ожидание подключений ";
 const char* const StoppingText =
@@ -122,6 +125,8 @@ struct RunController::Private {
     bool OpenPorts(QString& error);
 
     void ServerSocketClientConnect(QTcpSocket* socket);
+    bool AtNamelessBound(const std::string& address) const;
+    void CloseSilentNameless();
     void ServerSocketAccept(DialogueConnection* connection);
     void ServerSocketClientRead(DialogueConnection* connection);
     void ProcessReceived(DialogueConnection* connection, std::string_view received);
@@ -197,6 +202,7 @@ struct RunController::Private {
     // The connections with bytes waiting for the journal, by the ticket their first bytes wait for.
     std::set<std::pair<ResultsLogWriter::Ticket, ConnectionId>> holding;
     QTimer journalAlive;
+    QTimer namelessSweep;
     std::vector<ExamineeRow> finishedRows; // the live view's rows of those who finished this run
     bool paused = false;
 };
@@ -234,6 +240,7 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
         else
             d->JournalWritten(ticket);
     });
+    connect(&d->namelessSweep, &QTimer::timeout, this, [this] { d->CloseSilentNameless(); });
     d->journalAlive.setInterval(JournalAliveInterval);
     connect(&d->journalAlive, &QTimer::timeout, this, [this] {
         if (!d->examinees.Empty())
@@ -299,6 +306,10 @@ void RunController::Start(int testCount, bool writeTestingFile) {
     d->accepting = true;
     d->testCount = testCount;
     d->examinees.Clear();
+    d->pictureSender.SetHeldBound(qint64{d->config.PictureMemoryMiB} << 20);
+    d->namelessSweep.start(
+        std::clamp(std::chrono::milliseconds(d->config.NamelessTimeoutSeconds * int64_t{1000}) / 4,
+                   NamelessSweepShortest, NamelessSweepLongest));
     // The picture port of an earlier run must not read the library while the loader rewrites it.
     d->pictureSender.SetLibraryReady(false);
     d->loader = std::make_unique<LoaderThread>(d->store, d->pictures, d->config.Key, testCount);
@@ -625,6 +636,13 @@ bool RunController::Private::OpenPorts(QString& error) {
 }
 
 void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket) {
+    if (AtNamelessBound(PeerAddressText(*socket).toStdString())) {
+        // Closed before the greeting, as by a server that could not be reached: the station offers
+        // its start again, and its next attempt finds no extension refused.
+        socket->close();
+        socket->deleteLater();
+        return;
+    }
     auto engine = std::make_unique<DialogueEngine>(store, testCount, std::make_unique<SeededRandom>(), clock,
                                                    config.Resume == ResumeMode::Off ? nullptr : &tokens);
     auto* connection = new DialogueConnection(socket, ++lastId, std::move(engine), q);
@@ -637,6 +655,37 @@ void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket) {
                      [this, connection] { ServerSocketClientDisconnect(connection); });
     connection->Send(connection->Engine->Open().Send);
     ServerSocketAccept(connection);
+}
+
+// Connections without a name: a host holds no more than its bound of them, and each is closed once
+// it has been silent for the timeout. Listed examinees, and stations whose name waits for the
+// examiner's decision or whose last result waits for the disk, are none of them.
+namespace {
+
+bool Nameless(const DialogueConnection& connection) {
+    return connection.Engine && connection.Engine->Record().Name.empty() && !connection.AwaitingDecision &&
+           !connection.Closing() && !connection.IsGone();
+}
+
+} // namespace
+
+bool RunController::Private::AtNamelessBound(const std::string& address) const {
+    int32_t nameless = 0;
+    for (const auto& [id, connection] : sockets)
+        nameless += Nameless(*connection) && connection->Address == address ? 1 : 0;
+    return nameless >= config.NamelessPerHost;
+}
+
+void RunController::Private::CloseSilentNameless() {
+    const int64_t silentSince = clock.NowMs() - int64_t{config.NamelessTimeoutSeconds} * 1000;
+    std::vector<DialogueConnection*> silent;
+    for (const auto& [id, connection] : sockets) {
+        if (Nameless(*connection) && connection->LastHeardMs <= silentSince)
+            silent.push_back(connection);
+    }
+    // A close may take the connection off the map at once.
+    for (DialogueConnection* connection : silent)
+        CloseDialogue(connection);
 }
 
 void RunController::Private::ServerSocketAccept(DialogueConnection* connection) {

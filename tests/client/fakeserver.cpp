@@ -200,7 +200,8 @@ void FakeServer::AcceptPicture() {
             if (it == Pictures.end())
                 return; // unknown: no reply, the connection stays open
             socket->write(it->second);
-            socket->disconnectFromHost();
+            if (PicturesLeftOpen.count(it->first) == 0)
+                socket->disconnectFromHost();
         });
     }
 }

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class FakeServer : public QObject {
     std::string ThemesReply = "Theme";
     std::vector<Test> Tests;
     std::map<std::string, QByteArray> Pictures; // by path as requested
+    std::set<std::string> PicturesLeftOpen;     // paths whose reply is not followed by the close
     bool SpeaksResume = true;
     std::string Token;   // sent after the name line when not empty
     bool Silent = false; // lines are taken and left unanswered

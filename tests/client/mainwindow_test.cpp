@@ -663,15 +663,52 @@ TEST_F(Station, ServerSilentAfterAnAnswerIsTakenForLost) {
     ASSERT_TRUE(WaitQuestion(2));
 }
 
-TEST_F(Station, PlainServerThatFallsSilentIsWaitedFor) {
+TEST_F(Station, ServerWithoutATokenThatFallsSilentAfterAnAnswerIsGivenUp) {
     window->SetSilenceLimit(300);
     server.Tests = {{"2|0|0|0", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
     server.Silent = true;
     ASSERT_TRUE(Answer("@"));
-    QTest::qWait(600);
-    EXPECT_TRUE(server.ClientConnected());
-    EXPECT_EQ(server.Connections, 1);
+    ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
+    EXPECT_EQ(seam->Informed.last(), U("К сожалению соединение с сервером утеряно!"));
+    EXPECT_EQ(window->StatusText(), U("Сервер не отвечает"));
+    EXPECT_FALSE(window->GroupBox1->isVisible());
+    EXPECT_EQ(server.Connections, 1) << "nothing to resume, so no new connection";
+}
+
+// Before the name the station owes the examinee no more than a new start: a server that owes the
+// greeting or a reply and sends no whole line within the bound is given up, and the station says so.
+TEST_F(Station, ServerThatSendsNoLineInTimeBeforeTheNameIsGivenUp) {
+    window->SetSilenceLimit(300);
+    const QString silent = U("Сервер не отвечает");
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+    QByteArray opening;
+    QObject::connect(&mute, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = mute.nextPendingConnection())
+            socket->write(opening);
+    });
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("Testing System by Otter")}) {
+        opening = bytes;
+        window->SetServer(QStringLiteral("127.0.0.1"), mute.serverPort(), server.PicturePort());
+        Click(window->Connect2Server);
+        ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); })) << bytes.toStdString();
+        EXPECT_EQ(window->StatusText(), silent) << bytes.toStdString();
+        EXPECT_EQ(seam->Informed, QStringList{QStringLiteral("File not found")}) << bytes.toStdString();
+    }
+
+    // The hello unanswered is no refusal of it: the next start offers the extension again.
+    window->SetServer(QStringLiteral("127.0.0.1"), server.DialoguePort(), server.PicturePort());
+    server.Silent = true;
+    server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
+    Click(window->Connect2Server);
+    ASSERT_TRUE(Wait([&] { return server.Connections == 1 && window->Connect2Server->isVisible(); }));
+    EXPECT_EQ(window->StatusText(), silent);
+    EXPECT_EQ(server.Received, std::vector<std::string>{"Resume hello|1"});
+    server.Silent = false;
+    ASSERT_TRUE(StartTesting());
+    EXPECT_EQ(server.Connections, 2);
+    EXPECT_EQ(server.ResumeReceived, std::vector<std::string>{"Resume hello|1"});
 }
 
 TEST_F(Station, ServerThatClosesOnTheHelloGetsThePlainDialogue) {
@@ -1009,6 +1046,29 @@ TEST_F(Station, PicturesThatFailLeaveAnEmptyFrame) {
     ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); }));
     ASSERT_TRUE(StartTesting());
     EXPECT_TRUE(window->Image1->ShowsMissing());
+}
+
+// client.ini's PICTURELIMIT bounds a picture reply: one of exactly that size is shown, a longer one is
+// given up as soon as it passes the bound, whether the server closes after it or not.
+TEST_F(Station, PictureRepliesBeyondTheLimitAreGivenUpAtOnce) {
+    WriteFileBytes(NativeToStored(dir.filePath(QStringLiteral("client.ini")).toStdString()),
+                   "PICTURELIMIT=1\r\n");
+    Open(dir.filePath(QStringLiteral("client.ini")));
+    // Far beyond the wait of this test: a picture given up early is not given up by the timeout.
+    window->SetTimings(1000, 1000, 600000);
+    const QByteArray gif = MakeGif(Picture(10, 10, Qt::red));
+    constexpr qsizetype Limit = 1 << 20;
+    server.Pictures["T\\fits.gif"] = gif + QByteArray(Limit - gif.size(), '\0');
+    server.Pictures["T\\over.gif"] = gif + QByteArray(Limit + 1 - gif.size(), '\0');
+    server.Pictures["T\\open.gif"] = gif + QByteArray(4 * Limit, '\0');
+    server.PicturesLeftOpen.insert("T\\open.gif");
+    server.Tests = {{"1|0|0|0", {"1|q|1|T\\fits.gif|0|2|T\\over.gif|1|T\\open.gif|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    EXPECT_FALSE(window->Image1->ShowsMissing());
+    EXPECT_TRUE(window->Pool->ChoiceImages[1]->ShowsMissing());
+    EXPECT_TRUE(window->Pool->ChoiceImages[2]->ShowsMissing());
+    EXPECT_EQ(window->StatusText(),
+              U("Не удалось загрузить рисунок ") + QStringLiteral("T\\over.gif, T\\open.gif"));
 }
 
 TEST_F(Station, PerQuestionLimitSendsTheAnswerAfterAPause) {

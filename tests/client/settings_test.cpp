@@ -55,7 +55,8 @@ TEST_F(ClientSettingsFile, ReadsEveryKey) {
                                    "\r\n"
                                    "UNKNOWN=1\r\n"
                                    "SERVERHOST=server.local\r\n"
-                                   "SERVERPORTS= 7000 , 7001 \r\n");
+                                   "SERVERPORTS= 7000 , 7001 \r\n"
+                                   "PICTURELIMIT=4\r\n");
     std::string error;
     const TSettings s = ReadClientSettings(path, error);
     EXPECT_EQ(error, "");
@@ -70,6 +71,7 @@ TEST_F(ClientSettingsFile, ReadsEveryKey) {
     EXPECT_EQ(s.ServerHost, "server.local");
     EXPECT_EQ(s.ServerPort, 7000);
     EXPECT_EQ(s.PicturePort, 7001);
+    EXPECT_EQ(s.PictureLimitMiB, 4);
 }
 
 TEST_F(ClientSettingsFile, MissingFileKeepsTheDefaults) {
@@ -82,6 +84,7 @@ TEST_F(ClientSettingsFile, MissingFileKeepsTheDefaults) {
     EXPECT_EQ(s.TextColor, 0);
     EXPECT_EQ(s.TextBgColor, 0xFFFFFF);
     EXPECT_EQ(s.VarsBgColor, 0xFFFFFF);
+    EXPECT_EQ(s.PictureLimitMiB, 16);
 }
 
 struct BadValueCase {
@@ -96,6 +99,9 @@ TEST_F(ClientSettingsFile, BadValueIsReportedAndTheOtherKeysStillRead) {
         {"SERVERPORTS=7000", "'' is not a valid integer value"},
         {"SERVERPORTS=7000,x", "'x' is not a valid integer value"},
         {"SERVERPORTS=7000,70000", "Range check error"},
+        {"PICTURELIMIT=0", "Range check error"},
+        {"PICTURELIMIT=1025", "Range check error"},
+        {"PICTURELIMIT=16M", "'16M' is not a valid integer value"},
     };
     for (const BadValueCase& c : cases) {
         std::string error;
@@ -106,6 +112,7 @@ TEST_F(ClientSettingsFile, BadValueIsReportedAndTheOtherKeysStillRead) {
         EXPECT_EQ(s.ServerPort, 6000) << c.line;
         EXPECT_EQ(s.PicturePort, 6001) << c.line;
         EXPECT_EQ(s.TextFontSize, 0) << c.line;
+        EXPECT_EQ(s.PictureLimitMiB, 16) << c.line;
     }
 }
 

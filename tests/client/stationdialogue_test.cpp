@@ -662,6 +662,74 @@ TEST_F(StationDialogueTest, ResumePendingWaitsForTheExaminersDecision) {
     EXPECT_EQ(dialogue.processmessage("Resume pending").Screen, StationScreen::ProtocolError);
 }
 
+// Whether the server owes a line, step by step: from the connection to the greeting, after each line
+// the station sends, and while the rest of a begun reply follows; never on the name entry, while a
+// question is shown or its pictures load, on a result, nor while the examiner decides on a name.
+TEST_F(StationDialogueTest, ReplyOwedFromTheConnectionToTheLastResult) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool owed;
+    };
+    const std::vector<Step> steps = {
+        {"connected", [&] { dialogue.Start(), dialogue.Connected(); }, true},
+        {"greeting", [&] { dialogue.processmessage(Greeting); }, true},
+        {"hello", [&] { dialogue.processmessage(Hello); }, true},
+        {"themes", [&] { dialogue.processmessage("A|B"); }, true},
+        {"count of test 1", [&] { dialogue.processmessage("2|0|0|0"); }, false},
+        {"name", [&] { dialogue.NameEntered("N"); }, true},
+        {"resume pending", [&] { dialogue.processmessage("Resume pending"); }, false},
+        {"pause while deciding", [&] { dialogue.processmessage("Control pause"); }, false},
+        {"token", [&] { dialogue.processmessage(std::string("Resume token|") + Token); }, true},
+        {"question 1", [&] { dialogue.processmessage("1|q1|0|T\\a.gif|1"); }, false},
+        {"shown", [&] { dialogue.QuestionShown(); }, false},
+        {"answer", [&] { dialogue.CloseQuestion(), dialogue.SendAnswer(""); }, true},
+        {"continue on the way", [&] { dialogue.processmessage("Control continue"); }, true},
+        {"question 2", [&] { dialogue.processmessage("1|q2|0|\\|1"); }, false},
+        {"shown again", [&] { dialogue.QuestionShown(); }, false},
+        {"finish", [&] { dialogue.processmessage("Control finish"); }, true},
+        {"result", [&] { dialogue.processmessage("1|2|1|2|5|2"); }, false},
+        {"lost", [&] { dialogue.ConnectionLost(); }, false},
+        {"next examinee", [&] { dialogue.Start(), dialogue.Connected(); }, true},
+        {"greeting again", [&] { dialogue.processmessage(Greeting); }, true},
+        {"hello again", [&] { dialogue.processmessage(Hello); }, true},
+        {"themes again", [&] { dialogue.processmessage("A|B"); }, true},
+        {"count again", [&] { dialogue.processmessage("1|0|0|0"); }, false},
+        {"name again", [&] { dialogue.NameEntered("N"); }, true},
+        {"plain question", [&] { dialogue.processmessage("1|q|0|\\|1"); }, false},
+        {"plain answer", [&] { dialogue.QuestionShown(), dialogue.CloseQuestion(), dialogue.SendAnswer(""); },
+         true},
+        {"its result", [&] { dialogue.processmessage("1|1|1|1|5|1"); }, false},
+        {"the next count asked", [&] { dialogue.ResultAcknowledged(); }, true},
+        {"its count", [&] { dialogue.processmessage("1|0|0|0"); }, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(dialogue.ReplyOwed(), step.owed) << step.what;
+    }
+}
+
+// A server given up for its silence on the hello has not refused it: it is offered again.
+TEST_F(StationDialogueTest, SilenceOnTheHelloIsNoRefusalOfIt) {
+    dialogue.Start();
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+    EXPECT_EQ(dialogue.ServerSilent().Screen, StationScreen::Start);
+    EXPECT_FALSE(dialogue.ReplyOwed());
+    dialogue.Start();
+    dialogue.Connected();
+    EXPECT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+
+    // Silent while a testing with a token waits to be resumed: the station connects again.
+    ToFirstQuestion("A", "2|0|0|0", "1|q|0|\\|1");
+    ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
+    dialogue.Connected();
+    ASSERT_EQ(dialogue.processmessage(Greeting).Send, "Resume hello|1\r\n");
+    EXPECT_EQ(dialogue.ServerSilent().Screen, StationScreen::Reconnecting);
+    EXPECT_TRUE(dialogue.Suspended());
+    Reconnect();
+}
+
 TEST_F(StationDialogueTest, ResumeOfAResult) {
     // The result of the test's last answer was lost: the server sends it again.
     ToFirstQuestion("A|B", "1|0|0|0", "1|q|0|\\|1");

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -82,6 +83,25 @@ TEST_F(PictureLibraryTest, AMissingFileLeavesOnlyItsEntryWithoutData) {
     EXPECT_EQ(m_library.FindPicture(missing), nullptr);
     ASSERT_NE(m_library.FindPicture(present), nullptr);
     EXPECT_EQ(*m_library.FindPicture(present), "here");
+}
+
+// A reply being sent holds its picture while the next run loads the library anew: the bytes found
+// are the library's own, not a copy, and stay what they were for their holder.
+TEST_F(PictureLibraryTest, BytesFoundAreSharedAndOutliveAReload) {
+    const std::string path = Picture("p.gif", "first");
+    m_library.RegisterPicture(path);
+    m_library.RegisterPicture(path);
+    m_library.LoadPictures();
+    const std::shared_ptr<const std::string> held = m_library.FindPicture(path);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(m_library.FindPicture(path).get(), held.get()) << "the picture was copied";
+
+    Picture("p.gif", "second");
+    m_library.Reset();
+    m_library.RegisterPicture(path);
+    m_library.LoadPictures();
+    EXPECT_EQ(*held, "first");
+    EXPECT_EQ(*m_library.FindPicture(path), "second");
 }
 
 TEST_F(PictureLibraryTest, EmptyAndResetTablesFindNothing) {

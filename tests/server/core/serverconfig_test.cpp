@@ -208,6 +208,35 @@ TEST(ConsoleWorkspace, IsTheCurrentOneTheUsersOrOneMadeFromTheDemo) {
         EXPECT_EQ(workspace.created, c.created);
         // The demo is copied only on the first start; a workspace the examiner has is left as it is.
         EXPECT_EQ(FileExists(stored("data/workspace/Work/demo.tss")), c.created);
+
+// The bounds against stations that take much and give little: defaults for a classroom, each set by
+// its key, and a value that is no whole number from 1 up kept out and reported with its key.
+TEST_F(ServerIniTest, BoundsAreWholeNumbersFromOne) {
+    const ServerConfig defaults;
+    EXPECT_EQ(defaults.PictureMemoryMiB, 32);
+    EXPECT_EQ(defaults.NamelessPerHost, 256);
+    EXPECT_EQ(defaults.NamelessTimeoutSeconds, 300);
+    const ServerConfig set = Read("PICTUREMEMORY=8\r\nnamelessperhost = 200\r\nNAMELESSTIMEOUT=60\r\n");
+    EXPECT_EQ(set.PictureMemoryMiB, 8);
+    EXPECT_EQ(set.NamelessPerHost, 200);
+    EXPECT_EQ(set.NamelessTimeoutSeconds, 60);
+
+    for (const char* key : {"PICTUREMEMORY", "NAMELESSPERHOST", "NAMELESSTIMEOUT"}) {
+        for (const char* value : {"0", "-5", "x", "", "12s"}) {
+            WriteFileBytes(path, std::string(key) + "=" + value + "\r\nWORKDIR=Later\r\n");
+            ServerConfig config;
+            try {
+                ReadServerIni(path, config);
+                ADD_FAILURE() << "no error for " << key << "=" << value;
+            } catch (const AppError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          std::string(key) + " must be a whole number from 1 up (found \"" + value + "\")");
+            }
+            EXPECT_EQ(config.PictureMemoryMiB, defaults.PictureMemoryMiB) << key << "=" << value;
+            EXPECT_EQ(config.NamelessPerHost, defaults.NamelessPerHost) << key << "=" << value;
+            EXPECT_EQ(config.NamelessTimeoutSeconds, defaults.NamelessTimeoutSeconds) << key << "=" << value;
+            EXPECT_EQ(config.WorkDir, "Later") << key << "=" << value;
+        }
     }
 }
 

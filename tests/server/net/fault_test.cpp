@@ -90,6 +90,8 @@ TEST_F(FaultTest, ThousandStationsAtOnceAreServedAndLogged) {
     // Each station costs two descriptors in this process: its own end and the server's.
     if (!RaiseDescriptorLimit(2 * Count + 256))
         GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << 2 * Count + 256;
+    // Every station comes from the loopback address.
+    config.NamelessPerHost = Count;
     ASSERT_TRUE(StartRun());
     const long before = ResidentKb();
     const int descriptors = OpenDescriptors();

@@ -210,6 +210,54 @@ INSTANTIATE_TEST_SUITE_P(ByName, ResumeAnswerTest,
                          ::testing::Values(AnswerCase{"allow", "Разрешено продолжить: ", true},
                                            AnswerCase{"deny", "Отказано, начнёт заново: ", false}));
 
+// Stations that connect and never give a name: a host holds only so many at once, the rest are closed
+// before the greeting, and those held are closed once they have been silent for the bound. Another
+// host is not held back, and a listed examinee is never timed out.
+TEST_F(HeadlessTest, ConnectionsWithoutANameAreBoundedPerHostAndClosedWhenSilent) {
+    constexpr int PerHost = 4;
+    ws.WriteServerIni("NAMELESSPERHOST=" + std::to_string(PerHost) + "\r\nNAMELESSTIMEOUT=1");
+    Start({QStringLiteral("run"), QStringLiteral("two")});
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(WaitForPorts(port, picturePort)) << Out().toStdString() << Err().toStdString();
+
+    Station patient(port);
+    Examinee examinee(ws, patient, "Терпеливый");
+    examinee.Begin();
+    const std::string question = patient.NextLine();
+
+    // One after the other, so that the server takes them in this order.
+    std::vector<std::unique_ptr<Station>> nameless;
+    for (int i = 0; i < PerHost + 6; ++i) {
+        nameless.push_back(std::make_unique<Station>(port));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return nameless.back()->Socket().state() == QAbstractSocket::ConnectedState; }, WaitMs));
+    }
+    Station elsewhere(port, OtherHost());
+    EXPECT_EQ(elsewhere.NextLine(), Wire::Greeting) << "another host is held back";
+    for (int i = 0; i < PerHost; ++i)
+        EXPECT_EQ(nameless[i]->NextLine(), Wire::Greeting) << i;
+    for (int i = PerHost; i < PerHost + 6; ++i) {
+        EXPECT_TRUE(nameless[i]->ClosedByServer()) << i;
+        EXPECT_EQ(nameless[i]->Received(), "") << i;
+    }
+
+    // Silent past the bound: closed, while the examinee who has been as silent goes on.
+    for (int i = 0; i < PerHost; ++i)
+        EXPECT_TRUE(nameless[i]->ClosedByServer()) << i;
+    EXPECT_TRUE(elsewhere.ClosedByServer());
+    EXPECT_EQ(patient.Socket().state(), QAbstractSocket::ConnectedState);
+    patient.Send(examinee.AnswerFor(question, true));
+    patient.Send(examinee.AnswerFor(patient.NextLine(), true));
+    EXPECT_EQ(patient.NextLine(), "3|3|2|5|5|2");
+
+    // The host's places are free again.
+    Station later(port);
+    Examinee next(ws, later, "Следующий");
+    next.Begin();
+    EXPECT_NE(later.NextLine(), "<none>");
+}
+
 TEST_F(HeadlessTest, SecondSignalEndsTheRunWithoutWaitingForStations) {
     Start({QStringLiteral("run"), QStringLiteral("two")});
     quint16 port = 0;

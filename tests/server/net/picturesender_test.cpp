@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -29,11 +30,15 @@ class Asker {
     bool WaitClosed() {
         return QTest::qWaitFor([this] { return !Open(); }, WaitMs);
     }
-    /// Takes everything the server sends until it closes.
-    std::string ReadToClose() {
+    /// Reads from now on.
+    void Release() {
         m_holding = false;
         m_socket.setReadBufferSize(0);
         received += m_socket.readAll().toStdString();
+    }
+    /// Takes everything the server sends until it closes.
+    std::string ReadToClose() {
+        Release();
         WaitClosed();
         received += m_socket.readAll().toStdString();
         return received;
@@ -233,6 +238,45 @@ TEST_F(PictureSenderTest, SilentConnectionsAreClosedAfterTheTimeout) {
     QTest::qWait(100);
     late.Send(Request("{a}\r\n"));
     EXPECT_EQ(late.ReadToClose(), "GIF89a-first");
+}
+
+// Readers that take nothing of a big picture for a while: the port sends to each from the library's
+// one copy, holds no more for all of them together than its bound, and once they read each gets every
+// byte in order.
+TEST_F(PictureSenderTest, SlowReadersAreHeldWithinTheBoundAndThenGetEveryByte) {
+    constexpr int Readers = 24;
+    constexpr qint64 Bound = 4 * PictureSender::SliceBytes;
+    std::string picture(8 << 20, '\0');
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>(i % 251);
+    const std::string path = Register("big.gif", picture);
+    library.LoadPictures();
+    sender.SetHeldBound(Bound);
+
+    std::vector<std::unique_ptr<Asker>> readers;
+    for (int i = 0; i < Readers; ++i)
+        readers.push_back(std::make_unique<Asker>(sender.Port(), path + "\r\n", 64 * 1024));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sender.ConnectionCount() == Readers; }, WaitMs));
+    // Until the system's buffers towards every reader are full and the port holds what they did not take.
+    qint64 most = 0;
+    for (int look = 0; look < 40; ++look) {
+        most = std::max(most, sender.HeldBytes());
+        QTest::qWait(10);
+    }
+    EXPECT_GT(most, 0) << "nothing was held: the readers took everything";
+    EXPECT_LE(most, Bound);
+
+    for (auto& reader : readers)
+        reader->Release();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::none_of(readers.begin(), readers.end(), [](const auto& r) { return r->Open(); }); },
+        WaitMs * 3));
+    for (int i = 0; i < Readers; ++i) {
+        readers[i]->ReadToClose();
+        EXPECT_EQ(readers[i]->received.size(), picture.size()) << i;
+        EXPECT_TRUE(readers[i]->received == picture) << i << ": the reply mixes in other bytes";
+    }
+    EXPECT_EQ(sender.HeldBytes(), 0);
 }
 
 TEST_F(PictureSenderTest, PeerThatNeverReadsIsAbortedAfterTheGuard) {

@@ -24,6 +24,16 @@ void LimitDescriptorsOf(ServerProcess& server, rlim_t soft, bool hardToo) {
     });
 }
 
+// Starts `server run two` in the workspace and reads the ports it listens on.
+::testing::AssertionResult RunTwo(ServerProcess& server, const Workspace& ws, quint16& port,
+                                  quint16& picturePort) {
+    if (!server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}))
+        return ::testing::AssertionFailure() << "the program did not start";
+    if (!server.WaitForPorts(port, picturePort))
+        return ::testing::AssertionFailure() << server.Out().toStdString() << server.Err().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 struct FileLimit {
     const char* what;
     rlim_t soft;
@@ -47,19 +57,16 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged) {
     if (!RaiseDescriptorLimit(Count + 256))
         GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << Count + 256;
     Workspace ws;
+    // Every station comes from the loopback address.
+    ws.WriteServerIni("PORTS=0,0\r\nNAMELESSPERHOST=" + std::to_string(Count));
     ServerProcess server;
     LimitDescriptorsOf(server, given.soft, given.hardToo);
-    ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
     quint16 port = 0;
     quint16 picturePort = 0;
-    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
-        << server.Out().toStdString() << server.Err().toStdString();
+    ASSERT_TRUE(RunTwo(server, ws, port, picturePort));
     const std::string pid = std::to_string(server.processId());
     const long before = ResidentKb(pid);
-    long peak = before;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, ResidentKb(pid)); });
-    sampler.start(20);
+    PeakMemory peak(pid);
 
     // Stations that think keep the whole crowd connected at the same time.
     StationCrowd crowd;
@@ -70,7 +77,7 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged) {
         crowd.Add(port, plan);
     }
     ASSERT_TRUE(crowd.AllEnded(50000)) << server.Err().toStdString();
-    sampler.stop();
+    peak.Stop();
     ASSERT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
 
     int finished = 0;
@@ -89,7 +96,8 @@ TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged) {
         EXPECT_EQ(logged.count(station->Name()), station->SawLastResult() ? 1u : 0u) << station->Name();
     crowd.Clear();
     std::cout << "[ memory   ] server program, 1000 stations at once, " << given.what << ": VmRSS before "
-              << before << " KiB, peak " << peak << " KiB, after " << ResidentKb(pid) << " KiB" << std::endl;
+              << before << " KiB, peak " << peak.PeakKb() << " KiB, after " << ResidentKb(pid) << " KiB"
+              << std::endl;
     // The port holds back before the descriptors run out, rather than failing to accept.
     const QString errors = server.Err();
     EXPECT_FALSE(errors.contains(QString::fromUtf8("не принимает подключения"))) << errors.toStdString();
@@ -117,11 +125,9 @@ TEST(ProgramLoadTest, PictureFloodUpToTheFileLimitLeavesDialoguesServed) {
     Workspace ws;
     ServerProcess server;
     LimitDescriptorsOf(server, 512, true);
-    ASSERT_TRUE(server.Start(ws.Path(), {QStringLiteral("run"), QStringLiteral("two")}));
     quint16 port = 0;
     quint16 picturePort = 0;
-    ASSERT_TRUE(server.WaitForPorts(port, picturePort))
-        << server.Out().toStdString() << server.Err().toStdString();
+    ASSERT_TRUE(RunTwo(server, ws, port, picturePort));
 
     std::vector<std::unique_ptr<QTcpSocket>> flood;
     for (int i = 0; i < Flood; ++i) {
@@ -146,6 +152,100 @@ TEST(ProgramLoadTest, PictureFloodUpToTheFileLimitLeavesDialoguesServed) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return OpenDescriptors(pid) < 300; }, WaitMs)) << OpenDescriptors(pid);
     const PictureReply reply = FetchPicture(picturePort, ws.RunTestDir() + "\\sq.gif\r\n");
     EXPECT_EQ(reply.bytes, Workspace::SquarePicture()) << server.Err().toStdString();
+    EXPECT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
+}
+
+// Readers that ask for a big picture and take nothing of it: the program sends them all from the one
+// copy it loaded, and what it holds for them together stays within its bound.
+TEST(ProgramLoadTest, SlowPictureReadersShareTheLoadedCopy) {
+    constexpr int Readers = 400;
+    constexpr std::size_t PictureBytes = 8 << 20;
+    if (!RaiseDescriptorLimit(Readers + 256))
+        GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << Readers + 256;
+    Workspace ws;
+    ws.WriteFile("Tests/sq.gif", std::string(PictureBytes, 'p'));
+    ServerProcess server;
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(RunTwo(server, ws, port, picturePort));
+    const std::string pid = std::to_string(server.processId());
+    const long before = ResidentKb(pid);
+
+    std::vector<std::unique_ptr<RawPeer>> readers;
+    for (int i = 0; i < Readers; ++i) {
+        readers.push_back(std::make_unique<RawPeer>(picturePort));
+        ASSERT_TRUE(readers.back()->Connected());
+        ASSERT_TRUE(readers.back()->Send(ws.RunTestDir() + "\\sq.gif\r\n"));
+    }
+    // The program has taken every request once it has written to every reader what the system lets it:
+    // its memory then stands still.
+    long peak = before;
+    long last = -1;
+    for (int stable = 0; stable < 5;) {
+        QTest::qWait(200);
+        const long now = ResidentKb(pid);
+        stable = now == last ? stable + 1 : 0;
+        last = now;
+        peak = std::max(peak, now);
+    }
+    for (int i = 0; i < Readers; ++i)
+        EXPECT_GT(readers[i]->Unread(), 0) << "no reply began for reader " << i;
+    std::cout << "[ memory   ] server program, " << Readers
+              << " readers of an 8 MiB picture that take nothing: "
+              << "VmRSS before " << before << " KiB, peak " << peak << " KiB" << std::endl;
+    if (MemoryIsMeasurable) {
+        EXPECT_LT(peak - before, 96 * 1024) << "KiB grown";
+    }
+
+    // The picture port serves the rest of the classroom meanwhile.
+    EXPECT_EQ(FetchPicture(picturePort, ws.RunTestDir() + "\\map.gif\r\n").bytes, Workspace::MapPicture());
+    EXPECT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
+}
+
+// Two hosts that open connection after connection and never send a name: the program holds no more
+// of them than its bound per host, closes the rest before the greeting, and serves a station of
+// another host meanwhile.
+TEST(ProgramLoadTest, NamelessFloodFromTwoHostsIsHeldToTheBound) {
+    constexpr int PerHost = 3000;
+    constexpr int Held = 256; // NAMELESSPERHOST unless set
+    if (!RaiseDescriptorLimit(2 * PerHost + 256))
+        GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << 2 * PerHost + 256;
+    Workspace ws;
+    ServerProcess server;
+    quint16 port = 0;
+    quint16 picturePort = 0;
+    ASSERT_TRUE(RunTwo(server, ws, port, picturePort));
+    const std::string pid = std::to_string(server.processId());
+    const long before = ResidentKb(pid);
+    PeakMemory peak(pid);
+
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 2 * PerHost; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        if (i % 2 == 1)
+            socket->bind(OtherHost());
+        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        flood.push_back(std::move(socket));
+        if (i % 100 == 99)
+            QTest::qWait(1);
+    }
+    const auto open = [&] {
+        return std::count_if(flood.begin(), flood.end(), [](const auto& socket) {
+            return socket->state() != QAbstractSocket::UnconnectedState;
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open() == 2 * Held; }, 3 * WaitMs)) << open() << " open";
+    const std::ptrdiff_t held = open();
+
+    // A third host: the two of the flood have no place left.
+    Station station(port, QHostAddress(QStringLiteral("127.0.0.3")));
+    Examinee examinee(ws, station, "Стойкий");
+    examinee.Begin();
+    EXPECT_EQ(examinee.AnswerAlgebra(true), "3|3|2|5|5|2");
+    peak.Stop();
+    std::cout << "[ memory   ] server program, " << 2 * PerHost
+              << " connections from two hosts that send no name: " << held << " held, VmRSS before " << before
+              << " KiB, peak " << peak.PeakKb() << " KiB" << std::endl;
     EXPECT_EQ(server.state(), QProcess::Running) << server.Err().toStdString();
 }
 

@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -349,6 +350,11 @@ class RawPeer {
         return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
                static_cast<ssize_t>(bytes.size());
     }
+    /// Bytes received and not read.
+    int Unread() const {
+        int bytes = 0;
+        return ::ioctl(m_fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+    }
 
   private:
     int m_fd;
@@ -392,17 +398,20 @@ inline int OpenDescriptors(const std::string& pid = "self") {
 /// Samples the resident memory while the event loop runs and keeps the highest figure.
 class PeakMemory {
   public:
-    PeakMemory() {
+    /// Of the process pid, this one unless given.
+    explicit PeakMemory(std::string pid = "self") : m_pid(std::move(pid)), m_peak(ResidentKb(m_pid)) {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
-                         [this] { m_peak = std::max(m_peak, ResidentKb()); });
+                         [this] { m_peak = std::max(m_peak, ResidentKb(m_pid)); });
         m_timer.start();
     }
-    long PeakKb() const { return std::max(m_peak, ResidentKb()); }
+    long PeakKb() const { return std::max(m_peak, ResidentKb(m_pid)); }
+    void Stop() { m_timer.stop(); }
 
   private:
     QTimer m_timer;
-    long m_peak = ResidentKb();
+    std::string m_pid;
+    long m_peak;
 };
 
 /// Raises the soft limit of open descriptors to at least needed; false when the hard limit is lower.
