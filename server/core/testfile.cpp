@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -275,6 +276,13 @@ std::string ReadTestTheme(const std::string& path, const CipherKey& key) {
             return std::string(*theme);
     }
     return ToCp1251("Ошибка в тесте!!!");
+}
+
+int32_t SettingBlockCount(const std::string& path, const CipherKey& key) {
+    auto slot = std::make_unique<TestSlot>();
+    TextReader file = TextReader::Open(path);
+    ReadTestHeader(file, key, *slot);
+    return slot->Settings.SCount;
 }
 
 int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& headerError) {

@@ -32,6 +32,9 @@ void ReadSettingBlock(TextReader& file, const CipherKey& key, TTestSett& block);
 /// The theme, or "Ошибка в тесте!!!" when the file holds no theme line. Throws "File not found".
 std::string ReadTestTheme(const std::string& path, const CipherKey& key);
 
+/// The number of setting blocks a test file offers, read from its header (ReadTestHeader's errors).
+int32_t SettingBlockCount(const std::string& path, const CipherKey& key);
+
 /// The SDEFAULT value of a test file. headerError is set (and 1 returned) when the first four keys are
 /// not as expected; the caller shows "Ошибка в файле". Throws "File not found".
 int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& headerError);
