@@ -199,6 +199,13 @@ bool FileExists(const std::string& storedPath) {
     return QFileInfo(QString::fromStdString(ResolveForOpen(storedPath))).isFile();
 }
 
+void RenameFile(const std::string& storedFrom, const std::string& storedTo) {
+    QFile file(QString::fromStdString(ResolveForOpen(storedFrom)));
+    if (!file.rename(NativeText(storedTo)))
+        throw AppError(QString::fromUtf8("Файл %1 не переименован в %2: %3")
+                           .arg(DisplayPath(storedFrom), DisplayPath(storedTo), file.errorString()));
+}
+
 void RemoveFileIfPresent(const std::string& storedPath) {
     QFile::remove(NativeText(storedPath));
 }

@@ -55,6 +55,10 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
 
 bool FileExists(const std::string& storedPath);
 
+/// Gives a file another name; throws AppError naming both files with the platform's text when that
+/// fails (a file under the new name is never replaced).
+void RenameFile(const std::string& storedFrom, const std::string& storedTo);
+
 /// Removes a file; one that is not there is no error (nothing is reported either way).
 void RemoveFileIfPresent(const std::string& storedPath);
 

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "picturelibrary.h"
+#include "qtrussian.h"
 #include "serverconfig.h"
 #include "teststore.h"
 #include "verbs.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     if (argc < 2) {
         QApplication app(argc, argv);
+        UseQtRussianTexts();
         // The process-wide tables live as long as the console.
         const auto store = std::make_unique<TestStore>();
         PictureLibrary pictures;
@@ -21,5 +23,6 @@ int main(int argc, char** argv) {
         return app.exec();
     }
     QCoreApplication app(argc, argv);
+    UseQtRussianTexts();
     return RunHeadlessCommand(QCoreApplication::arguments().mid(1));
 }

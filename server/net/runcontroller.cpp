@@ -9,6 +9,7 @@
 #include "picturelibrary.h"
 #include "picturesender.h"
 #include "portconnection.h"
+#include "portholder.h"
 #include "resultslogwriter.h"
 #include "runjournal.h"
 #include "storedpath.h"
@@ -92,6 +93,17 @@ struct PendingFinish {
     std::string Token;  // empty unless the examinee may ask for the result again
     std::string Resumed;
 };
+
+// Why a port could not be opened, with the program that holds it when the system tells.
+QString PortFault(const char* port, quint16 number, const QString& reason) {
+    QString text = QString::fromUtf8("Не удалось открыть порт %1 %2: %3")
+                       .arg(QString::fromUtf8(port))
+                       .arg(number)
+                       .arg(reason);
+    if (const std::optional<QString> holder = PortHolder(number))
+        text += QString::fromUtf8("; порт занят программой %1").arg(*holder);
+    return text;
+}
 
 } // namespace
 
@@ -607,16 +619,14 @@ bool RunController::Private::OpenPorts(QString& error) {
         return false;
     }
     if (!serverSocket.listen(QHostAddress::Any, dialoguePort)) {
-        error = QString::fromUtf8("Не удалось открыть порт диалога %1: %2")
-                    .arg(dialoguePort)
-                    .arg(serverSocket.errorString());
+        error = PortFault("диалога", dialoguePort, serverSocket.errorString());
         return false;
     }
     // The picture port of an earlier run is still open and stays as it is.
     QString reason;
     if (!pictureSender.IsListening() && !pictureSender.Listen(picturePort, reason)) {
         serverSocket.close();
-        error = QString::fromUtf8("Не удалось открыть порт рисунков %1: %2").arg(picturePort).arg(reason);
+        error = PortFault("рисунков", picturePort, reason);
         return false;
     }
     return true;

@@ -119,6 +119,14 @@ class ConsoleTest : public ::testing::Test {
         return items;
     }
 
+    /// The chosen block noted under each test's theme.
+    QStringList ChosenBlocks() const {
+        QStringList blocks;
+        for (int i = 0; i < m_form->TestsList->count(); ++i)
+            blocks << m_form->TestsList->item(i)->data(TForm1::ChosenBlockRole).toString();
+        return blocks;
+    }
+
     bool MenuFollowsButton() const {
         return m_form->RunTestingMenu->isEnabled() ==
                (!m_form->RunTesting->isHidden() && m_form->RunTesting->isEnabled());
