@@ -24,8 +24,31 @@ const char* StateName(ExamineeState state) {
         return "awaiting_decision";
     case ExamineeState::Finished:
         return "finished";
+    case ExamineeState::Left:
+        return "left";
+    case ExamineeState::Refused:
+        return "refused";
     }
     return "";
+}
+
+const char* ConductName(ConductKind kind) {
+    switch (kind) {
+    case ConductKind::EarlyEnd:
+        return "early_end";
+    case ConductKind::LeftAfterResult:
+        return "left_after_result";
+    case ConductKind::RetakeRefused:
+        return "retake_refused";
+    }
+    return "";
+}
+
+void AddConduct(QJsonObject& event, const ExamineeConduct& conduct) {
+    event.insert(QStringLiteral("early_ends"), conduct.EarlyEnds);
+    event.insert(QStringLiteral("host_early_ends"), conduct.HostEarlyEnds);
+    event.insert(QStringLiteral("retake"), conduct.Retake);
+    event.insert(QStringLiteral("flagged"), ConductFlagged(conduct));
 }
 
 // A row as far as it changes by an event of the run.
@@ -44,7 +67,7 @@ QByteArray ExamineeEvent(const ExamineeRow& row, const char* change) {
     for (const TestOutcome& outcome : p.Results)
         results.append(QJsonObject{{QStringLiteral("percent"), outcome.Percent},
                                    {QStringLiteral("grade"), outcome.Grade}});
-    const QJsonObject event{
+    QJsonObject event{
         {QStringLiteral("event"), QStringLiteral("examinee")},
         {QStringLiteral("change"), QString::fromLatin1(change)},
         {QStringLiteral("name"), Cp1251ToQString(row.Name)},
@@ -60,6 +83,19 @@ QByteArray ExamineeEvent(const ExamineeRow& row, const char* change) {
         {QStringLiteral("results"), results},
         {QStringLiteral("resumes"), row.SpeaksResume},
     };
+    AddConduct(event, row.Conduct);
+    return QJsonDocument(event).toJson(QJsonDocument::Compact);
+}
+
+QByteArray ConductEvent(const ConductRecord& record, const ExamineeConduct& conduct) {
+    QJsonObject event{
+        {QStringLiteral("event"), QStringLiteral("conduct")},
+        {QStringLiteral("what"), QString::fromLatin1(ConductName(record.Kind))},
+        {QStringLiteral("name"), Cp1251ToQString(record.Name)},
+        {QStringLiteral("address"), QString::fromStdString(record.Address)},
+        {QStringLiteral("test"), record.Test},
+    };
+    AddConduct(event, conduct);
     return QJsonDocument(event).toJson(QJsonDocument::Compact);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conduct.h"
 #include "examineeprogress.h"
 
 #include <QByteArray>
@@ -13,8 +14,13 @@
 
 /// {"event":"examinee","change":"added|changed|removed","name":...,"host":...,"state":...,"test":...,
 /// "tests":...,"theme":...,"question":...,"questions":...,"answered":...,"time_left_s":...,
-/// "results":[{"percent":...,"grade":...}],"resumes":...}; time_left_s is null when no limit counts.
+/// "results":[{"percent":...,"grade":...}],"resumes":...,"early_ends":...,"host_early_ends":...,
+/// "retake":...,"flagged":...}; time_left_s is null when no limit counts.
 QByteArray ExamineeEvent(const ExamineeRow& row, const char* change);
+/// {"event":"conduct","what":"early_end|left_after_result|retake_refused","name":...,"address":...,
+/// "test":...,"early_ends":...,"host_early_ends":...,"retake":...,"flagged":...}: test is the test ended
+/// early, or the tests whose results were sent; the counts after this record.
+QByteArray ConductEvent(const ConductRecord& record, const ExamineeConduct& conduct);
 /// {"event":EVENT,"text":TEXT}: the run's states ("run") and what the run says besides ("message").
 QByteArray TextEvent(const char* event, const QString& text);
 

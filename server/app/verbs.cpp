@@ -44,6 +44,10 @@ const char* const RunUsage =
     "Тестирование, прерванное остановкой сервера, продолжается при новом запуске с тем же ИМЕНЕМ.\n"
     "Команды на входе: pause и continue — пауза для всех; extend ИМЯ МИНУТЫ — добавить время;\n"
     "finish ИМЯ — завершить тестирование участника сейчас; disconnect ИМЯ — отключить.\n"
+    "Каждый тест, завершённый досрочно (ответ без «@»), и каждый уход после результата без окончания\n"
+    "печатаются отдельной строкой; «внимание» — имя или станция завершили досрочно 2 теста и более или\n"
+    "имя уже проходило тестирование. RETAKE в server.ini: allow — такое имя начинает заново, ask —\n"
+    "решает экзаменатор (allow ИМЯ, deny ИМЯ), deny — станция отключается после имени.\n"
     "--events json: каждая строка вывода — объект JSON: состояния тестирования (\"run\"), сообщения\n"
     "(\"message\") и каждое изменение участника (\"examinee\": имя, станция, состояние, тест, вопрос,\n"
     "отвечено, оставшееся время, результаты).\n";
@@ -102,6 +106,8 @@ class HeadlessRun : public QObject {
     void Obey(const RunCommand& command);
     /// A line of the run for the terminal, or its "message" event.
     void Say(const QString& text);
+    /// A line or a "conduct" event for a test ended early, a leave after a result, a retake refused.
+    void SayConduct(const ConductRecord& record);
     void SendExamineeEvents();
 
     RunController& m_controller;
@@ -150,11 +156,17 @@ HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(co
     connect(&controller, &RunController::ExamineeAdded, this, printListed("Участник: %1"));
     connect(&controller, &RunController::ExamineeSuspended, this, printListed("Связь потеряна: %1"));
     connect(&controller, &RunController::ExamineeResumed, this, printListed("Связь восстановлена: %1"));
-    connect(&controller, &RunController::ResumeRequested, this, [this](int index, const QString& host) {
-        const std::string name = m_controller.Examinees().Name(index);
-        Say(QString::fromUtf8("Просит продолжить: %1 со станции %2; allow %3 — разрешить, deny %3 — отказать")
-                .arg(Cp1251ToQString(m_controller.Examinees().Line(index)), host, Cp1251ToQString(name)));
-    });
+    connect(
+        &controller, &RunController::ResumeRequested, this,
+        [this](int index, const QString& host, bool retake) {
+            const std::string name = m_controller.Examinees().Name(index);
+            Say(QString::fromUtf8(retake ? "Просит начать заново (уже проходил): %1 со станции %2; allow "
+                                           "%3 — разрешить, deny %3 — отказать"
+                                         : "Просит продолжить: %1 со станции %2; allow %3 — разрешить, "
+                                           "deny %3 — отказать")
+                    .arg(Cp1251ToQString(m_controller.Examinees().Line(index)), host, Cp1251ToQString(name)));
+        });
+    connect(&controller, &RunController::ConductRecorded, this, &HeadlessRun::SayConduct);
     connect(&controller, &RunController::ExamineeLeft, this,
             [this](const QString& line) { Say(QString::fromUtf8("Ушёл, не закончив: %1").arg(line)); });
     connect(&controller, &RunController::ExamineeFinished, this,
@@ -181,6 +193,25 @@ void HeadlessRun::Say(const QString& text) {
         PrintOut(QString::fromUtf8(TextEvent("message", text)));
     else
         PrintOut(text);
+}
+
+void HeadlessRun::SayConduct(const ConductRecord& record) {
+    const ExamineeConduct conduct = m_controller.ConductOf(record.Name, record.Address);
+    if (m_json) {
+        PrintOut(QString::fromUtf8(ConductEvent(record, conduct)));
+        return;
+    }
+    const char* what = record.Kind == ConductKind::EarlyEnd ? "Досрочно завершил тест %1: %2 (%3)"
+                       : record.Kind == ConductKind::LeftAfterResult
+                           ? "Ушёл после результатов тестов: %1: %2 (%3)"
+                           : "Не допущен повторно: %2 (%3)";
+    QString line = QString::fromUtf8(what);
+    if (record.Kind != ConductKind::RetakeRefused)
+        line = line.arg(record.Test);
+    line = line.arg(Cp1251ToQString(record.Name), QString::fromStdString(record.Address));
+    if (const Utf8Text notes = ConductText(conduct); !notes.empty())
+        line += QString::fromUtf8(ConductFlagged(conduct) ? " — внимание: " : " — ") + notes.ToQString();
+    PrintOut(line);
 }
 
 void HeadlessRun::SendExamineeEvents() {
@@ -221,7 +252,7 @@ void HeadlessRun::Obey(const RunCommand& command) {
     // The examinee of the name; two of one name are told apart by nobody, so neither is touched.
     std::vector<std::string> keys;
     for (const ExamineeRow& row : m_controller.ProgressRows()) {
-        if (row.Name == command.Name && row.State != ExamineeState::Finished)
+        if (row.Name == command.Name && !Gone(row.State))
             keys.push_back(row.Key);
     }
     if (keys.size() != 1) {

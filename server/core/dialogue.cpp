@@ -119,6 +119,11 @@ DialogueReply DialogueEngine::GoOnAsNew() {
     m_drawnSeed.reset();
     m_record.Name = m_pendingName;
     m_reply.Listed = m_pendingName;
+    if (!m_extension) {
+        BeginTest();
+        m_pendingName.clear();
+        return std::exchange(m_reply, {});
+    }
     m_token = m_tokens->NewToken();
     m_tokens = nullptr; // one token per examinee: the source is not needed again
     m_reply.Send += ComposeResumeToken(m_token);
@@ -287,8 +292,7 @@ ExamineeProgress DialogueEngine::Progress() const {
     progress.Answered = inTest ? m_sentQuestions - 1 : 0;
     progress.SecondsLeft = SecondsLeft();
     progress.WholeTestLimit = test.SettingInForce().TimeType == Wire::WholeTestRule;
-    const int32_t done = m_finished ? m_testCount : m_record.TestNo - 1;
-    for (int32_t t = 1; t <= done; ++t) {
+    for (int32_t t = 1; t <= TestsTaken(); ++t) {
         const TestSlot& taken = m_store[t];
         const int32_t percent = PercentOf(m_record.Points[static_cast<std::size_t>(t)], MaxPointsOf(taken));
         progress.Results.push_back(TestOutcome{percent, GradeOf(percent, taken.SettingInForce())});
@@ -339,7 +343,7 @@ void DialogueEngine::HandleCountRequest(const std::string& line) {
 void DialogueEngine::HandleNameLine(const std::string& line) {
     if (m_record.TestNo == 1) {
         // The caller may know a suspended examinee of this name who goes on instead.
-        if (m_extension) {
+        if (m_extension || m_askEveryName) {
             m_nameAsked = true;
             m_pendingName = line;
             m_reply.NameAsked = line;
@@ -370,6 +374,11 @@ void DialogueEngine::BeginTest() {
 }
 
 void DialogueEngine::HandleAnswerLine(const std::string& line) {
+    // A station leaves out the "@" only when the test's whole time is up; it may run out a little
+    // before the server's count, which began when the question was sent rather than shown.
+    constexpr int32_t TimeUpSlackSeconds = 5;
+    const bool timeLeft = m_store[m_record.TestNo].SettingInForce().TimeType != Wire::WholeTestRule ||
+                          SecondsLeft() > TimeUpSlackSeconds;
     m_testSpentMs += MsOnQuestion();
     const bool goesOn = line.front() == '@';
     const int32_t rightBefore = m_record.RightAnswers;
@@ -377,8 +386,11 @@ void DialogueEngine::HandleAnswerLine(const std::string& line) {
     // A self-check block: the station of the extension learns at once whether the answer was right.
     if (m_extension && m_store[m_record.TestNo].SettingInForce().ShowQResults == 1)
         m_reply.Send += ComposeVerdict(m_record.RightAnswers > rightBefore);
-    if (!goesOn)
+    if (!goesOn) {
+        if (timeLeft && m_record.QuestionPos <= QuestionsOfCurrentTest())
+            m_reply.EndedEarly = m_record.TestNo;
         m_record.QuestionPos = QuestionsOfCurrentTest() + 1;
+    }
     if (m_record.QuestionPos <= QuestionsOfCurrentTest())
         SendNextQuestion();
     else

@@ -96,11 +96,12 @@ struct DialogueReply {
     std::optional<ExamineeResults> Finished; // the examinee has finished all tests
     std::optional<std::string> ResumeAsked;  // the token of a Resume line
     std::optional<std::string> NameAsked;    // the name line of an extension connection's first test
+    std::optional<int32_t> EndedEarly;       // the test an answer without "@" ended before its end
     std::string Send;
     bool Close = false;
 
     bool Asks() const { return ResumeAsked || NameAsked; }
-    bool Empty() const { return !Listed && !Finished && !Asks() && Send.empty() && !Close; }
+    bool Empty() const { return !Listed && !Finished && !Asks() && !EndedEarly && Send.empty() && !Close; }
 };
 
 /// The server side of one examinee's dialogue: fed the lines of its connection, it answers with what
@@ -133,6 +134,9 @@ class DialogueEngine {
     /// The answer to NameAsked when no suspended examinee takes over: the testing starts for a new
     /// examinee of that name.
     DialogueReply GoOnAsNew();
+    /// The caller decides on the name line of a plain connection too (NameAsked), as it must to turn a
+    /// name away; a plain connection never gets a token.
+    void AskAboutEveryName() { m_askEveryName = true; }
 
     /// The connection was lost. True when its examinee can be resumed: the connection spoke the
     /// extension, the examinee has a token and has not been sent the last result. The engine then
@@ -172,6 +176,8 @@ class DialogueEngine {
 
     /// The examinee's place, for the live view.
     ExamineeProgress Progress() const;
+    /// The tests whose results were sent.
+    int32_t TestsTaken() const { return m_finished ? m_testCount : m_record.TestNo - 1; }
     /// When the wait of a suspended examinee began (ms since the epoch); -1 when not waiting.
     int64_t WaitingSinceMs() const { return m_suspendedAtMs; }
 
@@ -214,6 +220,7 @@ class DialogueEngine {
     bool m_extension = false;
     bool m_resumeAsked = false; // a connection may ask to resume once
     bool m_nameAsked = false;   // the caller decides whether the name line resumes someone
+    bool m_askEveryName = false;
     std::string m_pendingName;
     std::optional<uint32_t> m_drawnSeed; // the seed the line being handled drew
     std::string m_token;

@@ -44,6 +44,7 @@ class ExamineeList {
     const std::string& Name(int index) const { return m_entries[static_cast<std::size_t>(index)].name; }
     /// "host - address" as the line shows it (the host empty until its lookup answers).
     std::string Host(int index) const;
+    const std::string& Address(int index) const { return m_entries[static_cast<std::size_t>(index)].address; }
     std::vector<std::string> Lines() const;
     ConnectionId ConnectionAt(int index) const {
         return m_entries[static_cast<std::size_t>(index)].connection;

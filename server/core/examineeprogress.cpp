@@ -14,6 +14,25 @@ Utf8Text StateText(ExamineeState state, const std::string& lostAt) {
         return Utf8Text("ждёт разрешения");
     case ExamineeState::Finished:
         return Utf8Text("закончил");
+    case ExamineeState::Left:
+        return Utf8Text("ушёл после результата");
+    case ExamineeState::Refused:
+        return Utf8Text("не допущен повторно");
     }
     return {};
+}
+
+Utf8Text ConductText(const ExamineeConduct& conduct) {
+    Utf8Text text;
+    if (conduct.EarlyEnds > 0 || conduct.HostEarlyEnds > 0)
+        text = "досрочно: " + Utf8Text::Number(conduct.EarlyEnds) +
+               " (со станции: " + Utf8Text::Number(conduct.HostEarlyEnds) + ")";
+    if (conduct.Retake)
+        text += text.empty() ? Utf8Text("повторно") : Utf8Text("; повторно");
+    return text;
+}
+
+bool ConductFlagged(const ExamineeConduct& conduct) {
+    return conduct.EarlyEnds >= RepeatedEarlyEnds || conduct.HostEarlyEnds >= RepeatedEarlyEnds ||
+           conduct.Retake;
 }

@@ -14,7 +14,15 @@ enum class ExamineeState {
     Lost,             // the connection was lost; the examinee may resume
     AwaitingDecision, // lost, and a station asks the examiner to go on with this testing
     Finished,         // every test taken and logged
+    Left,             // left after a result without finishing, unlogged
+    Refused,          // turned away at the name: it had finished or left after a result (RETAKE)
 };
+
+/// Finished, left or turned away: the row stays in the live view, and no action reaches it.
+inline bool Gone(ExamineeState state) {
+    return state == ExamineeState::Finished || state == ExamineeState::Left ||
+           state == ExamineeState::Refused;
+}
 
 /// "подключается", "вводит имя", ...; Lost takes the time of the loss, hh:mm:ss.
 Utf8Text StateText(ExamineeState state, const std::string& lostAt = {});
@@ -41,6 +49,25 @@ struct ExamineeProgress {
     bool operator==(const ExamineeProgress&) const = default;
 };
 
+/// What the run noted of an examinee's name and station that may be a probe of the answers: tests
+/// ended early under the name and from the station's address, and whether the name had finished the
+/// testing or left it after a result before.
+struct ExamineeConduct {
+    int32_t EarlyEnds = 0;
+    int32_t HostEarlyEnds = 0;
+    bool Retake = false;
+
+    bool operator==(const ExamineeConduct&) const = default;
+};
+
+/// From this many tests ended early a name or a station is flagged.
+inline constexpr int32_t RepeatedEarlyEnds = 2;
+
+/// "досрочно: 1 (со станции: 3); повторно"; empty when nothing was noted.
+Utf8Text ConductText(const ExamineeConduct& conduct);
+/// Repeated early ends of the name or from the station, or a retake: the examiner should look.
+bool ConductFlagged(const ExamineeConduct& conduct);
+
 /// One row of the live view.
 struct ExamineeRow {
     std::string Key;  // the row's for as long as the examinee is in the run, across resumes
@@ -50,6 +77,7 @@ struct ExamineeRow {
     int64_t SinceMs = 0; // the loss (Lost, AwaitingDecision), else the station's last message
     ExamineeProgress Progress;
     bool SpeaksResume = false;
+    ExamineeConduct Conduct;
 
     bool operator==(const ExamineeRow&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "runjournal.h"
 
 #include "apperror.h"
+#include "capacities.h"
 #include "testingfile.h"
 
 #include <algorithm>
@@ -58,8 +59,25 @@ bool ReadSeed(const std::string& text, std::optional<uint32_t>& seed) {
     return true;
 }
 
+constexpr std::pair<ConductKind, const char*> ConductNames[] = {{ConductKind::EarlyEnd, "early"},
+                                                                {ConductKind::LeftAfterResult, "left"},
+                                                                {ConductKind::RetakeRefused, "refused"}};
+
 AppError Malformed(int lineNo) {
     return AppError(Utf8Text::FromUtf8("Журнал тестирования повреждён: строка " + std::to_string(lineNo)));
+}
+
+ConductRecord ReadConduct(const std::string& line, int lineNo) {
+    const auto fields = Fields(line, 6);
+    const auto ms = fields ? Number((*fields)[1]) : std::nullopt;
+    const auto test = fields ? Number((*fields)[3]) : std::nullopt;
+    if (!ms || !test || *test > Limits::MaxTests)
+        throw Malformed(lineNo);
+    for (const auto& [kind, name] : ConductNames) {
+        if ((*fields)[2] == name)
+            return ConductRecord{kind, *ms, static_cast<int32_t>(*test), (*fields)[4], (*fields)[5]};
+    }
+    throw Malformed(lineNo);
 }
 
 struct Step {
@@ -136,6 +154,16 @@ std::string ComposeJournalFinishedNow(const std::string& token, int64_t ms) {
     return Record({"F", token, std::to_string(ms)});
 }
 
+std::string ComposeJournalConduct(const ConductRecord& record) {
+    std::string kind;
+    for (const auto& [each, name] : ConductNames) {
+        if (each == record.Kind)
+            kind = name;
+    }
+    return Record(
+        {"E", std::to_string(record.Ms), kind, std::to_string(record.Test), record.Address, record.Name});
+}
+
 std::string TestsFingerprint(const TestStore& store, int testCount) {
     // FNV-1a over what names each test and its block in force, and the size of its question list.
     uint64_t hash = 14695981039346656037ull;
@@ -193,6 +221,11 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
             if (!ms)
                 throw Malformed(lineNo);
             lastMs = std::max(lastMs, *ms);
+            continue;
+        }
+        if (kind == 'E') {
+            run.Conduct.push_back(ReadConduct(line, lineNo));
+            lastMs = std::max(lastMs, run.Conduct.back().Ms);
             continue;
         }
         const std::size_t count = kind == 'N' ? 6 : kind == 'L' ? 5 : kind == 'X' ? 4 : 3;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conduct.h"
 #include "dialogue.h"
 
 #include <cstdint>
@@ -21,8 +22,11 @@
 //   P|TOKEN|MS, C|TOKEN|MS          the run was paused; it went on
 //   F|TOKEN|MS                      the examiner ended its testing
 //   B|MS                            the run was alive (the last record tells when the server stopped)
+//   E|MS|KIND|TEST|ADDRESS|NAME     a station of either dialogue ended test TEST early (KIND early), left
+//                                   after TEST results (left) or was turned away as a retake (refused)
 // MS is milliseconds since the epoch; SEED is empty unless the line began a test and drew that seed.
-// Replayed in order, the lines make the same dialogues again, so the journal holds no marks of its own.
+// Replayed in order, the lines make the same dialogues again, so the journal holds no marks of its own;
+// E records take no part in a dialogue: the replay hands them back for the run's watch of retakes.
 
 std::string ComposeJournalHeader(int testCount, int64_t logSize, const std::string& fingerprint);
 std::string ComposeJournalNamed(const std::string& token, int64_t ms, std::optional<uint32_t> seed,
@@ -37,6 +41,7 @@ std::string ComposeJournalExtraTime(const std::string& token, int64_t ms, int32_
 std::string ComposeJournalPaused(const std::string& token, int64_t ms);
 std::string ComposeJournalContinued(const std::string& token, int64_t ms);
 std::string ComposeJournalFinishedNow(const std::string& token, int64_t ms);
+std::string ComposeJournalConduct(const ConductRecord& record);
 
 /// What the tests of slots 1..testCount are, for the header: a journal is replayed only over the same.
 std::string TestsFingerprint(const TestStore& store, int testCount);
@@ -62,6 +67,7 @@ struct ReplayedRun {
     int64_t LogSizeAtStart = 0;
     std::vector<ReplayedExaminee> Suspended;
     std::vector<FinishedExaminee> Finished;
+    std::vector<ConductRecord> Conduct; // in journal order
 };
 
 /// Replays a journal over the loaded tests. The engines are suspended at the journal's last record and

@@ -11,15 +11,31 @@
 
 namespace {
 
-std::optional<ResumeMode> ResumeModeNamed(const std::string& value) {
-    const std::string name = UpCaseCyrText(value);
-    if (name == "HOST")
-        return ResumeMode::Host;
-    if (name == "ANY")
-        return ResumeMode::Any;
-    if (name == "OFF")
-        return ResumeMode::Off;
-    return std::nullopt;
+template <class Mode> struct ModeName {
+    const char* name; // upper case
+    Mode mode;
+};
+
+constexpr ModeName<ResumeMode> ResumeModes[] = {
+    {"HOST", ResumeMode::Host}, {"ANY", ResumeMode::Any}, {"OFF", ResumeMode::Off}};
+constexpr ModeName<RetakeMode> RetakeModes[] = {
+    {"ALLOW", RetakeMode::Allow}, {"ASK", RetakeMode::Ask}, {"DENY", RetakeMode::Deny}};
+
+// A setting that names one of a few modes, in any case; an unknown value keeps the mode and becomes the
+// file's fault, unless an earlier setting was one.
+template <class Mode, std::size_t N>
+void ReadMode(const SettingLine& setting, const ModeName<Mode> (&modes)[N], const char* allowed, Mode& mode,
+              std::optional<AppError>& fault) {
+    const std::string name = UpCaseCyrText(setting.value);
+    for (const ModeName<Mode>& each : modes) {
+        if (name == each.name) {
+            mode = each.mode;
+            return;
+        }
+    }
+    if (!fault)
+        fault = AppError(Utf8Text::FromUtf8(setting.key + " must be " + allowed + " (found \"") +
+                         Cp1251ToUtf8(setting.value) + "\")");
 }
 
 struct BoundKey {
@@ -79,11 +95,9 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
                 noteFault(error);
             }
         } else if (setting.key == "RESUME") {
-            if (const std::optional<ResumeMode> mode = ResumeModeNamed(setting.value))
-                config.Resume = *mode;
-            else
-                noteFault(AppError("RESUME must be host, any or off (found \"" + Cp1251ToUtf8(setting.value) +
-                                   "\")"));
+            ReadMode(setting, ResumeModes, "host, any or off", config.Resume, fault);
+        } else if (setting.key == "RETAKE") {
+            ReadMode(setting, RetakeModes, "allow, ask or deny", config.Retake, fault);
         } else if (setting.key == "DISCOVERY") {
             if (setting.value == "0" || setting.value == "1")
                 config.Discovery = setting.value == "1";

@@ -12,6 +12,12 @@
 /// the resume extension.
 enum class ResumeMode { Host, Any, Off };
 
+/// RETAKE: whether a name that already finished the testing, or left it after a result, may start it
+/// again during the run (an examinee who ends tests early and leaves can learn the right answers one
+/// by one). Allow: it starts, flagged; Ask: the examiner decides, as on a request to resume; Deny: the
+/// station is closed after the name.
+enum class RetakeMode { Allow, Ask, Deny };
+
 /// The settings of server.ini, with their defaults.
 struct ServerConfig {
     std::string WorkDir = "Work";
@@ -31,13 +37,14 @@ struct ServerConfig {
     // NAMELESSTIMEOUT: seconds a connection without a name may stay silent. Long enough for a class
     // kept at the name entry while the examiner explains the testing.
     int32_t NamelessTimeoutSeconds = 300;
+    RetakeMode Retake = RetakeMode::Allow;
 };
 
 /// Reads server.ini at a stored path into config, starting from the defaults of WORKDIR and
 /// PRINTSPOOLDIR (the other settings keep what config holds). Throws AppError "File not found" when
-/// the file cannot be read, leaving the defaults; a malformed CIPHERKEY, an unknown RESUME or DISCOVERY
-/// value or a bound that is no whole number from 1 up keeps the previous setting and throws an AppError
-/// naming the key only after the whole file has been read.
+/// the file cannot be read, leaving the defaults; a malformed CIPHERKEY, an unknown RESUME, RETAKE or
+/// DISCOVERY value or a bound that is no whole number from 1 up keeps the previous setting and throws
+/// an AppError naming the key only after the whole file has been read.
 void ReadServerIni(const std::string& storedPath, ServerConfig& config);
 
 /// The settings of ./server.ini for a command without a window, and why the file could not be used

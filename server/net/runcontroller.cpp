@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "capacities.h"
+#include "conduct.h"
 #include "cp1251.h"
 #include "dialogue.h"
 #include "discoveryresponder.h"
@@ -154,7 +155,16 @@ struct RunController::Private {
     void ResumeOn(DialogueConnection* connection, SuspendedExaminees::Resumed resumed);
     bool GoOnAsNew(DialogueConnection* connection);
     DialogueConnection* TakeResumeRequest(const std::string& token);
-    void LeaveList(ConnectionId id);
+    // A name that finished or left after a result starts again with RETAKE ask or deny. True when the
+    // connection goes on without waiting for the examiner.
+    bool AnswerRetake(DialogueConnection* connection, const std::string& name);
+    void RefuseRetake(DialogueConnection* connection, const std::string& name);
+    void NoteConduct(ConductKind kind, const std::string& name, const std::string& address, int32_t test);
+    // The live view keeps the row of an examinee who is gone from the run.
+    void KeepRow(std::string key, const std::string& name, std::string host, const std::string& address,
+                 ExamineeState state, const DialogueEngine& engine);
+    // engine: the examinee's dialogue, to note a leave after a result; null when the run ends.
+    void LeaveList(ConnectionId id, const DialogueEngine* engine);
     void CloseDialogue(DialogueConnection* connection);
     // The journal: what a step wrote, the bytes that wait for it, and the run's start and end.
     ResultsLogWriter::Ticket Journal(DialogueEngine& engine);
@@ -203,7 +213,8 @@ struct RunController::Private {
     std::set<std::pair<ResultsLogWriter::Ticket, ConnectionId>> holding;
     QTimer journalAlive;
     QTimer namelessSweep;
-    std::vector<ExamineeRow> finishedRows; // the live view's rows of those who finished this run
+    std::vector<ExamineeRow> finishedRows; // the live view's rows of those gone: finished, left, refused
+    ConductWatch conduct;
     bool paused = false;
 };
 
@@ -375,9 +386,9 @@ void RunController::Disconnect(int selectedIndex) {
         } else if (const std::optional<std::string> token = d->suspended.TokenListedAs(id)) {
             if (DialogueConnection* asking = d->TakeResumeRequest(*token); asking && d->GoOnAsNew(asking))
                 d->ProcessReceived(asking, {});
-            d->suspended.Drop(id);
             d->JournalDropped(*token);
-            d->LeaveList(id);
+            d->LeaveList(id, d->suspended.Find(*token));
+            d->suspended.Drop(id);
         }
     }
     if (d->StoppedAndEmpty() && d->pendingFinishes.empty())
@@ -387,6 +398,7 @@ void RunController::Disconnect(int selectedIndex) {
 void RunController::End() {
     if (d->state != RunState::Running && d->state != RunState::Stopping)
         return;
+    d->state = RunState::Ended;
     d->SetStateText(EndedText);
     d->discovery.Stop();
     d->serverSocket.close();
@@ -403,8 +415,7 @@ void RunController::End() {
     while (!d->resumeRequests.empty())
         d->TakeResumeRequest(d->resumeRequests.begin()->first);
     for (const ConnectionId id : d->suspended.Clear())
-        d->LeaveList(id);
-    d->state = RunState::Ended;
+        d->LeaveList(id, nullptr);
     d->paused = false;
     if (d->pendingFinishes.empty())
         d->EndJournal();
@@ -414,12 +425,24 @@ void RunController::End() {
 void RunController::AnswerResumeRequest(int index, bool allow) {
     if (index < 0 || index >= d->examinees.Count())
         return;
-    const std::optional<std::string> token = d->suspended.TokenListedAs(d->examinees.ConnectionAt(index));
-    DialogueConnection* asking = token ? d->TakeResumeRequest(*token) : nullptr;
+    const ConnectionId listedAs = d->examinees.ConnectionAt(index);
+    const auto request = std::find_if(d->resumeRequests.begin(), d->resumeRequests.end(),
+                                      [&](const auto& entry) { return entry.second.listedAs == listedAs; });
+    if (request == d->resumeRequests.end())
+        return;
+    // A retake asks on its own line; a resume on the suspended examinee's, under its token.
+    const std::string key = request->first;
+    const bool retake = request->second.asking == listedAs;
+    const std::string name = d->examinees.Name(index);
+    DialogueConnection* asking = d->TakeResumeRequest(key);
     if (!asking)
         return;
-    if (allow)
-        d->ResumeOn(asking, d->suspended.Resume(*token));
+    if (retake && !allow) {
+        d->RefuseRetake(asking, name);
+        return;
+    }
+    if (!retake && allow)
+        d->ResumeOn(asking, d->suspended.Resume(key));
     else if (!d->GoOnAsNew(asking))
         return;
     // Whatever the station sent meanwhile waited in the engine's buffer.
@@ -448,16 +471,21 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
                                    state,
                                    connection->LastHeardMs,
                                    engine->Progress(),
-                                   engine->SpeaksResume()});
+                                   engine->SpeaksResume(),
+                                   d->conduct.Of({}, connection->Address)});
     }
     for (int index = 0; index < d->examinees.Count(); ++index) {
         const ConnectionId id = d->examinees.ConnectionAt(index);
         ExamineeRow row{
-            {}, d->examinees.Name(index), d->examinees.Host(index), ExamineeState::Answering, now, {}, false};
+            {}, d->examinees.Name(index), d->examinees.Host(index), ExamineeState::Answering, now, {}, false,
+            {}};
         const DialogueEngine* engine = nullptr;
         if (const auto open = d->sockets.find(id); open != d->sockets.end() && open->second->Engine) {
             engine = open->second->Engine.get();
             row.SinceMs = open->second->LastHeardMs;
+            // A listed examinee waits for the examiner only as a retake.
+            if (open->second->AwaitingDecision)
+                row.State = ExamineeState::AwaitingDecision;
         } else if (const std::optional<std::string> token = d->suspended.TokenListedAs(id)) {
             engine = d->suspended.Find(*token);
             row.State =
@@ -469,6 +497,7 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
         row.Key = RowKey(*engine, id);
         row.Progress = engine->Progress();
         row.SpeaksResume = engine->SpeaksResume();
+        row.Conduct = d->conduct.Of(row.Name, d->examinees.Address(index));
         rows.push_back(std::move(row));
     }
     rows.insert(rows.end(), d->finishedRows.begin(), d->finishedRows.end());
@@ -571,12 +600,16 @@ int RunController::LineOfRow(const std::string& key) const {
 }
 
 int RunController::ResumeRequestLine(const std::string& name) const {
-    for (const auto& [token, asking] : d->resumeRequests) {
-        const std::optional<SuspendedExaminees::Match> match = d->suspended.FindByName(name);
-        if (match && match->token == token)
-            return d->examinees.IndexOf(match->listedAs);
+    for (const auto& [key, request] : d->resumeRequests) {
+        const int line = d->examinees.IndexOf(request.listedAs);
+        if (line >= 0 && d->examinees.Name(line) == name)
+            return line;
     }
     return -1;
+}
+
+ExamineeConduct RunController::ConductOf(const std::string& name, const std::string& address) const {
+    return d->conduct.Of(name, address);
 }
 
 void RunController::Private::DrainLoaderEvents() {
@@ -647,6 +680,8 @@ void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket) {
                                                    config.Resume == ResumeMode::Off ? nullptr : &tokens);
     auto* connection = new DialogueConnection(socket, ++lastId, std::move(engine), q);
     connection->Engine->SetPeerAddress(connection->Address);
+    if (config.Retake != RetakeMode::Allow)
+        connection->Engine->AskAboutEveryName();
     connection->LastHeardMs = clock.NowMs();
     sockets.emplace(connection->Id, connection);
     QObject::connect(connection, &PortConnection::Readable, q,
@@ -720,8 +755,12 @@ void RunController::Private::ProcessReceived(DialogueConnection* connection, std
 // False when the connection was found gone.
 bool RunController::Private::HandleReply(DialogueConnection* connection, const DialogueReply& reply) {
     const ResultsLogWriter::Ticket journaled = Journal(*connection->Engine);
-    if (reply.Listed)
+    // A retake the examiner allowed was listed while the examiner decided.
+    if (reply.Listed && examinees.IndexOf(connection->Id) < 0)
         ListExaminee(connection, *reply.Listed);
+    if (reply.EndedEarly)
+        NoteConduct(ConductKind::EarlyEnd, connection->Engine->Record().Name, connection->Address,
+                    *reply.EndedEarly);
     if (reply.Finished) {
         FinishExaminee(connection, *reply.Finished, reply.Send);
         return true;
@@ -759,7 +798,9 @@ bool RunController::Private::AnswerResume(DialogueConnection* connection, const 
 
 // True when the connection goes on without waiting for the examiner.
 bool RunController::Private::AnswerName(DialogueConnection* connection, const std::string& name) {
-    const std::optional<SuspendedExaminees::Match> match = suspended.FindByName(name);
+    // A station of the plain dialogue is asked about only to be turned away, never resumed by name.
+    const std::optional<SuspendedExaminees::Match> match =
+        connection->Engine->SpeaksResume() ? suspended.FindByName(name) : std::nullopt;
     if (match && (config.Resume == ResumeMode::Any || match->address == connection->Address)) {
         ResumeOn(connection, suspended.Resume(match->token));
         return true;
@@ -774,10 +815,55 @@ bool RunController::Private::AnswerName(DialogueConnection* connection, const st
         resumeRequests.emplace(match->token, ResumeRequest{connection->Id, match->listedAs});
         connection->AwaitingDecision = true;
         Q_EMIT q->ResumeRequested(examinees.IndexOf(match->listedAs),
-                                  QString::fromStdString(connection->Address));
+                                  QString::fromStdString(connection->Address), false);
         return false;
     }
+    if (config.Retake != RetakeMode::Allow && conduct.Retaking(name))
+        return AnswerRetake(connection, name);
     return GoOnAsNew(connection);
+}
+
+bool RunController::Private::AnswerRetake(DialogueConnection* connection, const std::string& name) {
+    if (config.Retake == RetakeMode::Deny) {
+        RefuseRetake(connection, name);
+        return false;
+    }
+    // The request is the asking station's own line, so that the examiner answers it where it is shown.
+    if (connection->Engine->SpeaksResume())
+        Deliver(connection, ComposeResumePending(), 0);
+    if (connection->IsGone())
+        return false;
+    ListExaminee(connection, name);
+    resumeRequests.emplace(RowKey(*connection->Engine, connection->Id),
+                           ResumeRequest{connection->Id, connection->Id});
+    connection->AwaitingDecision = true;
+    Q_EMIT q->ResumeRequested(examinees.IndexOf(connection->Id), QString::fromStdString(connection->Address),
+                              true);
+    return false;
+}
+
+// The station is closed without a reply, as a stopped run turns a new examinee away.
+void RunController::Private::RefuseRetake(DialogueConnection* connection, const std::string& name) {
+    KeepRow(RowKey(*connection->Engine, connection->Id), name, connection->Address, connection->Address,
+            ExamineeState::Refused, *connection->Engine);
+    NoteConduct(ConductKind::RetakeRefused, name, connection->Address, 0);
+    CloseDialogue(connection);
+}
+
+void RunController::Private::NoteConduct(ConductKind kind, const std::string& name,
+                                         const std::string& address, int32_t test) {
+    const ConductRecord record{kind, clock.NowMs(), test, address, name};
+    if (journaling)
+        logWriter.AppendJournal(journalPath, ComposeJournalConduct(record));
+    conduct.Note(record);
+    Q_EMIT q->ConductRecorded(record);
+}
+
+void RunController::Private::KeepRow(std::string key, const std::string& name, std::string host,
+                                     const std::string& address, ExamineeState state,
+                                     const DialogueEngine& engine) {
+    finishedRows.push_back(ExamineeRow{std::move(key), name, std::move(host), state, clock.NowMs(),
+                                       engine.Progress(), engine.SpeaksResume(), conduct.Of(name, address)});
 }
 
 void RunController::Private::ResumeOn(DialogueConnection* connection, SuspendedExaminees::Resumed resumed) {
@@ -839,7 +925,7 @@ void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* co
         suspended.Suspend(connection->Id, std::move(connection->Engine), connection->Address);
         Q_EMIT q->ExamineeSuspended(index);
     } else {
-        LeaveList(connection->Id);
+        LeaveList(connection->Id, connection->Engine.get());
     }
 }
 
@@ -872,12 +958,10 @@ void RunController::Private::LogFinished(ConnectionId id, const DialogueEngine& 
     PendingFinish finish{
         id,     index >= 0,     index >= 0 ? examinees.Line(index) : std::string(),
         result, engine.Token(), engine.Token().empty() ? std::string() : engine.ResumedReply()};
-    if (index >= 0) {
-        ExamineeRow row{RowKey(engine, id),      examinees.Name(index), examinees.Host(index),
-                        ExamineeState::Finished, clock.NowMs(),         engine.Progress(),
-                        engine.SpeaksResume()};
-        finishedRows.push_back(std::move(row));
-    }
+    if (index >= 0)
+        KeepRow(RowKey(engine, id), examinees.Name(index), examinees.Host(index), examinees.Address(index),
+                ExamineeState::Finished, engine);
+    conduct.Finished(results.Name);
     if (examinees.Finish(id))
         Q_EMIT q->ExamineeRemoved(index);
     else
@@ -911,10 +995,17 @@ void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket) {
         EndJournal();
 }
 
-void RunController::Private::LeaveList(ConnectionId id) {
+void RunController::Private::LeaveList(ConnectionId id, const DialogueEngine* engine) {
     const int index = examinees.IndexOf(id);
     if (index < 0)
         return;
+    // Whoever saw a result and leaves unlogged may have learnt what was right: the name is done.
+    if (engine && !engine->Finished() && engine->TestsTaken() > 0) {
+        KeepRow(RowKey(*engine, id), examinees.Name(index), examinees.Host(index), examinees.Address(index),
+                ExamineeState::Left, *engine);
+        NoteConduct(ConductKind::LeftAfterResult, examinees.Name(index), examinees.Address(index),
+                    engine->TestsTaken());
+    }
     const QString line = Cp1251ToQString(examinees.Line(index));
     examinees.Remove(id);
     Q_EMIT q->ExamineeRemoved(index);
@@ -923,7 +1014,7 @@ void RunController::Private::LeaveList(ConnectionId id) {
 
 void RunController::Private::CloseDialogue(DialogueConnection* connection) {
     // The examinee leaves the list at the close, not when the last bytes have gone.
-    LeaveList(connection->Id);
+    LeaveList(connection->Id, state == RunState::Ended ? nullptr : connection->Engine.get());
     connection->CloseAfterWrite();
 }
 
@@ -984,14 +1075,17 @@ void RunController::Private::JournalWritten(ResultsLogWriter::Ticket ticket) {
 bool RunController::Private::BeginJournal(QString& error) {
     journalPath = JournalPath(config, testingName);
     journaling = config.Resume != ResumeMode::Off;
-    if (!journaling)
-        return true;
-    // A journal this process removes at the end of a run may still be on the disk: it is not replayed.
     std::string log;
     if (FileExists(logPath) && !ReadFileBytes(logPath, log)) {
         error = QString::fromUtf8("Не удалось прочитать журнал результатов ") + DisplayPath(logPath);
         return false;
     }
+    // Whoever the results log holds has taken this testing: starting it again is a retake.
+    conduct.Clear();
+    conduct.FinishedInLog(log, testCount);
+    if (!journaling)
+        return true;
+    // A journal this process removes at the end of a run may still be on the disk: it is not replayed.
     std::string journal;
     if (!FileExists(journalPath) || journalPath == removedJournal) {
         const auto logSize = static_cast<int64_t>(log.size());
@@ -1008,8 +1102,12 @@ bool RunController::Private::BeginJournal(QString& error) {
         ReplayedRun run = ReplayJournal(journal, store, testCount, clock);
         const auto start = static_cast<std::size_t>(run.LogSizeAtStart);
         for (std::string& entry : MissingLogEntries(log.size() > start ? log.substr(start) : std::string(),
-                                                    testCount, run.Finished))
+                                                    testCount, run.Finished)) {
+            conduct.FinishedInLog(entry, testCount);
             logWriter.Append(logPath, std::move(entry));
+        }
+        for (const ConductRecord& record : run.Conduct)
+            conduct.Note(record);
         for (FinishedExaminee& finished : run.Finished)
             suspended.Finished(finished.Token, std::move(finished.ResumedReply));
         for (ReplayedExaminee& examinee : run.Suspended) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conduct.h"
 #include "examineelist.h"
 #include "examineeprogress.h"
 #include "serverconfig.h"
@@ -51,10 +52,13 @@ class RunController : public QObject {
     /// Ends the run at once: closes the dialogue port and every connection not waiting for its log entry.
     void End();
     /// The examiner's answer to the request on line index (ResumeRequested): allow lets the requesting
-    /// station go on with that examinee's testing, deny starts it as a new examinee.
+    /// station go on with that examinee's testing, deny starts it as a new examinee; for a retake,
+    /// allow starts the testing anew and deny turns the station away.
     void AnswerResumeRequest(int index, bool allow);
-    /// The line of the suspended examinee of this name that a station asks to go on with, or -1.
+    /// The line of a request under this name (the suspended examinee's, or the retake's own), or -1.
     int ResumeRequestLine(const std::string& name) const;
+    /// What the run noted of a name and a station's address (ConductRecorded).
+    ExamineeConduct ConductOf(const std::string& name, const std::string& address) const;
 
     /// Every examinee of the run as the live view shows it: the connections before the name, the
     /// listed examinees (connected or suspended) in list order, then those who finished.
@@ -112,12 +116,16 @@ class RunController : public QObject {
     /// The suspended examinee on line index came back on a new connection (emitted once the line
     /// belongs to it).
     void ExamineeResumed(int index);
-    /// A station from another host gave the name of the suspended examinee on line index: the examiner
-    /// decides with AnswerResumeRequest. host is that station's address.
-    void ResumeRequested(int index, const QString& host);
+    /// A station from another host gave the name of the suspended examinee on line index, or (retake) a
+    /// name that finished or left after a result was given with RETAKE=ask and is listed on line index:
+    /// the examiner decides with AnswerResumeRequest. host is that station's address.
+    void ResumeRequested(int index, const QString& host, bool retake);
     /// The request on line index needs no answer any more (answered, the station gone, the examinee
     /// back or dropped); emitted before the line changes.
     void ResumeRequestEnded(int index);
+    /// A test ended early, an examinee left after a result, or a retake was turned away; also in the
+    /// run journal.
+    void ConductRecorded(const ConductRecord& record);
     /// An examinee finished all tests (after the log entry was written).
     void ExamineeFinished(const QString& line, int finishedCount);
     /// An error the examiner must see in a message box ("Внутренняя ошибка сервера - не могу

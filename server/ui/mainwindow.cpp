@@ -286,8 +286,9 @@ void TForm1::ConnectRun() {
         AddressLabel->show();
     });
     on(&RunController::RunEnded, [this] { ShowRunIdle(); });
-    on(&RunController::ExamineeAdded, [this, run](int index) {
-        ClientList->insertItem(index, Cp1251ToQString(run->Examinees().Line(index)));
+    on(&RunController::ExamineeAdded, [this](int index) {
+        ClientList->insertItem(index, QString());
+        ShowExamineeItem(index);
     });
     on(&RunController::ExamineeUpdated, [this](int index) { ShowExamineeItem(index); });
     on(&RunController::ExamineeSuspended, [this](int index) {
@@ -301,11 +302,12 @@ void TForm1::ConnectRun() {
             item->setData(LossNoteRole, QVariant());
         ShowExamineeItem(index);
     });
-    on(&RunController::ResumeRequested, [this](int index, const QString& host) {
+    on(&RunController::ResumeRequested, [this](int index, const QString& host, bool retake) {
         QListWidgetItem* item = ClientList->item(index);
         if (!item)
             return;
-        item->setData(RequestNoteRole, Text(" — просит продолжить с ") + host);
+        item->setData(RequestNoteRole,
+                      (retake ? Text(" — просит начать заново с ") : Text(" — просит продолжить с ")) + host);
         ShowExamineeItem(index);
         ClientList->setItemWidget(item, ResumeRequestButtons(item));
     });
@@ -331,6 +333,11 @@ void TForm1::ConnectRun() {
             ClientList->setCurrentRow(-1);
         }
     });
+    // Every line of the name or the station may gain a note.
+    on(&RunController::ConductRecorded, [this](const ConductRecord&) {
+        for (int index = 0; index < ClientList->count(); ++index)
+            ShowExamineeItem(index);
+    });
     on(&RunController::ExamineeFinished, [this](const QString&, int finishedCount) {
         StatusTestsPanels[4]->setText(QString::number(finishedCount));
     });
@@ -339,9 +346,14 @@ void TForm1::ConnectRun() {
 
 void TForm1::ShowExamineeItem(int index) {
     if (QListWidgetItem* item = ClientList->item(index)) {
-        item->setText(Cp1251ToQString(m_run->Examinees().Line(index)) + item->data(LossNoteRole).toString() +
-                      item->data(RequestNoteRole).toString());
+        const ExamineeList& examinees = m_run->Examinees();
+        const ExamineeConduct conduct = m_run->ConductOf(examinees.Name(index), examinees.Address(index));
+        const Utf8Text notes = ConductText(conduct);
+        item->setText(Cp1251ToQString(examinees.Line(index)) + item->data(LossNoteRole).toString() +
+                      item->data(RequestNoteRole).toString() +
+                      (notes.empty() ? QString() : Text(" — ") + notes.ToQString()));
         item->setToolTip(item->text());
+        item->setForeground(ConductFlagged(conduct) ? QBrush(Qt::red) : QBrush());
     }
 }
 
@@ -574,6 +586,19 @@ void TForm1::OpenChosenTesting(const QString& path) {
     RunTesting->setEnabled(n > 0 && !readError);
     if (readError)
         std::rethrow_exception(readError);
+    // Nor can one whose test lacks its block; the examiner learns it now rather than at the start.
+    QStringList missing;
+    for (int t = 1; t <= n; ++t) {
+        const std::string& test = m_store[t].TestPath;
+        if (const std::optional<Utf8Text> fault = MissingSettingBlock(
+                m_store[t].ChosenSetting, ReadTestHeaderOf(test, m_config.Key)->Settings.SCount))
+            missing << Text("Тест «%1» (%2): %3")
+                           .arg(TestsList->item(t - 1)->text(), DisplayPath(test), fault->ToQString());
+    }
+    if (!missing.isEmpty()) {
+        RunTesting->setEnabled(false);
+        m_prompts->message(missing.join(QLatin1Char('\n')));
+    }
     if (n > 0)
         m_run->SetTestingName(StripExtension(FileNameOfPath(stored)));
     const int entries = CountLogEntries(ResultsLogPath(m_config, m_run->TestingName()), n);

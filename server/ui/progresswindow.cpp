@@ -4,6 +4,7 @@
 #include "runcontroller.h"
 #include "uiprompts.h"
 
+#include <QBrush>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -84,14 +85,17 @@ QVariant ProgressModel::data(const QModelIndex& index, int role) const {
         return Shown(row, index.column());
     if (role == SortRole)
         return SortKey(row, index.column());
+    if (role == Qt::ForegroundRole && index.column() == Notes && ConductFlagged(row.Conduct))
+        return QBrush(Qt::red);
     return {};
 }
 
 QVariant ProgressModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const Captions[ColumnCount] = {
-        "Имя", "Станция", "Состояние", "Тест", "Вопрос", "Отвечено", "Осталось", "Молчит", "Результаты"};
+    static const char* const Captions[ColumnCount] = {"Имя",       "Станция",   "Состояние", "Тест",
+                                                      "Вопрос",    "Отвечено",  "Осталось",  "Молчит",
+                                                      "Замечания", "Результаты"};
     return section >= 0 && section < ColumnCount ? Text(Captions[section]) : QVariant();
 }
 
@@ -111,7 +115,7 @@ QVariant ProgressModel::Shown(const ExamineeRow& row, int column) const {
         return state;
     }
     case Test:
-        return row.State == ExamineeState::Finished || p.Tests == 0
+        return Gone(row.State) || p.Tests == 0
                    ? QVariant()
                    : Text("%1 из %2: %3").arg(p.Test).arg(p.Tests).arg(Cp1251ToQString(p.Theme));
     case Question:
@@ -123,7 +127,7 @@ QVariant ProgressModel::Shown(const ExamineeRow& row, int column) const {
                    ? QVariant()
                    : MinutesSeconds(p.SecondsLeft) + (p.WholeTestLimit ? Text(" (тест)") : Text(" (вопрос)"));
     case Silent:
-        return row.State == ExamineeState::Finished || Lost(row.State)
+        return Gone(row.State) || Lost(row.State)
                    ? QVariant()
                    : Text("%1 с").arg(std::max<int64_t>(0, (m_nowMs - row.SinceMs) / 1000));
     case Results: {
@@ -132,6 +136,8 @@ QVariant ProgressModel::Shown(const ExamineeRow& row, int column) const {
             results << Text("%1 % (%2)").arg(outcome.Percent).arg(outcome.Grade);
         return results.join(QStringLiteral(", "));
     }
+    case Notes:
+        return ConductText(row.Conduct).ToQString();
     default:
         return {};
     }
@@ -287,7 +293,7 @@ int TProgressWindow::SelectedLine() const {
 
 void TProgressWindow::ApplyActionRule() {
     const ExamineeRow* row = SelectedRow();
-    const bool listed = row && row->State != ExamineeState::Finished && !row->Name.empty();
+    const bool listed = row && !Gone(row->State) && !row->Name.empty();
     for (QPushButton* each : {AddTimeButton, FinishExaminee, DisconnectExaminee})
         each->setEnabled(listed);
     const RunController::RunState state = m_run.State();

@@ -19,7 +19,19 @@ struct UiPrompts;
 class ProgressModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { Name, Host, State, Test, Question, Answered, TimeLeft, Silent, Results, ColumnCount };
+    enum Column {
+        Name,
+        Host,
+        State,
+        Test,
+        Question,
+        Answered,
+        TimeLeft,
+        Silent,
+        Notes,
+        Results,
+        ColumnCount
+    };
     /// The role that sorts: numbers as numbers, texts as shown.
     static constexpr int SortRole = Qt::UserRole;
 

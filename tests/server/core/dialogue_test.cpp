@@ -200,6 +200,44 @@ TEST_F(DialogueTest, AnswerWithoutPrefixEndsTheTest) {
         EXPECT_EQ(reply.Finished->Marks[1][static_cast<std::size_t>(q)], 0) << q;
 }
 
+// A result after an answer without "@" tells whether that one answer was right: the engine says when
+// a test ends so while questions and time were left, which the real station never does.
+TEST_F(DialogueTest, AnAnswerWithoutPrefixBeforeTheEndIsAnEarlyEndUnlessTheTestsTimeIsUp) {
+    struct Case {
+        int32_t timeType;
+        int64_t answeredAfterMs; // since the question was sent
+        int answersBefore;       // with "@"
+        bool early;
+    };
+    const Case cases[] = {
+        {0, 1000, 0, true},     // the first of three questions
+        {0, 1000, 1, true},     // the second
+        {0, 1000, 2, false},    // the last: the test ends there anyway
+        {1, 1000, 0, true},     // 20 minutes left
+        {1, 1194000, 0, true},  // 6 s left
+        {1, 1196000, 0, false}, // 4 s left: within the few seconds the station's count may run ahead
+        {1, 1300000, 0, false}, // the time is up
+        {2, 100000, 0, true},   // a question's time up never leaves out the "@"
+    };
+    for (const Case& c : cases) {
+        TTestSett setting = MakeSetting({1, 1, 1, 1, 1});
+        setting.TimeType = c.timeType;
+        setting.TimeNum = c.timeType == 1 ? 20 : 30;
+        SetTest(*store, 1, "Geo", setting, TypedQuestions(3));
+        clock.Ms = 0;
+        DialogueEngine engine = MakeEngine();
+        ToStage3(engine);
+        EXPECT_FALSE(engine.processmessage("Ivan").EndedEarly);
+        for (int i = 0; i < c.answersBefore; ++i)
+            EXPECT_FALSE(engine.processmessage("@k").EndedEarly);
+        clock.Ms += c.answeredAfterMs;
+        const DialogueReply reply = engine.processmessage("k");
+        EXPECT_EQ(reply.EndedEarly, c.early ? std::optional<int32_t>(1) : std::nullopt)
+            << c.timeType << " " << c.answeredAfterMs << " " << c.answersBefore;
+        EXPECT_TRUE(reply.Finished);
+    }
+}
+
 TEST_F(DialogueTest, AnswerWithoutPrefixMayBeginWithAt) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), {MakeTyped("Q", "@home"), MakeTyped("Q2", "x")});
     DialogueEngine engine = MakeEngine();

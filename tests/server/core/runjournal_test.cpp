@@ -208,6 +208,9 @@ TEST_F(RunJournalTest, ALastLineCutOffIsIgnoredAndAMalformedOneIsRefusedWithItsN
         {whole + "L|T1|x||@k3\r\n", "4"},           // time not a number
         {whole + "L|T9|5||@k3\r\n", "4"},           // an examinee never named
         {whole + "Q|T1|5\r\n", "4"},                // no such record
+        {whole + "E|5|late|1|a|b\r\n", "4"},        // no such conduct
+        {whole + "E|5|early|11|a|b\r\n", "4"},      // no such test
+        {whole + "E|5|early|1|a\r\n", "4"},         // no name
         {whole + "N|T1|5||10.0.0.1|Ivan\r\n", "4"}, // named twice
         {"J|2|2|0|X\r\n", "1"},                     // another version
         {"N|T1|5||a|b\r\n", "1"},                   // no header
@@ -223,6 +226,39 @@ TEST_F(RunJournalTest, ALastLineCutOffIsIgnoredAndAMalformedOneIsRefusedWithItsN
     // A journal of other tests is not replayed over these.
     (*store)[2].ChosenSetting = 2;
     EXPECT_THROW(ReplayJournal(whole, *store, 2, clock), AppError);
+}
+
+// Early ends, leaves after a result and refused retakes are not part of a dialogue: they come back in
+// order, for the run's watch of names, and leave the examinees as they were. A journal without them, as
+// an older server wrote it, replays as before.
+TEST_F(RunJournalTest, ConductRecordsComeBackBesideTheDialogues) {
+    auto ivan = Start("Ivan");
+    clock.Ms = 5;
+    Feed(*ivan, "@" + RightAnswer(*ivan));
+    const ReplayedRun before = ReplayJournal(journal, *store, 2, clock);
+
+    const ConductRecord records[] = {
+        {ConductKind::EarlyEnd, 6, 2, "10.0.0.9", "Пётр|И"},
+        {ConductKind::LeftAfterResult, 7, 1, "10.0.0.9", "Пётр|И"},
+        {ConductKind::RetakeRefused, 8, 0, "10.0.0.7", "Пётр|И"},
+    };
+    std::string withConduct = journal;
+    for (const ConductRecord& record : records)
+        withConduct += ComposeJournalConduct(record);
+    const ReplayedRun after = ReplayJournal(withConduct, *store, 2, clock);
+    ASSERT_EQ(after.Conduct.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(after.Conduct[i].Kind, records[i].Kind);
+        EXPECT_EQ(after.Conduct[i].Ms, records[i].Ms);
+        EXPECT_EQ(after.Conduct[i].Test, records[i].Test);
+        EXPECT_EQ(after.Conduct[i].Address, records[i].Address);
+        EXPECT_EQ(after.Conduct[i].Name, records[i].Name);
+    }
+    EXPECT_TRUE(before.Conduct.empty());
+    ASSERT_EQ(after.Suspended.size(), 1u);
+    ASSERT_EQ(before.Suspended.size(), 1u);
+    EXPECT_EQ(after.Suspended[0].Engine->Record().Marks, before.Suspended[0].Engine->Record().Marks);
+    EXPECT_EQ(after.Suspended[0].Engine->ResumedReply(), before.Suspended[0].Engine->ResumedReply());
 }
 
 TEST(MissingLogEntriesTest, AnEntryCountsAsWrittenAsOftenAsTheLogHoldsIt) {

@@ -150,6 +150,31 @@ TEST_F(ServerIniTest, DiscoveryIsOnUnlessTurnedOff) {
     }
 }
 
+TEST_F(ServerIniTest, RetakeNamesTheModeInAnyCaseAndAnUnknownOneIsReported) {
+    EXPECT_EQ(ServerConfig().Retake, RetakeMode::Allow);
+    const std::pair<const char*, RetakeMode> cases[] = {
+        {"RETAKE=deny", RetakeMode::Deny},
+        {"retake = Ask", RetakeMode::Ask},
+        {"RETAKE=deny\r\nRETAKE=ALLOW", RetakeMode::Allow},
+    };
+    for (const auto& [lines, mode] : cases)
+        EXPECT_EQ(Read(std::string(lines) + "\r\n").Retake, mode) << lines;
+
+    WriteFileBytes(path, "RETAKE=never\r\nWORKDIR=Later\r\n");
+    ServerConfig config;
+    config.Retake = RetakeMode::Deny;
+    try {
+        ReadServerIni(path, config);
+        FAIL() << "no error for never";
+    } catch (const AppError& e) {
+        EXPECT_NE(std::string(e.what()).find("RETAKE must be allow, ask or deny (found \"never\")"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(config.Retake, RetakeMode::Deny);
+    EXPECT_EQ(config.WorkDir, "Later");
+}
+
 TEST_F(ServerIniTest, UnknownResumeValueKeepsTheModeAndIsReportedAfterTheWholeFile) {
     for (const char* value : {"yes", "", "hostname"}) {
         WriteFileBytes(path, std::string("RESUME=") + value + "\r\nWORKDIR=Later\r\n");

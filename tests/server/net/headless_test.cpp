@@ -533,6 +533,98 @@ TEST_F(HeadlessTest, EventsAsJsonAndTheExaminersCommandsOnTheInput) {
     EXPECT_NE(std::find(states.begin(), states.end(), QStringLiteral("answering")), states.end());
 }
 
+// A plain station answers the first question without "@", reads whether it was right, and leaves
+// unlogged. The program tells a tool of both, and of the same name turned away (RETAKE=deny) or
+// left to the examiner on the input (RETAKE=ask).
+class RetakeProgramTest : public HeadlessTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    // Starts the run and probes under the name Иванов; the dialogue port.
+    quint16 Probe(const QStringList& args) {
+        Start(args);
+        const QString ports =
+            WaitForLine(GetParam() ? QString::fromUtf8("{\"event\":\"message\",\"text\":\"Порт диалога")
+                                   : QString::fromUtf8("Порт диалога"));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QString::fromUtf8("Порт диалога (\\d+),")).match(ports);
+        EXPECT_TRUE(match.hasMatch()) << Out().toStdString();
+        const auto port = static_cast<quint16>(match.captured(1).toUInt());
+        Station probe(port);
+        Examinee examinee(ws, probe, "Иванов");
+        examinee.Begin();
+        probe.Send(examinee.AnswerFor(probe.NextLine(), true).substr(1));
+        EXPECT_NE(probe.NextLine(), "<none>");
+        probe.Socket().disconnectFromHost();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return Out().contains(QStringLiteral("left")) ||
+                       Out().contains(QString::fromUtf8("Ушёл после"));
+            },
+            WaitMs))
+            << Out().toStdString();
+        return port;
+    }
+};
+
+TEST_P(RetakeProgramTest, AProbeIsToldAndTheNameIsTurnedAwayOrLeftToTheExaminer) {
+    const bool json = GetParam();
+    ws.WriteServerIni(json ? "PORTS=0,0\r\nRETAKE=deny" : "PORTS=0,0\r\nRETAKE=ask");
+    QStringList args = {QStringLiteral("run"), QStringLiteral("two")};
+    if (json)
+        args << QStringLiteral("--events") << QStringLiteral("json");
+    const quint16 port = Probe(args);
+
+    Station again(port);
+    Examinee examinee(ws, again, "Иванов");
+    examinee.Begin();
+    if (json) {
+        EXPECT_TRUE(again.ClosedByServer());
+    } else {
+        EXPECT_FALSE(
+            WaitForLine(QString::fromUtf8("Просит начать заново (уже проходил): Иванов (")).isEmpty())
+            << Out().toStdString();
+        server.write("allow Иванов\n");
+        const std::string question = again.NextLine();
+        EXPECT_TRUE(question == examinee.CapitalQuestion() || question == examinee.SumQuestion()) << question;
+        again.Socket().disconnectFromHost();
+    }
+    server.write("stop\n");
+    if (!json)
+        server.write("stop\n");
+    EXPECT_EQ(Finished(), 0);
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), "");
+    if (!json) {
+        const QString out = Out();
+        EXPECT_TRUE(out.contains(
+            QString::fromUtf8("Досрочно завершил тест 1: Иванов (127.0.0.1) — досрочно: 1 (со станции: 1)")))
+            << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8("Ушёл после результатов тестов: 1: Иванов (127.0.0.1)")))
+            << out.toStdString();
+        return;
+    }
+    std::vector<QString> conduct;
+    std::vector<QString> states;
+    for (const QJsonObject& event : Events(Out())) {
+        const QString kind = event.value(QStringLiteral("event")).toString();
+        if (kind == QLatin1String("conduct")) {
+            conduct.push_back(event.value(QStringLiteral("what")).toString());
+            EXPECT_EQ(event.value(QStringLiteral("name")).toString(), QString::fromUtf8("Иванов"));
+            EXPECT_EQ(event.value(QStringLiteral("address")).toString(), QStringLiteral("127.0.0.1"));
+            EXPECT_EQ(event.value(QStringLiteral("early_ends")).toInt(), 1);
+            EXPECT_EQ(event.value(QStringLiteral("flagged")).toBool(), conduct.size() > 1);
+        } else if (kind == QLatin1String("examinee")) {
+            states.push_back(event.value(QStringLiteral("state")).toString());
+        }
+    }
+    EXPECT_EQ(conduct, (std::vector<QString>{QStringLiteral("early_end"), QStringLiteral("left_after_result"),
+                                             QStringLiteral("retake_refused")}));
+    EXPECT_NE(std::find(states.begin(), states.end(), QStringLiteral("left")), states.end())
+        << Out().toStdString();
+    EXPECT_NE(std::find(states.begin(), states.end(), QStringLiteral("refused")), states.end())
+        << Out().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(TextAndJson, RetakeProgramTest, ::testing::Bool());
+
 } // namespace
 
 namespace {

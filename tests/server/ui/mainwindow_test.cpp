@@ -304,6 +304,28 @@ TEST_F(OpenTestingTest, ResultsCountAndReadingErrors) {
     EXPECT_FALSE(form.RunTestingMenu->isEnabled());
 }
 
+// A testing whose test lacks the chosen block would run with no weights and no grades: the console
+// says so as it opens it, naming the test and the block, and does not offer to run it.
+TEST_F(OpenTestingTest, ATestWithoutTheChosenBlockIsNamedAtOnce) {
+    WriteTesting();
+    TForm1& form = Form();
+    for (const char* block : {"4", "0", "-1"}) {
+        WriteFileBytes(Stored("Work/v.tss"),
+                       std::string("1 ..\\Tests\\a.tst\r\n") + block + " ..\\Tests\\b.tst\r\n");
+        m_prompts.messages.clear();
+        Open(m_dir.filePath(QStringLiteral("Work/v.tss")));
+        ASSERT_EQ(m_prompts.messages.size(), 1) << block;
+        const QString message = m_prompts.messages.first();
+        EXPECT_TRUE(message.startsWith(U("Тест «Второй» ("))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("b.tst"))) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(U("нет блока настроек %1 (блоков: 3)").arg(QLatin1String(block))))
+            << message.toStdString();
+        EXPECT_EQ(Items(form.TestsList), (QStringList{U("Первый"), U("Второй")}));
+        EXPECT_FALSE(form.RunTesting->isEnabled()) << block;
+        EXPECT_FALSE(form.RunTestingMenu->isEnabled()) << block;
+    }
+}
+
 TEST_F(ConsoleTest, AboutBoxAndProtocolWindow) {
     TForm1& form = Form();
     form.N6->trigger();
@@ -331,6 +353,16 @@ class RunTest : public ConsoleTest {
 
     bool WaitEnded() {
         return QTest::qWaitFor([this] { return !m_form->RunTesting->isHidden(); }, 5000);
+    }
+
+    /// The console running the testing "Экзамен" of one test "Первый": its dialogue port, 0 when the
+    /// port did not open.
+    quint16 RunOneTest() {
+        TForm1& form = Form();
+        AddTest(WriteTest("a.tst", "Первый"));
+        m_prompts.inputAnswers = {U("Экзамен")};
+        QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+        return WaitListening() ? form.Run().DialoguePort() : 0;
     }
 
     /// The shown controls and enabled states that tell the run's state apart.
@@ -520,12 +552,9 @@ TEST_F(RunTest, ControlsFollowTheRunWithStationsOverLoopback) {
 }
 
 TEST_F(RunTest, ALostConnectionIsNotedOnTheExamineesLineUntilItResumesOrIsDisconnected) {
-    TForm1& form = Form();
-    AddTest(WriteTest("a.tst", "Первый"));
-    m_prompts.inputAnswers = {U("Экзамен")};
-    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
-    ASSERT_TRUE(WaitListening());
-    const quint16 port = form.Run().DialoguePort();
+    const quint16 port = RunOneTest();
+    ASSERT_NE(port, 0);
+    TForm1& form = *m_form;
 
     Station staying(port);
     EXPECT_FALSE(staying.Enter("Петров").isEmpty());
@@ -575,12 +604,9 @@ class ResumeRequestTest : public RunTest {
   protected:
     void SetUp() override {
         RunTest::SetUp();
-        TForm1& form = Form();
-        AddTest(WriteTest("a.tst", "Первый"));
-        m_prompts.inputAnswers = {U("Экзамен")};
-        QTest::mouseClick(form.RunTesting, Qt::LeftButton);
-        ASSERT_TRUE(WaitListening());
-        m_port = form.Run().DialoguePort();
+        m_port = RunOneTest();
+        ASSERT_NE(m_port, 0);
+        TForm1& form = *m_form;
 
         Station lost(m_port);
         m_token = lost.EnterResuming("Иванов");
@@ -667,6 +693,38 @@ TEST_F(ResumeRequestTest, DenyingTheRequestStartsTheStationAnew) {
     EXPECT_EQ(back.ReadLine(), m_question);
     EXPECT_EQ(Item()->text(), PlainLine());
     EXPECT_TRUE(m_prompts.messages.isEmpty());
+}
+
+// With RETAKE=ask a name that has finished comes back as a request on its own line, flagged, with
+// the buttons of a request to resume.
+TEST_F(RunTest, ARetakeAsksTheExaminerOnItsOwnLine) {
+    WriteServerIni("WORKDIR=Work\r\nRETAKE=ask\r\n");
+    const quint16 port = RunOneTest();
+    ASSERT_NE(port, 0);
+    TForm1& form = *m_form;
+    {
+        Station first(port);
+        first.Enter("Иванов");
+        first.Send("@4");
+        EXPECT_FALSE(first.ReadLine().isEmpty());
+        EXPECT_TRUE(first.WaitClosed());
+    }
+    Station again(port);
+    EXPECT_TRUE(again.Enter("Иванов").isEmpty()); // no question while the examiner decides
+    ASSERT_EQ(form.ClientList->count(), 1);
+    QListWidgetItem* item = form.ClientList->item(0);
+    const QString line = Cp1251ToQString(form.Run().Examinees().Line(0));
+    EXPECT_EQ(item->text(), line + U(" — просит начать заново с 127.0.0.1 — повторно"));
+    EXPECT_EQ(item->foreground().color(), QColor(Qt::red));
+    QWidget* buttons = form.ClientList->itemWidget(item);
+    ASSERT_NE(buttons, nullptr);
+    QToolButton* allow = buttons->findChild<QToolButton*>(QStringLiteral("AllowResume"));
+    ASSERT_NE(allow, nullptr);
+    QTest::mouseClick(allow, Qt::LeftButton);
+    EXPECT_EQ(again.ReadLine(), "1|2+2|0|" + QByteArray::fromStdString(Stored("Tests")) + "\\|1");
+    ASSERT_EQ(form.ClientList->count(), 1);
+    EXPECT_EQ(form.ClientList->item(0)->text(), line + U(" — повторно"));
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 }
 
 TEST_F(RunTest, LoadingProgressAndRunErrorsReachTheExaminer) {

@@ -1,0 +1,133 @@
+#include "resumefixture.h"
+
+#include <QSignalSpy>
+
+#include <ostream>
+
+namespace {
+
+// How a name that has learnt a result and left without being logged fares when it comes again.
+struct RetakeCase {
+    RetakeMode mode;
+    bool resumes;      // the second station speaks the resume extension
+    bool examinerSays; // with RETAKE=ask: allow or deny
+    bool starts;       // the second station gets a first question
+};
+
+std::ostream& operator<<(std::ostream& out, const RetakeCase& c) {
+    return out << "mode " << static_cast<int>(c.mode) << (c.resumes ? " resuming" : " plain")
+               << (c.examinerSays ? " allowed" : " denied");
+}
+
+class RetakeTest : public RunTest, public ::testing::WithParamInterface<RetakeCase> {
+  protected:
+    // The lines of the run journal that note a conduct ("E|"), once count of them are on the disk.
+    std::vector<std::string> ConductLines(std::size_t count) {
+        std::vector<std::string> lines;
+        [[maybe_unused]] const bool written = QTest::qWaitFor(
+            [&] {
+                lines.clear();
+                const std::string journal = ws.ReadFile("Work/two.journal");
+                for (std::size_t start = 0, end; (end = journal.find("\r\n", start)) != std::string::npos;
+                     start = end + 2) {
+                    if (journal.compare(start, 2, "E|") == 0)
+                        lines.push_back(journal.substr(start, end - start));
+                }
+                return lines.size() >= count;
+            },
+            WaitMs);
+        return lines;
+    }
+
+    // "E|MS|KIND|..." without its time.
+    static std::string Timeless(const std::string& line) {
+        const std::size_t bar = line.find('|', 2);
+        return "E" + line.substr(bar == std::string::npos ? 1 : bar);
+    }
+
+    const ExamineeRow* RowIn(const std::vector<ExamineeRow>& rows, ExamineeState state) {
+        for (const ExamineeRow& row : rows) {
+            if (row.State == state)
+                return &row;
+        }
+        return nullptr;
+    }
+};
+
+// The script of the fault: a plain station answers the first question without "@", reads the result
+// of that one answer, and leaves unlogged, to come again under the same name.
+TEST_P(RetakeTest, AnEarlyEndAndALeaveAreRecordedAndTheNameComesBackAsRetakeSays) {
+    const RetakeCase& c = GetParam();
+    config.Retake = c.mode;
+    QSignalSpy conduct(controller.get(), &RunController::ConductRecorded);
+    ASSERT_TRUE(StartRun());
+    const quint16 port = controller->DialoguePort();
+    {
+        Station probe(port);
+        Examinee examinee(ws, probe, "Иванов");
+        examinee.Begin();
+        const std::string question = probe.NextLine();
+        probe.Send(examinee.AnswerFor(question, true).substr(1));
+        const std::string result = probe.NextLine();
+        EXPECT_TRUE(result == "1|3|1|1|5|2" || result == "2|3|1|3|5|2") << result;
+        probe.Socket().disconnectFromHost();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return conduct.count() == 2; }, WaitMs));
+    }
+    const std::vector<std::string> lines = ConductLines(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Timeless(lines[0]), W("E|early|1|127.0.0.1|Иванов"));
+    EXPECT_EQ(Timeless(lines[1]), W("E|left|1|127.0.0.1|Иванов"));
+    const ExamineeRow* left = RowIn(controller->ProgressRows(), ExamineeState::Left);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->Name, W("Иванов"));
+    EXPECT_EQ(left->Conduct, (ExamineeConduct{1, 1, false}));
+
+    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
+    Station again(port);
+    if (c.resumes)
+        Resuming::SendName(again, "Иванов");
+    else
+        Examinee(ws, again, "Иванов").Begin();
+    if (c.mode == RetakeMode::Ask) {
+        if (c.resumes) {
+            EXPECT_EQ(again.NextLine(), "Resume pending");
+        }
+        ASSERT_TRUE(requested.count() == 1 || requested.wait(WaitMs));
+        EXPECT_EQ(requested.at(0).at(2).toBool(), true);
+        const int line = requested.at(0).at(0).toInt();
+        EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), line);
+        ASSERT_NE(RowIn(controller->ProgressRows(), ExamineeState::AwaitingDecision), nullptr);
+        EXPECT_EQ(again.Waiting(), 0u);
+        controller->AnswerResumeRequest(line, c.examinerSays);
+    }
+    if (!c.starts) {
+        EXPECT_TRUE(again.ClosedByServer());
+        EXPECT_EQ(Timeless(ConductLines(3).back()), W("E|refused|0|127.0.0.1|Иванов"));
+        EXPECT_NE(RowIn(controller->ProgressRows(), ExamineeState::Refused), nullptr);
+        EXPECT_TRUE(controller->Examinees().Empty());
+        return;
+    }
+    if (c.resumes) {
+        EXPECT_EQ(Resuming::TokenOf(again.NextLine()).size(), 32u);
+    }
+    const Examinee examinee(ws, again, "Иванов");
+    const std::string question = again.NextLine();
+    EXPECT_TRUE(question == examinee.CapitalQuestion() || question == examinee.SumQuestion()) << question;
+    ASSERT_EQ(controller->Examinees().Count(), 1);
+    const ExamineeRow* retaking = RowIn(controller->ProgressRows(), ExamineeState::Answering);
+    ASSERT_NE(retaking, nullptr);
+    EXPECT_EQ(retaking->Conduct, (ExamineeConduct{1, 1, true}));
+    EXPECT_TRUE(ConductFlagged(retaking->Conduct));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RetakeTest,
+                         ::testing::Values(RetakeCase{RetakeMode::Allow, false, false, true},
+                                           RetakeCase{RetakeMode::Allow, true, false, true},
+                                           RetakeCase{RetakeMode::Deny, false, false, false},
+                                           RetakeCase{RetakeMode::Deny, true, false, false},
+                                           RetakeCase{RetakeMode::Ask, false, true, true},
+                                           RetakeCase{RetakeMode::Ask, false, false, false},
+                                           RetakeCase{RetakeMode::Ask, true, true, true},
+                                           RetakeCase{RetakeMode::Ask, true, false, false}));
+
+} // namespace
