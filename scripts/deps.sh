@@ -1,6 +1,7 @@
 # Installs the Debian packages the build needs, only when one is missing. Sourced by run.sh and test.sh.
+# Qt Charts needs the OpenGL module's CMake files, which qt6-charts-dev does not pull in.
 TS_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6network6 qt6-charts-dev
-             libxlsxwriter-dev libgtest-dev googletest libbenchmark-dev fonts-dejavu-core unzip)
+             libqt6opengl6-dev libxlsxwriter-dev libgtest-dev googletest libbenchmark-dev fonts-dejavu-core unzip)
 
 ts_ensure_packages() {
     local missing=()
