@@ -3,6 +3,9 @@
 TS_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6network6 qt6-charts-dev
              libqt6opengl6-dev libxlsxwriter-dev libgtest-dev googletest libbenchmark-dev fonts-dejavu-core unzip)
 
+# Only the suite needs these: the report's charts drawn by a browser.
+TS_TEST_PACKAGES=(chromium)
+
 ts_ensure_packages() {
     local missing=()
     for package in "${TS_PACKAGES[@]}" "$@"; do
