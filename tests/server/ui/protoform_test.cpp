@@ -484,8 +484,7 @@ TEST_F(ProtoformTest, TheAnalysisTabShowsTheChosenTest) {
     EXPECT_NE(panel.GradeCounts->text().toStdString().find("«5» — 1"), std::string::npos);
 
     // Геометрия: 100 %, 70 %, 30 %, 90 %, ten questions.
-    panel.AnalysisTest->setCurrentIndex(1);
-    Q_EMIT panel.AnalysisTest->activated(1);
+    QTest::keyClick(panel.AnalysisTest, Qt::Key_Down);
     EXPECT_EQ(questions->rowCount(), 10);
     EXPECT_EQ(Bars(panel), (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 1, 0, 2}));
 
