@@ -139,6 +139,18 @@ TEST_F(ReportTest, AnalysisComesBetweenTheTableAndTheExtraInformation) {
     EXPECT_TRUE(has(half));
     for (const std::string& line : analysis)
         EXPECT_EQ(line.find("<script"), std::string::npos);
+
+    // Nobody finished: every question without figures, every bar empty.
+    disk.Write("Work/exam.log", "");
+    ASSERT_EQ(protocol.LoadProtocol(disk.Base("exam")), ProtocolLoad::Loaded);
+    const std::vector<std::string> empty =
+        SplitCrLf(ComposeHtmlReport(protocol, SortOrder::LogOrder, false, true));
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), row({"1", "0", "1", "0", "—", "—"}, "")), 2);
+    EXPECT_EQ(std::count_if(empty.begin(), empty.end(),
+                            [](const std::string& line) {
+                                return line.find(R"(height="0" fill)") != std::string::npos;
+                            }),
+              2 * 10 + 5 + 2);
 }
 
 TEST(ReportChunksTest, LongLinesOfMarksAreCutAtTheChunkStarts) {
