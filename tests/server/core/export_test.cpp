@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <optional>
 
 namespace {
 
@@ -58,6 +58,35 @@ Rows ParseCsv(std::string_view text) {
 }
 
 const std::string Bom = "\xEF\xBB\xBF";
+
+// A cell of a sheet's XML, "<c r="B2" s="1"><v>100</v></c>": what stands after its reference in the
+// opening tag, and its value; nothing when the sheet has no such cell.
+struct SheetCell {
+    std::string attributes;
+    std::string value;
+    friend bool operator==(const SheetCell&, const SheetCell&) = default;
+};
+
+std::optional<SheetCell> CellAt(const std::string& sheet, const std::string& reference) {
+    const std::string open = "<c r=\"" + reference + "\"";
+    const std::size_t at = sheet.find(open);
+    const std::size_t tagEnd = sheet.find('>', at);
+    const std::size_t end = sheet.find("</c>", tagEnd);
+    if (at == std::string::npos || end == std::string::npos)
+        return std::nullopt;
+    std::string body = sheet.substr(tagEnd + 1, end - tagEnd - 1);
+    if (body.rfind("<v>", 0) == 0 && body.size() >= 7)
+        body = body.substr(3, body.size() - 7);
+    return SheetCell{sheet.substr(at + open.size(), tagEnd - at - open.size()), body};
+}
+
+// A number cell carries no type (a text cell has t="s") and its value.
+void ExpectNumberCell(const std::string& sheet, const std::string& reference, const std::string& value) {
+    const std::optional<SheetCell> cell = CellAt(sheet, reference);
+    ASSERT_TRUE(cell) << reference;
+    EXPECT_EQ(cell->attributes.find("t="), std::string::npos) << reference << cell->attributes;
+    EXPECT_EQ(cell->value, value) << reference;
+}
 
 // Two tests; the names need quoting, and one test's theme holds the separator.
 class ExportTest : public ::testing::Test {
@@ -149,19 +178,18 @@ TEST_F(ExportTest, WorkbookHoldsNumbersAsNumbersAndAFrozenHeader) {
     const std::string sheet = Unzipped("out.xlsx", "xl/worksheets/sheet1.xml");
     EXPECT_NE(sheet.find("state=\"frozen\""), std::string::npos);
     EXPECT_NE(sheet.find("<col "), std::string::npos);
-    // Row 2, Петров: 100 % and grade 5, then 100 % and grade 2, each a number cell (no type t="s").
-    const std::regex numberCell(R"re(<c r="([B-E]2)"(?: s="\d+")?><v>([^<]*)</v></c>)re");
-    std::vector<std::string> cells;
-    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), numberCell); it != std::sregex_iterator();
-         ++it)
-        cells.push_back((*it)[1].str() + "=" + (*it)[2].str());
-    EXPECT_EQ(cells, (std::vector<std::string>{"B2=100", "C2=5", "D2=100", "E2=2"})) << sheet;
+    // Row 2, Петров: 100 % and grade 5, then 100 % and grade 2; the name is a text.
+    ExpectNumberCell(sheet, "B2", "100");
+    ExpectNumberCell(sheet, "C2", "5");
+    ExpectNumberCell(sheet, "D2", "100");
+    ExpectNumberCell(sheet, "E2", "2");
+    ASSERT_TRUE(CellAt(sheet, "A2"));
+    EXPECT_NE(CellAt(sheet, "A2")->attributes.find("t=\"s\""), std::string::npos);
 
     const std::string questions = Unzipped("out.xlsx", "xl/worksheets/sheet2.xml");
     // Question 2 of the first test: 66.7 % and a discrimination of 1, numbers again.
-    EXPECT_NE(questions.find("<v>66.7</v>"), std::string::npos) << questions;
-    EXPECT_TRUE(std::regex_search(questions, std::regex(R"re(<c r="G3"(?: s="\d+")?><v>1</v></c>)re")))
-        << questions;
+    ExpectNumberCell(questions, "F3", "66.7");
+    ExpectNumberCell(questions, "G3", "1");
 }
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenIsNamedAndAnEarlierOneStays) {
