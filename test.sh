@@ -23,7 +23,7 @@ case "${1:-}" in
         exit 2 ;;
 esac
 
-ts_ensure_packages
+ts_ensure_packages "${TS_TEST_PACKAGES[@]}"
 ts_build "$dir" RelWithDebInfo -DTS_WERROR="${TS_WERROR:-OFF}" "${options[@]}"
 cd "$dir"
 ctest --output-on-failure --parallel "$(nproc)"

@@ -1,9 +1,11 @@
 // The results protocol of a large testing (ten tests of 100 questions, 10,000 examinees): loading and
 // scoring, sorting by name and writing the report with extra information, each side by side with
-// merely reading the same bytes.
+// merely reading the same bytes; the question analysis and the exports beside the load.
 
+#include "exportfile.h"
 #include "largetesting.h"
 #include "protocol.h"
+#include "questionanalysis.h"
 #include "report.h"
 #include "storedpath.h"
 #include "textreader.h"
@@ -115,6 +117,28 @@ void ReadReportBytes(benchmark::State& state) {
         ReadBytes(state, {Testing().reportPath});
 }
 
+// The figures of every question of the ten tests over the loaded protocol.
+void Analysis(benchmark::State& state) {
+    Protocol protocol(Testing().key);
+    if (!Load(state, protocol))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AnalyseQuestions(protocol));
+}
+
+// Both tables of the export, the figures included, written as CSV or as a workbook.
+void Export(benchmark::State& state, ExportFormat format) {
+    Protocol protocol(Testing().key);
+    if (!Load(state, protocol))
+        return;
+    const std::string path = Testing().base + "-export" + ExportExtension(format);
+    for (auto _ : state)
+        WriteExport(path, format, protocol, SortOrder::LogOrder);
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
 } // namespace
 
 BENCHMARK(ReadInputFiles)->Unit(benchmark::kMillisecond);
@@ -123,3 +147,6 @@ BENCHMARK(LoadAndScore)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteReportWithExtra)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadReportBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Analysis)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Export, Csv, ExportFormat::Csv)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Export, Xlsx, ExportFormat::Xlsx)->Unit(benchmark::kMillisecond);

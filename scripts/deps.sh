@@ -1,7 +1,12 @@
 # Installs the Debian packages the build needs, only when one is missing. Sourced by run.sh and test.sh.
-# iproute2: the test of stations finding servers between network namespaces makes them with ip.
-TS_PACKAGES=(cmake g++ ninja-build qt6-base-dev qt6-qpa-plugins libqt6network6 qt6-translations-l10n libgtest-dev
-             googletest libbenchmark-dev fonts-dejavu-core iproute2)
+# Qt Charts needs the OpenGL module's CMake files, which qt6-charts-dev does not pull in. iproute2: the
+# test of stations finding servers between network namespaces makes them with ip.
+TS_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6network6 qt6-translations-l10n
+             qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libgtest-dev googletest libbenchmark-dev
+             fonts-dejavu-core unzip iproute2)
+
+# Only the suite needs these: the report's charts drawn by a browser.
+TS_TEST_PACKAGES=(chromium)
 
 ts_ensure_packages() {
     local missing=()

@@ -402,23 +402,28 @@ int CreateVerb(QStringList args) {
     return ExitCode::Done;
 }
 
-int ReportVerb(const QStringList& args) {
+// The verbs of a loaded protocol take the arguments as UTF-8 text.
+int ProtocolVerb(int (*command)(const std::vector<std::string>&, std::ostream&, std::ostream&),
+                 const QStringList& args) {
     std::vector<std::string> arguments;
     for (const QString& arg : args)
         arguments.push_back(arg.toStdString());
-    return RunReportCommand(arguments, std::cout, std::cerr);
+    return command(arguments, std::cout, std::cerr);
 }
 
 } // namespace
 
 std::string ServerUsage() {
-    return std::string("Использование:\n"
-                       "  server                             консоль экзаменатора\n"
-                       "  server run ИМЯ                     провести тестирование WORKDIR/ИМЯ.tss без окна\n"
-                       "  server create ИМЯ ТЕСТ[:БЛОК]...   записать тестирование WORKDIR/ИМЯ.tss\n"
-                       "  server report ИМЯ [параметры]      записать HTML-отчёт о тестировании\n"
-                       "  server --version                   версия программы\n"
-                       "Подробнее: server КОМАНДА --help\n") +
+    return std::string(
+               "Использование:\n"
+               "  server                             консоль экзаменатора\n"
+               "  server run ИМЯ                     провести тестирование WORKDIR/ИМЯ.tss без окна\n"
+               "  server create ИМЯ ТЕСТ[:БЛОК]...   записать тестирование WORKDIR/ИМЯ.tss\n"
+               "  server report ИМЯ [параметры]      записать HTML-отчёт о тестировании\n"
+               "  server export ИМЯ --format csv|xlsx [параметры]\n"
+               "                                     выгрузить результаты и анализ вопросов в таблицу\n"
+               "  server --version                   версия программы\n"
+               "Подробнее: server КОМАНДА --help\n") +
            ExitCode::Help;
 }
 
@@ -437,7 +442,9 @@ int RunHeadlessCommand(const QStringList& args) {
     if (verb == QLatin1String("create"))
         return CreateVerb(args.mid(1));
     if (verb == QLatin1String("report"))
-        return ReportVerb(args.mid(1));
+        return ProtocolVerb(RunReportCommand, args.mid(1));
+    if (verb == QLatin1String("export"))
+        return ProtocolVerb(RunExportCommand, args.mid(1));
     PrintErr(QString::fromUtf8("Неизвестная команда «%1»").arg(verb));
     std::fputs(ServerUsage().c_str(), stderr);
     return ExitCode::CannotStart;

@@ -1,10 +1,13 @@
 #include "report.h"
 
 #include "cp1251.h"
+#include "questionanalysis.h"
 #include "storedpath.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -117,9 +120,13 @@ const ReportTexts& Texts() {
 class ReportWriter {
   public:
     // With a file, the text goes out in pieces as it grows; Compose then returns the last piece.
-    ReportWriter(const Protocol& protocol, SortOrder order, bool extra, FileInPieces* file = nullptr)
+    ReportWriter(const Protocol& protocol, SortOrder order, bool extra, bool analysis,
+                 FileInPieces* file = nullptr)
         : m_protocol(protocol), m_order(order), m_extra(extra), m_tests(protocol.ProtocolTestCount()),
-          m_file(file) {}
+          m_file(file) {
+        if (analysis)
+            m_analysis = AnalyseQuestions(protocol);
+    }
 
     std::string Compose() {
         const ReportTexts& texts = Texts();
@@ -135,6 +142,8 @@ class ReportWriter {
             else if (Contains(line, "%d"))
                 ResultRows();
             else if (Contains(line, "%w")) {
+                if (m_analysis)
+                    Analysis();
                 if (m_extra)
                     ExtraInformation();
             } else
@@ -274,9 +283,95 @@ class ReportWriter {
         }
     }
 
+    // The question table of every test, its histogram of percents and its grades.
+    void Analysis() {
+        Line(ToCp1251("<h3>Анализ вопросов</h3>"));
+        for (int t = 1; t <= m_tests; ++t) {
+            const TestFigures& figures = (*m_analysis)[static_cast<std::size_t>(t - 1)];
+            m_out += "<h3>";
+            m_out += RomanNumerals[static_cast<std::size_t>(t)];
+            m_out += ". ";
+            AppendEscaped(m_out, m_protocol.ProtocolTest(t).TestTheme);
+            Line("</h3>");
+            QuestionRows(figures);
+            std::vector<std::string> bins;
+            for (int bin = 0; bin < HistogramBins; ++bin)
+                bins.push_back(ToCp1251(HistogramBinLabel(bin)));
+            BarChart(ToCp1251("Проценты испытуемых"), bins, figures.Histogram);
+            std::vector<std::string> grades;
+            for (std::size_t g = 1; g <= figures.GradeCounts.size(); ++g)
+                grades.push_back(std::to_string(g));
+            BarChart(ToCp1251("Оценки"), grades, figures.GradeCounts);
+            SpillToFile();
+        }
+    }
+
+    void QuestionRows(const TestFigures& figures) {
+        Line(R"(<table class="table2" border="1" cellspacing="0" cellpadding="2">)");
+        Line(ToCp1251("<tr><th>Вопрос</th><th>Сложность</th><th>Баллы</th><th>Верно</th>"
+                      "<th>Доля верных, %</th><th>Различение</th><th>Замечание</th></tr>"));
+        const auto cell = [this](const std::string& text) {
+            m_out += R"(<td align="right">)";
+            m_out += text;
+            m_out += "</td>";
+        };
+        const auto figure = [&](const std::optional<double>& value, int decimals) {
+            cell(value ? DecimalText(*value, decimals, ',') : ToCp1251("—"));
+        };
+        for (const QuestionFigures& q : figures.Questions) {
+            m_out += "<tr>";
+            for (const int32_t number : {q.Number, q.Difficulty, q.Points, q.Right})
+                cell(std::to_string(number));
+            figure(q.Facility, FacilityDecimals);
+            figure(q.Discrimination, DiscriminationDecimals);
+            m_out += "<td>";
+            m_out += ToCp1251(FlagsText(q.Flags));
+            Line("</td></tr>");
+        }
+        Line("</table>");
+    }
+
+    // Bars drawn in black on grey, so that the page prints in black and white; the count stands above
+    // each bar and the label below it.
+    template <typename Counts>
+    void BarChart(const std::string& caption, const std::vector<std::string>& labels, const Counts& counts) {
+        constexpr int Bar = 40, Top = 24, Height = 120, Left = 10;
+        const int width = Left * 2 + Bar * static_cast<int>(labels.size());
+        int32_t most = 1;
+        for (const int32_t count : counts)
+            most = std::max(most, count);
+        Line(R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + std::to_string(width) + R"(" height=")" +
+             std::to_string(Top + Height + 36) + R"(" font-family="arial" font-size="11">)");
+        m_out += "<title>";
+        m_out += caption;
+        Line("</title>");
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const int32_t count = counts[i];
+            const int height = static_cast<int>(int64_t{Height} * count / most);
+            const int x = Left + Bar * static_cast<int>(i);
+            const std::string middle = std::to_string(x + Bar / 2);
+            Line(R"(<rect x=")" + std::to_string(x + 4) + R"(" y=")" + std::to_string(Top + Height - height) +
+                 R"(" width=")" + std::to_string(Bar - 8) + R"(" height=")" + std::to_string(height) +
+                 R"(" fill="#c0c0c0" stroke="#000000"/>)");
+            Line(R"(<text x=")" + middle + R"(" y=")" + std::to_string(Top + Height - height - 4) +
+                 R"(" text-anchor="middle">)" + std::to_string(count) + "</text>");
+            Line(R"(<text x=")" + middle + R"(" y=")" + std::to_string(Top + Height + 14) +
+                 R"(" text-anchor="middle">)" + labels[i] + "</text>");
+        }
+        Line(R"(<line x1=")" + std::to_string(Left) + R"(" y1=")" + std::to_string(Top + Height) +
+             R"(" x2=")" + std::to_string(width - Left) + R"(" y2=")" + std::to_string(Top + Height) +
+             R"(" stroke="#000000"/>)");
+        m_out += R"(<text x=")" + std::to_string(width / 2) + R"(" y=")" + std::to_string(Top + Height + 32) +
+                 R"(" text-anchor="middle">)";
+        m_out += caption;
+        Line("</text>");
+        Line("</svg>");
+    }
+
     const Protocol& m_protocol;
     SortOrder m_order;
     bool m_extra;
+    std::optional<std::vector<TestFigures>> m_analysis;
     int m_tests;
     FileInPieces* m_file;
     std::string m_out;
@@ -309,12 +404,17 @@ std::string EscapeHtml(std::string_view text) {
     return result;
 }
 
-std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra) {
-    return ReportWriter(protocol, order, extra).Compose();
+const char* RomanNumeral(int t) {
+    return RomanNumerals.at(static_cast<std::size_t>(t));
 }
 
-void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra) {
+std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra, bool analysis) {
+    return ReportWriter(protocol, order, extra, analysis).Compose();
+}
+
+void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra,
+                     bool analysis) {
     FileInPieces file(path);
-    file.Write(ReportWriter(protocol, order, extra, &file).Compose());
+    file.Write(ReportWriter(protocol, order, extra, analysis, &file).Compose());
     file.Commit();
 }

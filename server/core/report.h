@@ -16,12 +16,18 @@ std::string FillPlaceholder(std::string_view line, std::initializer_list<Placeho
 /// Text from the testing, test and results files with &, <, > and " written as HTML entities.
 std::string EscapeHtml(std::string_view text);
 
+/// The numeral that labels test t (1..10): "I" to "X".
+const char* RomanNumeral(int t);
+
 /// The whole HTML report of a loaded protocol (Windows-1251 bytes, lines ended by CR LF): the tests with
-/// their setting blocks, one result row per entry in the table's order for the sort order, and, with
-/// extra, every entry's marks question by question in the order of the working list Entries.
-std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra);
+/// their setting blocks, one result row per entry in the table's order for the sort order; with
+/// analysis, the figures of every question of every test with the histogram of the test's percents and
+/// its grade counts drawn in SVG; with extra, every entry's marks question by question in the order of
+/// the working list Entries.
+std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra, bool analysis = false);
 
 /// Writes the report to path piece by piece as it is composed (a large one is never held whole); the
 /// file replaces any earlier one only once complete, so a failure leaves that one as it was. Throws
 /// AppError with the platform's text when the file cannot be written.
-void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra);
+void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra,
+                     bool analysis = false);

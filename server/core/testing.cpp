@@ -42,8 +42,8 @@ std::string JournalPath(const ServerConfig& config, const std::string& name) {
     return TestingStem(config, name) + ".journal";
 }
 
-std::string ReportPath(const ServerConfig& config, const std::string& name) {
-    return InBaseDirectory(config.PrintSpoolDir) + '\\' + name + ".html";
+std::string ReportPath(const ServerConfig& config, const std::string& name, const char* extension) {
+    return InBaseDirectory(config.PrintSpoolDir) + '\\' + name + extension;
 }
 
 TestingName CheckTestingName(const Utf8Text& typed) {

@@ -29,8 +29,8 @@ std::string TestingFilePath(const ServerConfig& config, const std::string& name)
 std::string ResultsLogPath(const ServerConfig& config, const std::string& name);
 /// The run journal beside the results log: what a run that stopped unexpectedly needs to go on.
 std::string JournalPath(const ServerConfig& config, const std::string& name);
-/// PRINTSPOOLDIR's directory + '\' + name + ".html".
-std::string ReportPath(const ServerConfig& config, const std::string& name);
+/// PRINTSPOOLDIR's directory + '\' + name + extension: the report, or an export of its figures.
+std::string ReportPath(const ServerConfig& config, const std::string& name, const char* extension = ".html");
 
 /// The extension of testing files, as directories are searched for them.
 inline constexpr const char* TestingFileSuffix = ".tss";

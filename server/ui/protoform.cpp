@@ -1,7 +1,9 @@
 #include "protoform.h"
 
+#include "analysispanel.h"
 #include "apperror.h"
 #include "cp1251.h"
+#include "exportfile.h"
 #include "report.h"
 #include "storedpath.h"
 #include "testing.h"
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QUrl>
 
@@ -27,6 +31,7 @@ namespace {
 constexpr int ColumnCount = 3;
 constexpr int SectionWidth = 181;
 constexpr int RowHeight = 16;
+constexpr int ResultsTop = 65; // where the header bar stands in the design: the top of the results page
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -155,12 +160,32 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     Button2->setGeometry(360, 45, 181, 17);
     Button2->setAutoDefault(false);
 
+    AnalysisBox = new QCheckBox(Text("Анализ вопросов"), this);
+    AnalysisBox->setGeometry(8, 46, 145, 18);
+
+    ExportButton = new QPushButton(Text("Экспорт…"), this);
+    ExportButton->setGeometry(184, 46, 161, 17);
+    ExportButton->setAutoDefault(false);
+
+    // The results table keeps its designed place on the first page; the tabs stand below it, and the
+    // window grows by their height.
+    Tabs = new QTabWidget(this);
+    Tabs->setDocumentMode(true);
+    Tabs->setTabPosition(QTabWidget::South);
+    auto* results = new QWidget;
+    Tabs->addTab(results, Text("Результаты"));
+    Analysis = new AnalysisPanel;
+    Tabs->addTab(Analysis, Text("Анализ вопросов"));
+    const int tabBarHeight = Tabs->tabBar()->sizeHint().height();
+    Tabs->setGeometry(0, ResultsTop, 543, 482 - ResultsTop + tabBarHeight);
+    setFixedSize(543, 482 + tabBarHeight);
+
     // The header bar stands apart from the grid, as designed: it needs a model of its own that
     // holds nothing but its three sections.
     m_headerModel = new QStandardItemModel(0, ColumnCount, this);
-    HeaderControl1 = new QHeaderView(Qt::Horizontal, this);
+    HeaderControl1 = new QHeaderView(Qt::Horizontal, results);
     HeaderControl1->setModel(m_headerModel);
-    HeaderControl1->setGeometry(0, 65, 544, 17);
+    HeaderControl1->setGeometry(0, 65 - ResultsTop, 544, 17);
     HeaderControl1->setSectionsClickable(true);
     HeaderControl1->setSectionsMovable(false);
     HeaderControl1->setHighlightSections(false);
@@ -171,9 +196,9 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     HeaderControl1->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     m_model = new ProtocolTableModel(m_protocol, this);
-    Table = new QTableView(this);
+    Table = new QTableView(results);
     Table->setModel(m_model);
-    Table->setGeometry(0, 79, 543, 401);
+    Table->setGeometry(0, 79 - ResultsTop, 543, 401);
     Table->horizontalHeader()->hide();
     Table->verticalHeader()->hide();
     Table->horizontalHeader()->setMinimumSectionSize(0);
@@ -194,6 +219,7 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     connect(HeaderControl1, &QHeaderView::sectionResized, this, &Tprotoform::HeaderControl1SectionResize);
     connect(Button1, &QPushButton::clicked, this, &Tprotoform::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tprotoform::Button2Click);
+    connect(ExportButton, &QPushButton::clicked, this, &Tprotoform::ExportButtonClick);
 
     ClearWindow();
 }
@@ -223,6 +249,8 @@ void Tprotoform::FormShow() {
         ComboBox1->addItem(Cp1251ToQString(name));
     ComboBox1->setCurrentIndex(-1);
     CheckBox1->setChecked(false);
+    AnalysisBox->setChecked(false);
+    Tabs->setCurrentIndex(0);
     ClearWindow();
 }
 
@@ -251,6 +279,7 @@ void Tprotoform::ComboBox1Change(int index) {
     ShowEntries();
     ComboBox2->setCurrentIndex(static_cast<int>(m_sortOrder));
     EnableReportControls(true);
+    Analysis->ShowProtocol(m_protocol);
 }
 
 void Tprotoform::ComboBox2Change(int index) {
@@ -280,10 +309,14 @@ void Tprotoform::FormClose() {
     m_model->ShowRows(0, m_sortOrder);
 }
 
+void Tprotoform::WriteReport(const std::string& path) {
+    WriteHtmlReport(path, m_protocol, m_sortOrder, CheckBox1->isChecked(), AnalysisBox->isChecked());
+}
+
 void Tprotoform::Button1Click() {
     const std::string path = ReportPath(m_config, m_loadedName);
     try {
-        WriteHtmlReport(path, m_protocol, m_sortOrder, CheckBox1->isChecked());
+        WriteReport(path);
     } catch (const std::exception& error) {
         ReportError(error);
         return;
@@ -302,12 +335,27 @@ void Tprotoform::Button2Click() {
     m_reportPrompts->saveFileName(QDir::currentPath(), Text("Отчёты в html (*.html)"), QStringLiteral("html"),
                                   [this](const QString& file) {
                                       try {
-                                          WriteHtmlReport(NativeToStored(file.toStdString()), m_protocol,
-                                                          m_sortOrder, CheckBox1->isChecked());
+                                          WriteReport(NativeToStored(file.toStdString()));
                                       } catch (const std::exception& error) {
                                           ReportError(error);
                                       }
                                   });
+}
+
+// The format follows the extension of the file chosen; a name typed without one gets ".xlsx".
+void Tprotoform::ExportButtonClick() {
+    m_reportPrompts->saveFileName(
+        QDir::currentPath(), Text("Книга Excel (*.xlsx);;Таблица CSV (*.csv)"), QStringLiteral("xlsx"),
+        [this](const QString& file) {
+            const ExportFormat format = file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
+                                            ? ExportFormat::Csv
+                                            : ExportFormat::Xlsx;
+            try {
+                WriteExport(NativeToStored(file.toStdString()), format, m_protocol, m_sortOrder);
+            } catch (const std::exception& error) {
+                ReportError(error);
+            }
+        });
 }
 
 void Tprotoform::ShowEntries() {
@@ -330,6 +378,7 @@ void Tprotoform::ClearWindow() {
     ShowEntries();
     ComboBox2->setCurrentIndex(static_cast<int>(m_sortOrder));
     EnableReportControls(false);
+    Analysis->Clear();
 }
 
 void Tprotoform::EnableReportControls(bool enabled) {
@@ -337,6 +386,8 @@ void Tprotoform::EnableReportControls(bool enabled) {
     Button1->setEnabled(enabled);
     Button2->setEnabled(enabled);
     CheckBox1->setEnabled(enabled);
+    AnalysisBox->setEnabled(enabled);
+    ExportButton->setEnabled(enabled);
 }
 
 // The grid's columns start narrower than the header's sections, as designed, and take the sections'

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+class AnalysisPanel;
 class QCheckBox;
 class QComboBox;
 class QHeaderView;
 class QLabel;
 class QPushButton;
 class QStandardItemModel;
+class QTabWidget;
 class QTableView;
 class UiPrompts;
 
@@ -90,12 +92,16 @@ class Tprotoform : public QDialog {
     QLabel* Label2;       // "Сортировка"
     QComboBox* ComboBox2; // the three orders
     // Report
-    QCheckBox* CheckBox1; // "Выводить доп. информацию"
-    QPushButton* Button1; // "Отчёт": into PRINTSPOOLDIR
-    QPushButton* Button2; // "Отчет (сохранить как...)"
-    // Results
+    QCheckBox* CheckBox1;      // "Выводить доп. информацию"
+    QPushButton* Button1;      // "Отчёт": into PRINTSPOOLDIR
+    QPushButton* Button2;      // "Отчет (сохранить как...)"
+    QCheckBox* AnalysisBox;    // "Анализ вопросов": the report with the question analysis
+    QPushButton* ExportButton; // "Экспорт…": the tables into a workbook or CSV files
+    // Results, and the question analysis beside them
+    QTabWidget* Tabs; // "Результаты", "Анализ вопросов"
     QHeaderView* HeaderControl1;
     QTableView* Table;
+    AnalysisPanel* Analysis;
 
     const Protocol& LoadedProtocol() const { return m_protocol; }
 
@@ -108,6 +114,7 @@ class Tprotoform : public QDialog {
     void FormClose();
     void Button1Click();
     void Button2Click();
+    void ExportButtonClick();
     void ShowEntries();
 
   protected:
@@ -119,6 +126,7 @@ class Tprotoform : public QDialog {
     void EnableReportControls(bool enabled);
     void ApplyColumnWidths();
     void ReportError(const std::exception& error);
+    void WriteReport(const std::string& path);
 
     const ServerConfig& m_config;
     std::unique_ptr<UiPrompts> m_ownPrompts;

@@ -42,6 +42,12 @@ class ReportCommandTest : public ::testing::Test {
         return RunReportCommand(args, out, err);
     }
 
+    int Export(const std::vector<std::string>& args) {
+        out.str("");
+        err.str("");
+        return RunExportCommand(args, out, err);
+    }
+
     std::string FileAt(const std::string& relative) const {
         std::string bytes;
         EXPECT_TRUE(ReadFileBytes(disk.Path(relative), bytes)) << relative;
@@ -128,6 +134,37 @@ TEST_F(ReportCommandTest, BadArgumentsExitWithTwo) {
 
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(out.str().find("server report"), std::string::npos);
+}
+
+TEST_F(ReportCommandTest, AnalysisAndExportsGoBesideTheReport) {
+    ASSERT_EQ(Run({"exam", "--analysis"}), 0) << err.str();
+    EXPECT_NE(FileAt("Results/exam.html").find("<svg "), std::string::npos);
+
+    ASSERT_EQ(Export({"exam", "--format", "csv", "--order", "ascending"}), 0) << err.str();
+    EXPECT_EQ(out.str(), StoredToNative(disk.Path("Results/exam.csv")) + "\n" +
+                             StoredToNative(disk.Path("Results/exam-questions.csv")) + "\n");
+    const std::string examinees = FileAt("Results/exam.csv");
+    EXPECT_LT(examinees.find("Smith"), examinees.find("Иванов"));
+    EXPECT_NE(FileAt("Results/exam-questions.csv").find("II. География;24;"), std::string::npos);
+
+    ASSERT_EQ(Export({"--out", "mine.xlsx", "exam", "--format", "xlsx"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "mine.xlsx\n");
+    EXPECT_EQ(FileAt("mine.xlsx").substr(0, 2), "PK");
+
+    const std::vector<std::string> refused[] = {
+        {"exam"},
+        {"exam", "--format"},
+        {"exam", "--format", "ods"},
+        {"exam", "--format", "csv", "--extra"},
+    };
+    for (const std::vector<std::string>& args : refused) {
+        EXPECT_EQ(Export(args), 2) << args.back();
+        EXPECT_NE(err.str().find("server export"), std::string::npos);
+    }
+    EXPECT_EQ(Export({"exam", "--format", "csv", "--out", "no/such/dir/e.csv"}), 1);
+    EXPECT_NE(err.str().find("e.csv не записан"), std::string::npos) << err.str();
+    EXPECT_EQ(Export({"--help"}), 0);
+    EXPECT_NE(out.str().find("--format csv|xlsx"), std::string::npos);
 }
 
 } // namespace

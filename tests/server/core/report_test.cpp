@@ -99,6 +99,60 @@ TEST_F(ReportTest, WithoutEntriesOrExtraOnlyTheFrameIsWritten) {
     EXPECT_EQ(SplitCrLf(ComposeHtmlReport(protocol, SortOrder::LogOrder, false)), expected);
 }
 
+// Without the analysis the report is the golden file; with it, the same page with the analysis between
+// the results table and the extra information.
+TEST_F(ReportTest, AnalysisComesBetweenTheTableAndTheExtraInformation) {
+    protocol.SortEntriesByName();
+    std::vector<std::string> lines =
+        SplitCrLf(ComposeHtmlReport(protocol, SortOrder::NameDescending, true, true));
+    const auto begin = std::find(lines.begin(), lines.end(), ToCp1251("<h3>Анализ вопросов</h3>"));
+    ASSERT_NE(begin, lines.end());
+    const auto end = std::find(begin, lines.end(), "<br>");
+    const std::vector<std::string> analysis(begin, end);
+    lines.erase(begin, end);
+    EXPECT_EQ(lines, SplitCrLf(ReadTestData("report_two_tests.html")));
+
+    const auto has = [&](const std::string& line) {
+        return std::find(analysis.begin(), analysis.end(), line) != analysis.end();
+    };
+    EXPECT_TRUE(has(ToCp1251("<h3>I. Алгебра &amp; &quot;начала&quot; &lt;анализа&gt;</h3>")));
+    EXPECT_TRUE(has(ToCp1251("<h3>II. География</h3>")));
+    // Алгебра: Иванов and Smith have its one question right (100 %, tied at the top), Петров not.
+    const auto row = [](std::vector<std::string> cells, const char* flags) {
+        std::string line = "<tr>";
+        for (const std::string& cell : cells)
+            line += "<td align=\"right\">" + ToCp1251(Utf8Text::FromUtf8(cell)) + "</td>";
+        return line + "<td>" + ToCp1251(flags) + "</td></tr>";
+    };
+    EXPECT_TRUE(has(row({"1", "0", "1", "2", "66,7", "1,00"}, "")));
+    // География: only Петров's line reaches question 24; Иванов, the best, has a single mark.
+    EXPECT_TRUE(has(row({"24", "0", "1", "1", "100,0", "—"}, "слишком лёгкий")));
+    EXPECT_EQ(std::count_if(analysis.begin(), analysis.end(),
+                            [](const std::string& line) { return line.rfind("<svg ", 0) == 0; }),
+              4);
+    // The histogram of Алгебра: two examinees at 100 % fill the last bar, the one at 0 % half the first.
+    const std::string full =
+        R"(<rect x="374" y="24" width="32" height="120" fill="#c0c0c0" stroke="#000000"/>)";
+    const std::string half =
+        R"(<rect x="14" y="84" width="32" height="60" fill="#c0c0c0" stroke="#000000"/>)";
+    EXPECT_TRUE(has(full));
+    EXPECT_TRUE(has(half));
+    for (const std::string& line : analysis)
+        EXPECT_EQ(line.find("<script"), std::string::npos);
+
+    // Nobody finished: every question without figures, every bar empty.
+    disk.Write("Work/exam.log", "");
+    ASSERT_EQ(protocol.LoadProtocol(disk.Base("exam")), ProtocolLoad::Loaded);
+    const std::vector<std::string> empty =
+        SplitCrLf(ComposeHtmlReport(protocol, SortOrder::LogOrder, false, true));
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), row({"1", "0", "1", "0", "—", "—"}, "")), 2);
+    EXPECT_EQ(std::count_if(empty.begin(), empty.end(),
+                            [](const std::string& line) {
+                                return line.find(R"(height="0" fill)") != std::string::npos;
+                            }),
+              2 * 10 + 5 + 2);
+}
+
 TEST(ReportChunksTest, LongLinesOfMarksAreCutAtTheChunkStarts) {
     TestingOnDisk disk;
     disk.AddTest("t.tst", "Тема", {{"Одна", "1,1,1,1,1"}}, Easy(500));

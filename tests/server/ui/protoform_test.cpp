@@ -1,22 +1,31 @@
 #include "protoform.h"
 
+#include "analysispanel.h"
+
 #include "testfilewriter.h"
 #include "uiprompts.h"
 
 #include <QAbstractItemView>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -201,8 +210,11 @@ class ProtoformTest : public ::testing::Test {
 
     std::string SortChoice() const { return m_form->ComboBox2->currentText().toStdString(); }
 
-    // ComboBox2, Button1, Button2 and CheckBox1 are enabled together, exactly while a testing is loaded.
+    // ComboBox2, Button1, Button2 and CheckBox1, and beside them the analysis box and the export, are
+    // enabled together, exactly while a testing is loaded.
     void ExpectReportControls(bool enabled) const {
+        EXPECT_EQ(m_form->AnalysisBox->isEnabled(), enabled);
+        EXPECT_EQ(m_form->ExportButton->isEnabled(), enabled);
         EXPECT_EQ(m_form->ComboBox2->isEnabled(), enabled);
         EXPECT_EQ(m_form->Button1->isEnabled(), enabled);
         EXPECT_EQ(m_form->Button2->isEnabled(), enabled);
@@ -478,6 +490,89 @@ TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt) {
         }
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
     }
+}
+
+// The histogram's bars: examinees per bin of ten percent.
+std::vector<int> Bars(const AnalysisPanel& panel) {
+    const auto* series = static_cast<const QBarSeries*>(panel.HistogramChart->chart()->series().front());
+    std::vector<int> bars;
+    const QBarSet* set = series->barSets().front();
+    for (int i = 0; i < set->count(); ++i)
+        bars.push_back(static_cast<int>(set->at(i)));
+    return bars;
+}
+
+TEST_F(ProtoformTest, TheAnalysisTabShowsTheChosenTest) {
+    m_form->ShowProtocol();
+    AnalysisPanel& panel = *m_form->Analysis;
+    EXPECT_EQ(m_form->Tabs->tabText(1).toStdString(), "Анализ вопросов");
+    Choose("pair");
+    m_form->Tabs->setCurrentIndex(1);
+    ASSERT_EQ(panel.AnalysisTest->count(), 2);
+    EXPECT_EQ(panel.AnalysisTest->itemText(1).toStdString(), "II. Геометрия");
+
+    // Алгебра: 100 %, 85 %, 40 %, 60 %; every question weighs 1. Question 1 is right for all four.
+    const QAbstractItemModel* questions = panel.QuestionTable->model();
+    EXPECT_EQ(questions->rowCount(), 20);
+    EXPECT_EQ(questions->index(0, 4).data().toString().toStdString(), "100,0");
+    EXPECT_EQ(questions->index(0, 6).data().toString().toStdString(), "слишком лёгкий, слабо различает");
+    EXPECT_EQ(Bars(panel), (std::vector<int>{0, 0, 0, 0, 1, 0, 1, 0, 1, 1}));
+    EXPECT_NE(panel.GradeCounts->text().toStdString().find("«5» — 1"), std::string::npos);
+
+    // Геометрия: 100 %, 70 %, 30 %, 90 %, ten questions.
+    QTest::keyClick(panel.AnalysisTest, Qt::Key_Down);
+    EXPECT_EQ(questions->rowCount(), 10);
+    EXPECT_EQ(Bars(panel), (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 1, 0, 2}));
+
+    Choose("fresh");
+    EXPECT_EQ(panel.AnalysisTest->count(), 0);
+    EXPECT_EQ(questions->rowCount(), 0);
+    EXPECT_EQ(Bars(panel), std::vector<int>{});
+}
+
+TEST_F(ProtoformTest, ExportWritesTheFormatOfTheChosenFileInTheTablesOrder) {
+    m_form->ShowProtocol();
+    Choose("pair");
+    ClickSection(0); // ascending
+    const struct {
+        const char* file;
+        const char* begins; // the first bytes of the file written
+        const char* beside; // the file of the questions, when the format has one
+    } cases[] = {
+        {"out.CSV", "\xEF\xBB\xBF", "out-questions.CSV"},
+        {"out.xlsx", "PK", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_reportPrompts.saveAnswer = m_dir.filePath(QLatin1String(c.file));
+        QTest::mouseClick(m_form->ExportButton, Qt::LeftButton);
+        const std::string written = ReadReport(m_reportPrompts.saveAnswer);
+        EXPECT_EQ(written.substr(0, std::strlen(c.begins)), c.begins);
+        if (c.beside) {
+            EXPECT_LT(written.find("Smith"), written.find("Иванов"));
+            EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QLatin1String(c.beside))));
+        }
+    }
+    EXPECT_EQ(m_reportPrompts.saveDialogs.back().toStdString(),
+              QDir::currentPath().toStdString() + "|Книга Excel (*.xlsx);;Таблица CSV (*.csv)|xlsx");
+    EXPECT_TRUE(m_prompts.messages.empty());
+
+    m_reportPrompts.saveAnswer = m_dir.filePath(QStringLiteral("no/such/dir/out.xlsx"));
+    QTest::mouseClick(m_form->ExportButton, Qt::LeftButton);
+    ASSERT_EQ(m_prompts.messages.size(), 1u);
+    EXPECT_NE(m_prompts.messages.front().find("out.xlsx не записан"), std::string::npos);
+}
+
+TEST_F(ProtoformTest, TheAnalysisBoxAddsTheChartsToTheReport) {
+    m_form->ShowProtocol();
+    Choose("pair");
+    m_reportPrompts.saveAnswer = m_dir.filePath(QStringLiteral("chosen.html"));
+    QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+    EXPECT_EQ(ReadReport(m_reportPrompts.saveAnswer).find("<svg "), std::string::npos);
+    QTest::mouseClick(m_form->AnalysisBox, Qt::LeftButton, {}, QPoint(4, m_form->AnalysisBox->height() / 2));
+    ASSERT_TRUE(m_form->AnalysisBox->isChecked());
+    QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+    EXPECT_NE(ReadReport(m_reportPrompts.saveAnswer).find("<svg "), std::string::npos);
 }
 
 } // namespace

@@ -1,9 +1,14 @@
+#include "analysisfixture.h"
 #include "consolefixture.h"
 
+#include "analysispanel.h"
 #include "progresswindow.h"
+#include "protoform.h"
+#include "report.h"
 
 #include <QHeaderView>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTableView>
 
 // Pictures of the console for the documentation, taken from the real widgets. Run by hand:
@@ -105,6 +110,50 @@ TEST_F(ConsoleScreenshots, DISABLED_ProgressWindowWithThirtyExaminees) {
     window->ProgressTable->selectRow(4);
     const QString path = QStringLiteral(TS_DOCS_DIR "/progress-window.png");
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+}
+
+TEST(ProtocolScreenshots, DISABLED_AnalysisTabAndReportCharts) {
+    TestingOnDisk disk;
+    WriteClassTesting(disk);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(disk.dir.path()));
+    ServerConfig config;
+    config.Key = FixtureKey();
+    {
+        Tprotoform form(config);
+        form.ShowProtocol();
+        form.ComboBox1->setCurrentIndex(0);
+        form.ComboBox1Change(0);
+        form.Tabs->setCurrentIndex(1);
+        const QString path = QStringLiteral(TS_DOCS_DIR "/protocol-analysis.png");
+        EXPECT_TRUE(form.grab().save(path)) << path.toStdString();
+    }
+    QDir::setCurrent(previous);
+
+    const QString program = ChromiumProgram();
+    ASSERT_FALSE(program.isEmpty()) << "chromium is not installed";
+    Protocol protocol(FixtureKey());
+    ASSERT_EQ(protocol.LoadProtocol(disk.Base("exam")), ProtocolLoad::Loaded);
+    const std::string html = disk.Path("report.html");
+    WriteHtmlReport(html, protocol, SortOrder::LogOrder, false, true);
+    const QString page = disk.dir.filePath(QStringLiteral("page.png"));
+    ASSERT_EQ(ScreenshotPage(program, DisplayPath(html), page, QSize(760, 2400)), "");
+    // From the heading of the analysis to the end of the first test's charts.
+    QImage image(page);
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == qRgb(0xC0, 0xC0, 0xC0)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+    }
+    ASSERT_GE(top, 0);
+    const QString path = QStringLiteral(TS_DOCS_DIR "/report-analysis.png");
+    EXPECT_TRUE(image.copy(0, 0, image.width(), std::min(image.height(), bottom + 60)).save(path))
+        << path.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+#include "exportfile.h"
+
+#include "csvexport.h"
+#include "questionanalysis.h"
+#include "resulttables.h"
+#include "xlsxexport.h"
+
+std::optional<ExportFormat> ExportFormatNamed(const std::string& name) {
+    if (name == "csv")
+        return ExportFormat::Csv;
+    if (name == "xlsx")
+        return ExportFormat::Xlsx;
+    return std::nullopt;
+}
+
+const char* ExportExtension(ExportFormat format) {
+    return format == ExportFormat::Csv ? ".csv" : ".xlsx";
+}
+
+void WriteExport(const std::string& storedPath, ExportFormat format, const Protocol& protocol,
+                 SortOrder order) {
+    const ExportTable examinees = ExamineeTable(protocol, order);
+    const ExportTable questions = QuestionTable(protocol, AnalyseQuestions(protocol));
+    if (format == ExportFormat::Csv)
+        WriteCsvExport(storedPath, examinees, questions);
+    else
+        WriteXlsxExport(storedPath, {&examinees, &questions});
+}
