@@ -1,6 +1,6 @@
 # Installs the Debian packages the build needs, only when one is missing. Sourced by run.sh and test.sh.
 TS_PACKAGES=(cmake g++ ninja-build qt6-base-dev qt6-qpa-plugins libqt6network6 libgtest-dev googletest
-             libbenchmark-dev fonts-dejavu-core)
+             libbenchmark-dev fonts-dejavu-core libgif-dev)
 
 ts_ensure_packages() {
     local missing=()

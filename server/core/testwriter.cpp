@@ -13,7 +13,8 @@ class LineWriter {
 
     void Text(std::string_view key, std::string_view value) {
         if (value.find_first_of("\r\n") != std::string_view::npos)
-            throw AppError(m_where + "перевод строки в тексте «" + Utf8Text::FromUtf8(std::string(key)) + "»");
+            throw AppError(m_where + "перевод строки в тексте «" + Utf8Text::FromUtf8(std::string(key)) +
+                           "»");
         std::string line(key);
         line += '=';
         line += value;

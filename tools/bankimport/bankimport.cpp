@@ -42,7 +42,8 @@ void CheckOptions(const ImportOptions& options) {
     if (options.points < 1)
         throw AppError("баллов за вопрос должно быть не меньше 1");
     if (options.thresholds.size() + 1 > static_cast<std::size_t>(Limits::MaxGrades))
-        throw AppError("оценок не больше " + Num(Limits::MaxGrades) + ", а порогов должно быть на одну меньше");
+        throw AppError("оценок не больше " + Num(Limits::MaxGrades) +
+                       ", а порогов должно быть на одну меньше");
     int32_t previous = 0;
     for (const int32_t threshold : options.thresholds) {
         if (threshold < previous || threshold > 100)
@@ -105,7 +106,8 @@ class FileTexts {
         if (m_bar)
             notes << "знак «|» заменён на «¦»: «|» разделяет поля, когда вопрос идёт на станцию";
         if (!m_missing.isEmpty())
-            notes << "в кодировке Windows-1251 нет символов «" + m_missing.join("», «") + "», они заменены на «?»";
+            notes << "в кодировке Windows-1251 нет символов «" + m_missing.join("», «") +
+                         "», они заменены на «?»";
     }
 
   private:
@@ -161,8 +163,8 @@ class TestBuilder {
         using Kind = BankQuestion::Kind;
         const auto tooMany = [](std::size_t count, const char* what) {
             return count > static_cast<std::size_t>(Limits::MaxItems)
-                       ? QString::fromUtf8(what) + ": " + QString::number(count) + ", а в тесте их не больше " +
-                             QString::number(Limits::MaxItems)
+                       ? QString::fromUtf8(what) + ": " + QString::number(count) +
+                             ", а в тесте их не больше " + QString::number(Limits::MaxItems)
                        : QString();
         };
         if (question.kind == Kind::NotCarried)
@@ -207,10 +209,12 @@ class TestBuilder {
             return std::string();
         }
         if (gif.isEmpty()) {
-            notes << "рисунок «" + key.section('/', 1) + "» не читается (ни PNG, ни JPEG, ни GIF), он не перенесён";
+            notes << "рисунок «" + key.section('/', 1) +
+                         "» не читается (ни PNG, ни JPEG, ни GIF), он не перенесён";
             return std::string();
         }
-        std::string name = m_options.pictureStem + "_" + std::to_string(m_result.pictures.size() + 1) + ".gif";
+        std::string name =
+            m_options.pictureStem + "_" + std::to_string(m_result.pictures.size() + 1) + ".gif";
         m_result.pictures.push_back(ImportedPicture{name, gif});
         m_pictureNames.emplace(source, name);
         return name;
@@ -256,7 +260,9 @@ class TestBuilder {
             result.Picture = PictureName(question.picture, bank, notes);
             result.HasPicture = result.Picture.empty() ? 0 : 1;
         }
-        const auto count = [](const std::vector<BankItem>& items) { return static_cast<int32_t>(items.size()); };
+        const auto count = [](const std::vector<BankItem>& items) {
+            return static_cast<int32_t>(items.size());
+        };
         switch (question.kind) {
         case Kind::Choice:
             result.Kind = QuestionKind::Choice;

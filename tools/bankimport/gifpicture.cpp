@@ -65,10 +65,12 @@ QByteArray GifFromImage(const QImage& image) {
     if (!gif)
         Fail(error);
     try {
-        Check(gif, EGifPutScreenDesc(gif, indexed.width(), indexed.height(), map->BitsPerPixel, 0, map.get()));
+        Check(gif,
+              EGifPutScreenDesc(gif, indexed.width(), indexed.height(), map->BitsPerPixel, 0, map.get()));
         Check(gif, EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, nullptr));
         for (int y = 0; y < indexed.height(); ++y)
-            Check(gif, EGifPutLine(gif, const_cast<GifPixelType*>(indexed.constScanLine(y)), indexed.width()));
+            Check(gif,
+                  EGifPutLine(gif, const_cast<GifPixelType*>(indexed.constScanLine(y)), indexed.width()));
     } catch (...) {
         EGifCloseFile(gif, &error);
         throw;

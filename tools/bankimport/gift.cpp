@@ -180,9 +180,10 @@ class GiftQuestion {
     }
 
     void Numerical(const QString& body) {
-        static const QRegularExpression exact(QStringLiteral("^=?\\s*(-?[0-9]+(?:[.,][0-9]+)?)(?:\\s*:\\s*0+(?:[.,]0+)?)?"
-                                                             "\\s*(#.*)?$"),
-                                              QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression exact(
+            QStringLiteral("^=?\\s*(-?[0-9]+(?:[.,][0-9]+)?)(?:\\s*:\\s*0+(?:[.,]0+)?)?"
+                           "\\s*(#.*)?$"),
+            QRegularExpression::DotMatchesEverythingOption);
         const QRegularExpressionMatch match = exact.match(body);
         if (!match.hasMatch()) {
             NotCarried("числовой ответ с допуском или диапазоном: сервер сравнивает ответ как текст");
@@ -247,7 +248,8 @@ Bank ReadGift(const QString& content) {
         if (!text.trimmed().isEmpty())
             bank.questions.push_back(GiftQuestion(text, currentCategory).Read());
     };
-    for (const QString& rawLine : QString(content).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n')) {
+    for (const QString& rawLine :
+         QString(content).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n')) {
         const QString line = rawLine.trimmed();
         if (line.startsWith(QLatin1String("//")))
             continue;

@@ -7,20 +7,18 @@ namespace {
 
 QString Entity(const QString& name) {
     static const QHash<QString, QString> named = {
-        {"amp", "&"},        {"lt", "<"},         {"gt", ">"},          {"quot", "\""},
-        {"apos", "'"},       {"nbsp", " "},       {"laquo", "«"},       {"raquo", "»"},
-        {"mdash", "—"},      {"ndash", "–"},      {"hellip", "…"},      {"deg", "°"},
-        {"times", "×"},      {"divide", "÷"},     {"minus", "−"},       {"plusmn", "±"},
-        {"le", "≤"},         {"ge", "≥"},         {"ne", "≠"},          {"middot", "·"},
-        {"bull", "•"},       {"copy", "©"},       {"reg", "®"},         {"trade", "™"},
-        {"euro", "€"},       {"sect", "§"},       {"para", "¶"},        {"lsquo", "‘"},
-        {"rsquo", "’"},      {"ldquo", "“"},      {"rdquo", "”"},       {"bdquo", "„"},
-        {"sup2", "²"},       {"sup3", "³"},       {"frac12", "½"},      {"shy", ""},
+        {"amp", "&"},   {"lt", "<"},     {"gt", ">"},    {"quot", "\""},  {"apos", "'"},   {"nbsp", " "},
+        {"laquo", "«"}, {"raquo", "»"},  {"mdash", "—"}, {"ndash", "–"},  {"hellip", "…"}, {"deg", "°"},
+        {"times", "×"}, {"divide", "÷"}, {"minus", "−"}, {"plusmn", "±"}, {"le", "≤"},     {"ge", "≥"},
+        {"ne", "≠"},    {"middot", "·"}, {"bull", "•"},  {"copy", "©"},   {"reg", "®"},    {"trade", "™"},
+        {"euro", "€"},  {"sect", "§"},   {"para", "¶"},  {"lsquo", "‘"},  {"rsquo", "’"},  {"ldquo", "“"},
+        {"rdquo", "”"}, {"bdquo", "„"},  {"sup2", "²"},  {"sup3", "³"},   {"frac12", "½"}, {"shy", ""},
     };
     if (name.startsWith('#')) {
         bool ok = false;
-        const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
-                                                                                    : name.mid(1).toUInt(&ok, 10);
+        const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive)
+                              ? name.mid(2).toUInt(&ok, 16)
+                              : name.mid(1).toUInt(&ok, 10);
         if (ok && code > 0 && code <= 0x10FFFF) {
             const char32_t c = code;
             return QString::fromUcs4(&c, 1);
@@ -32,7 +30,8 @@ QString Entity(const QString& name) {
 
 // Decodes the entities of a text; one that is not known stays as it is written.
 QString DecodeEntities(const QString& text) {
-    static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z][a-zA-Z0-9]*);"));
+    static const QRegularExpression entity(
+        QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z][a-zA-Z0-9]*);"));
     QString out;
     qsizetype from = 0;
     for (const QRegularExpressionMatch& match : entity.globalMatch(text)) {
@@ -45,15 +44,15 @@ QString DecodeEntities(const QString& text) {
 }
 
 bool EndsLine(const QString& tag) {
-    static const QStringList tags = {"br", "p", "div", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6",
-                                     "ul", "ol", "table", "blockquote", "pre", "hr"};
+    static const QStringList tags = {"br", "p",  "div", "li", "tr",    "h1",         "h2",  "h3", "h4",
+                                     "h5", "h6", "ul",  "ol", "table", "blockquote", "pre", "hr"};
     return tags.contains(tag);
 }
 
 QString Attribute(const QString& tag, const QString& name) {
-    const QRegularExpression attribute(QStringLiteral("\\b%1\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))")
-                                           .arg(name),
-                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression attribute(
+        QStringLiteral("\\b%1\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(name),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = attribute.match(tag);
     if (!match.hasMatch())
         return QString();

@@ -153,15 +153,19 @@ class QuestionReader {
     QString Picture(const Node& holder, const QString& source) {
         static const QLatin1String pluginFile("@@PLUGINFILE@@/");
         static const QLatin1String dataUri("data:image/");
-        const QString key = QString::number(m_number) + '/' + source;
+        // Keys are the question's number and the picture's name: names repeat from question to question.
         if (source.startsWith(dataUri) && source.contains(QLatin1String(";base64,"))) {
+            const QString key =
+                QString::number(m_number) + "/data:image " + QString::number(m_bank.files.size());
             m_bank.files[key] = QByteArray::fromBase64(source.section(',', 1).toLatin1());
             return key;
         }
         if (source.startsWith(pluginFile)) {
             const QString name = QUrl::fromPercentEncoding(source.mid(pluginFile.size()).toUtf8());
+            const QString key = QString::number(m_number) + '/' + name;
             for (const Node* file : holder.Children(QLatin1String("file"))) {
-                const QString path = file->Attribute(QLatin1String("path")) + file->Attribute(QLatin1String("name"));
+                const QString path =
+                    file->Attribute(QLatin1String("path")) + file->Attribute(QLatin1String("name"));
                 if (file->Attribute(QLatin1String("name")) == name || path == '/' + name) {
                     m_bank.files[key] = QByteArray::fromBase64(file->text.toLatin1());
                     return key;

@@ -41,21 +41,21 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoTestWritten,
 // What the demo tests do not hold: one grade, a kind the stations do not know, an empty test.
 TEST(TestFileLines, ReadsBackTheSameTestBeyondTheDemo) {
     QTemporaryDir dir;
-    const std::string path = WriteTestFile(dir, "edge.tst",
-                                           {"PROGRAMVERSION=1.8", "TESTTHEME=Т", "SCOUNT=1", "SDEFAULT=1",
-                                            "SETTING=1", "NAME=Один", "EACHTYPE=0,1,2,3,4", "BALL=1", "SIST=",
-                                            "TIMETYPE=2", "TIMENUM=30", "SHOWQRESULTS=1", "PASSCHANGE=п=1",
-                                            "PASSQUIT=", "QUESTIONS=1", "QUESTION=1", "DIFFICULTY=4",
-                                            "TEXTLINES=0", "HASPICTURE=0", "PICTURE=x.gif", "KIND=7"});
+    const std::string path = WriteTestFile(
+        dir, "edge.tst",
+        {"PROGRAMVERSION=1.8", "TESTTHEME=Т",   "SCOUNT=1",    "SDEFAULT=1", "SETTING=1",    "NAME=Один",
+         "EACHTYPE=0,1,2,3,4", "BALL=1",        "SIST=",       "TIMETYPE=2", "TIMENUM=30",   "SHOWQRESULTS=1",
+         "PASSCHANGE=п=1",     "PASSQUIT=",     "QUESTIONS=1", "QUESTION=1", "DIFFICULTY=4", "TEXTLINES=0",
+         "HASPICTURE=0",       "PICTURE=x.gif", "KIND=7"});
     const auto store = std::make_unique<TestStore>();
     LoadTest(*store, 1, path, TestReadContext{FixtureKey(), nullptr, {}, nullptr});
     EXPECT_EQ(TestFileLines((*store)[1]), DecodedLines(path, FixtureKey()));
 
     TestSlot empty;
     empty.TestTheme = "E";
-    EXPECT_EQ(TestFileLines(empty), (std::vector<std::string>{"PROGRAMVERSION=" TS_VERSION, "TESTTHEME=E",
-                                                              "SCOUNT=0", "SDEFAULT=0", "PASSCHANGE=",
-                                                              "PASSQUIT=", "QUESTIONS=0"}));
+    EXPECT_EQ(TestFileLines(empty),
+              (std::vector<std::string>{"PROGRAMVERSION=" TS_VERSION, "TESTTHEME=E", "SCOUNT=0", "SDEFAULT=0",
+                                        "PASSCHANGE=", "PASSQUIT=", "QUESTIONS=0"}));
 }
 
 TEST(TestFileLines, RefusesALineBreakInATextNamingTheQuestion) {
