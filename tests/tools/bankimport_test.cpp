@@ -150,8 +150,8 @@ QString Moodle(const QString& questions) {
 
 QString MoodleQuestion(const QString& type, const QString& name, const QString& text, const QString& rest) {
     return "<question type=\"" + type + "\"><name><text>" + name +
-           "</text></name><questiontext format=\"html\"><text><![CDATA[" + text + "]]></text></questiontext>" +
-           rest + "</question>\n";
+           "</text></name><questiontext format=\"html\"><text><![CDATA[" + text +
+           "]]></text></questiontext>" + rest + "</question>\n";
 }
 
 QString Answer(int fraction, const QString& text) {
@@ -175,43 +175,49 @@ TEST_P(Import, ReadsBackAsTheServerReadsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Banks, Import,
     ::testing::Values(
+        ImportCase{"MoodleKinds",
+                   BankFormat::Moodle,
+                   Moodle(MoodleQuestion("multichoice", "Один", "Столица России?",
+                                         "<single>true</single>" + Answer(100, "Москва") +
+                                             Answer(50, "Питер") + Answer(0, "Казань")) +
+                          MoodleQuestion("multichoice", "Несколько", "Реки России?",
+                                         "<single>false</single>" + Answer(50, "Волга") + Answer(50, "Обь") +
+                                             Answer(-100, "Нил")) +
+                          MoodleQuestion("truefalse", "ВН", "Земля плоская.",
+                                         Answer(0, "true") + Answer(100, "false")) +
+                          MoodleQuestion("shortanswer", "Кратко", "Столица Франции?",
+                                         "<usecase>1</usecase>" + Answer(50, "Paris") + Answer(100, "Париж") +
+                                             Answer(100, "ПАРИЖ") + Answer(0, "Лион")) +
+                          MoodleQuestion(
+                              "matching", "Пары", "Соедините.",
+                              "<subquestion format=\"html\"><text>Россия</text><answer><text>Москва</text>"
+                              "</answer></subquestion><subquestion format=\"html\"><text>Беларусь</text>"
+                              "<answer><text>Минск</text></answer></subquestion><subquestion format=\"html\">"
+                              "<text></text><answer><text>Берлин</text></answer></subquestion>"
+                              "<subquestion format=\"html\"><text>РСФСР</text><answer><text>Москва</text>"
+                              "</answer></subquestion>") +
+                          MoodleQuestion("ordering", "Порядок", "По возрастанию.",
+                                         Answer(2, "два") + Answer(3, "три") + Answer(1, "один")) +
+                          MoodleQuestion("numerical", "Точно", "2+2?",
+                                         Answer(100, "4") +
+                                             "<units><unit><unit_name>шт</unit_name></unit></units>")),
+                   {"выбор: Столица России? : +Москва -Питер -Казань",
+                    "выбор: Реки России? : +Волга +Обь -Нил", "выбор: Земля плоская. : -Верно +Неверно",
+                    "ввод: Столица Франции? = Париж",
+                    "пары: Соедините. : Россия>1 Беларусь>2 РСФСР>1 ; Москва Минск Берлин",
+                    "порядок: По возрастанию. : один два три", "ввод: 2+2? = 4"},
+                   {"вопрос 1 «Один»: частичный балл ответа «Питер» не переносится: этот ответ неверен",
+                    "вопрос 4 «Кратко»: ответ вводится один: принят «Париж», не перенесены «Paris»",
+                    "вопрос 4 «Кратко»: регистр букв при проверке не учитывается",
+                    "вопрос 7 «Точно»: единицы измерения не переносятся: ответ — одно число"}},
         ImportCase{
-            "MoodleKinds", BankFormat::Moodle,
-            Moodle(MoodleQuestion("multichoice", "Один", "Столица России?",
-                                  "<single>true</single>" + Answer(100, "Москва") + Answer(50, "Питер") +
-                                      Answer(0, "Казань")) +
-                   MoodleQuestion("multichoice", "Несколько", "Реки России?",
-                                  "<single>false</single>" + Answer(50, "Волга") + Answer(50, "Обь") +
-                                      Answer(-100, "Нил")) +
-                   MoodleQuestion("truefalse", "ВН", "Земля плоская.", Answer(0, "true") + Answer(100, "false")) +
-                   MoodleQuestion("shortanswer", "Кратко", "Столица Франции?",
-                                  "<usecase>1</usecase>" + Answer(50, "Paris") + Answer(100, "Париж") +
-                                      Answer(100, "ПАРИЖ") + Answer(0, "Лион")) +
-                   MoodleQuestion("matching", "Пары", "Соедините.",
-                                  "<subquestion format=\"html\"><text>Россия</text><answer><text>Москва</text>"
-                                  "</answer></subquestion><subquestion format=\"html\"><text>Беларусь</text>"
-                                  "<answer><text>Минск</text></answer></subquestion><subquestion format=\"html\">"
-                                  "<text></text><answer><text>Берлин</text></answer></subquestion>"
-                                  "<subquestion format=\"html\"><text>РСФСР</text><answer><text>Москва</text>"
-                                  "</answer></subquestion>") +
-                   MoodleQuestion("ordering", "Порядок", "По возрастанию.",
-                                  Answer(2, "два") + Answer(3, "три") + Answer(1, "один")) +
-                   MoodleQuestion("numerical", "Точно", "2+2?",
-                                  Answer(100, "4") + "<units><unit><unit_name>шт</unit_name></unit></units>")),
-            {"выбор: Столица России? : +Москва -Питер -Казань", "выбор: Реки России? : +Волга +Обь -Нил",
-             "выбор: Земля плоская. : -Верно +Неверно", "ввод: Столица Франции? = Париж",
-             "пары: Соедините. : Россия>1 Беларусь>2 РСФСР>1 ; Москва Минск Берлин",
-             "порядок: По возрастанию. : один два три", "ввод: 2+2? = 4"},
-            {"вопрос 1 «Один»: частичный балл ответа «Питер» не переносится: этот ответ неверен",
-             "вопрос 4 «Кратко»: ответ вводится один: принят «Париж», не перенесены «Paris»",
-             "вопрос 4 «Кратко»: регистр букв при проверке не учитывается",
-             "вопрос 7 «Точно»: единицы измерения не переносятся: ответ — одно число"}},
-        ImportCase{
-            "MoodleNotCarried", BankFormat::Moodle,
+            "MoodleNotCarried",
+            BankFormat::Moodle,
             Moodle("<question type=\"category\"><category><text>$course$/top</text></category></question>" +
                    MoodleQuestion("essay", "Сочинение", "Напишите.", "") +
-                   MoodleQuestion("numerical", "Пи", "Число пи?",
-                                  "<answer fraction=\"100\"><text>3.14</text><tolerance>0.01</tolerance></answer>") +
+                   MoodleQuestion(
+                       "numerical", "Пи", "Число пи?",
+                       "<answer fraction=\"100\"><text>3.14</text><tolerance>0.01</tolerance></answer>") +
                    MoodleQuestion("multianswer", "Пропуски", "{1:SHORTANSWER:=a}", "") +
                    MoodleQuestion("calculatedsimple", "Формула", "{a}+{b}", "") +
                    MoodleQuestion("description", "Вводная", "Прочтите.", "") +
@@ -228,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"ввод: Да? = да"},
             {"вопрос 1 «Сочинение»: не перенесён: эссе: ответ проверяет преподаватель",
              "вопрос 2 «Пи»: не перенесён: числовой ответ с допуском: сервер сравнивает ответ как текст",
-             "вопрос 3 «Пропуски»: не перенесён: вопрос с вложенными ответами (cloze): в одном вопросе несколько "
+             "вопрос 3 «Пропуски»: не перенесён: вопрос с вложенными ответами (cloze): в одном вопросе "
+             "несколько "
              "ответов",
              "вопрос 4 «Формула»: не перенесён: вычисляемый вопрос: числа в нём меняются при каждом показе",
              "вопрос 5 «Вводная»: не перенесён: описание без вопроса: отвечать не на что",
@@ -236,52 +243,61 @@ INSTANTIATE_TEST_SUITE_P(
              "вопрос 7 «Без верного»: не перенесён: ни один вариант не отмечен верным",
              "вопрос 8 «Много»: не перенесён: вариантов: 12, а в тесте их не больше 11"}},
         ImportCase{
-            "MoodlePictures", BankFormat::Moodle,
-            Moodle(MoodleQuestion("multichoice", "Флаг",
-                                  "<p>Чей флаг?</p><img src=\"@@PLUGINFILE@@/red%20flag.png\">"
-                                  "<img src=\"@@PLUGINFILE@@/red%20flag.png\">",
-                                  "<single>true</single>" + Answer(100, "Россия") +
-                                      "<answer fraction=\"0\" format=\"html\"><text><![CDATA[<img "
-                                      "src=\"@@PLUGINFILE@@/b.jpg\">]]></text><file name=\"b.jpg\" path=\"/\" "
-                                      "encoding=\"base64\">" +
-                                      Jpeg16x8 + "</file></answer>" +
-                                      Answer(0, "Текст <img src=\"http://example.org/x.png\">") +
-                                      "<answer fraction=\"0\"><text>Синий &lt;img src=\"@@PLUGINFILE@@/b.jpg\"&gt;"
-                                      "</text><file name=\"b.jpg\" encoding=\"base64\">" +
-                                      Jpeg16x8 + "</file></answer>")
-                       .replace("]]></text></questiontext>",
-                                "]]></text><file name=\"red flag.png\" path=\"/\" encoding=\"base64\">" + Png40x20 +
-                                    "</file></questiontext>") +
-                   "<question type=\"shortanswer\"><name><text>Старый</text></name><questiontext "
-                   "format=\"html\"><text>Что это?</text></questiontext><image>old.png</image><image_base64>" +
-                   Png40x20 + "</image_base64>" + Answer(100, "флаг") + "</question>" +
-                   MoodleQuestion("shortanswer", "Битый",
-                                  "Где рисунок? <img src=\"@@PLUGINFILE@@/bad.png\"><img "
-                                  "src=\"@@PLUGINFILE@@/none.png\">",
-                                  Answer(100, "нет"))
-                       .replace("]]></text></questiontext>",
-                                "]]></text><file name=\"bad.png\" encoding=\"base64\">AAAA</file></questiontext>")),
+            "MoodlePictures",
+            BankFormat::Moodle,
+            Moodle(
+                MoodleQuestion(
+                    "multichoice", "Флаг",
+                    "<p>Чей флаг?</p><img src=\"@@PLUGINFILE@@/red%20flag.png\">"
+                    "<img src=\"@@PLUGINFILE@@/red%20flag.png\">",
+                    "<single>true</single>" + Answer(100, "Россия") +
+                        "<answer fraction=\"0\" format=\"html\"><text><![CDATA[<img "
+                        "src=\"@@PLUGINFILE@@/b.jpg\">]]></text><file name=\"b.jpg\" path=\"/\" "
+                        "encoding=\"base64\">" +
+                        Jpeg16x8 +
+                        "</file></answer>" + Answer(0, "Текст <img src=\"http://example.org/x.png\">") +
+                        "<answer fraction=\"0\"><text>Синий &lt;img src=\"@@PLUGINFILE@@/b.jpg\"&gt;"
+                        "</text><file name=\"b.jpg\" encoding=\"base64\">" +
+                        Jpeg16x8 + "</file></answer>")
+                    .replace("]]></text></questiontext>",
+                             "]]></text><file name=\"red flag.png\" path=\"/\" encoding=\"base64\">" +
+                                 Png40x20 + "</file></questiontext>") +
+                "<question type=\"shortanswer\"><name><text>Старый</text></name><questiontext "
+                "format=\"html\"><text>Что это?</text></questiontext><image>old.png</image><image_base64>" +
+                Png40x20 + "</image_base64>" + Answer(100, "флаг") + "</question>" +
+                MoodleQuestion("shortanswer", "Битый",
+                               "Где рисунок? <img src=\"@@PLUGINFILE@@/bad.png\"><img "
+                               "src=\"@@PLUGINFILE@@/none.png\">",
+                               Answer(100, "нет"))
+                    .replace(
+                        "]]></text></questiontext>",
+                        "]]></text><file name=\"bad.png\" encoding=\"base64\">AAAA</file></questiontext>")),
             {"выбор: Чей флаг? [40x20] : +Россия -[16x8] -Текст -Синий", "ввод: Что это? [40x20] = флаг",
              "ввод: Где рисунок? = нет"},
-            {"вопрос 1 «Флаг»: рисунок по ссылке «http://example.org/x.png» не встроен в файл, он не перенесён",
+            {"вопрос 1 «Флаг»: рисунок по ссылке «http://example.org/x.png» не встроен в файл, он не "
+             "перенесён",
              "вопрос 1 «Флаг»: рисунок в ответе «Синий» не перенесён: ответ — либо текст, либо рисунок",
              "вопрос 1 «Флаг»: у вопроса один рисунок: перенесён первый из 2",
              "вопрос 3 «Битый»: рисунка «none.png» нет в файле, он не перенесён",
              "вопрос 3 «Битый»: рисунок «bad.png» не читается (ни PNG, ни JPEG, ни GIF), он не перенесён"}},
-        ImportCase{"MoodleHtmlAndCharacters", BankFormat::Moodle,
-                   Moodle(MoodleQuestion("multichoice", "Текст",
-                                         "<p>Первая&nbsp;строка<br/>вторая   <b>жирная</b></p><ul><li>а &lt; б"
-                                         "</li><li>x&#178; &amp; &#x2264; y</li></ul><script>skip()</script>",
-                                         "<single>true</single>" + Answer(100, "<p>да | нет</p>") +
-                                             Answer(0, "π ≈ 3")) +
-                          "<question type=\"truefalse\"><name><text>Простой</text></name><questiontext "
-                          "format=\"plain_text\"><text>a &lt;b&gt; c\n  вторая </text></questiontext>" +
-                          Answer(100, "true") + Answer(0, "false") + "</question>"),
-                   {"выбор: Первая строка / вторая жирная / а < б / x? & ? y : +да ¦ нет -? ? 3",
-                    "выбор: a <b> c / вторая : +Верно -Неверно"},
-                   {"вопрос 1 «Текст»: знак «|» заменён на «¦»: «|» разделяет поля, когда вопрос идёт на станцию",
-                    "вопрос 1 «Текст»: в кодировке Windows-1251 нет символов «²», «≤», «π», «≈», они заменены на «?»"}},
-        ImportCase{"GiftKinds", BankFormat::Gift,
+        ImportCase{
+            "MoodleHtmlAndCharacters",
+            BankFormat::Moodle,
+            Moodle(MoodleQuestion("multichoice", "Текст",
+                                  "<p>Первая&nbsp;строка<br/>вторая   <b>жирная</b></p><ul><li>а &lt; б"
+                                  "</li><li>x&#178; &amp; &#x2264; y</li></ul><script>skip()</script>",
+                                  "<single>true</single>" + Answer(100, "<p>да | нет</p>") +
+                                      Answer(0, "π ≈ 3")) +
+                   "<question type=\"truefalse\"><name><text>Простой</text></name><questiontext "
+                   "format=\"plain_text\"><text>a &lt;b&gt; c\n  вторая </text></questiontext>" +
+                   Answer(100, "true") + Answer(0, "false") + "</question>"),
+            {"выбор: Первая строка / вторая жирная / а < б / x? & ? y : +да ¦ нет -? ? 3",
+             "выбор: a <b> c / вторая : +Верно -Неверно"},
+            {"вопрос 1 «Текст»: знак «|» заменён на «¦»: «|» разделяет поля, когда вопрос идёт на станцию",
+             "вопрос 1 «Текст»: в кодировке Windows-1251 нет символов «²», «≤», «π», «≈», они заменены на "
+             "«?»"}},
+        ImportCase{"GiftKinds",
+                   BankFormat::Gift,
                    "// комментарий\n$CATEGORY: $course$/Города\n\n"
                    "::Один::Столица России — {=Москва ~Питер#нет ~%50%Казань}\n\n"
                    "::Несколько::Реки\nРоссии? {~%50%Волга ~%50%Обь ~%-100%Нил}\n\n"
@@ -290,31 +306,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "::Пары::Соедините. {=Россия -> Москва =Беларусь -> Минск = -> Берлин}\n\n"
                    "::Число::2+2={#4}\n\n"
                    "::Экраны::[html]<b>Знаки</b> \\{ \\} \\= \\~ \\# \\: {=a\\=b ~c}\n",
-                   {"выбор: Столица России — : +Москва -Питер -Казань", "выбор: Реки / России? : +Волга +Обь -Нил",
-                    "выбор: Земля круглая. : +Верно -Неверно", "ввод: Столица ... Франции. = Париж",
+                   {"выбор: Столица России — : +Москва -Питер -Казань",
+                    "выбор: Реки / России? : +Волга +Обь -Нил", "выбор: Земля круглая. : +Верно -Неверно",
+                    "ввод: Столица ... Франции. = Париж",
                     "пары: Соедините. : Россия>1 Беларусь>2 ; Москва Минск Берлин", "ввод: 2+2= = 4",
                     "выбор: Знаки { } = ~ # : : +a=b -c"},
                    {"вопрос 1 «Один»: частичный балл ответа «Казань» не переносится: этот ответ неверен",
                     "вопрос 4 «Кратко»: ответ вводится один: принят «Париж», не перенесены «Paris»"}},
-        ImportCase{"GiftNotCarried", BankFormat::Gift,
-                   "::Эссе::Напишите {}\n\n::Пи::Пи? {#3.14:0.01}\n\n::Диапазон::{#1..5}\n\n"
-                   "Просто текст без ответов\n\n::Без верного::? {~а ~б}\n\n::Годен::Да? {=да}\n",
-                   {"ввод: Да? = да"},
-                   {"вопрос 1 «Эссе»: не перенесён: эссе: ответ проверяет преподаватель",
-                    "вопрос 2 «Пи»: не перенесён: числовой ответ с допуском или диапазоном: сервер сравнивает "
-                    "ответ как текст",
-                    "вопрос 3 «Диапазон»: не перенесён: числовой ответ с допуском или диапазоном: сервер "
-                    "сравнивает ответ как текст",
-                    "вопрос 4 «Просто текст без ответов»: не перенесён: нет ответов в фигурных скобках: описание "
-                    "без вопроса",
-                    "вопрос 5 «Без верного»: не перенесён: ни один вариант не отмечен верным"}},
-        ImportCase{"Aiken", BankFormat::Aiken,
-                   "Сколько будет 2+2?\nA. 3\nB) 4\nC. 5\nANSWER: B\n\nСтолица Италии?\nA. Рим\nB. Милан\n"
-                   "ANSWER: C\nКакой цвет у неба?\nA. синий\nB. зелёный\n\nКто написал «Онегина»?\nA. Пушкин\n"
-                   "B. Лермонтов\nanswer: a\n",
-                   {"выбор: Сколько будет 2+2? : -3 +4 -5", "выбор: Кто написал «Онегина»? : +Пушкин -Лермонтов"},
-                   {"вопрос 2 «Столица Италии?»: не перенесён: в строке ANSWER буква C, а такого варианта нет",
-                    "вопрос 3 «Какой цвет у неба?»: не перенесён: нет строки «ANSWER: буква» после вариантов"}}),
+        ImportCase{
+            "GiftNotCarried",
+            BankFormat::Gift,
+            "::Эссе::Напишите {}\n\n::Пи::Пи? {#3.14:0.01}\n\n::Диапазон::{#1..5}\n\n"
+            "Просто текст без ответов\n\n::Без верного::? {~а ~б}\n\n::Годен::Да? {=да}\n",
+            {"ввод: Да? = да"},
+            {"вопрос 1 «Эссе»: не перенесён: эссе: ответ проверяет преподаватель",
+             "вопрос 2 «Пи»: не перенесён: числовой ответ с допуском или диапазоном: сервер сравнивает "
+             "ответ как текст",
+             "вопрос 3 «Диапазон»: не перенесён: числовой ответ с допуском или диапазоном: сервер "
+             "сравнивает ответ как текст",
+             "вопрос 4 «Просто текст без ответов»: не перенесён: нет ответов в фигурных скобках: описание "
+             "без вопроса",
+             "вопрос 5 «Без верного»: не перенесён: ни один вариант не отмечен верным"}},
+        ImportCase{
+            "Aiken",
+            BankFormat::Aiken,
+            "Сколько будет 2+2?\nA. 3\nB) 4\nC. 5\nANSWER: B\n\nСтолица Италии?\nA. Рим\nB. Милан\n"
+            "ANSWER: C\nКакой цвет у неба?\nA. синий\nB. зелёный\n\nКто написал «Онегина»?\nA. Пушкин\n"
+            "B. Лермонтов\nanswer: a\n",
+            {"выбор: Сколько будет 2+2? : -3 +4 -5", "выбор: Кто написал «Онегина»? : +Пушкин -Лермонтов"},
+            {"вопрос 2 «Столица Италии?»: не перенесён: в строке ANSWER буква C, а такого варианта нет",
+             "вопрос 3 «Какой цвет у неба?»: не перенесён: нет строки «ANSWER: буква» после вариантов"}}),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
 
 TEST(ImportBank, MakesTheSettingBlockAndThemeOfItsOptions) {
@@ -392,9 +413,9 @@ TEST(ImportBank, CarriesFiveHundredQuestionsAndNamesEveryOneLeftOver) {
     const ImportedAndRead result(gift.toUtf8(), BankFormat::Gift);
     EXPECT_EQ(result.Test().QuestionCount, 500);
     EXPECT_EQ(Cp1251ToUtf8(result.Test().Questions[500].TypedAnswer), Utf8Text("500"));
-    EXPECT_EQ(result.Problems(), (std::vector<std::string>{
-                                     "вопрос 501 «q501»: не перенесён: в тесте не больше 500 вопросов",
-                                     "вопрос 502 «q502»: не перенесён: в тесте не больше 500 вопросов"}));
+    EXPECT_EQ(result.Problems(),
+              (std::vector<std::string>{"вопрос 501 «q501»: не перенесён: в тесте не больше 500 вопросов",
+                                        "вопрос 502 «q502»: не перенесён: в тесте не больше 500 вопросов"}));
 }
 
 TEST(ImportBank, ReadsGiftAndAikenInWindows1251Too) {
@@ -405,8 +426,8 @@ TEST(ImportBank, ReadsGiftAndAikenInWindows1251Too) {
 
 TEST(ImportBank, NamesTheLineOfMalformedXml) {
     try {
-        ImportBank("<?xml version=\"1.0\"?>\n<quiz>\n<question type=\"truefalse\">\n</quiz>\n", BankFormat::Moodle,
-                   {});
+        ImportBank("<?xml version=\"1.0\"?>\n<quiz>\n<question type=\"truefalse\">\n</quiz>\n",
+                   BankFormat::Moodle, {});
         FAIL() << "malformed XML was read";
     } catch (const AppError& error) {
         EXPECT_TRUE(error.Text().Utf8().starts_with("Moodle XML, строка 4: ")) << error.what();
@@ -435,8 +456,8 @@ TEST(ImportOptionTexts, AreParsedOrRefused) {
     EXPECT_FALSE(ParseThresholds("50,", thresholds));
 
     const std::tuple<const char*, bool, int32_t, int32_t> times[] = {
-        {"none", true, 0, 0},         {"test:20", true, 1, 20}, {"question:45", true, 2, 45},
-        {"test:", false, 0, 0},       {"20", false, 0, 0},      {"question:-5", false, 0, 0},
+        {"none", true, 0, 0},     {"test:20", true, 1, 20}, {"question:45", true, 2, 45},
+        {"test:", false, 0, 0},   {"20", false, 0, 0},      {"question:-5", false, 0, 0},
         {"TEST:20", false, 0, 0},
     };
     for (const auto& [text, ok, type, num] : times) {
