@@ -6,17 +6,7 @@
 #include "cp1251.h"
 #include "testwriter.h"
 
-#include <QBuffer>
-
 namespace {
-
-QByteArray Png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class ImportedTesting : public Testing {
   protected:
@@ -28,7 +18,7 @@ class ImportedTesting : public Testing {
             "<question type=\"multichoice\"><name><text>Флаг</text></name><questiontext format=\"html\">"
             "<text><![CDATA[<p>Столица страны<br>с этим флагом?</p><img src=\"@@PLUGINFILE@@/flag.png\">]]>"
             "</text><file name=\"flag.png\" path=\"/\" encoding=\"base64\">" +
-            Png(FlagPicture()).toBase64() +
+            EncodeImage(FlagPicture(), "PNG").toBase64() +
             "</file></questiontext><single>true</single>"
             "<answer fraction=\"0\"><text>Казань</text></answer>"
             "<answer fraction=\"100\"><text>Москва</text></answer></question>\n"

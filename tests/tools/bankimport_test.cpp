@@ -1,13 +1,13 @@
 #include "apperror.h"
 #include "bankimport.h"
 #include "cp1251.h"
+#include "fakeserver.h"
 #include "gifpicture.h"
 #include "picturelibrary.h"
 #include "storedpath.h"
 #include "testfile.h"
 #include "testwriter.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -17,14 +17,6 @@
 
 namespace {
 
-QByteArray Encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 QImage Filled(int width, int height, QColor colour) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
@@ -32,7 +24,7 @@ QImage Filled(int width, int height, QColor colour) {
 }
 
 QString Base64(const QImage& image, const char* format) {
-    return QString::fromLatin1(Encoded(image, format).toBase64());
+    return QString::fromLatin1(EncodeImage(image, format).toBase64());
 }
 
 // A question as one line: its kind, text, picture and items, pictures shown by their size.
@@ -468,9 +460,15 @@ TEST(ImportOptionTexts, AreParsedOrRefused) {
             EXPECT_EQ(timeNum, num) << text;
         }
     }
-    EXPECT_EQ(PictureStem("Физика 7А"), "7");
-    EXPECT_EQ(PictureStem("Физика"), "picture");
-    EXPECT_EQ(PictureStem("my-test_1.v2"), "my-test_1v2");
+    const std::pair<const char*, const char*> stems[] = {
+        {"Физика 7А", "fizika_7a"},
+        {"Щука, ёж и Эхо", "shchuka_yozh_i_ekho"},
+        {"my-test_1.v2", "my-test_1v2"},
+        {"τεστ", "picture"},
+        {" ", "picture"},
+    };
+    for (const auto& [name, stem] : stems)
+        EXPECT_EQ(PictureStem(QString::fromUtf8(name)), stem) << name;
 }
 
 TEST(GifFromImage, KeepsAFewColoursExactlyAndLaysTransparencyOnWhite) {
@@ -510,7 +508,7 @@ TEST(PictureAsGif, KeepsAGifAsItIsAndRefusesWhatIsNoPicture) {
     const QByteArray gif = GifFromImage(Filled(3, 3, Qt::red));
     EXPECT_EQ(PictureAsGif(gif), gif);
     EXPECT_TRUE(PictureAsGif("not a picture").isEmpty());
-    EXPECT_TRUE(PictureAsGif(Encoded(Filled(5, 4, Qt::red), "PNG")).startsWith("GIF8"));
+    EXPECT_TRUE(PictureAsGif(EncodeImage(Filled(5, 4, Qt::red), "PNG")).startsWith("GIF8"));
 }
 
 } // namespace

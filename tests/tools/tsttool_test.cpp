@@ -1,5 +1,6 @@
 #include "cipher.h"
 #include "cp1251.h"
+#include "fakeserver.h"
 #include "textreader.h"
 
 #include <QBuffer>
@@ -131,8 +132,24 @@ ANSWER=0один
 ANSWER=0два
 )";
 
+struct ArgumentsCase {
+    QStringList arguments;
+    int exitCode;
+    const char* text; // expected in the output (help) or the error
+};
+
 class TsttoolTest : public ::testing::Test {
   protected:
+    template <std::size_t N> void ExpectRuns(const ArgumentsCase (&cases)[N]) const {
+        for (const ArgumentsCase& c : cases) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString());
+            const ToolRun run = Run(c.arguments);
+            EXPECT_EQ(run.exitCode, c.exitCode);
+            const QString shown = c.exitCode == 0 ? QString::fromUtf8(run.out) : run.err;
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << shown.toStdString();
+        }
+    }
+
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
@@ -344,11 +361,7 @@ TEST_F(TsttoolTest, KeyComesFromTheOptionThenServerIni) {
 TEST_F(TsttoolTest, ArgumentsAreChecked) {
     WriteFile(Path("plain.txt"), "A=1\n");
     ASSERT_EQ(Run({"encode", "plain.txt", "a.tst"}).exitCode, 0);
-    const struct {
-        QStringList arguments;
-        int exitCode;
-        const char* text; // expected in the output (help) or the error
-    } cases[] = {
+    const ArgumentsCase cases[] = {
         {{}, 2, "Использование"},
         {{"--help"}, 0, "tsttool encode"},
         {{"encode", "--help"}, 0, "tsttool encode"},
@@ -367,26 +380,15 @@ TEST_F(TsttoolTest, ArgumentsAreChecked) {
         {{"encode", "missing.txt", "b.tst"}, 2, "missing.txt"},
         {{"encode", "plain.txt", "nodir/b.tst"}, 1, "nodir/b.tst"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const ToolRun run = Run(c.arguments);
-        EXPECT_EQ(run.exitCode, c.exitCode);
-        const QString shown = c.exitCode == 0 ? QString::fromUtf8(run.out) : run.err;
-        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << shown.toStdString();
-    }
+    ExpectRuns(cases);
 }
 
 // A Moodle bank with a picture, a question left out and a "|": the test is written with its picture
 // under a name of its own, the server's key, the options' setting block, and all that changed listed.
 TEST_F(TsttoolTest, ImportWritesTheTestItsPicturesAndWhatItLeftOut) {
-    QByteArray png;
-    {
-        QImage image(6, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QByteArray png = EncodeImage(image, "PNG");
     WriteFile(Path("bank.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
               "<question type=\"multichoice\"><name><text>Флаг</text></name><questiontext format=\"html\">"
@@ -417,13 +419,13 @@ TEST_F(TsttoolTest, ImportWritesTheTestItsPicturesAndWhatItLeftOut) {
         << run.out.toStdString();
     EXPECT_EQ(CountOf(summary, QString::fromUtf8("выбор")), 1);
     EXPECT_EQ(CountOf(summary, QString::fromUtf8("Ссылки на рисунки")), 1);
-    EXPECT_TRUE(ReadFile(Path("5_1.gif")).startsWith("GIF8"));
+    EXPECT_TRUE(ReadFile(Path("flagi_5_1.gif")).startsWith("GIF8"));
 
     const ToolRun check = Run({"check", "Флаги 5.tst"});
     EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
     const QByteArray plain = Run({"decode", "Флаги 5.tst"}).out;
     EXPECT_TRUE(plain.contains("SIST=60\nTIMETYPE=1\nTIMENUM=20\n")) << plain.toStdString();
-    EXPECT_TRUE(plain.contains("HASPICTURE=1\nPICTURE=5_1.gif\n")) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("HASPICTURE=1\nPICTURE=flagi_5_1.gif\n")) << plain.toStdString();
 
     // Without any question to carry nothing is written.
     WriteFile(Path("essays.txt"), "::Эссе::О зиме {}\n");
@@ -435,11 +437,7 @@ TEST_F(TsttoolTest, ImportWritesTheTestItsPicturesAndWhatItLeftOut) {
 
 TEST_F(TsttoolTest, ImportArgumentsAreChecked) {
     WriteFile(Path("bank.txt"), "::a:: 2+2? {=4}\n");
-    const struct {
-        QStringList arguments;
-        int exitCode;
-        const char* text;
-    } cases[] = {
+    const ArgumentsCase cases[] = {
         {{"import", "--help"}, 0, "--grades ПОРОГИ"},
         {{"import", "bank.txt"}, 2, "команде import нужно файлов: 2, указано: 1"},
         {{"import", "--time", "20", "bank.txt", "a.tst"},
@@ -455,13 +453,7 @@ TEST_F(TsttoolTest, ImportArgumentsAreChecked) {
         {{"import", "bank.txt", "nodir/a.tst"}, 1, "не удаётся записать тест nodir/a.tst"},
         {{"import", "--format=gift", "--points=2", "bank.txt", "a.tst"}, 0, "ввод: 1"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const ToolRun run = Run(c.arguments);
-        EXPECT_EQ(run.exitCode, c.exitCode);
-        const QString shown = c.exitCode == 0 ? QString::fromUtf8(run.out) : run.err;
-        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << shown.toStdString();
-    }
+    ExpectRuns(cases);
 }
 
 } // namespace

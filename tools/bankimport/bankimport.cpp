@@ -360,12 +360,23 @@ bool ParseTimeRule(const QString& text, int32_t& timeType, int32_t& timeNum) {
 }
 
 std::string PictureStem(const QString& baseName) {
+    // Russian letters in Latin ones, so that tests named in Russian get pictures named apart.
+    static const char* const latin[] = {"a",  "b",  "v",  "g",    "d", "e", "zh", "z", "i",  "y", "k",
+                                        "l",  "m",  "n",  "o",    "p", "r", "s",  "t", "u",  "f", "kh",
+                                        "ts", "ch", "sh", "shch", "",  "y", "",   "e", "yu", "ya"};
     std::string stem;
     for (const QChar c : baseName) {
+        const char16_t lower = c.toLower().unicode();
         if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == '-' || c == '_'))
             stem += static_cast<char>(c.unicode());
+        else if (lower >= u'а' && lower <= u'я')
+            stem += latin[lower - u'а'];
+        else if (lower == u'ё')
+            stem += "yo";
+        else if (c.isSpace())
+            stem += '_';
     }
-    return stem.empty() ? "picture" : stem;
+    return stem.empty() || stem.find_first_not_of('_') == std::string::npos ? "picture" : stem;
 }
 
 ImportedTest ImportBank(const QByteArray& content, BankFormat format, const ImportOptions& options) {

@@ -39,8 +39,8 @@ bool ParseThresholds(const QString& text, std::vector<int32_t>& thresholds);
 /// "none", "test:MINUTES" or "question:SECONDS"; false for anything else.
 bool ParseTimeRule(const QString& text, int32_t& timeType, int32_t& timeNum);
 
-/// A picture stem of ASCII letters, digits, '-' and '_' made from a file's base name, "picture" when
-/// nothing of it is left.
+/// A picture stem of ASCII letters, digits, '-' and '_' made from a file's base name: Russian letters
+/// spelt in Latin ones, blanks as '_', other characters left out; "picture" when nothing is left.
 std::string PictureStem(const QString& baseName);
 
 struct ImportProblem {
