@@ -83,7 +83,13 @@ TTestSett SettingBlock(const ImportOptions& options) {
 class FileTexts {
   public:
     std::string Convert(const QString& text) {
+        // A control character means nothing on a station, and the reader would trim it off an end.
         QString carried = text;
+        for (QChar& c : carried) {
+            if (c.category() == QChar::Other_Control)
+                c = ' ';
+        }
+        carried = carried.simplified();
         if (carried.contains('|')) {
             m_bar = true;
             carried.replace('|', QChar(0x00A6));

@@ -1,4 +1,5 @@
-// tsttool: enciphers plain test files, deciphers them back and checks them as the server reads them.
+// tsttool: enciphers plain test files, deciphers them back, checks them as the server reads them and
+// makes them of the question banks of other quiz systems.
 
 #include "apperror.h"
 #include "bankimport.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-const char* const ToolHelp = R"(tsttool — шифрование, расшифровка и проверка тестовых файлов (*.tst)
+const char* const ToolHelp = R"(tsttool — шифрование, расшифровка, проверка и импорт тестовых файлов (*.tst)
 
 Использование:
   tsttool encode [--cp1251] [--key HEX] ИСХОДНЫЙ.txt ТЕСТ.tst
@@ -71,8 +72,9 @@ const char* const ImportHelp = R"(tsttool import [--format moodle|gift|aiken] [-
 Переносит банк вопросов другой системы (Moodle XML, GIFT, Aiken) в
 зашифрованный тест. Формат узнаётся по содержимому файла, --format задаёт его.
 Переносятся выбор одного и нескольких ответов, верно/неверно, короткий ответ,
-соответствие и порядок; рисунки, встроенные в файл, записываются рядом
-с тестом в GIF (ТЕСТ_1.gif, ТЕСТ_2.gif, ...), HTML становится строками текста.
+соответствие и порядок; HTML становится строками текста. Рисунки, встроенные
+в файл, записываются рядом с тестом в GIF под именем теста латиницей
+с номером (для «Физика.tst» — fizika_1.gif, fizika_2.gif, ...).
 Каждый вопрос, который перенести нельзя (эссе, числовой ответ с допуском,
 вложенные ответы...), и всё, что изменено при переносе, печатается с номером
 и названием вопроса; тогда код завершения 1, а тест всё равно записан.
