@@ -10,7 +10,8 @@ if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
 fi
 
 ts_ensure_packages
-ts_build build-release Release -DTS_BENCH=OFF
+# Only the programs it starts; the tests are test.sh's.
+TS_TARGETS="server client tsttool" ts_build build-release Release -DTS_BENCH=OFF
 bin=$PWD/build-release/bin
 
 cd examples/demo

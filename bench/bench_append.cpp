@@ -1,8 +1,10 @@
 // One journal record appended durably per iteration, as the results-log writer does for a batch of one
 // record. AppendFileBytesDurably opens the file, writes, flushes it to the disk and closes it; beside
 // it the same record appended to a file kept open between the appends and flushed with fsync, and with
-// fdatasync, which is what keeping the journal open would change. The files are made in a new directory
-// under the current one: run it from a directory on the disk to be measured (a tmpfs flushes nothing).
+// fdatasync, which is what keeping the journal open would change, and records written over a file
+// allocated beforehand and flushed with fdatasync, which then has no size to write. The files are made in a
+// new directory under the current one: run it from a directory on the disk to be measured (a tmpfs flushes
+// nothing).
 
 #include "storedpath.h"
 
@@ -48,5 +50,30 @@ void BM_AppendKeptOpen(benchmark::State& state, int (*sync)(int)) {
 }
 BENCHMARK_CAPTURE(BM_AppendKeptOpen, fsync, &fsync)->UseRealTime();
 BENCHMARK_CAPTURE(BM_AppendKeptOpen, fdatasync, &fdatasync)->UseRealTime();
+
+void BM_WriteIntoAllocated(benchmark::State& state) {
+    const QTemporaryDir dir(OnThisDisk());
+    const int file = ::open(QFile::encodeName(dir.filePath(QStringLiteral("run.journal"))).constData(),
+                            O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const off_t allocated = off_t{256} << 20;
+    if (::posix_fallocate(file, 0, allocated) != 0 || ::fsync(file) != 0) {
+        state.SkipWithError("the file cannot be allocated");
+        ::close(file);
+        return;
+    }
+    off_t offset = 0;
+    for (auto _ : state) {
+        if (offset + static_cast<off_t>(Record.size()) > allocated)
+            offset = 0;
+        if (::pwrite(file, Record.data(), Record.size(), offset) != static_cast<ssize_t>(Record.size()) ||
+            ::fdatasync(file) != 0) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+        offset += static_cast<off_t>(Record.size());
+    }
+    ::close(file);
+}
+BENCHMARK(BM_WriteIntoAllocated)->UseRealTime();
 
 } // namespace

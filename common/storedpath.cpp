@@ -3,10 +3,13 @@
 #include "apperror.h"
 #include "cp1251.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -199,6 +202,17 @@ bool FileExists(const std::string& storedPath) {
     return QFileInfo(QString::fromStdString(ResolveForOpen(storedPath))).isFile();
 }
 
+void RenameFile(const std::string& storedFrom, const std::string& storedTo) {
+    QFile file(QString::fromStdString(ResolveForOpen(storedFrom)));
+    if (!file.rename(NativeText(storedTo)))
+        throw AppError(QString::fromUtf8("Файл %1 не переименован в %2: %3")
+                           .arg(DisplayPath(storedFrom), DisplayPath(storedTo), file.errorString()));
+}
+
+bool FolderExists(const std::string& storedPath) {
+    return QFileInfo(QString::fromStdString(ResolveForOpen(storedPath))).isDir();
+}
+
 void RemoveFileIfPresent(const std::string& storedPath) {
     QFile::remove(NativeText(storedPath));
 }
@@ -221,4 +235,83 @@ std::vector<std::string> ListFilesWithSuffix(const std::string& storedDir, const
             names.push_back(QStringToCp1251(entry.fileName()));
     }
     return names;
+}
+
+namespace {
+
+std::string StoredFolder(const QString& nativeDir) {
+    return NativeToStored(QDir::cleanPath(nativeDir).toStdString());
+}
+
+std::string InFolder(const std::string& storedDir, const std::string& name) {
+    return storedDir.empty() || storedDir.back() == '\\' ? storedDir + name : storedDir + '\\' + name;
+}
+
+} // namespace
+
+std::vector<std::string> SettingsFolders() {
+    const QString product = QStringLiteral(TS_PRODUCT);
+    std::vector<std::string> folders{CurrentDirStored()};
+    const QStringList config = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    if (!config.isEmpty())
+        folders.push_back(StoredFolder(config.first() + QLatin1Char('/') + product));
+#ifdef Q_OS_WIN
+    if (config.size() > 1) // ProgramData, shared by every user
+        folders.push_back(StoredFolder(config.last() + QLatin1Char('/') + product));
+#else
+    folders.push_back(StoredFolder(QStringLiteral(TS_SYSCONFDIR "/") + product));
+#endif
+    return folders;
+}
+
+std::string FindSettingsFile(const std::string& name) {
+    for (const std::string& folder : SettingsFolders()) {
+        if (FileExists(InFolder(folder, name)))
+            return InFolder(folder, name);
+    }
+    return name;
+}
+
+std::string UserDataFolder() {
+    return StoredFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/" TS_PRODUCT));
+}
+
+std::string InstalledDemoFolder() {
+    const QString demo =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/" TS_DATA_FROM_BIN "/" TS_PRODUCT "/demo");
+    return QFileInfo(demo).isDir() ? StoredFolder(demo) : std::string();
+}
+
+void CopyFolder(const std::string& storedFrom, const std::string& storedTo) {
+    const QString from = NativeText(storedFrom);
+    const QString to = NativeText(storedTo);
+    const auto fail = [](const QString& path, const QString& reason) {
+        throw AppError(QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason);
+    };
+    const auto makeFolder = [&](const QString& path) {
+        if (!QDir().mkpath(path))
+            fail(path, QString::fromUtf8("не удаётся создать папку"));
+    };
+    makeFolder(to);
+    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(entry.filePath());
+        if (entry.isDir()) {
+            makeFolder(target);
+            continue;
+        }
+        QFile source(entry.filePath());
+        if (!source.copy(target))
+            fail(target, source.errorString());
+        // Installed files are read-only; the copy is the user's to change.
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+    }
+}
+
+void ChangeCurrentDir(const std::string& storedDir) {
+    if (!QDir::setCurrent(NativeText(storedDir)))
+        throw AppError(DisplayPath(storedDir) + QString::fromUtf8(": не удаётся перейти в эту папку"));
 }

@@ -54,6 +54,11 @@ class FileInPieces {
 void AppendFileBytesDurably(const std::string& storedPath, const std::string& bytes);
 
 bool FileExists(const std::string& storedPath);
+bool FolderExists(const std::string& storedPath);
+
+/// Gives a file another name; throws AppError naming both files with the platform's text when that
+/// fails (a file under the new name is never replaced).
+void RenameFile(const std::string& storedFrom, const std::string& storedTo);
 
 /// Removes a file; one that is not there is no error (nothing is reported either way).
 void RemoveFileIfPresent(const std::string& storedPath);
@@ -64,3 +69,28 @@ std::string CurrentDirStored();
 /// The names (without directory) of the regular files in a directory whose name ends with the
 /// suffix, regardless of its letter case, in the order the file system lists them.
 std::vector<std::string> ListFilesWithSuffix(const std::string& storedDir, const std::string& suffix);
+
+// Where an installed program finds its files. The folders of the product (TS_PRODUCT, "tstest")
+// follow each system's rules: on Linux ~/.config/tstest, /etc/tstest, ~/.local/share/tstest.
+
+/// The settings file of that name a program reads: the one in the current directory, else the one
+/// in the user's settings folder, else the system's; the current directory's when none is there, so
+/// that the failure to read it names the file the program looked for first.
+std::string FindSettingsFile(const std::string& name);
+
+/// The folders FindSettingsFile looks in, in its order.
+std::vector<std::string> SettingsFolders();
+
+/// The user's own data folder of the product, where a console started outside a workspace works.
+std::string UserDataFolder();
+
+/// The demo workspace installed with the program (DATADIR/tstest/demo beside its folder of programs),
+/// or empty when there is none (a program run from its build tree).
+std::string InstalledDemoFolder();
+
+/// Copies a folder with everything in it into a new folder; throws AppError naming the file that
+/// could not be copied.
+void CopyFolder(const std::string& storedFrom, const std::string& storedTo);
+
+/// Makes a folder the process's current directory; throws AppError naming it when that fails.
+void ChangeCurrentDir(const std::string& storedDir);

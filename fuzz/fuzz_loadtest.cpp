@@ -50,13 +50,14 @@ void ReadAll(const std::string& path) {
 
     store[1] = TestSlot{};
     pictures.Reset();
-    int faultLine = -1;
-    const TestReadContext context{key, &pictures, [](const std::string&) {}, &faultLine};
+    TestReadFault fault;
+    const TestReadContext context{key, &pictures, [](const std::string&) {}, &fault};
     bool loaded = true;
     try {
         LoadTest(store, 1, path, context);
     } catch (const AppError&) {
         loaded = false;
+        FUZZ_CHECK(!fault.detail.empty()); // every failure is told to the test's author
     }
     CheckCounts(store[1]);
     if (loaded) {

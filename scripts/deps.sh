@@ -1,6 +1,8 @@
 # Installs the Debian packages the build needs, only when one is missing. Sourced by run.sh and test.sh.
-TS_PACKAGES=(cmake g++ ninja-build qt6-base-dev qt6-qpa-plugins libqt6network6 libgtest-dev googletest
-             libbenchmark-dev fonts-dejavu-core libgif-dev)
+# iproute2: the test of stations finding servers between network namespaces makes them with ip.
+TS_PACKAGES=(cmake g++ ninja-build qt6-base-dev qt6-qpa-plugins libqt6network6 qt6-translations-l10n libgtest-dev
+             googletest libbenchmark-dev fonts-dejavu-core iproute2
+             libgif-dev)
 
 ts_ensure_packages() {
     local missing=()
@@ -17,10 +19,11 @@ ts_ensure_packages() {
     fi
 }
 
-# ts_build <build-dir> <build-type> [cmake options...]
+# ts_build <build-dir> <build-type> [cmake options...]: every target, or only those TS_TARGETS names.
 ts_build() {
     local dir=$1 type=$2
     shift 2
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    # shellcheck disable=SC2086 # the targets are words
+    cmake --build "$dir" --parallel "$(nproc)" ${TS_TARGETS:+--target $TS_TARGETS}
 }

@@ -6,6 +6,9 @@
 #include "messageseam.h"
 #include "picturefetch.h"
 #include "poolwidgets.h"
+#include "serverchoice.h"
+#include "serverfinder.h"
+#include "serveroffers.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -217,6 +220,12 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     });
     connect(m_fetch, &PictureFetch::Finished, this, &TMainWindow::PicturesFetched);
 
+    StationFinder = new ServerFinder(this);
+    StationFinder->setObjectName(QStringLiteral("StationFinder"));
+    connect(StationFinder, &ServerFinder::Found, this, &TMainWindow::ServersFound);
+    connect(StationFinder, &ServerFinder::NoneFound, this,
+            [this] { SetStatus(Tr("Сервер не найден. Продолжаем поиск…")); });
+
     TestTime = new QTimer(this);
     TestTime->setObjectName(QStringLiteral("TestTime"));
     TestTime->setInterval(1000);
@@ -227,6 +236,7 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     connect(m_outageClock, &QTimer::timeout, this, &TMainWindow::ShowOutage);
 
     m_settings = ReadClientSettings(settingsPath, m_settingsError);
+    m_findServer = LooksForServer(m_settings.ServerHost);
     FormCreate();
 }
 
@@ -240,6 +250,7 @@ void TMainWindow::FormCreate() {
 }
 
 void TMainWindow::SetServer(const QString& host, quint16 dialoguePort, quint16 picturePort) {
+    m_findServer = false;
     m_settings.ServerHost = QStringToCp1251(host);
     m_settings.ServerPort = dialoguePort;
     m_settings.PicturePort = picturePort;
@@ -421,6 +432,34 @@ void TMainWindow::Connect2ServerClick() {
     ClientSocket->Abort();
     Connect2Server->hide();
     m_dialogue.Start();
+    if (!m_findServer) {
+        OpenConnection();
+        return;
+    }
+    // Each testing asks anew: the server of the last one may be gone, another one started.
+    SetStatus(Tr("Поиск сервера в сети…"));
+    StationFinder->Start(static_cast<quint16>(m_settings.ServerPort));
+}
+
+void TMainWindow::ServersFound(const std::vector<DiscoveryOffer>& offers) {
+    if (offers.size() == 1) {
+        UseServer(offers.front());
+        return;
+    }
+    auto* choice = new ServerChoice(offers, this);
+    choice->setAttribute(Qt::WA_DeleteOnClose);
+    connect(choice, &ServerChoice::Chosen, this, &TMainWindow::UseServer);
+    connect(choice, &QDialog::rejected, this, [this] {
+        SetStatus(Tr(NoConnection));
+        Connect2Server->show();
+    });
+    choice->open();
+}
+
+void TMainWindow::UseServer(const DiscoveryOffer& offer) {
+    m_settings.ServerHost = offer.Address;
+    m_settings.ServerPort = offer.DialoguePort;
+    m_settings.PicturePort = offer.PicturePort;
     OpenConnection();
 }
 

@@ -2,6 +2,7 @@
 
 #include "answerpool.h"
 #include "clientsettings.h"
+#include "discovery.h"
 #include "messageseam.h"
 #include "stationdialogue.h"
 
@@ -11,6 +12,7 @@
 #include <QMainWindow>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -24,6 +26,7 @@ namespace client {
 class DialogueSocket;
 class PictureBox;
 class PictureFetch;
+class ServerFinder;
 
 /// The examinee's station: one window that shows the screens of the station's dialogue, from the
 /// start button to the last result, and hands the examinee's input and the sockets' news to it.
@@ -38,7 +41,7 @@ class TMainWindow : public QMainWindow {
                          const std::string& settingsPath = "client.ini", QWidget* parent = nullptr);
     ~TMainWindow() override;
 
-    /// Overrides the server's address from the settings.
+    /// Overrides the server's address from the settings (the station no longer looks for one).
     void SetServer(const QString& host, quint16 dialoguePort, quint16 picturePort);
     /// Overrides the tick of the time display, the pause before a per-question expiry sends and the
     /// time a picture may take (1000, 1000 and 10000 ms).
@@ -89,6 +92,7 @@ class TMainWindow : public QMainWindow {
 
     QTimer* TestTime;
     DialogueSocket* ClientSocket;
+    ServerFinder* StationFinder; // looks for the server when SERVERHOST is empty or "auto"
 
   Q_SIGNALS:
     void StatusChanged(const QString& text);
@@ -122,6 +126,8 @@ class TMainWindow : public QMainWindow {
     void PlaceNextTest();
     void OfferNewStart();
     void OpenConnection();
+    void ServersFound(const std::vector<DiscoveryOffer>& offers);
+    void UseServer(const DiscoveryOffer& offer);
 
     // Outage: the connection lost during a resumable test
     void BeginOutage();
@@ -159,6 +165,7 @@ class TMainWindow : public QMainWindow {
     bool m_inputBlocked = false;
     QElapsedTimer m_outage;
     QTimer* m_outageClock;
+    bool m_findServer = false;
 };
 
 } // namespace client

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "capacities.h"
 #include "cp1251.h"
+#include "discovery.h"
 #include "exitcodes.h"
 #include "picturelibrary.h"
 #include "reportcommand.h"
@@ -10,6 +11,7 @@
 #include "runevents.h"
 #include "runinput.h"
 #include "serverconfig.h"
+#include "stationaddresses.h"
 #include "storedpath.h"
 #include "terminal.h"
 #include "testfile.h"
@@ -19,6 +21,7 @@
 #include "textreader.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QObject>
 #include <QTimer>
@@ -46,9 +49,11 @@ const char* const RunUsage =
     "отвечено, оставшееся время, результаты).\n";
 
 const char* const CreateUsage =
-    "Использование: server create ИМЯ ТЕСТ[:БЛОК]...\n"
+    "Использование: server create ИМЯ ТЕСТ[:БЛОК]... [--replace]\n"
     "Составляет тестирование из 1..10 файлов тестов (*.tst) и записывает WORKDIR/ИМЯ.tss.\n"
-    "БЛОК — номер блока настроек теста; без него берётся блок по умолчанию (SDEFAULT).\n";
+    "БЛОК — номер блока настроек теста; без него берётся блок по умолчанию (SDEFAULT).\n"
+    "Тестирование с таким ИМЕНЕМ, если оно уже есть, заменяется только с --replace; его файлы\n"
+    "с результатами сохраняются под именем ИМЯ-ГГГГ-ММ-ДД-ЧЧММ.\n";
 
 // A verb's usage followed by the exit codes, as every --help ends.
 Utf8Text Help(const char* usage) {
@@ -109,6 +114,9 @@ class HeadlessRun : public QObject {
 
 HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(controller), m_json(json) {
     connect(&controller, &RunController::StateTextChanged, this, [this](const QString& text) {
+        // A start that failed is told once, on the error output, by LoadFailed.
+        if (m_controller.State() == RunController::RunState::Idle)
+            return;
         if (m_json)
             PrintOut(QString::fromUtf8(TextEvent("run", text)));
         else
@@ -123,9 +131,12 @@ HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(co
             Say(QString::fromUtf8("Нет файла рисунка: %1").arg(path));
     });
     connect(&controller, &RunController::PortsOpened, this, [this] {
-        Say(QString::fromUtf8("Порт диалога %1, порт рисунков %2")
-                .arg(m_controller.DialoguePort())
-                .arg(m_controller.PicturePort()));
+        Say(PortsText(m_controller.DialoguePort(), m_controller.PicturePort()));
+        Say(StationAddressText(StationAddresses()));
+        if (m_controller.DiscoveryPort() != 0)
+            Say(QString::fromUtf8("Станции находят сервер сами: UDP-порт %1 и группа %2")
+                    .arg(m_controller.DiscoveryPort())
+                    .arg(QString::fromLatin1(Discovery::MulticastGroup)));
         Say(QString::fromUtf8("Остановка: Ctrl+C или строка stop; повторно — немедленно"));
         // After the handlers of this signal, so the state texts keep their order.
         QTimer::singleShot(0, this, [this] { ApplyStops(); });
@@ -300,15 +311,8 @@ std::pair<QString, std::optional<int>> SplitTestArgument(const QString& arg) {
     return {arg, std::nullopt};
 }
 
-// The number of setting blocks the test file offers.
-int32_t SettingBlockCount(const std::string& path, const CipherKey& key) {
-    auto slot = std::make_unique<TestSlot>();
-    TextReader file = TextReader::Open(path);
-    ReadTestHeader(file, key, *slot);
-    return slot->Settings.SCount;
-}
-
-int CreateVerb(const QStringList& args) {
+int CreateVerb(QStringList args) {
+    const bool replace = args.removeAll(QStringLiteral("--replace")) > 0;
     if (const std::optional<int> exit = UsageExit(args, CreateUsage, args.size() >= 2))
         return *exit;
     if (args.size() - 1 > Limits::MaxTests) {
@@ -334,7 +338,7 @@ int CreateVerb(const QStringList& args) {
             // A header that cannot be read is reported above and leaves the block unknown.
             if (block || !headerError) {
                 if (const std::optional<Utf8Text> missing =
-                        MissingSettingBlock(chosen, SettingBlockCount(path, config.Key)))
+                        MissingSettingBlock(chosen, ReadTestHeaderOf(path, config.Key)->Settings.SCount))
                     throw AppError(*missing);
             }
             PutTest(*store, ++count, path, chosen);
@@ -345,7 +349,16 @@ int CreateVerb(const QStringList& args) {
         }
     }
     const std::string testingPath = TestingFilePath(config, name);
+    const bool hasResults = TestingHasResults(config, name);
+    if (!replace && (hasResults || FileExists(testingPath))) {
+        PrintErr(QString::fromUtf8("Тестирование %1 уже есть; чтобы заменить его, добавьте --replace")
+                     .arg(DisplayPath(testingPath)));
+        return ExitCode::CannotStart;
+    }
     try {
+        if (hasResults)
+            PrintOut(QString::fromUtf8("Прежнее тестирование с результатами сохранено под именем %1")
+                         .arg(Cp1251ToQString(SetTestingAside(config, name, QDateTime::currentDateTime()))));
         SaveTesting(config, name, *store, count);
     } catch (const AppError& error) {
         PrintErr(QString::fromUtf8("Файл тестирования %1 не записан: %2")

@@ -247,3 +247,9 @@ void Protocol::Clear() {
     m_logOrder.clear();
     m_log.reset();
 }
+
+Utf8Text GradeText(int32_t grade, int32_t grades) {
+    if (grades == 2)
+        return grade == 2 ? "зачтено" : "не зачтено";
+    return Utf8Text::Number(grade);
+}

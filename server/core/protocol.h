@@ -5,6 +5,7 @@
 #include "markssum.h"
 #include "teststore.h"
 #include "textreader.h"
+#include "utf8text.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +46,10 @@ enum class ProtocolLoad { Loaded, NoTestingFile, NoResultsLog };
 
 /// The names (without extension) of the testing files in dir, in the order the directory lists them.
 std::vector<std::string> ListTestings(const std::string& dir);
+
+/// A grade as a reader takes it: on a scale of two grades "зачтено" (2) or "не зачтено" (1), which
+/// "2 из 2" would not say to a Russian reader; the number on any other scale.
+Utf8Text GradeText(int32_t grade, int32_t grades);
 
 /// The results of one testing, computed afresh from its testing file, its test files and its results
 /// log. Everything is read again at each load; nothing is written.

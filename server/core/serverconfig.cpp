@@ -33,6 +33,10 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
         throw AppError(ErrorText::FileNotFound);
 
     std::optional<AppError> fault; // the first faulty setting, reported once the whole file is read
+    const auto noteFault = [&fault](const AppError& error) {
+        if (!fault)
+            fault = error;
+    };
     TextReader file(std::move(bytes));
     while (!file.AtEnd()) {
         const std::string line = TrimBlanks(file.ReadLine());
@@ -53,15 +57,20 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
             try {
                 config.Key = CipherKey::FromHex(setting.value);
             } catch (const AppError& error) {
-                if (!fault)
-                    fault = error;
+                noteFault(error);
             }
         } else if (setting.key == "RESUME") {
             if (const std::optional<ResumeMode> mode = ResumeModeNamed(setting.value))
                 config.Resume = *mode;
-            else if (!fault)
-                fault = AppError("RESUME must be host, any or off (found \"" + Cp1251ToUtf8(setting.value) +
-                                 "\")");
+            else
+                noteFault(AppError("RESUME must be host, any or off (found \"" + Cp1251ToUtf8(setting.value) +
+                                   "\")"));
+        } else if (setting.key == "DISCOVERY") {
+            if (setting.value == "0" || setting.value == "1")
+                config.Discovery = setting.value == "1";
+            else
+                noteFault(
+                    AppError("DISCOVERY must be 1 or 0 (found \"" + Cp1251ToUtf8(setting.value) + "\")"));
         }
     }
     if (fault)
@@ -86,4 +95,16 @@ std::string InBaseDirectory(const std::string& name) {
     if (base.empty() || base.back() != '\\')
         base += '\\';
     return base + name;
+}
+
+ConsoleWorkspace ChooseConsoleWorkspace(const std::string& userWorkspace, const std::string& demoFolder) {
+    if (FileExists("server.ini"))
+        return {};
+    // A workspace once made is the examiner's, whatever became of its server.ini.
+    if (FolderExists(userWorkspace))
+        return {userWorkspace, false};
+    if (demoFolder.empty())
+        return {};
+    CopyFolder(demoFolder, userWorkspace);
+    return {userWorkspace, true};
 }

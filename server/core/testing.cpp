@@ -4,8 +4,15 @@
 #include "capacities.h"
 #include "cp1251.h"
 #include "serverconfig.h"
+#include "settingline.h"
+#include "storedpath.h"
 #include "testingfile.h"
 #include "teststore.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <array>
 
 std::string WorkDirectory(const ServerConfig& config) {
     return InBaseDirectory(config.WorkDir);
@@ -86,4 +93,40 @@ int LoadTesting(TestStore& store, const std::string& path, const std::function<v
 
 void SaveTesting(const ServerConfig& config, const std::string& name, const TestStore& store, int n) {
     WriteTestingFile(TestingFilePath(config, name), store, n, WorkDirectory(config) + '\\');
+}
+
+namespace {
+
+// The files that belong to a testing's name, the testing file first.
+std::array<std::string, 3> FilesOfTesting(const ServerConfig& config, const std::string& name) {
+    return {TestingFilePath(config, name), ResultsLogPath(config, name), JournalPath(config, name)};
+}
+
+} // namespace
+
+bool TestingHasResults(const ServerConfig& config, const std::string& name) {
+    std::string log;
+    if (ReadFileBytes(ResultsLogPath(config, name), log) &&
+        std::any_of(log.begin(), log.end(), [](char c) { return !IsBlank(c); }))
+        return true;
+    return FileExists(JournalPath(config, name));
+}
+
+std::string SetTestingAside(const ServerConfig& config, const std::string& name, const QDateTime& now) {
+    const std::string dated = name + now.toString(QStringLiteral("-yyyy-MM-dd-HHmm")).toStdString();
+    std::string target = dated;
+    const auto taken = [&config](const std::string& candidate) {
+        const auto files = FilesOfTesting(config, candidate);
+        return std::any_of(files.begin(), files.end(),
+                           [](const std::string& path) { return FileExists(path); });
+    };
+    for (int n = 2; taken(target); ++n)
+        target = dated + '-' + std::to_string(n);
+    const auto from = FilesOfTesting(config, name);
+    const auto to = FilesOfTesting(config, target);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (FileExists(from[i]))
+            RenameFile(from[i], to[i]);
+    }
+    return target;
 }

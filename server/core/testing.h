@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+class QDateTime;
 struct ServerConfig;
 struct TestStore;
 
@@ -60,6 +61,16 @@ void RemoveTest(TestStore& store, int n, int test);
 /// Throws AppError with TestLimitText at an eleventh entry, and the reading errors of ReadTestingFile;
 /// the entries before stay.
 int LoadTesting(TestStore& store, const std::string& path, const std::function<void(int test)>& afterAdding);
+
+/// Whether a testing under that name holds results that a new testing of the name would read against
+/// its own tests: a results log with an entry, or the journal of a run that did not end.
+bool TestingHasResults(const ServerConfig& config, const std::string& name);
+
+/// Moves the testing file, results log and run journal of the testing `name` that are there to the
+/// name followed by the time (NAME-2026-12-16-0834, then -2, -3 ... while that name is taken), so that
+/// a new testing can take the name without losing the old one's results; returns the new name.
+/// Throws AppError when a file cannot be moved (the files moved before keep their new name).
+std::string SetTestingAside(const ServerConfig& config, const std::string& name, const QDateTime& now);
 
 /// Writes the testing file of the testing `name` for tests 1..n, their paths relative to WorkDirectory.
 void SaveTesting(const ServerConfig& config, const std::string& name, const TestStore& store, int n);

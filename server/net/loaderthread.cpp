@@ -45,11 +45,11 @@ void LoaderThread::Post(LoaderEvent event) {
 
 void LoaderThread::run() {
     int slot = 0;
-    int faultLine = 0;
+    TestReadFault fault;
     const TestReadContext context{
         m_key, &m_pictures,
         [this](const std::string& utf8State) { Post(LoaderEvent{QString::fromStdString(utf8State)}); },
-        &faultLine};
+        &fault};
     try {
         m_pictures.Reset();
         for (slot = 1; slot <= m_testCount; ++slot) {
@@ -72,9 +72,9 @@ void LoaderThread::run() {
             m_failure = QString::fromUtf8("Ошибка загрузки рисунков: %1").arg(what);
             return;
         }
-        m_failure =
-            QString::fromUtf8("Ошибка загрузки теста %1: %2").arg(DisplayPath(m_store[slot].TestPath), what);
-        if (faultLine > 0)
-            m_failure += QString::fromUtf8(" (строка %1)").arg(faultLine);
+        // A fault of the test's content is told as its author would mend it.
+        const QString detail = fault.detail.empty() ? what : DescribeTestFault(fault).ToQString();
+        m_failure = QString::fromUtf8("Ошибка загрузки теста %1: %2")
+                        .arg(DisplayPath(m_store[slot].TestPath), detail);
     }
 }

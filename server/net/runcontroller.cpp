@@ -4,10 +4,12 @@
 #include "capacities.h"
 #include "cp1251.h"
 #include "dialogue.h"
+#include "discoveryresponder.h"
 #include "loaderthread.h"
 #include "picturelibrary.h"
 #include "picturesender.h"
 #include "portconnection.h"
+#include "portholder.h"
 #include "resultslogwriter.h"
 #include "runjournal.h"
 #include "storedpath.h"
@@ -92,6 +94,17 @@ struct PendingFinish {
     std::string Resumed;
 };
 
+// Why a port could not be opened, with the program that holds it when the system tells.
+QString PortFault(const char* port, quint16 number, const QString& reason) {
+    QString text = QString::fromUtf8("Не удалось открыть порт %1 %2: %3")
+                       .arg(QString::fromUtf8(port))
+                       .arg(number)
+                       .arg(reason);
+    if (const std::optional<QString> holder = PortHolder(number))
+        text += QString::fromUtf8("; порт занят программой %1").arg(*holder);
+    return text;
+}
+
 } // namespace
 
 struct RunController::Private {
@@ -147,6 +160,7 @@ struct RunController::Private {
     bool BeginJournal(QString& error);
     void EndJournal();
     bool StoppedAndEmpty() const { return !accepting && examinees.Empty(); }
+    void StartDiscovery();
 
     RunController* q;
     TestStore& store;
@@ -162,6 +176,7 @@ struct RunController::Private {
     QTimer timer1;
     QTcpServer serverSocket;
     PictureSender pictureSender;
+    DiscoveryResponder discovery; // answers stations while the run accepts examinees
     ExamineeList examinees;
     std::map<ConnectionId, DialogueConnection*> sockets; // every open dialogue connection
     ConnectionId lastId = 0;
@@ -259,6 +274,10 @@ quint16 RunController::DialoguePort() const {
     return d->serverSocket.isListening() ? d->serverSocket.serverPort() : 0;
 }
 
+quint16 RunController::DiscoveryPort() const {
+    return d->discovery.Port();
+}
+
 quint16 RunController::PicturePort() const {
     return d->pictureSender.Port();
 }
@@ -311,6 +330,7 @@ void RunController::PollLoader() {
         return;
     }
     d->state = RunState::Running;
+    d->StartDiscovery();
     Q_EMIT PortsOpened();
     d->SetStateText(WaitingText);
     if (!d->loader->MissingPictures().empty())
@@ -322,6 +342,7 @@ void RunController::Stop() {
     if (d->state != RunState::Running)
         return;
     d->accepting = false;
+    d->discovery.Stop();
     d->state = RunState::Stopping;
     d->SetStateText(StoppingText);
     // Finished examinees whose entries wait for the disk were told to wait: the run waits with them.
@@ -356,6 +377,7 @@ void RunController::End() {
     if (d->state != RunState::Running && d->state != RunState::Stopping)
         return;
     d->SetStateText(EndedText);
+    d->discovery.Stop();
     d->serverSocket.close();
     std::vector<DialogueConnection*> open;
     for (const auto& [id, connection] : d->sockets)
@@ -564,6 +586,21 @@ void RunController::Private::FailStart(const QString& message) {
     Q_EMIT q->LoadFailed(message);
 }
 
+void RunController::Private::StartDiscovery() {
+    if (!config.Discovery)
+        return;
+    const DiscoveryOffer offer{std::string(), serverSocket.serverPort(), pictureSender.Port(), testCount,
+                               testingName};
+    const quint16 port = ::DiscoveryPort(serverSocket.serverPort());
+    QString error;
+    // The run goes on without it: stations that name the server in client.ini still come.
+    if (!discovery.Start(offer, port, error))
+        ReportError(QString::fromUtf8("Станции не найдут сервер сами: UDP-порт %1 не открыт (%2). "
+                                      "Укажите адрес сервера в SERVERHOST файла client.ini станций.")
+                        .arg(port)
+                        .arg(error));
+}
+
 bool RunController::Private::OpenPorts(QString& error) {
     quint16 dialoguePort = 0;
     quint16 picturePort = 0;
@@ -574,16 +611,14 @@ bool RunController::Private::OpenPorts(QString& error) {
         return false;
     }
     if (!serverSocket.listen(QHostAddress::Any, dialoguePort)) {
-        error = QString::fromUtf8("Не удалось открыть порт диалога %1: %2")
-                    .arg(dialoguePort)
-                    .arg(serverSocket.errorString());
+        error = PortFault("диалога", dialoguePort, serverSocket.errorString());
         return false;
     }
     // The picture port of an earlier run is still open and stays as it is.
     QString reason;
     if (!pictureSender.IsListening() && !pictureSender.Listen(picturePort, reason)) {
         serverSocket.close();
-        error = QString::fromUtf8("Не удалось открыть порт рисунков %1: %2").arg(picturePort).arg(reason);
+        error = PortFault("рисунков", picturePort, reason);
         return false;
     }
     return true;

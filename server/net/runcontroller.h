@@ -81,6 +81,9 @@ class RunController : public QObject {
     /// The ports actually listening (0 while closed).
     quint16 DialoguePort() const;
     quint16 PicturePort() const;
+    /// The UDP port on which the run answers the stations that look for a server (0 while it does not:
+    /// DISCOVERY=0, not accepting examinees, or the port could not be had).
+    quint16 DiscoveryPort() const;
     /// Picture connections that receive nothing for this time are closed (30 s unless set).
     void SetPictureSilenceTimeout(std::chrono::milliseconds timeout);
 

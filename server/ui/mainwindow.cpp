@@ -8,6 +8,7 @@
 #include "cp1251.h"
 #include "serverconfig.h"
 #include "settingline.h"
+#include "stationaddresses.h"
 #include "storedpath.h"
 #include "testfile.h"
 #include "testing.h"
@@ -16,6 +17,7 @@
 #include "uiprompts.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFrame>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTime>
 #include <QToolButton>
 
@@ -51,10 +54,36 @@ QString Text(const char* utf8) {
 
 QString AboutText() {
     const QString gap(33, QLatin1Char(' '));
-    return Text(Caption) + QLatin1Char('\n') + Text("Автор : коллектив разработчиков тестирующей системы") +
+    return Text(Caption) + QLatin1Char('\n') + Text("Авторы : разработчики тестирующей системы") +
            QLatin1Char('\n') + Text("Версия :") + gap + QLatin1String(TS_VERSION) + QLatin1Char('\n') +
            Text("Дата     :") + gap + QStringLiteral("28.05.2003");
 }
+
+// Runs a read of one file; an error it raises names the file, so that the examiner knows which one
+// to look at.
+template <typename Read> auto ReadingFile(const std::string& storedPath, Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const AppError& error) {
+        throw AppError(Utf8Text(DisplayPath(storedPath)) + ": " + error.Text());
+    }
+}
+
+// A test's line shows its chosen setting block under the theme.
+class TestItemDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString block = index.data(TForm1::ChosenBlockRole).toString();
+        if (block.isEmpty())
+            return;
+        option->text += QChar::LineSeparator + QStringLiteral("   ") + block;
+        option->features |= QStyleOptionViewItem::WrapText;
+    }
+};
 
 // The name of a stored path's file, after its last backslash.
 std::string FileNameOfPath(const std::string& path) {
@@ -154,6 +183,7 @@ void TForm1::BuildControls() {
     Label1 = Place(new QLabel(Text("Тесты для прохождения"), client), "Label1", 16, 32, 0, 0);
     Label1->adjustSize();
     TestsList = Place(new QListWidget(client), "TestsList", 16, 48, 121, 185);
+    TestsList->setItemDelegate(new TestItemDelegate(TestsList));
     AddTest = Place(new QToolButton(client), "AddTest", 32, 240, 25, 25);
     AddTest->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     AddTest->setToolTip(Text("Добавить тест"));
@@ -176,6 +206,11 @@ void TForm1::BuildControls() {
     ClientList->hide();
     DisconnectClient = Place(new QPushButton(Text("Отключить"), client), "DisconnectClient", 336, 48, 75, 25);
     DisconnectClient->hide();
+    AddressLabel = Place(new QLabel(client), "AddressLabel", 336, 120, 192, 113);
+    AddressLabel->setWordWrap(true);
+    AddressLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    AddressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AddressLabel->hide();
 
     StatusTests = StatusBar(client, "StatusTests", ClientHeight - 2 * StatusHeight,
                             {{70, " Тестов"}, {50, "0"}, {230, ""}, {130, "Протестировалось"}, {50, "0"}},
@@ -243,9 +278,12 @@ void TForm1::ConnectRun() {
         StatusTestsPanels[2]->setText(Text("Не загружено рисунков: %1").arg(paths.size()));
         m_prompts->message(Text("Не удалось загрузить рисунки:\n") + lines.join(QLatin1Char('\n')));
     });
-    on(&RunController::PortsOpened, [this] {
+    on(&RunController::PortsOpened, [this, run] {
         LoadProgressBar->hide();
         StopTesting->show();
+        AddressLabel->setText(StationAddressText(StationAddresses()) + QLatin1Char('\n') +
+                              PortsText(run->DialoguePort(), run->PicturePort()));
+        AddressLabel->show();
     });
     on(&RunController::RunEnded, [this] { ShowRunIdle(); });
     on(&RunController::ExamineeAdded, [this, run](int index) {
@@ -359,7 +397,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
     Guarded([this] {
         m_run->SetTestingName(std::string());
-        ReadServerIni("server.ini", m_config);
+        ReadingFile("server.ini", [this] { ReadServerIni("server.ini", m_config); });
     });
 }
 
@@ -384,13 +422,18 @@ void TForm1::AddChosenTest(const QString& path) {
         return;
     const std::string stored = NativeToStored(path.toStdString());
     // Both reads come before the list changes, so a file that cannot be read leaves it as it was.
-    const std::string theme = ReadTestTheme(stored, m_config.Key);
     bool headerError = false;
-    const int32_t block = ReadDefaultSetting(stored, m_config.Key, headerError);
+    int32_t block = 0;
+    const std::string theme = ReadingFile(stored, [&] {
+        const std::string read = ReadTestTheme(stored, m_config.Key);
+        block = ReadDefaultSetting(stored, m_config.Key, headerError);
+        return read;
+    });
 
     TestsList->addItem(Cp1251ToQString(theme));
     const int k = TestsList->count();
     PutTest(m_store, k, stored, block);
+    ShowChosenBlock(k);
     StatusTestsPanels[1]->setText(QString::number(k));
     RunTesting->setEnabled(true);
     if (headerError)
@@ -414,6 +457,19 @@ void TForm1::DelTestClick() {
     });
 }
 
+void TForm1::ShowChosenBlock(int k) {
+    const TestSlot& test = m_store[k];
+    QString name;
+    // Only a note beside the theme: a header that cannot be read is reported where the test is used.
+    try {
+        const std::unique_ptr<TestSlot> header = ReadTestHeaderOf(test.TestPath, m_config.Key);
+        if (test.ChosenSetting >= 1 && test.ChosenSetting <= header->Settings.SCount)
+            name = Cp1251ToQString(header->Settings.Setts[static_cast<std::size_t>(test.ChosenSetting)].Name);
+    } catch (const AppError&) {
+    }
+    TestsList->item(k - 1)->setData(ChosenBlockRole, name);
+}
+
 void TForm1::TestsListClick() {
     Guarded([this] {
         const int k = SelectedTest();
@@ -431,7 +487,8 @@ void TForm1::TestsListClick() {
                                       }};
         std::exception_ptr loadError;
         try {
-            LoadTest(m_store, Limits::PreviewSlot, m_store[k].TestPath, context);
+            ReadingFile(m_store[k].TestPath,
+                        [&] { LoadTest(m_store, Limits::PreviewSlot, m_store[k].TestPath, context); });
         } catch (const std::exception&) {
             loadError = std::current_exception();
         }
@@ -449,8 +506,10 @@ void TForm1::TestSettBoxChange() {
     Guarded([this] {
         const int k = SelectedTest();
         const int e = TestSettBox->currentIndex();
-        if (k > 0 && e >= 0)
+        if (k > 0 && e >= 0) {
             m_store[k].ChosenSetting = e + 1;
+            TestsList->item(k - 1)->setData(ChosenBlockRole, TestSettBox->currentText());
+        }
     });
 }
 
@@ -495,7 +554,10 @@ void TForm1::OpenChosenTesting(const QString& path) {
     std::exception_ptr readError;
     try {
         LoadTesting(m_store, stored, [this](int test) {
-            TestsList->addItem(Cp1251ToQString(ReadTestTheme(m_store[test].TestPath, m_config.Key)));
+            const std::string& testPath = m_store[test].TestPath;
+            TestsList->addItem(Cp1251ToQString(
+                ReadingFile(testPath, [&] { return ReadTestTheme(testPath, m_config.Key); })));
+            ShowChosenBlock(test);
         });
     } catch (const std::exception&) {
         readError = std::current_exception();
@@ -548,10 +610,35 @@ void TForm1::AskTestingName() {
                                      AskTestingName();
                                      return;
                                  }
-                                 m_run->SetTestingName(QStringToCp1251(name));
-                                 StartRun(true);
+                                 StartNamedRun(QStringToCp1251(name));
                              });
                          });
+}
+
+void TForm1::StartNamedRun(const std::string& name) {
+    if (!TestingHasResults(m_config, name)) {
+        m_run->SetTestingName(name);
+        StartRun(true);
+        return;
+    }
+    // The new testing file would turn the old results into marks of other tests.
+    const QString shown = Cp1251ToQString(name);
+    m_prompts->question(
+        Text("У тестирования «%1» уже есть результаты. Начать новое тестирование под этим именем? "
+             "Прежнее сохранится под именем с датой и временем.\n«Нет» — выбрать другое имя.")
+            .arg(shown),
+        [this, name, shown] {
+            Guarded([&] {
+                if (RunTesting->isHidden() || !RunTesting->isEnabled())
+                    return;
+                const std::string kept = SetTestingAside(m_config, name, QDateTime::currentDateTime());
+                m_run->SetTestingName(name);
+                StartRun(true);
+                m_prompts->message(Text("Прежнее тестирование «%1» сохранено под именем «%2»")
+                                       .arg(shown, Cp1251ToQString(kept)));
+            });
+        },
+        [this] { AskTestingName(); });
 }
 
 void TForm1::StartRun(bool nameJustGiven) {
@@ -588,6 +675,7 @@ void TForm1::ShowRunIdle() {
     ToolBar1->setEnabled(true);
     ClientList->hide();
     DisconnectClient->hide();
+    AddressLabel->hide();
     RunTesting->show();
     StopTesting->hide();
     StopTesting->setEnabled(true);

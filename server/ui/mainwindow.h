@@ -41,6 +41,10 @@ class TForm1 : public QMainWindow {
 
     RunController& Run() { return *m_run; }
 
+    /// The name of the setting block chosen for a test, kept by its TestsList item and shown under
+    /// its theme, since the list cannot be clicked while it is disabled.
+    static constexpr int ChosenBlockRole = Qt::UserRole;
+
     // The controls, named as designed, with their captions.
     // Menu bar
     QMenu* FileMenu;         // "Файл"
@@ -56,17 +60,18 @@ class TForm1 : public QMainWindow {
     QToolButton* ToolButton2;    // tool tip "Отчёт": the protocol window
     QToolButton* ProgressButton; // tool tip "Ход тестирования": the live view
     // Composing: the tests and the setting block of the selected one
-    QLabel* Label1; // "Тесты для прохождения"
-    QListWidget* TestsList;
-    QToolButton* AddTest;  // tool tip "Добавить тест"
-    QToolButton* DelTest;  // tool tip "Удалить тест"
-    QLabel* TestSettLabel; // "Настройка теста"
+    QLabel* Label1;         // "Тесты для прохождения"
+    QListWidget* TestsList; // each item: the theme, and under it the chosen block (ChosenBlockRole)
+    QToolButton* AddTest;   // tool tip "Добавить тест"
+    QToolButton* DelTest;   // tool tip "Удалить тест"
+    QLabel* TestSettLabel;  // "Настройка теста"
     QComboBox* TestSettBox;
     QPushButton* RunTesting; // "Начать тестирование"
     // Running: the examinees
     QPushButton* StopTesting; // "Завершить тестирование"
     QListWidget* ClientList;
     QPushButton* DisconnectClient; // "Отключить"
+    QLabel* AddressLabel;          // where stations reach the run: addresses and ports, while it listens
     // Status bars
     QFrame* StatusTests;
     QLabel* StatusTestsPanels[5]; // " Тестов", count, free, "Протестировалось", count
@@ -111,8 +116,13 @@ class TForm1 : public QMainWindow {
     int SelectedTest() const;
     bool TestLimitReached();
     void AddChosenTest(const QString& path);
+    /// Notes under test k's theme the name of its chosen block.
+    void ShowChosenBlock(int k);
     void OpenChosenTesting(const QString& path);
     void AskTestingName();
+    /// Starts the run of a testing just named; a name whose testing has results is taken only when the
+    /// examiner agrees to keep the old one under a dated name.
+    void StartNamedRun(const std::string& name);
     void StartRun(bool nameJustGiven);
     void ShowRunLoading();
     void ShowRunIdle();

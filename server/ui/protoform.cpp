@@ -20,6 +20,8 @@
 #include <QTableView>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ColumnCount = 3;
@@ -32,6 +34,14 @@ QString Text(const char* utf8) {
 
 const char* const SectionCaptions[ColumnCount] = {"Имя", "Результат", "Оценка"};
 const char* const SortOrderEntries[] = {"В порядке тестирования", "По имени возр.", "По имени убыв."};
+
+// The designed sizes fit the designed font; where the font in use is wider, a control grows to its
+// text, moving left rather than past the right edge it may reach.
+void FitText(QWidget* control, int rightEdge) {
+    const int wanted = std::max(control->width(), control->sizeHint().width());
+    const int width = std::min(wanted, rightEdge);
+    control->setGeometry(std::min(control->x(), rightEdge - width), control->y(), width, control->height());
+}
 
 } // namespace
 
@@ -82,10 +92,13 @@ QVariant ProtocolTableModel::data(const QModelIndex& index, int role) const {
         if (!cell.isEmpty())
             cell += QLatin1Char(' ');
         const auto slot = static_cast<std::size_t>(t);
-        if (index.column() == 1)
+        if (index.column() == 1) {
             cell += QString::number(entry.Percents[slot]) + QLatin1Char('%');
-        else
-            cell += QString::number(entry.Grades[slot]);
+        } else {
+            const TProtocolTest& test = m_protocol.ProtocolTest(t);
+            const int32_t grades = test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)].Ball;
+            cell += GradeText(entry.Grades[slot], grades).ToQString();
+        }
     }
     return cell;
 }
@@ -128,9 +141,11 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     ComboBox2->setGeometry(184, 24, 161, 21);
     for (const char* entry : SortOrderEntries)
         ComboBox2->addItem(Text(entry));
+    FitText(ComboBox2, 356); // up to the report buttons
 
     CheckBox1 = new QCheckBox(Text("Выводить доп. информацию"), this);
     CheckBox1->setGeometry(376, 5, 168, 18);
+    FitText(CheckBox1, width());
 
     Button1 = new QPushButton(Text("Отчёт"), this);
     Button1->setGeometry(360, 24, 181, 17);
@@ -273,8 +288,14 @@ void Tprotoform::Button1Click() {
         ReportError(error);
         return;
     }
-    if (!m_reportPrompts->openDocument(QString::fromStdString(ResolveForOpen(path))))
-        m_prompts->message(Text("Невозможно выполнить ShellExecute !"));
+    const QString native = QString::fromStdString(ResolveForOpen(path));
+    // Told even when the desktop says it opened the page: a browser may still refuse to start, as
+    // some do for the root user.
+    const QString written = Text("Отчёт записан в файл:\n") + native;
+    if (m_reportPrompts->openDocument(native))
+        m_prompts->pathMessage(written, native);
+    else
+        m_prompts->pathMessage(Text("Невозможно выполнить ShellExecute !\n\n") + written, native);
 }
 
 void Tprotoform::Button2Click() {

@@ -1,6 +1,8 @@
 #include "uiprompts.h"
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,12 +26,23 @@ void WidgetPrompts::message(const QString& text) {
     ShowModal(new QMessageBox(QMessageBox::NoIcon, Caption(m_parent), text, QMessageBox::Ok, m_parent));
 }
 
-void WidgetPrompts::question(const QString& text, std::function<void()> yes) {
+void WidgetPrompts::pathMessage(const QString& text, const QString& path) {
+    auto* box = new QMessageBox(QMessageBox::Information, Caption(m_parent), text, QMessageBox::Ok, m_parent);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* copy = box->addButton(QString::fromUtf8("Скопировать путь"), QMessageBox::ActionRole);
+    QObject::connect(copy, &QPushButton::clicked, box,
+                     [path] { QGuiApplication::clipboard()->setText(path); });
+    ShowModal(box);
+}
+
+void WidgetPrompts::question(const QString& text, std::function<void()> yes, std::function<void()> no) {
     auto* box = new QMessageBox(QMessageBox::Question, Caption(m_parent), text,
                                 QMessageBox::Yes | QMessageBox::No, m_parent);
-    QObject::connect(box, &QDialog::finished, box, [box, yes = std::move(yes)] {
+    QObject::connect(box, &QDialog::finished, box, [box, yes = std::move(yes), no = std::move(no)] {
         if (box->clickedButton() == box->button(QMessageBox::Yes))
             yes();
+        else if (no)
+            no();
     });
     ShowModal(box);
 }

@@ -15,8 +15,10 @@ class UiPrompts {
 
     /// A message box with one OK button, captioned like the parent's window.
     virtual void message(const QString& text) = 0;
-    /// A yes/no question; yes() runs on "Yes".
-    virtual void question(const QString& text, std::function<void()> yes) = 0;
+    /// A message box about a file with OK and "Скопировать путь", which puts path on the clipboard.
+    virtual void pathMessage(const QString& text, const QString& path) = 0;
+    /// A yes/no question; yes() runs on "Yes", no() (when given) on "No".
+    virtual void question(const QString& text, std::function<void()> yes, std::function<void()> no = {}) = 0;
     /// An input box; entered() gets the text as typed (possibly empty) on OK.
     virtual void inputText(const QString& caption, const QString& prompt,
                            std::function<void(const QString& text)> entered) = 0;
@@ -32,7 +34,8 @@ class WidgetPrompts : public UiPrompts {
     explicit WidgetPrompts(QWidget* parent) : m_parent(parent) {}
 
     void message(const QString& text) override;
-    void question(const QString& text, std::function<void()> yes) override;
+    void pathMessage(const QString& text, const QString& path) override;
+    void question(const QString& text, std::function<void()> yes, std::function<void()> no = {}) override;
     void inputText(const QString& caption, const QString& prompt,
                    std::function<void(const QString& text)> entered) override;
     void openFileName(const QString& caption, const QString& dir, const QString& filter,

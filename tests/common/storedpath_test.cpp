@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -105,6 +106,85 @@ TEST(StoredPath, ListsFilesBySuffix) {
     std::vector<std::string> names = ListFilesWithSuffix(Stored(dir.path()), ".tss");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"exam.tss", ToCp1251("Экзамен.TSS")}));
+}
+
+// Runs the test in a folder of its own, with the user's settings folder in it too.
+class InstalledPathsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("work")));
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("config/tstest")));
+        previousDir = QDir::currentPath();
+        previousConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+        ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("work"))));
+    }
+    void TearDown() override {
+        QDir::setCurrent(previousDir);
+        if (previousConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", previousConfig);
+    }
+
+    QTemporaryDir root;
+    QString previousDir;
+    QByteArray previousConfig;
+};
+
+TEST_F(InstalledPathsTest, SettingsFileIsTakenFromTheFirstFolderThatHasIt) {
+#ifndef Q_OS_WIN
+    const std::vector<std::string> folders = SettingsFolders();
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[0], Stored(QDir::currentPath()));
+    EXPECT_EQ(folders[1], Stored(root.filePath(QStringLiteral("config/tstest"))));
+    EXPECT_EQ(folders[2].substr(folders[2].size() - 7), "\\tstest");
+#endif
+    // No folder has it: the current directory's name, for the error to name.
+    EXPECT_EQ(FindSettingsFile("client.ini"), "client.ini");
+
+    const QString users = root.filePath(QStringLiteral("config/tstest/client.ini"));
+    Touch(users, "SERVERHOST=auto");
+    EXPECT_EQ(FindSettingsFile("client.ini"), Stored(users));
+
+    // The current directory's file comes before the user's, also when only its letter case differs.
+    Touch(QStringLiteral("Client.INI"), "SERVERHOST=10.0.0.1");
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(FindSettingsFile("client.ini"), bytes));
+    EXPECT_EQ(bytes, "SERVERHOST=10.0.0.1");
+}
+
+TEST_F(InstalledPathsTest, FolderIsCopiedWritable) {
+    const QString demo = root.filePath(QStringLiteral("demo"));
+    ASSERT_TRUE(QDir().mkpath(demo + QStringLiteral("/Tests/Рисунки")));
+    ASSERT_TRUE(QDir().mkpath(demo + QStringLiteral("/Results")));
+    Touch(demo + QStringLiteral("/server.ini"), "WORKDIR=Work\r\n");
+    Touch(demo + QStringLiteral("/Tests/Рисунки/a.gif"), "GIF89a");
+    QFile::setPermissions(demo + QStringLiteral("/server.ini"), QFileDevice::ReadOwner);
+
+    const QString copy = root.filePath(QStringLiteral("share/tstest/workspace"));
+    CopyFolder(Stored(demo), Stored(copy));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(Stored(copy + QStringLiteral("/Tests/Рисунки/a.gif")), bytes));
+    EXPECT_EQ(bytes, "GIF89a");
+    EXPECT_TRUE(QFileInfo(copy + QStringLiteral("/Results")).isDir());
+    EXPECT_TRUE(QFile::permissions(copy + QStringLiteral("/server.ini")) & QFileDevice::WriteOwner);
+
+    // A second copy meets the files of the first: the error names the file of the copy it met, and
+    // nothing is replaced.
+    WriteFileBytes(Stored(copy + QStringLiteral("/server.ini")), "changed");
+    try {
+        CopyFolder(Stored(demo), Stored(copy));
+        ADD_FAILURE() << "copied over an existing file";
+    } catch (const AppError& error) {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind(QDir::toNativeSeparators(copy + QStringLiteral("/")).toStdString(), 0),
+                  0u)
+            << error.what();
+    }
+    ASSERT_TRUE(ReadFileBytes(Stored(copy + QStringLiteral("/server.ini")), bytes));
+    EXPECT_EQ(bytes, "changed");
 }
 
 } // namespace

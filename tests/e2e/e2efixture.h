@@ -151,6 +151,9 @@ class Testing : public ::testing::Test {
   protected:
     virtual std::vector<std::string> FirstTest() const { return FlagsTest(); }
     virtual int32_t FirstTestBlock() const { return 2; }
+    /// Whether the run answers stations that look for it: not unless the test is about that, so that
+    /// the network around the test hears nothing of it.
+    virtual bool Discovers() const { return false; }
 
     void SetUp() override {
         ASSERT_TRUE(ws.isValid());
@@ -170,6 +173,7 @@ class Testing : public ::testing::Test {
         config.Key = FixtureKey();
         config.DialoguePort = 0;
         config.PicturePort = 0;
+        config.Discovery = Discovers();
         controller = std::make_unique<RunController>(*store, pictures, config);
         controller->SetTestingName(ToCp1251("Итоговая"));
         QObject::connect(controller.get(), &RunController::LoadFailed,

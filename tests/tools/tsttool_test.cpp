@@ -158,7 +158,7 @@ class TsttoolTest : public ::testing::Test {
     // Writes the plain text, enciphers it into test.tst beside it and returns the check of that file.
     ToolRun EncodeAndCheck(const QByteArray& plain) {
         WriteFile(Path("test.txt"), plain);
-        const ToolRun encode = Run({"encode", "test.txt", "test.tst"});
+        const ToolRun encode = Run({"encode", "--no-check", "test.txt", "test.tst"});
         EXPECT_EQ(encode.exitCode, 0) << encode.err.toStdString();
         return Run({"check", "test.tst"});
     }
@@ -220,7 +220,7 @@ TEST_F(TsttoolTest, DecodeGivesBackThePlainText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(Path("plain.txt"), c.plain);
-        const ToolRun encode = Run({"encode", "plain.txt", "out.tst"});
+        const ToolRun encode = Run({"encode", "--no-check", "plain.txt", "out.tst"});
         ASSERT_EQ(encode.exitCode, 0) << encode.err.toStdString();
         const ToolRun decode = Run({"decode", "out.tst"});
         EXPECT_EQ(decode.exitCode, 0);
@@ -236,7 +236,7 @@ TEST_F(TsttoolTest, RawBytesSurviveTheRoundTrip) {
     }
     const QByteArray plain = line + "\n" + line + "\n";
     WriteFile(Path("raw.txt"), plain);
-    ASSERT_EQ(Run({"encode", "--cp1251", "raw.txt", "raw.tst"}).exitCode, 0);
+    ASSERT_EQ(Run({"encode", "--cp1251", "--no-check", "raw.txt", "raw.tst"}).exitCode, 0);
 
     const QByteArray tst = ReadFile(Path("raw.tst"));
     EXPECT_TRUE(tst.endsWith("\r\n"));
@@ -265,6 +265,34 @@ TEST_F(TsttoolTest, EncodeRefusesWhatTheTestFileCannotHold) {
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(Path("bad.tst")));
     }
+}
+
+TEST_F(TsttoolTest, EncodeWritesOnlyATestTheCheckFindsWhole) {
+    QByteArray broken(SmallTest);
+    broken.replace("CORRECT=0\n", "");
+    WriteFile(Path("broken.txt"), broken);
+    const ToolRun refused = Run({"encode", "broken.txt", "broken.tst"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QString::fromUtf8("broken.txt: ошибка: строка 38, вопрос 2:")))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QString::fromUtf8("не записан в broken.tst")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("broken.tst")));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"*.tst"}), QStringList()) << "the checked copy is left behind";
+
+    // Pictures are looked for beside the test being written.
+    WriteFile(Path("good.txt"), SmallTest);
+    const ToolRun noPictures = Run({"encode", "good.txt", "good.tst"});
+    EXPECT_EQ(noPictures.exitCode, 1);
+    EXPECT_TRUE(noPictures.err.contains(QString::fromUtf8("ошибка: нет файла рисунка")))
+        << noPictures.err.toStdString();
+    WritePictures();
+    const ToolRun written = Run({"encode", "good.txt", "good.tst"});
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(Run({"check", "good.tst"}).exitCode, 0);
+
+    EXPECT_EQ(Run({"encode", "--no-check", "broken.txt", "broken.tst"}).exitCode, 0);
+    EXPECT_EQ(Run({"check", "broken.tst"}).exitCode, 1);
 }
 
 TEST_F(TsttoolTest, DecodeRefusesLinesThePlainFormCannotCarry) {
@@ -298,17 +326,27 @@ TEST_F(TsttoolTest, CheckReportsFaults) {
         const char* to;
         const char* message;
     } cases[] = {
-        {"SCOUNT=2", "COUNT=2", "ошибка: строка 3: Ошибка в файле"},
-        {"TIMENUM=30", "TIMENUM=30s", "ошибка: строка 19: '30s' is not a valid integer value"},
-        {"ANSWERS=2\nANSWER=0четыре", "ANSWERS=12\nANSWER=0четыре", "ошибка: строка 31: Range check error"},
-        {"QUESTIONS=4", "QUESTIONS=5", "'' is not a valid integer value"},
+        {"SCOUNT=2", "COUNT=2", "ошибка: строка 3: ожидалась строка SCOUNT=…, а в файле «COUNT=2»"},
+        {"TIMENUM=30", "TIMENUM=30s",
+         "ошибка: строка 19: ожидалось целое число: TIMENUM (блок настроек 2), а указано «30s»"},
+        {"ANSWERS=2\nANSWER=0четыре", "ANSWERS=12\nANSWER=0четыре",
+         "ошибка: строка 31, вопрос 1: число ответов 12 больше наибольшего 11"},
+        {"QUESTIONS=4", "QUESTIONS=5",
+         "ошибка: строка 68, вопрос 5: ожидалось целое число: сложность (строка DIFFICULTY=0..4), а файл "
+         "кончился; QUESTIONS=5 объявляет больше вопросов, чем их в файле"},
+        // The second flag missing: the next question's opening line is taken for it.
+        {"CORRECT=1\nCORRECT=0\n", "CORRECT=1\n",
+         "ошибка: строка 38, вопрос 2: ожидалось целое число: число строк текста вопроса, а указано «Столица "
+         "России — ...»; возможно, в вопросе 1 строк больше или меньше, чем нужно"},
+        {"SDEFAULT=1\nSETTING=1\nNAME=Экзамен\nEACHTYPE=1,2,3,4,5\n", "SDEFAULT=1\nSETTING=1\nNAME=Экзамен\n",
+         "ошибка: строка 7: ожидалась строка EACHTYPE=…"},
         {"TEXTLINES=1\nTEXT=По порядку.", "TEXTLINES=2147483647\nTEXT=По порядку.",
-         "ошибка: строка 68: файл кончился на строке 7 текста вопроса из 2147483647, объявленных в строке "
-         "61"},
+         "ошибка: строка 68, вопрос 4: файл кончился на строке 7 текста вопроса из 2147483647, объявленных в "
+         "строке 61"},
         {"PICTURE=sum.gif", "PICTURE=summa.gif", "ошибка: нет файла рисунка"},
         {"SDEFAULT=1", "SDEFAULT=3", "ошибка: SDEFAULT=3: блока с таким номером нет"},
-        {"DIFFICULTY=3", "DIFFICULTY=5", "ошибка: строка 60: сложность 5 вне 0..4"},
-        {"BALL=5", "BALL=-3", "ошибка: строка 8: BALL: число оценок -3 вне 1..10"},
+        {"DIFFICULTY=3", "DIFFICULTY=5", "ошибка: строка 60, вопрос 4: сложность 5 вне 0..4"},
+        {"BALL=5", "BALL=-3", "ошибка: строка 8: BALL: число оценок -3 вне 1..10 (блок настроек 1)"},
         {"MATCH=1", "MATCH=3", "ошибка: вопрос 3: левому элементу 1 сопоставлен правый элемент 3"},
         {"ANSWER=0пять", "ANSWER=0пять|шесть", "ошибка: вопрос 1: знак «|»"},
         {"TEXT=По порядку.", "DIFFICULTY=3", "ошибка: строка 62: протокол результатов примет эту строку"},
@@ -344,12 +382,12 @@ TEST_F(TsttoolTest, KeyComesFromTheOptionThenServerIni) {
     const QString hex = HexOf(bytes);
     WriteFile(Path("plain.txt"), "TESTTHEME=Ключ\n");
 
-    ASSERT_EQ(Run({"encode", "--key", hex, "plain.txt", "option.tst"}).exitCode, 0);
+    ASSERT_EQ(Run({"encode", "--no-check", "--key", hex, "plain.txt", "option.tst"}).exitCode, 0);
     EXPECT_EQ(Run({"decode", "--key=" + hex, "option.tst"}).out, QByteArray("TESTTHEME=Ключ\n"));
     EXPECT_NE(Run({"decode", "option.tst"}).out, QByteArray("TESTTHEME=Ключ\n"));
 
     WriteFile(Path("server.ini"), "; key of this classroom\r\nCIPHERKEY=" + hex.toLatin1() + "\r\n");
-    ASSERT_EQ(Run({"encode", "plain.txt", "ini.tst"}).exitCode, 0);
+    ASSERT_EQ(Run({"encode", "--no-check", "plain.txt", "ini.tst"}).exitCode, 0);
     EXPECT_EQ(ReadFile(Path("ini.tst")), ReadFile(Path("option.tst")));
 
     WriteFile(Path("server.ini"), "CIPHERKEY=12\r\n");
@@ -360,7 +398,7 @@ TEST_F(TsttoolTest, KeyComesFromTheOptionThenServerIni) {
 
 TEST_F(TsttoolTest, ArgumentsAreChecked) {
     WriteFile(Path("plain.txt"), "A=1\n");
-    ASSERT_EQ(Run({"encode", "plain.txt", "a.tst"}).exitCode, 0);
+    ASSERT_EQ(Run({"encode", "--no-check", "plain.txt", "a.tst"}).exitCode, 0);
     const ArgumentsCase cases[] = {
         {{}, 2, "Использование"},
         {{"--help"}, 0, "tsttool encode"},
@@ -368,6 +406,7 @@ TEST_F(TsttoolTest, ArgumentsAreChecked) {
         {{"decode", "-h"}, 0, "tsttool decode"},
         {{"check", "--help"}, 0, "tsttool check"},
         {{"--help"}, 0, "Код завершения: 0"},
+        {{"--version"}, 0, "tsttool " TS_VERSION},
         {{"check", "--help"}, 0, "2 — команда не начата"},
         {{"frob"}, 2, "неизвестная команда frob"},
         {{"check"}, 2, "команде check нужно файлов: 1, указано: 0"},
@@ -379,6 +418,9 @@ TEST_F(TsttoolTest, ArgumentsAreChecked) {
         {{"check", "missing.tst"}, 2, "missing.tst: File not found"},
         {{"encode", "missing.txt", "b.tst"}, 2, "missing.txt"},
         {{"encode", "plain.txt", "nodir/b.tst"}, 1, "nodir/b.tst"},
+        {{"check", "--no-check", "a.tst"}, 2, "неизвестный параметр --no-check"},
+        {{"--version"}, 0, "tsttool "},
+        {{"--help"}, 0, "tsttool --version"},
     };
     ExpectRuns(cases);
 }

@@ -6,6 +6,7 @@
 #include "cipher.h"
 #include "exitcodes.h"
 #include "plainform.h"
+#include "qtrussian.h"
 #include "serverconfig.h"
 #include "settingline.h"
 #include "storedpath.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,23 +31,27 @@ namespace {
 const char* const ToolHelp = R"(tsttool — шифрование, расшифровка, проверка и импорт тестовых файлов (*.tst)
 
 Использование:
-  tsttool encode [--cp1251] [--key HEX] ИСХОДНЫЙ.txt ТЕСТ.tst
+  tsttool encode [--cp1251] [--key HEX] [--no-check] ИСХОДНЫЙ.txt ТЕСТ.tst
   tsttool decode [--cp1251] [--key HEX] ТЕСТ.tst
   tsttool check [--key HEX] ТЕСТ.tst
   tsttool import [--format ФОРМАТ] [--points N] [--grades ПОРОГИ] [--time ВРЕМЯ]
                  [--theme ТЕМА] [--key HEX] БАНК ТЕСТ.tst
   tsttool КОМАНДА --help
+  tsttool --version
 
 Ключ шифра: значение --key (256 шестнадцатеричных цифр), иначе CIPHERKEY
 из server.ini текущего каталога, иначе встроенная таблица.
 )";
 
-const char* const EncodeHelp = R"(tsttool encode [--cp1251] [--key HEX] ИСХОДНЫЙ.txt ТЕСТ.tst
+const char* const EncodeHelp = R"(tsttool encode [--cp1251] [--key HEX] [--no-check] ИСХОДНЫЙ.txt ТЕСТ.tst
 
 Шифрует открытый текст теста: каждая строка исходного файла становится
 зашифрованной строкой тестового файла (строки заканчиваются CR LF).
 Исходный файл читается в UTF-8; с --cp1251 его байты берутся как есть
 (Windows-1251). Символ, которого нет в Windows-1251, — ошибка с номером строки.
+Готовый тест проверяется, как командой check (рисунки ищутся рядом с ТЕСТОМ):
+тест с ошибками не записывается. --no-check записывает файл без проверки
+(например, не тест, а любой текст).
 )";
 
 const char* const DecodeHelp = R"(tsttool decode [--cp1251] [--key HEX] ТЕСТ.tst
@@ -94,6 +100,7 @@ const char* const ImportHelp = R"(tsttool import [--format moodle|gift|aiken] [-
 struct Options {
     bool help = false;
     bool cp1251 = false;
+    bool noCheck = false;
     std::optional<std::string> keyHex;
     std::vector<QString> operands;
     std::map<QString, QString> values; // of the options that take a value, by name
@@ -134,6 +141,14 @@ int Fail(int code, const Utf8Text& message) {
     return code;
 }
 
+// The warnings and faults of a check, each on a line of its own naming the file.
+void PrintFindings(const QString& path, const TestCheck& result) {
+    for (const Utf8Text& warning : result.warnings)
+        Print(stderr, path + ": предупреждение: " + warning + "\n");
+    for (const Utf8Text& fault : result.faults)
+        Print(stderr, path + ": ошибка: " + fault + "\n");
+}
+
 int Encode(const Options& options, const CipherKey& key) {
     const QString& plainPath = options.operands[0];
     const QString& outPath = options.operands[1];
@@ -148,8 +163,24 @@ int Encode(const Options& options, const CipherKey& key) {
     }
     for (std::string& line : lines)
         line = EncodeCryptedLine(line, key);
+    const std::string bytes = JoinCrLfLines(lines.data(), lines.size());
+    if (!options.noCheck) {
+        // Checked where it is to lie, so that its pictures are looked for beside it.
+        QTemporaryFile checked(QFileInfo(outPath).absolutePath() + QStringLiteral("/tsttool-XXXXXX.tst"));
+        if (!checked.open() ||
+            checked.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size()) ||
+            !checked.flush())
+            return Fail(ExitCode::Failed,
+                        "не удаётся записать файл " + outPath + ": " + checked.errorString());
+        const TestCheck result = CheckTestFile(StoredArgument(checked.fileName()), key);
+        PrintFindings(plainPath, result);
+        if (!result.faults.empty())
+            return Fail(ExitCode::Failed, "тест с ошибками не записан в " + outPath +
+                                              " (исправьте их; --no-check записывает без проверки)");
+    }
     try {
-        WriteFileBytes(StoredArgument(outPath), JoinCrLfLines(lines.data(), lines.size()));
+        WriteFileBytes(StoredArgument(outPath), bytes);
     } catch (const AppError& error) {
         return Fail(ExitCode::Failed, "не удаётся записать файл " + outPath + ": " + error.what());
     }
@@ -181,10 +212,7 @@ int Check(const Options& options, const CipherKey& key) {
         return Fail(ExitCode::CannotStart, testPath + ": " + ErrorText::FileNotFound);
     const TestCheck result = CheckTestFile(stored, key);
     Print(stdout, result.summary);
-    for (const Utf8Text& warning : result.warnings)
-        Print(stderr, testPath + ": предупреждение: " + warning + "\n");
-    for (const Utf8Text& fault : result.faults)
-        Print(stderr, testPath + ": ошибка: " + fault + "\n");
+    PrintFindings(testPath, result);
     return result.faults.empty() ? ExitCode::Done : ExitCode::Failed;
 }
 
@@ -281,6 +309,8 @@ std::optional<Utf8Text> ParseOptions(const Verb& verb, const QStringList& argume
             options.help = true;
         } else if (argument == QLatin1String("--cp1251") && verb.takesCp1251) {
             options.cp1251 = true;
+        } else if (argument == QLatin1String("--no-check") && verb.run == Encode) {
+            options.noCheck = true;
         } else if (argument == QLatin1String("--key")) {
             if (++i == arguments.size())
                 return "после --key нужен ключ из 256 шестнадцатеричных цифр";
@@ -328,6 +358,7 @@ CipherKey ChooseKey(const Options& options) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    UseQtRussianTexts();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments.isEmpty()) {
@@ -337,6 +368,10 @@ int main(int argc, char** argv) {
     const QString name = arguments.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
         PrintHelp(stdout, ToolHelp);
+        return ExitCode::Done;
+    }
+    if (name == QLatin1String("--version")) {
+        Print(stdout, "tsttool " + Utf8Text(TS_VERSION) + "\n");
         return ExitCode::Done;
     }
     const Verb* verb = FindVerb(name);

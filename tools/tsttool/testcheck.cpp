@@ -142,13 +142,12 @@ TestCheck CheckTestFile(const std::string& storedPath, const CipherKey& key) {
     TestCheck result;
     const auto store = std::make_unique<TestStore>();
     PictureLibrary pictures;
-    int faultLine = 0;
-    const TestReadContext context{key, &pictures, [](const std::string&) {}, &faultLine};
+    TestReadFault fault;
+    const TestReadContext context{key, &pictures, [](const std::string&) {}, &fault};
     try {
         LoadTest(*store, 1, storedPath, context);
-    } catch (const AppError& error) {
-        const Utf8Text where = faultLine > 0 ? "строка " + Num(faultLine) + ": " : Utf8Text();
-        result.faults.push_back(where + error.what());
+    } catch (const AppError&) {
+        result.faults.push_back(DescribeTestFault(fault));
         return result;
     }
     const TestSlot& slot = (*store)[1];

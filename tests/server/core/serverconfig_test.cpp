@@ -3,6 +3,7 @@
 #include "serverconfig.h"
 #include "storedpath.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,6 +126,30 @@ TEST_F(ServerIniTest, ResumeNamesTheModeInAnyCase) {
         EXPECT_EQ(Read(std::string(lines) + "\r\n").Resume, mode) << lines;
 }
 
+TEST_F(ServerIniTest, DiscoveryIsOnUnlessTurnedOff) {
+    EXPECT_TRUE(ServerConfig().Discovery);
+    const std::pair<const char*, bool> cases[] = {
+        {"DISCOVERY=0", false},
+        {"discovery = 1", true},
+        {"DISCOVERY=0\r\nDISCOVERY=1", true},
+        {"WORKDIR=W", true},
+    };
+    for (const auto& [lines, on] : cases)
+        EXPECT_EQ(Read(std::string(lines) + "\r\n").Discovery, on) << lines;
+    for (const char* value : {"off", "2", "", "yes"}) {
+        WriteFileBytes(path, std::string("DISCOVERY=0\r\nDISCOVERY=") + value + "\r\nWORKDIR=Later\r\n");
+        ServerConfig config;
+        try {
+            ReadServerIni(path, config);
+            ADD_FAILURE() << "no error for " << value;
+        } catch (const AppError& e) {
+            EXPECT_NE(std::string(e.what()).find("DISCOVERY"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(config.Discovery) << value;
+        EXPECT_EQ(config.WorkDir, "Later") << value;
+    }
+}
+
 TEST_F(ServerIniTest, UnknownResumeValueKeepsTheModeAndIsReportedAfterTheWholeFile) {
     for (const char* value : {"yes", "", "hostname"}) {
         WriteFileBytes(path, std::string("RESUME=") + value + "\r\nWORKDIR=Later\r\n");
@@ -138,6 +163,51 @@ TEST_F(ServerIniTest, UnknownResumeValueKeepsTheModeAndIsReportedAfterTheWholeFi
         }
         EXPECT_EQ(config.Resume, ResumeMode::Off) << value;
         EXPECT_EQ(config.WorkDir, "Later") << value;
+    }
+}
+
+// The console started outside a workspace: each situation of the current directory, the user's
+// workspace and the installed demo, and where the console ends up.
+TEST(ConsoleWorkspace, IsTheCurrentOneTheUsersOrOneMadeFromTheDemo) {
+    struct Case {
+        const char* what;
+        bool serverIniHere;
+        bool userWorkspaceThere;
+        bool demoInstalled;
+        bool inUsers; // else stays in the current directory
+        bool created;
+    };
+    const Case cases[] = {
+        {"started in a workspace", true, true, true, false, false},
+        {"a workspace made earlier", false, true, true, true, false},
+        {"the first start from the menu", false, false, true, true, true},
+        {"a build tree without the demo", false, false, false, false, false},
+    };
+    const QString previousDir = QDir::currentPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("here")));
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("demo/Work")));
+        const auto stored = [&](const char* name) {
+            return NativeToStored(root.filePath(name).toStdString());
+        };
+        WriteFileBytes(stored("demo/server.ini"), "WORKDIR=Work\r\n");
+        WriteFileBytes(stored("demo/Work/demo.tss"), "TESTS=1\r\n");
+        if (c.serverIniHere)
+            WriteFileBytes(stored("here/server.ini"), "");
+        if (c.userWorkspaceThere) {
+            ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("data/workspace")));
+        }
+        ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("here"))));
+
+        const ConsoleWorkspace workspace = ChooseConsoleWorkspace(
+            stored("data/workspace"), c.demoInstalled ? stored("demo") : std::string());
+        QDir::setCurrent(previousDir);
+        EXPECT_EQ(workspace.folder, c.inUsers ? stored("data/workspace") : std::string());
+        EXPECT_EQ(workspace.created, c.created);
+        // The demo is copied only on the first start; a workspace the examiner has is left as it is.
+        EXPECT_EQ(FileExists(stored("data/workspace/Work/demo.tss")), c.created);
     }
 }
 

@@ -106,12 +106,11 @@ struct Loaded {
     std::unique_ptr<TestStore> store = std::make_unique<TestStore>();
     PictureLibrary pictures;
     std::vector<std::string> states;
-    int faultLine = -1;
+    TestReadFault fault;
 
     void Load(int slot, const std::string& path) {
         const TestReadContext context{FixtureKey(), &pictures,
-                                      [this](const std::string& state) { states.push_back(state); },
-                                      &faultLine};
+                                      [this](const std::string& state) { states.push_back(state); }, &fault};
         LoadTest(*store, slot, path, context);
     }
 
@@ -329,7 +328,7 @@ TEST_P(LoadFailure, EndsTheLoadWithItsErrorAtItsLine) {
 
     Loaded loaded;
     EXPECT_EQ(loaded.LoadError(1, Write(lines)), std::optional<std::string>(failure.error));
-    EXPECT_EQ(loaded.faultLine, failure.faultLine ? failure.faultLine : static_cast<int>(lines.size()));
+    EXPECT_EQ(loaded.fault.line, failure.faultLine ? failure.faultLine : static_cast<int>(lines.size()));
 }
 
 const char* const FileError = "Ошибка в файле";
@@ -381,6 +380,53 @@ INSTANTIATE_TEST_SUITE_P(
                     "файл кончился на строке 54 текста вопроса из 50000000, объявленных в строке 26", 0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+TEST_F(TestFileTest, AFailedLoadTellsTheAuthorWhatTheLineShouldHoldAndInWhichQuestion) {
+    enum Change { Replace, Erase, EndBefore };
+    const struct {
+        int line; // of EveryKindTest, from 1
+        Change change;
+        const char* replacement;
+        const char* described;
+    } cases[] = {
+        {38, Erase, "",
+         "строка 38, вопрос 1: ожидалось целое число: верность ответа (1 — отметить, 0 — нет) 3, а указано "
+         "«[Question 2]»"},
+        {23, Replace, "QUESTIONS=6",
+         "строка 80, вопрос 6: ожидалось целое число: сложность (строка DIFFICULTY=0..4), а файл кончился; "
+         "QUESTIONS=6 объявляет больше вопросов, чем их в файле"},
+        {13, EndBefore, "", "строка 12: ожидалась строка NAME=… (блок настроек 2), а файл кончился"},
+        {18, Replace, "TIMETYP=2",
+         "строка 18: ожидалась строка TIMETYPE=… (блок настроек 2), а в файле «TIMETYP=2»"},
+        {7, Replace, "EACHTYPE=1,2,3,4",
+         "строка 7: EACHTYPE: нужно целых чисел через запятую: 5 (веса вопросов сложности 0..4), а указано "
+         "«1,2,3,4» (блок настроек 1)"},
+        {9, Replace, "SIST=75,50", "строка 9: SIST: порог оценки 3 50 вне 75..100 (блок настроек 1)"},
+        {11, Replace, "TIMENUM=45s",
+         "строка 11: ожидалось целое число: TIMENUM (блок настроек 1), а указано «45s»"},
+        {34, Replace, "A=",
+         "строка 34, вопрос 1: ответ 2: пустая строка, а нужна метка (0 — текст, 1..9 — рисунок) и текст"},
+        {32, Replace, "COUNT=12", "строка 32, вопрос 1: число ответов 12 больше наибольшего 11"},
+        {62, Replace, "x",
+         "строка 62, вопрос 3: ожидалось целое число: номер правого элемента для левого элемента 1, а "
+         "указано "
+         "«x»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.described);
+        Lines lines = EveryKindTest();
+        const auto at = lines.begin() + (c.line - 1);
+        if (c.change == Replace)
+            *at = c.replacement;
+        else if (c.change == Erase)
+            lines.erase(at);
+        else
+            lines.erase(at, lines.end());
+        Loaded loaded;
+        EXPECT_TRUE(loaded.LoadError(1, Write(lines)));
+        EXPECT_EQ(DescribeTestFault(loaded.fault).Utf8(), c.described);
+    }
+}
+
 TEST_F(TestFileTest, LimitsThemselvesAreAccepted) {
     Lines lines = EveryKindTest();
     std::replace(lines.begin(), lines.end(), std::string("BALL=3"), std::string("BALL=10"));
@@ -423,7 +469,7 @@ TEST_F(TestFileTest, ACountBeyondItsLimitIsNotStored) {
 TEST_F(TestFileTest, AMissingFileIsNotFound) {
     Loaded loaded;
     EXPECT_EQ(loaded.LoadError(1, Dir() + "\\absent.tst"), std::optional<std::string>("File not found"));
-    EXPECT_EQ(loaded.faultLine, 0);
+    EXPECT_EQ(loaded.fault.line, 0);
     EXPECT_THROW(ReadTestTheme(Dir() + "\\absent.tst", FixtureKey()), AppError);
     bool headerError = false;
     EXPECT_THROW(ReadDefaultSetting(Dir() + "\\absent.tst", FixtureKey(), headerError), AppError);

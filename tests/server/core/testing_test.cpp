@@ -5,6 +5,7 @@
 #include "testing.h"
 #include "teststore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -124,6 +125,58 @@ TEST_F(TestingCompositionTest, AnEleventhEntryIsRefusedAfterTheFirstTen) {
     }
     EXPECT_EQ((*store)[10].ChosenSetting, 10);
     EXPECT_EQ((*store)[10].TestPath, Stored("t10.tst"));
+}
+
+TEST_F(TestingCompositionTest, ResultsAreALogWithAnEntryOrTheJournalOfARunThatDidNotEnd) {
+    ServerConfig config;
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Work")));
+    const struct {
+        const char* file; // written under Work ("" none)
+        const char* content;
+        bool results;
+    } cases[] = {
+        {"", "", false},
+        {"t.tss", "1 a.tst\r\n", false},
+        {"t.log", "", false},
+        {"t.log", " \r\n\r\n", false},
+        {"t.log", "Иванов\r\n+\r\n", true},
+        {"t.journal", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.content);
+        for (const char* name : {"Work/t.tss", "Work/t.log", "Work/t.journal"})
+            RemoveFileIfPresent(Stored(name));
+        if (*c.file)
+            WriteFileBytes(Stored((std::string("Work/") + c.file).c_str()), ToCp1251(c.content));
+        EXPECT_EQ(TestingHasResults(config, "t"), c.results);
+    }
+}
+
+TEST_F(TestingCompositionTest, ATestingSetAsideKeepsItsFilesUnderADatedNameNoneTakenBefore) {
+    ServerConfig config;
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Work")));
+    const QDateTime now(QDate(2026, 12, 16), QTime(8, 34));
+    const auto read = [this](const char* name) {
+        std::string bytes;
+        EXPECT_TRUE(ReadFileBytes(Stored(name), bytes)) << name;
+        return bytes;
+    };
+    WriteFileBytes(Stored("Work/t.tss"), "1 a.tst\r\n");
+    WriteFileBytes(Stored("Work/t.log"), "A\r\n+\r\n");
+    WriteFileBytes(Stored("Work/t.journal"), "J");
+    EXPECT_EQ(SetTestingAside(config, "t", now), "t-2026-12-16-0834");
+    EXPECT_EQ(read("Work/t-2026-12-16-0834.tss"), "1 a.tst\r\n");
+    EXPECT_EQ(read("Work/t-2026-12-16-0834.log"), "A\r\n+\r\n");
+    EXPECT_EQ(read("Work/t-2026-12-16-0834.journal"), "J");
+    EXPECT_FALSE(FileExists(Stored("Work/t.tss")));
+    EXPECT_FALSE(TestingHasResults(config, "t"));
+
+    // A second testing of the name set aside in the same minute, this one with a results log only.
+    WriteFileBytes(Stored("Work/t.log"), "B\r\n-\r\n");
+    EXPECT_EQ(SetTestingAside(config, "t", now), "t-2026-12-16-0834-2");
+    EXPECT_EQ(read("Work/t-2026-12-16-0834-2.log"), "B\r\n-\r\n");
+    EXPECT_FALSE(FileExists(Stored("Work/t-2026-12-16-0834-2.tss")));
+    EXPECT_EQ(read("Work/t-2026-12-16-0834.log"), "A\r\n+\r\n");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "exitcodes.h"
+#include "portholder.h"
 #include "resumefixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 
 namespace {
 
@@ -305,6 +307,55 @@ TEST_F(HeadlessTest, CreateRefusesADefaultBlockTheTestDoesNotOffer) {
     EXPECT_TRUE(Err().contains(QString::fromUtf8("blocks.tst: нет блока настроек 3 (блоков: 2)")))
         << Err().toStdString();
     EXPECT_FALSE(FileExists(NativeToStored(ws.Native("Work/t.tss"))));
+}
+
+TEST_F(HeadlessTest, CreateTakesAnExistingNameOnlyWithReplaceAndKeepsTheOldResults) {
+    const std::string two = ws.ReadFile("Work/two.tss");
+    const QStringList create = {QStringLiteral("create"), QStringLiteral("two"),
+                                QStringLiteral("Tests/algebra.tst")};
+    EXPECT_EQ(Run(create), 2);
+    EXPECT_TRUE(Err().contains(QString::fromUtf8("two.tss уже есть"))) << Err().toStdString();
+    EXPECT_EQ(ws.ReadFile("Work/two.tss"), two);
+
+    // An orphaned results log blocks the name as well: it would be read against the new tests.
+    ws.WriteFile("Work/solo.log", W("Петров\r\n+\r\n"));
+    EXPECT_EQ(Run({QStringLiteral("create"), QStringLiteral("solo"), QStringLiteral("Tests/algebra.tst")}),
+              2);
+
+    ws.WriteFile("Work/two.log", W("Иванов\r\n++\r\n-\r\n"));
+    EXPECT_EQ(Run(create + QStringList{QStringLiteral("--replace")}), 0) << Err().toStdString();
+    EXPECT_EQ(ws.ReadFile("Work/two.tss"), "1 ..\\Tests\\algebra.tst\r\n");
+    EXPECT_FALSE(FileExists(NativeToStored(ws.Native("Work/two.log"))));
+    const QStringList kept = QDir(QString::fromStdString(ws.Native("Work")))
+                                 .entryList({QStringLiteral("two-*.tss"), QStringLiteral("two-*.log")});
+    ASSERT_EQ(kept.size(), 2) << kept.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(Out().contains(kept.front().chopped(4))) << Out().toStdString();
+    EXPECT_EQ(ws.ReadFile("Work/" + kept.filter(QStringLiteral(".log")).front().toStdString()),
+              W("Иванов\r\n++\r\n-\r\n"));
+    EXPECT_EQ(ws.ReadFile("Work/" + kept.filter(QStringLiteral(".tss")).front().toStdString()), two);
+
+    // Without results nothing is kept aside.
+    EXPECT_EQ(Run(create + QStringList{QStringLiteral("--replace")}), 0) << Err().toStdString();
+    EXPECT_EQ(QDir(QString::fromStdString(ws.Native("Work"))).entryList({QStringLiteral("two-*")}).size(), 2);
+}
+
+TEST_F(HeadlessTest, ATakenPicturePortIsToldOnceWithTheProgramHoldingIt) {
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any));
+    ws.WriteServerIni("PORTS=0," + std::to_string(holder.serverPort()));
+    EXPECT_EQ(Run({QStringLiteral("run"), QStringLiteral("two")}), 2);
+    const QString failure = QString::fromUtf8("Не удалось открыть порт рисунков %1").arg(holder.serverPort());
+    const QString err = Err();
+    EXPECT_EQ(err.count(failure), 1) << err.toStdString();
+    EXPECT_FALSE(Out().contains(failure)) << Out().toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("The bound address is already in use")))
+        << "Qt's text in English";
+#ifdef Q_OS_LINUX
+    const std::optional<QString> holderName = PortHolder(holder.serverPort());
+    ASSERT_TRUE(holderName);
+    EXPECT_TRUE(err.contains(QString::fromUtf8("порт занят программой %1").arg(*holderName)))
+        << err.toStdString();
+#endif
 }
 
 TEST_F(HeadlessTest, CreateThatCannotWriteTheTestingFileExitsWithOne) {

@@ -122,6 +122,7 @@ class RunTest : public ::testing::Test {
         config.Key = FixtureKey();
         config.DialoguePort = 0;
         config.PicturePort = 0;
+        config.Discovery = false; // the network around the test hears nothing of the run
         (*store)[1].TestPath = ws.AlgebraRunPath();
         (*store)[2].TestPath = ws.GeometryRunPath();
         (*store)[1].ChosenSetting = (*store)[2].ChosenSetting = 1;

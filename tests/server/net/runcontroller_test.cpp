@@ -197,9 +197,11 @@ TEST_P(LoadFailureTest, NamesTheFileAndOpensNoPort) {
 
 INSTANTIATE_TEST_SUITE_P(Tests, LoadFailureTest,
                          ::testing::Values(LoadFailureCase{"absent.tst", {}, "File not found"},
-                                           LoadFailureCase{"broken.tst",
-                                                           {"PROGRAMVERSION=1", "THEME=x", "SCOUNT=0"},
-                                                           "Ошибка в файле"}));
+                                           LoadFailureCase{
+                                               "broken.tst",
+                                               {"PROGRAMVERSION=1", "THEME=x", "SCOUNT=0"},
+                                               "строка 2: ожидалась строка TESTTHEME=…, а в файле "
+                                               "«THEME=x»"}));
 
 class BusyPortTest : public RunTest, public ::testing::WithParamInterface<bool> {};
 

@@ -91,7 +91,9 @@ class Workspace {
             std::snprintf(hex, sizeof hex, "%02X", FixtureKey()[i]);
             key += hex;
         }
-        WriteFile("server.ini", "WORKDIR=Work\r\nCIPHERKEY=" + key + "\r\n" + extraLines + "\r\n");
+        // DISCOVERY=0: the network around the test hears nothing of its runs.
+        WriteFile("server.ini",
+                  "WORKDIR=Work\r\nDISCOVERY=0\r\nCIPHERKEY=" + key + "\r\n" + extraLines + "\r\n");
     }
 
     void WriteFile(const std::string& name, const std::string& bytes) const {

@@ -66,10 +66,11 @@ class ConsoleTest : public ::testing::Test {
 
     void WriteServerIni(const std::string& lines) { WriteFileBytes(Stored("server.ini"), lines); }
 
-    /// The console, shown; server.ini names Work unless the test wrote its own or asked for none.
+    /// The console, shown; server.ini names Work (and keeps the runs from answering the network's
+    /// stations) unless the test wrote its own or asked for none.
     TForm1& Form(bool withServerIni = true) {
         if (withServerIni && !QFile::exists(QStringLiteral("server.ini")))
-            WriteServerIni("WORKDIR=Work\r\n");
+            WriteServerIni("WORKDIR=Work\r\nDISCOVERY=0\r\n");
         m_form = std::make_unique<TForm1>(*m_store, m_pictures, m_config, &m_prompts);
         m_form->show();
         return *m_form;
@@ -117,6 +118,14 @@ class ConsoleTest : public ::testing::Test {
         for (int i = 0; i < list->count(); ++i)
             items << list->item(i)->text();
         return items;
+    }
+
+    /// The chosen block noted under each test's theme.
+    QStringList ChosenBlocks() const {
+        QStringList blocks;
+        for (int i = 0; i < m_form->TestsList->count(); ++i)
+            blocks << m_form->TestsList->item(i)->data(TForm1::ChosenBlockRole).toString();
+        return blocks;
     }
 
     bool MenuFollowsButton() const {

@@ -19,6 +19,7 @@ struct FakePrompts : UiPrompts {
     };
 
     QStringList messages;
+    QStringList paths; // of every path message, whose text is in messages
     QStringList questions;
     QStringList inputs; // caption + "|" + prompt of every input box shown
     std::vector<FileDialog> fileDialogs;
@@ -27,10 +28,16 @@ struct FakePrompts : UiPrompts {
     bool answerYes = false;
 
     void message(const QString& text) override { messages << text; }
-    void question(const QString& text, std::function<void()> yes) override {
+    void pathMessage(const QString& text, const QString& path) override {
+        messages << text;
+        paths << path;
+    }
+    void question(const QString& text, std::function<void()> yes, std::function<void()> no = {}) override {
         questions << text;
         if (answerYes)
             yes();
+        else if (no)
+            no();
     }
     void inputText(const QString& caption, const QString& prompt,
                    std::function<void(const QString&)> entered) override {

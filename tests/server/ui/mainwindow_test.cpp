@@ -1,4 +1,5 @@
 #include "consolefixture.h"
+#include "stationaddresses.h"
 
 #include "cp1251.h"
 #include "settingline.h"
@@ -69,7 +70,7 @@ TEST_F(ConsoleTest, MissingServerIniIsShownOnceAndTheDefaultsStay) {
     TForm1& form = Form(false);
     form.hide();
     form.show();
-    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(m_prompts.messages, QStringList{U("server.ini: File not found")});
     EXPECT_EQ(m_config.WorkDir, "Work");
     EXPECT_EQ(m_config.PrintSpoolDir, "Results");
 
@@ -113,7 +114,7 @@ TEST_F(ConsoleTest, AddingReadsThemeAndDefaultBlockOrReportsTheFile) {
     // A file gone before it is read: the general error report, and the list stays as it was.
     m_prompts.messages.clear();
     AddTest(Stored("Tests/gone.tst"));
-    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(m_prompts.messages, QStringList{DisplayPath(Stored("Tests/gone.tst")) + U(": File not found")});
     EXPECT_EQ(form.TestsList->count(), 3);
     EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("3"));
 
@@ -146,11 +147,12 @@ TEST_F(ConsoleTest, ClickingATestListsItsBlocksAndTheChoiceIsKept) {
     ClickTest(0);
     EXPECT_EQ(form.TestSettBox->currentIndex(), 2);
     EXPECT_TRUE(m_prompts.messages.isEmpty());
+    EXPECT_EQ(ChosenBlocks(), (QStringList{U("Мягкий"), U("Один")}));
 
     // A test file removed after it was added: the error, and not the blocks previewed before.
     QFile::remove(Native(Stored("Tests/b.tst")));
     ClickTest(1);
-    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(m_prompts.messages, QStringList{DisplayPath(Stored("Tests/b.tst")) + U(": File not found")});
     EXPECT_EQ(form.TestSettBox->count(), 0);
 }
 
@@ -221,6 +223,10 @@ TEST_F(OpenTestingTest, ATestingFromTheWorkFolderInAnyLetterCaseIsOpened) {
     EXPECT_EQ(m_prompts.fileDialogs.back().dir, m_dir.filePath(QStringLiteral("Work")));
     EXPECT_EQ(m_prompts.fileDialogs.back().filter, U("Файлы тестирования (*.tss)"));
     EXPECT_EQ(Items(form.TestsList), (QStringList{U("Первый"), U("Второй"), U("Третий")}));
+    // The list cannot be clicked now: every test's block shows under its theme.
+    EXPECT_EQ(ChosenBlocks(), (QStringList{U("Строгий"), U("Обычный"), U("Мягкий")}));
+    EXPECT_GT(form.TestsList->visualItemRect(form.TestsList->item(0)).height(),
+              2 * form.TestsList->fontMetrics().height() - 1);
     EXPECT_EQ((*m_store)[1].ChosenSetting, 2);
     EXPECT_EQ((*m_store)[3].ChosenSetting, 3);
     EXPECT_EQ(UpCaseCyrText((*m_store)[2].TestPath), UpCaseCyrText(Stored("Work") + "\\..\\Tests\\b.tst"));
@@ -271,7 +277,8 @@ TEST_F(OpenTestingTest, ResultsCountAndReadingErrors) {
     WriteFileBytes(Stored("Work/u.tss"),
                    "1 ..\\Tests\\a.tst\r\n1 ..\\Tests\\gone.tst\r\n1 ..\\Tests\\b.tst\r\n");
     Open(m_dir.filePath(QStringLiteral("Work/u.tss")));
-    EXPECT_EQ(m_prompts.messages, QStringList{U("File not found")});
+    EXPECT_EQ(m_prompts.messages,
+              QStringList{DisplayPath(Stored("Work") + "\\..\\Tests\\gone.tst") + U(": File not found")});
     EXPECT_EQ(Items(form.TestsList), QStringList{U("Первый")});
     EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("1"));
     EXPECT_FALSE(form.RunTesting->isEnabled());
@@ -382,6 +389,43 @@ TEST_F(RunTest, TheNameIsAskedUntilGivenAndTheChosenBlockReachesTheTestingFile) 
     ASSERT_TRUE(WaitListening());
 }
 
+TEST_F(RunTest, ANameWhoseTestingHasResultsIsTakenOnlyWhenTheOldOneIsKeptAside) {
+    TForm1& form = Form();
+    AddTest(WriteTest("a.tst", "Первый"));
+    WriteFileBytes(Stored("Work/Экзамен.tss"), "1 old.tst\r\n");
+    WriteFileBytes(Stored("Work/Экзамен.log"), ToCp1251("Иванов\r\n+\r\n"));
+
+    // "No" asks for another name.
+    m_prompts.inputAnswers = {U("Экзамен"), U("Зачёт")};
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+    ASSERT_EQ(m_prompts.questions.size(), 1);
+    EXPECT_TRUE(m_prompts.questions.front().contains(U("У тестирования «Экзамен» уже есть результаты")));
+    EXPECT_EQ(m_prompts.inputs.size(), 2);
+    EXPECT_EQ(form.Run().TestingName(), ToCp1251("Зачёт"));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(Stored("Work/Экзамен.tss"), bytes));
+    EXPECT_EQ(bytes, "1 old.tst\r\n");
+    ASSERT_TRUE(WaitListening());
+    QTest::mouseClick(form.StopTesting, Qt::LeftButton);
+    ASSERT_TRUE(WaitEnded());
+
+    // "Yes" keeps the old testing under a dated name and starts the new one under the name.
+    QTest::mouseClick(form.Newtesting, Qt::LeftButton);
+    AddTest(WriteTest("a.tst", "Первый"));
+    m_prompts.answerYes = true;
+    m_prompts.inputAnswers = {U("Экзамен")};
+    QTest::mouseClick(form.RunTesting, Qt::LeftButton);
+    ASSERT_TRUE(ReadFileBytes(Stored("Work/Экзамен.tss"), bytes));
+    EXPECT_EQ(bytes, "1 ..\\Tests\\a.tst\r\n");
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(U("Work/Экзамен.log"))));
+    const QStringList kept = QDir(m_dir.filePath(QStringLiteral("Work"))).entryList({U("Экзамен-*")});
+    ASSERT_EQ(kept.size(), 2) << kept.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages.front().contains(U("сохранено под именем «") + kept.front().chopped(4)))
+        << m_prompts.messages.front().toStdString();
+    ASSERT_TRUE(WaitListening());
+}
+
 TEST_F(RunTest, ATestingFileThatCannotBeWrittenStartsNothingAndTheNameIsAskedAgain) {
     TForm1& form = Form();
     AddTest(WriteTest("a.tst", "Первый"));
@@ -415,6 +459,12 @@ TEST_F(RunTest, ControlsFollowTheRunWithStationsOverLoopback) {
     EXPECT_EQ(form.StatusSostPanels[1]->text(), U("Тестирование // Ожидание подключений "));
     EXPECT_TRUE(form.LoadProgressBar->isHidden());
     ASSERT_NE(form.Run().DialoguePort(), 0);
+    // Where stations reach the run, so that nobody has to look it up.
+    EXPECT_FALSE(form.AddressLabel->isHidden());
+    EXPECT_TRUE(form.AddressLabel->text().endsWith(
+        QLatin1Char('\n') + PortsText(form.Run().DialoguePort(), form.Run().PicturePort())))
+        << form.AddressLabel->text().toStdString();
+    EXPECT_TRUE(form.AddressLabel->text().startsWith(StationAddressText(StationAddresses())));
 
     // The menu's exit asks while a run goes on; declined, the console stays.
     form.ExitMenu->trigger();
@@ -460,6 +510,7 @@ TEST_F(RunTest, ControlsFollowTheRunWithStationsOverLoopback) {
     ASSERT_TRUE(WaitEnded());
     EXPECT_EQ(Controls(), "toolbar run menu stopEnabled");
     EXPECT_EQ(form.StatusSostPanels[1]->text(), U("Тестирование закончено!"));
+    EXPECT_TRUE(form.AddressLabel->isHidden());
     EXPECT_EQ(form.StatusTestsPanels[4]->text(), U("2"));
     EXPECT_TRUE(MenuFollowsButton());
 

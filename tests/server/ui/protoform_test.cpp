@@ -27,9 +27,14 @@ const char* const ShellExecuteFailed = "Невозможно выполнить 
 
 struct FakePrompts : UiPrompts {
     std::vector<std::string> messages;
+    QStringList paths; // of every path message, whose text is in messages
 
     void message(const QString& text) override { messages.push_back(text.toStdString()); }
-    void question(const QString& text, std::function<void()>) override {
+    void pathMessage(const QString& text, const QString& path) override {
+        messages.push_back(text.toStdString());
+        paths << path;
+    }
+    void question(const QString& text, std::function<void()>, std::function<void()>) override {
         ADD_FAILURE() << "unexpected question " << text.toStdString();
     }
     void inputText(const QString& caption, const QString&, std::function<void(const QString&)>) override {
@@ -120,6 +125,11 @@ class ProtoformTest : public ::testing::Test {
         WriteTestFile(m_dir, "Work/alg.tst", TestFileLines("Алгебра", 20));
         WriteTestFile(m_dir, "Work/geo.tst", TestFileLines("Геометрия", 10));
         WriteTestFile(m_dir, "Work/bad.tst", TestFileLines("Сломанный", 3, "SCNT"));
+        std::vector<std::string> passFail = TestFileLines("Зачёт", 10);
+        std::replace(passFail.begin(), passFail.end(), std::string("BALL=5"), std::string("BALL=2"));
+        std::replace(passFail.begin(), passFail.end(), std::string("SIST=40,60,75,90"),
+                     std::string("SIST=60"));
+        WriteTestFile(m_dir, "Work/pass.tst", passFail);
 
         WriteWork("pair.tss", "1 alg.tst\r\n1 geo.tst\r\n");
         std::string log;
@@ -128,6 +138,10 @@ class ProtoformTest : public ::testing::Test {
             log += ToCp1251(Utf8Text::FromUtf8(PairRows[e][0])) + "\r\n" + Marks(right[e][0], 20) + "\r\n" +
                    Marks(right[e][1], 10) + "\r\n";
         WriteWork("pair.log", log);
+        WriteWork("pass.tss", "1 alg.tst\r\n1 pass.tst\r\n");
+        WriteWork("pass.log", ToCp1251("Сидоров") + "\r\n" + Marks(17, 20) + "\r\n" + Marks(7, 10) + "\r\n" +
+                                  ToCp1251("Петров") + "\r\n" + Marks(17, 20) + "\r\n" + Marks(5, 10) +
+                                  "\r\n");
         WriteWork("one.tss", "1 alg.tst\r\n");
         WriteWork("one.log", ToCp1251("Сидоров") + "\r\n" + Marks(17, 20) + "\r\n");
         WriteWork("fresh.tss", "1 alg.tst\r\n");
@@ -210,6 +224,17 @@ class ProtoformTest : public ::testing::Test {
     std::unique_ptr<Tprotoform> m_form;
 };
 
+TEST_F(ProtoformTest, TheControlsShowTheirWholeTextsInsideTheWindow) {
+    m_form->ShowProtocol();
+    for (QWidget* control : std::initializer_list<QWidget*>{m_form->ComboBox2, m_form->CheckBox1}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        EXPECT_GE(control->width(), control->sizeHint().width());
+        EXPECT_TRUE(m_form->rect().contains(control->geometry())) << control->x() << "+" << control->width();
+    }
+    EXPECT_FALSE(m_form->ComboBox2->geometry().intersects(m_form->Button1->geometry()));
+    EXPECT_FALSE(m_form->CheckBox1->geometry().intersects(m_form->Button1->geometry()));
+}
+
 TEST_F(ProtoformTest, ChoosingATestingShowsPercentagesAndGradesInLogOrder) {
     const struct {
         const char* testing;
@@ -217,9 +242,11 @@ TEST_F(ProtoformTest, ChoosingATestingShowsPercentagesAndGradesInLogOrder) {
     } cases[] = {
         {"pair", PairRows},
         {"one", {{"Сидоров", "85%", "4"}}},
+        // A scale of two grades reads as a pass or a fail.
+        {"pass", {{"Сидоров", "85% 70%", "4 зачтено"}, {"Петров", "85% 50%", "4 не зачтено"}}},
     };
     m_form->ShowProtocol();
-    EXPECT_EQ(m_form->ComboBox1->count(), 5);
+    EXPECT_EQ(m_form->ComboBox1->count(), 6);
     EXPECT_EQ(m_form->ComboBox1->currentIndex(), -1);
     ExpectReportControls(false);
     for (const auto& c : cases) {
@@ -314,7 +341,7 @@ TEST_F(ProtoformTest, ClosingAndReopeningShowsAnEmptyUnsortedWindow) {
 
     m_form->ShowProtocol();
     EXPECT_TRUE(Rows().empty());
-    EXPECT_EQ(m_form->ComboBox1->count(), 5);
+    EXPECT_EQ(m_form->ComboBox1->count(), 6);
     EXPECT_EQ(m_form->ComboBox1->currentIndex(), -1);
     EXPECT_EQ(SortChoice(), "В порядке тестирования");
     EXPECT_EQ(Caption(0), "Имя");
@@ -417,6 +444,7 @@ TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt) {
         m_reportPrompts.openSucceeds = c.openSucceeds;
         m_reportPrompts.opened.clear();
         m_prompts.messages.clear();
+        m_prompts.paths.clear();
 
         m_form->ShowProtocol();
         Choose("pair");
@@ -431,10 +459,18 @@ TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt) {
             EXPECT_EQ(QFileInfo(m_reportPrompts.opened.front()).canonicalFilePath(),
                       QFileInfo(target).canonicalFilePath());
         }
-        if (c.shellMessage) {
-            EXPECT_EQ(m_prompts.messages, std::vector<std::string>{ShellExecuteFailed});
-        } else if (c.written) {
-            EXPECT_TRUE(m_prompts.messages.empty());
+        // Where the report lies is told whether the desktop opened it or not, since a browser may still
+        // refuse to start.
+        if (c.written) {
+            ASSERT_EQ(m_prompts.paths.size(), 1);
+            EXPECT_EQ(QFileInfo(m_prompts.paths.front()).canonicalFilePath(),
+                      QFileInfo(target).canonicalFilePath());
+            ASSERT_EQ(m_prompts.messages.size(), 1u);
+            const QString text = QString::fromStdString(m_prompts.messages.front());
+            EXPECT_EQ(text.startsWith(QString::fromUtf8(ShellExecuteFailed)), c.shellMessage)
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QString::fromUtf8("Отчёт записан в файл:\n") + m_prompts.paths.front()))
+                << text.toStdString();
         } else {
             // The platform's text for the failed write.
             ASSERT_EQ(m_prompts.messages.size(), 1u);

@@ -1,8 +1,11 @@
 #include "uiprompts.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -38,6 +41,26 @@ TEST(WidgetPromptsTest, DialogsDoNotBlockAndAnswerOnAccept) {
     input->setTextValue(QStringLiteral("Экзамен"));
     input->accept();
     EXPECT_EQ(entered, QStringLiteral("Экзамен"));
+}
+
+TEST(WidgetPromptsTest, APathMessageCopiesThePathToTheClipboard) {
+    QWidget parent;
+    parent.show();
+    WidgetPrompts prompts(&parent);
+    QGuiApplication::clipboard()->clear();
+    prompts.pathMessage(QString::fromUtf8("Отчёт записан в файл:\n/srv/Отчёты/a.html"),
+                        QString::fromUtf8("/srv/Отчёты/a.html"));
+    auto* box = parent.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    QAbstractButton* copy = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == QString::fromUtf8("Скопировать путь"))
+            copy = button;
+    }
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("/srv/Отчёты/a.html"));
 }
 
 TEST(WidgetPromptsTest, TheFileDialogLeavesTheCurrentDirectory) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "discovery.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class QUdpSocket;
+
+/// Answers the stations that look for a server (docs/protocol.md) with the offer of the run: on the
+/// discovery port, to broadcasts and to the multicast group on every interface that takes it. Runs
+/// on the thread that owns it, between Start and Stop.
+class DiscoveryResponder : public QObject {
+  public:
+    explicit DiscoveryResponder(QObject* parent = nullptr);
+    ~DiscoveryResponder() override;
+
+    /// Answers every query on the port with the offer, its address filled in per station. False, with
+    /// the reason in error, when the port cannot be taken.
+    bool Start(const DiscoveryOffer& offer, quint16 port, QString& error);
+    void Stop();
+    /// The port answered on; 0 while stopped.
+    quint16 Port() const;
+
+  private:
+    void AnswerQueries();
+
+    QUdpSocket* m_socket = nullptr;
+    DiscoveryOffer m_offer;
+};
+
+/// The address of this computer on the network of a peer (that of the interface whose subnet holds
+/// it), or a null address when no interface's does.
+QHostAddress LocalAddressFacing(const QHostAddress& peer);
