@@ -30,6 +30,7 @@ targets=(
     "fuzz_dialogue 4096 dialogue.dict"
     "fuzz_parsequestion 2048 question.dict"
     "fuzz_discovery 1024 discovery.dict"
+    "fuzz_bankimport 8192 bank.dict"
 )
 if [ $# -gt 0 ]; then
     chosen=()

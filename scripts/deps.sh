@@ -3,7 +3,7 @@
 # test of stations finding servers between network namespaces makes them with ip.
 TS_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6network6 qt6-translations-l10n
              qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libgtest-dev googletest libbenchmark-dev
-             fonts-dejavu-core unzip iproute2)
+             fonts-dejavu-core unzip iproute2 libgif-dev)
 
 # Only the suite needs these: the report's charts drawn by a browser.
 TS_TEST_PACKAGES=(chromium)

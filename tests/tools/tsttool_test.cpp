@@ -1,9 +1,12 @@
 #include "cipher.h"
 #include "cp1251.h"
+#include "fakeserver.h"
 #include "textreader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -129,8 +132,24 @@ ANSWER=0один
 ANSWER=0два
 )";
 
+struct ArgumentsCase {
+    QStringList arguments;
+    int exitCode;
+    const char* text; // expected in the output (help) or the error
+};
+
 class TsttoolTest : public ::testing::Test {
   protected:
+    template <std::size_t N> void ExpectRuns(const ArgumentsCase (&cases)[N]) const {
+        for (const ArgumentsCase& c : cases) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString());
+            const ToolRun run = Run(c.arguments);
+            EXPECT_EQ(run.exitCode, c.exitCode);
+            const QString shown = c.exitCode == 0 ? QString::fromUtf8(run.out) : run.err;
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << shown.toStdString();
+        }
+    }
+
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
@@ -380,11 +399,7 @@ TEST_F(TsttoolTest, KeyComesFromTheOptionThenServerIni) {
 TEST_F(TsttoolTest, ArgumentsAreChecked) {
     WriteFile(Path("plain.txt"), "A=1\n");
     ASSERT_EQ(Run({"encode", "--no-check", "plain.txt", "a.tst"}).exitCode, 0);
-    const struct {
-        QStringList arguments;
-        int exitCode;
-        const char* text; // expected in the output (help) or the error
-    } cases[] = {
+    const ArgumentsCase cases[] = {
         {{}, 2, "Использование"},
         {{"--help"}, 0, "tsttool encode"},
         {{"encode", "--help"}, 0, "tsttool encode"},
@@ -407,13 +422,80 @@ TEST_F(TsttoolTest, ArgumentsAreChecked) {
         {{"--version"}, 0, "tsttool "},
         {{"--help"}, 0, "tsttool --version"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const ToolRun run = Run(c.arguments);
-        EXPECT_EQ(run.exitCode, c.exitCode);
-        const QString shown = c.exitCode == 0 ? QString::fromUtf8(run.out) : run.err;
-        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.text))) << shown.toStdString();
-    }
+    ExpectRuns(cases);
+}
+
+// A Moodle bank with a picture, a question left out and a "|": the test is written with its picture
+// under a name of its own, the server's key, the options' setting block, and all that changed listed.
+TEST_F(TsttoolTest, ImportWritesTheTestItsPicturesAndWhatItLeftOut) {
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QByteArray png = EncodeImage(image, "PNG");
+    WriteFile(Path("bank.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
+              "<question type=\"multichoice\"><name><text>Флаг</text></name><questiontext format=\"html\">"
+              "<text><![CDATA[<p>Чей флаг?</p><img src=\"@@PLUGINFILE@@/f.png\">]]></text>"
+              "<file name=\"f.png\" path=\"/\" encoding=\"base64\">" +
+                  png.toBase64() +
+                  "</file></questiontext><single>true</single>"
+                  "<answer fraction=\"100\"><text>Россия</text></answer>"
+                  "<answer fraction=\"0\"><text>Франция | Италия</text></answer></question>\n"
+                  "<question type=\"essay\"><name><text>Сочинение</text></name><questiontext><text>О лете"
+                  "</text></questiontext></question>\n</quiz>\n");
+    std::array<uint8_t, 128> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 53 + 7);
+    WriteFile(Path("server.ini"), "CIPHERKEY=" + HexOf(bytes).toLatin1() + "\r\n");
+
+    const ToolRun run =
+        Run({"import", "--grades", "60", "--time=test:20", "--theme", "Флаги", "bank.xml", "Флаги 5.tst"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              QString::fromUtf8("bank.xml: вопрос 1 «Флаг»: знак «|» заменён на «¦»: «|» разделяет поля, "
+                                "когда вопрос идёт на станцию\n"
+                                "bank.xml: вопрос 2 «Сочинение»: не перенесён: эссе: ответ проверяет "
+                                "преподаватель\n"));
+    const QString summary = QString::fromUtf8(run.out);
+    EXPECT_TRUE(summary.contains(QString::fromUtf8("Тема: Флаги\n"))) << run.out.toStdString();
+    EXPECT_TRUE(summary.contains(QString::fromUtf8("1. Оценок: 2, 20 мин на весь тест")))
+        << run.out.toStdString();
+    EXPECT_EQ(CountOf(summary, QString::fromUtf8("выбор")), 1);
+    EXPECT_EQ(CountOf(summary, QString::fromUtf8("Ссылки на рисунки")), 1);
+    EXPECT_TRUE(ReadFile(Path("flagi_5_1.gif")).startsWith("GIF8"));
+
+    const ToolRun check = Run({"check", "Флаги 5.tst"});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    const QByteArray plain = Run({"decode", "Флаги 5.tst"}).out;
+    EXPECT_TRUE(plain.contains("SIST=60\nTIMETYPE=1\nTIMENUM=20\n")) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("HASPICTURE=1\nPICTURE=flagi_5_1.gif\n")) << plain.toStdString();
+
+    // Without any question to carry nothing is written.
+    WriteFile(Path("essays.txt"), "::Эссе::О зиме {}\n");
+    const ToolRun none = Run({"import", "essays.txt", "essays.tst"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains(QString::fromUtf8("ни один вопрос не перенесён, тест не записан")));
+    EXPECT_FALSE(QFile::exists(Path("essays.tst")));
+}
+
+TEST_F(TsttoolTest, ImportArgumentsAreChecked) {
+    WriteFile(Path("bank.txt"), "::a:: 2+2? {=4}\n");
+    const ArgumentsCase cases[] = {
+        {{"import", "--help"}, 0, "--grades ПОРОГИ"},
+        {{"import", "bank.txt"}, 2, "команде import нужно файлов: 2, указано: 1"},
+        {{"import", "--time", "20", "bank.txt", "a.tst"},
+         2,
+         "--time: нужно none, test:МИНУТЫ или question:СЕКУНДЫ"},
+        {{"import", "--grades", "50;70", "bank.txt", "a.tst"}, 2, "--grades: нужны проценты через запятую"},
+        {{"import", "--grades", "70,50", "bank.txt", "a.tst"}, 2, "пороги оценок растут от 0 до 100 %: 50"},
+        {{"import", "--points", "x", "bank.txt", "a.tst"}, 2, "--points: нужно целое число баллов"},
+        {{"import", "--format", "csv", "bank.txt", "a.tst"}, 2, "--format: moodle, gift или aiken"},
+        {{"import", "--points"}, 2, "после --points нужно значение"},
+        {{"import", "missing.xml", "a.tst"}, 2, "не удаётся прочитать файл missing.xml"},
+        {{"import", "--format", "moodle", "bank.txt", "a.tst"}, 2, "bank.txt: Moodle XML, строка 1"},
+        {{"import", "bank.txt", "nodir/a.tst"}, 1, "не удаётся записать тест nodir/a.tst"},
+        {{"import", "--format=gift", "--points=2", "bank.txt", "a.tst"}, 0, "ввод: 1"},
+    };
+    ExpectRuns(cases);
 }
 
 } // namespace

@@ -1,13 +1,17 @@
-// tsttool: enciphers plain test files, deciphers them back and checks them as the server reads them.
+// tsttool: enciphers plain test files, deciphers them back, checks them as the server reads them and
+// makes them of the question banks of other quiz systems.
 
 #include "apperror.h"
+#include "bankimport.h"
 #include "cipher.h"
 #include "exitcodes.h"
 #include "plainform.h"
 #include "qtrussian.h"
 #include "serverconfig.h"
+#include "settingline.h"
 #include "storedpath.h"
 #include "testcheck.h"
+#include "testwriter.h"
 #include "textreader.h"
 
 #include <QCoreApplication>
@@ -15,19 +19,23 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char* const ToolHelp = R"(tsttool — шифрование, расшифровка и проверка тестовых файлов (*.tst)
+const char* const ToolHelp = R"(tsttool — шифрование, расшифровка, проверка и импорт тестовых файлов (*.tst)
 
 Использование:
   tsttool encode [--cp1251] [--key HEX] [--no-check] ИСХОДНЫЙ.txt ТЕСТ.tst
   tsttool decode [--cp1251] [--key HEX] ТЕСТ.tst
   tsttool check [--key HEX] ТЕСТ.tst
+  tsttool import [--format ФОРМАТ] [--points N] [--grades ПОРОГИ] [--time ВРЕМЯ]
+                 [--theme ТЕМА] [--key HEX] БАНК ТЕСТ.tst
   tsttool КОМАНДА --help
   tsttool --version
 
@@ -63,12 +71,39 @@ const char* const CheckHelp = R"(tsttool check [--key HEX] ТЕСТ.tst
 знак «|» в тексте для станции, лишние или пропущенные строки DIFFICULTY.
 )";
 
+const char* const ImportHelp = R"(tsttool import [--format moodle|gift|aiken] [--points N] [--grades ПОРОГИ]
+               [--time none|test:МИНУТЫ|question:СЕКУНДЫ] [--theme ТЕМА] [--key HEX]
+               БАНК ТЕСТ.tst
+
+Переносит банк вопросов другой системы (Moodle XML, GIFT, Aiken) в
+зашифрованный тест. Формат узнаётся по содержимому файла, --format задаёт его.
+Переносятся выбор одного и нескольких ответов, верно/неверно, короткий ответ,
+соответствие и порядок; HTML становится строками текста. Рисунки, встроенные
+в файл, записываются рядом с тестом в GIF под именем теста латиницей
+с номером (для «Физика.tst» — fizika_1.gif, fizika_2.gif, ...).
+Каждый вопрос, который перенести нельзя (эссе, числовой ответ с допуском,
+вложенные ответы...), и всё, что изменено при переносе, печатается с номером
+и названием вопроса; тогда код завершения 1, а тест всё равно записан.
+
+Блок настроек теста один:
+  --points N      баллов за каждый вопрос (по умолчанию 1);
+  --grades ПОРОГИ наименьший процент для оценки 2, 3, ... через запятую
+                  (по умолчанию 0,50,70,85: пять оценок, ниже 50 % — «2»,
+                  от 50 % — «3», от 70 % — «4», от 85 % — «5»); оценок на одну
+                  больше, чем порогов, не больше 10;
+  --time          none — без ограничения (по умолчанию), test:20 — 20 минут
+                  на весь тест, question:45 — 45 секунд на каждый вопрос.
+--theme задаёт тему теста; без него тема — категория банка, иначе имя файла.
+В конце печатается то же, что tsttool check о записанном тесте.
+)";
+
 struct Options {
     bool help = false;
     bool cp1251 = false;
     bool noCheck = false;
     std::optional<std::string> keyHex;
     std::vector<QString> operands;
+    std::map<QString, QString> values; // of the options that take a value, by name
 };
 
 struct Verb {
@@ -77,6 +112,7 @@ struct Verb {
     bool takesCp1251;
     const char* help;
     int (*run)(const Options&, const CipherKey&);
+    std::vector<QString> valueOptions = {};
 };
 
 // Writes bytes as they are: UTF-8 text, or the Windows-1251 lines decode --cp1251 prints.
@@ -180,10 +216,81 @@ int Check(const Options& options, const CipherKey& key) {
     return result.faults.empty() ? ExitCode::Done : ExitCode::Failed;
 }
 
+// The import's options; an error text when one of them is malformed.
+std::optional<Utf8Text> TakeImportOptions(const Options& options, ImportOptions& import) {
+    const auto value = [&](const char* name) {
+        const auto found = options.values.find(QLatin1String(name));
+        return found == options.values.end() ? std::optional<QString>() : found->second;
+    };
+    if (const std::optional<QString> points = value("--points")) {
+        bool ok = false;
+        import.points = points->toInt(&ok);
+        if (!ok)
+            return "--points: нужно целое число баллов, указано «" + *points + "»";
+    }
+    if (const std::optional<QString> grades = value("--grades");
+        grades && !ParseThresholds(*grades, import.thresholds))
+        return "--grades: нужны проценты через запятую, например 0,50,70,85, указано «" + *grades + "»";
+    if (const std::optional<QString> time = value("--time");
+        time && !ParseTimeRule(*time, import.timeType, import.timeNum))
+        return "--time: нужно none, test:МИНУТЫ или question:СЕКУНДЫ, указано «" + *time + "»";
+    import.theme = value("--theme").value_or(QString());
+    return std::nullopt;
+}
+
+int Import(const Options& options, const CipherKey& key) {
+    const QString& bankPath = options.operands[0];
+    const QString& testPath = options.operands[1];
+    ImportOptions import;
+    if (const std::optional<Utf8Text> error = TakeImportOptions(options, import))
+        return Fail(ExitCode::CannotStart, *error);
+    std::string content;
+    if (!ReadFileBytes(StoredArgument(bankPath), content))
+        return Fail(ExitCode::CannotStart, "не удаётся прочитать файл " + bankPath);
+    const QByteArray bytes = QByteArray::fromStdString(content);
+    BankFormat format = DetectBankFormat(bytes);
+    if (const auto named = options.values.find(QStringLiteral("--format")); named != options.values.end()) {
+        const std::optional<BankFormat> chosen = BankFormatNamed(named->second);
+        if (!chosen)
+            return Fail(ExitCode::CannotStart,
+                        "--format: moodle, gift или aiken, указано «" + named->second + "»");
+        format = *chosen;
+    }
+    import.fallbackTheme = QFileInfo(bankPath).completeBaseName();
+    import.pictureStem = PictureStem(QFileInfo(testPath).completeBaseName());
+
+    std::optional<ImportedTest> imported;
+    try {
+        imported = ImportBank(bytes, format, import);
+    } catch (const AppError& error) {
+        return Fail(ExitCode::CannotStart, bankPath + ": " + error.what());
+    }
+    for (const ImportProblem& problem : imported->problems)
+        Print(stderr, bankPath + ": " + problem.text + "\n");
+    if (imported->test.QuestionCount == 0)
+        return Fail(ExitCode::Failed, bankPath + ": ни один вопрос не перенесён, тест не записан");
+
+    const std::string stored = StoredArgument(testPath);
+    try {
+        for (const ImportedPicture& picture : imported->pictures)
+            WriteFileBytes(DirOfPath(stored) + '\\' + picture.name, picture.gif.toStdString());
+        WriteFileBytes(stored, EncipheredTestFile(TestFileLines(imported->test), key));
+    } catch (const AppError& error) {
+        return Fail(ExitCode::Failed, "не удаётся записать тест " + testPath + ": " + error.what());
+    }
+    // What the server will read of the test, as check prints it.
+    const TestCheck result = CheckTestFile(stored, key);
+    Print(stdout, result.summary);
+    for (const Utf8Text& fault : result.faults)
+        Print(stderr, testPath + ": ошибка: " + fault + "\n");
+    return imported->problems.empty() && result.faults.empty() ? ExitCode::Done : ExitCode::Failed;
+}
+
 const Verb Verbs[] = {
     {"encode", 2, true, EncodeHelp, Encode},
     {"decode", 1, true, DecodeHelp, Decode},
     {"check", 1, false, CheckHelp, Check},
+    {"import", 2, false, ImportHelp, Import, {"--format", "--points", "--grades", "--time", "--theme"}},
 };
 
 const Verb* FindVerb(const QString& name) {
@@ -210,6 +317,15 @@ std::optional<Utf8Text> ParseOptions(const Verb& verb, const QStringList& argume
             options.keyHex = arguments[i].toStdString();
         } else if (argument.startsWith(QLatin1String("--key="))) {
             options.keyHex = argument.mid(6).toStdString();
+        } else if (const QString name = argument.section('=', 0, 0);
+                   std::find(verb.valueOptions.begin(), verb.valueOptions.end(), name) !=
+                   verb.valueOptions.end()) {
+            if (argument.contains('='))
+                options.values[name] = argument.section('=', 1);
+            else if (++i == arguments.size())
+                return "после " + name + " нужно значение";
+            else
+                options.values[name] = arguments[i];
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             return "неизвестный параметр " + argument;
         } else {

@@ -233,6 +233,8 @@ TEST(ConsoleWorkspace, IsTheCurrentOneTheUsersOrOneMadeFromTheDemo) {
         EXPECT_EQ(workspace.created, c.created);
         // The demo is copied only on the first start; a workspace the examiner has is left as it is.
         EXPECT_EQ(FileExists(stored("data/workspace/Work/demo.tss")), c.created);
+    }
+}
 
 // The bounds against stations that take much and give little: defaults for a classroom, each set by
 // its key, and a value that is no whole number from 1 up kept out and reported with its key.
