@@ -121,6 +121,7 @@ class Station {
             break;
         case StationScreen::NameMissing:
         case StationScreen::ProtocolError:
+        case StationScreen::RunStopping:
         case StationScreen::ConnectionLost:
             ++errors;
             QCoreApplication::exit(1);
