@@ -191,6 +191,23 @@ TEST_F(ServerIniTest, UnknownResumeValueKeepsTheModeAndIsReportedAfterTheWholeFi
     }
 }
 
+// The demo's settings are lines the reader takes (CR LF ends a line, a bare LF does not): each one
+// replaces what the configuration held before.
+TEST(DemoServerIni, EverySettingIsRead) {
+    ServerConfig config;
+    config.DialoguePort = 1;
+    config.PicturePort = 2;
+    config.NamelessPerHost = 1;
+    config.NamelessTimeoutSeconds = 1;
+    config.PictureMemoryMiB = 1;
+    ReadServerIni(NativeToStored(DEMO_DIR "/server.ini"), config);
+    EXPECT_EQ(config.DialoguePort, 6000);
+    EXPECT_EQ(config.PicturePort, 6001);
+    EXPECT_EQ(config.NamelessPerHost, 256);
+    EXPECT_EQ(config.NamelessTimeoutSeconds, 300);
+    EXPECT_EQ(config.PictureMemoryMiB, 32);
+}
+
 // The console started outside a workspace: each situation of the current directory, the user's
 // workspace and the installed demo, and where the console ends up.
 TEST(ConsoleWorkspace, IsTheCurrentOneTheUsersOrOneMadeFromTheDemo) {
