@@ -9,12 +9,13 @@
 
 namespace {
 
-const char* const Usage = "Использование: client [--help | --version]\n"
-                          "  Станция тестируемого: читает client.ini (в текущей папке, иначе в ~/.config/tstest/,\n"
-                          "  иначе в /etc/tstest/), открывает окно и соединяется с сервером, названным в нём\n"
-                          "  (SERVERHOST, SERVERPORTS; SERVERHOST=auto — найти сервер в сети).\n"
-                          "  --help     эта справка\n"
-                          "  --version  версия программы\n";
+const char* const Usage =
+    "Использование: client [--help | --version]\n"
+    "  Станция тестируемого: читает client.ini (в текущей папке, иначе в ~/.config/tstest/,\n"
+    "  иначе в /etc/tstest/), открывает окно и соединяется с сервером, названным в нём\n"
+    "  (SERVERHOST, SERVERPORTS; SERVERHOST=auto — найти сервер в сети).\n"
+    "  --help     эта справка\n"
+    "  --version  версия программы\n";
 
 bool Asked(int argc, char** argv, const char* option, const char* shortOption) {
     for (int i = 1; i < argc; ++i)

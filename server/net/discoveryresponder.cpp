@@ -39,15 +39,17 @@ bool DiscoveryResponder::Start(const DiscoveryOffer& offer, quint16 port, QStrin
     Stop();
     auto* socket = new QUdpSocket(this);
     // Another server of another dialogue port may share the computer; each takes its own datagrams.
-    if (!socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+    if (!socket->bind(m_address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         error = socket->errorString();
         delete socket;
         return false;
     }
     // An interface that refuses the group still takes broadcasts.
     const QHostAddress group(QString::fromLatin1(Discovery::MulticastGroup));
-    for (const QNetworkInterface& interface : MulticastInterfaces())
-        socket->joinMulticastGroup(group, interface);
+    if (m_address == QHostAddress(QHostAddress::AnyIPv4)) {
+        for (const QNetworkInterface& interface : MulticastInterfaces())
+            socket->joinMulticastGroup(group, interface);
+    }
     m_socket = socket;
     m_offer = offer;
     connect(m_socket, &QUdpSocket::readyRead, this, &DiscoveryResponder::AnswerQueries);

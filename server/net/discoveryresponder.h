@@ -19,6 +19,9 @@ class DiscoveryResponder : public QObject {
     /// Answers every query on the port with the offer, its address filled in per station. False, with
     /// the reason in error, when the port cannot be taken.
     bool Start(const DiscoveryOffer& offer, quint16 port, QString& error);
+    /// The address the next Start binds: every IPv4 interface with the group (the default), or only
+    /// this one, without the group.
+    void SetAddress(const QHostAddress& address) { m_address = address; }
     void Stop();
     /// The port answered on; 0 while stopped.
     quint16 Port() const;
@@ -26,6 +29,7 @@ class DiscoveryResponder : public QObject {
   private:
     void AnswerQueries();
 
+    QHostAddress m_address{QHostAddress::AnyIPv4};
     QUdpSocket* m_socket = nullptr;
     DiscoveryOffer m_offer;
 };

@@ -292,6 +292,10 @@ quint16 RunController::DialoguePort() const {
     return d->serverSocket.isListening() ? d->serverSocket.serverPort() : 0;
 }
 
+void RunController::SetDiscoveryAddress(const QHostAddress& address) {
+    d->discovery.SetAddress(address);
+}
+
 quint16 RunController::DiscoveryPort() const {
     return d->discovery.Port();
 }

@@ -5,6 +5,7 @@
 #include "examineeprogress.h"
 #include "serverconfig.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,9 @@ class RunController : public QObject {
     /// The UDP port on which the run answers the stations that look for a server (0 while it does not:
     /// DISCOVERY=0, not accepting examinees, or the port could not be had).
     quint16 DiscoveryPort() const;
+    /// Where the run answers stations that look for it: on every interface with the multicast group
+    /// (the default), or only on the address given, without the group (a run kept to the loopback).
+    void SetDiscoveryAddress(const QHostAddress& address);
     /// Picture connections that receive nothing for this time are closed (30 s unless set).
     void SetPictureSilenceTimeout(std::chrono::milliseconds timeout);
 

@@ -175,6 +175,9 @@ class Testing : public ::testing::Test {
         config.PicturePort = 0;
         config.Discovery = Discovers();
         controller = std::make_unique<RunController>(*store, pictures, config);
+        // A run that answers stations looking for it does so on the loopback only: a test sends
+        // nothing to the network the machine is on.
+        controller->SetDiscoveryAddress(QHostAddress(QHostAddress::LocalHost));
         controller->SetTestingName(ToCp1251("Итоговая"));
         QObject::connect(controller.get(), &RunController::LoadFailed,
                          [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
