@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -45,12 +46,13 @@ class RetakeTest : public RunTest, public ::testing::WithParamInterface<RetakeCa
         return "E" + line.substr(bar == std::string::npos ? 1 : bar);
     }
 
-    const ExamineeRow* RowIn(const std::vector<ExamineeRow>& rows, ExamineeState state) {
+    // A copy: the rows are made anew by every call of ProgressRows.
+    std::optional<ExamineeRow> RowIn(const std::vector<ExamineeRow>& rows, ExamineeState state) {
         for (const ExamineeRow& row : rows) {
             if (row.State == state)
-                return &row;
+                return row;
         }
-        return nullptr;
+        return std::nullopt;
     }
 };
 
@@ -77,8 +79,8 @@ TEST_P(RetakeTest, AnEarlyEndAndALeaveAreRecordedAndTheNameComesBackAsRetakeSays
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(Timeless(lines[0]), W("E|early|1|127.0.0.1|Иванов"));
     EXPECT_EQ(Timeless(lines[1]), W("E|left|1|127.0.0.1|Иванов"));
-    const ExamineeRow* left = RowIn(controller->ProgressRows(), ExamineeState::Left);
-    ASSERT_NE(left, nullptr);
+    const std::optional<ExamineeRow> left = RowIn(controller->ProgressRows(), ExamineeState::Left);
+    ASSERT_TRUE(left);
     EXPECT_EQ(left->Name, W("Иванов"));
     EXPECT_EQ(left->Conduct, (ExamineeConduct{1, 1, false}));
 
@@ -96,14 +98,14 @@ TEST_P(RetakeTest, AnEarlyEndAndALeaveAreRecordedAndTheNameComesBackAsRetakeSays
         EXPECT_EQ(requested.at(0).at(2).toBool(), true);
         const int line = requested.at(0).at(0).toInt();
         EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), line);
-        ASSERT_NE(RowIn(controller->ProgressRows(), ExamineeState::AwaitingDecision), nullptr);
+        ASSERT_TRUE(RowIn(controller->ProgressRows(), ExamineeState::AwaitingDecision));
         EXPECT_EQ(again.Waiting(), 0u);
         controller->AnswerResumeRequest(line, c.examinerSays);
     }
     if (!c.starts) {
         EXPECT_TRUE(again.ClosedByServer());
         EXPECT_EQ(Timeless(ConductLines(3).back()), W("E|refused|0|127.0.0.1|Иванов"));
-        EXPECT_NE(RowIn(controller->ProgressRows(), ExamineeState::Refused), nullptr);
+        EXPECT_TRUE(RowIn(controller->ProgressRows(), ExamineeState::Refused));
         EXPECT_TRUE(controller->Examinees().Empty());
         return;
     }
@@ -114,8 +116,8 @@ TEST_P(RetakeTest, AnEarlyEndAndALeaveAreRecordedAndTheNameComesBackAsRetakeSays
     const std::string question = again.NextLine();
     EXPECT_TRUE(question == examinee.CapitalQuestion() || question == examinee.SumQuestion()) << question;
     ASSERT_EQ(controller->Examinees().Count(), 1);
-    const ExamineeRow* retaking = RowIn(controller->ProgressRows(), ExamineeState::Answering);
-    ASSERT_NE(retaking, nullptr);
+    const std::optional<ExamineeRow> retaking = RowIn(controller->ProgressRows(), ExamineeState::Answering);
+    ASSERT_TRUE(retaking);
     EXPECT_EQ(retaking->Conduct, (ExamineeConduct{1, 1, true}));
     EXPECT_TRUE(ConductFlagged(retaking->Conduct));
 }
