@@ -439,10 +439,6 @@ TEST_F(HeadlessTest, HelpOfEveryVerbAndTheVersion) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // The JSON objects the run printed, in order; a line that is not one fails the test.
 std::vector<QJsonObject> Events(const QString& out) {
     std::vector<QJsonObject> events;
@@ -624,10 +620,6 @@ TEST_P(RetakeProgramTest, AProbeIsToldAndTheNameIsTurnedAwayOrLeftToTheExaminer)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndJson, RetakeProgramTest, ::testing::Bool());
-
-} // namespace
-
-namespace {
 
 TEST_F(HeadlessTest, TheFirstStopWaitsForEntriesNotYetWrittenAndTheSecondSaysHowManyAreLost) {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ws.Native("Work/two.log"))));
