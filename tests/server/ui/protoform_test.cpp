@@ -512,9 +512,15 @@ TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt) {
             EXPECT_TRUE(text.endsWith(QString::fromUtf8("Отчёт записан в файл:\n") + m_prompts.paths.front()))
                 << text.toStdString();
         } else {
-            // The platform's text for the failed write.
+            // The platform's text for the failed write, and the report it was for.
             ASSERT_EQ(m_prompts.messages.size(), 1u);
-            EXPECT_NE(m_prompts.messages.front(), ShellExecuteFailed);
+            const QStringList lines =
+                QString::fromStdString(m_prompts.messages.front()).split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_NE(lines[0], QString::fromUtf8(ShellExecuteFailed));
+            EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("Файл: ")));
+            EXPECT_TRUE(lines[1].endsWith(QDir::toNativeSeparators(QStringLiteral("Results/pair.html"))))
+                << lines[1].toStdString();
         }
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
     }
