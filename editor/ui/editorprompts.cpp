@@ -17,6 +17,17 @@ QMessageBox* Box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
     return new QMessageBox(icon, QString::fromUtf8("Редактор тестов"), text, buttons, parent);
 }
 
+void FileDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                QFileDialog::AcceptMode mode, std::function<void(const QString& path)> chosen) {
+    auto* dialog = new QFileDialog(parent, caption, start, filter);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (mode == QFileDialog::AcceptSave)
+        dialog->setDefaultSuffix(QStringLiteral("tst"));
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, std::move(chosen));
+    ShowModal(dialog);
+}
+
 } // namespace
 
 void WidgetEditorPrompts::message(const QString& text) {
@@ -51,19 +62,10 @@ void WidgetEditorPrompts::unsavedChanges(const QString& text, std::function<void
 
 void WidgetEditorPrompts::openFileName(const QString& caption, const QString& dir, const QString& filter,
                                        std::function<void(const QString& path)> chosen) {
-    auto* dialog = new QFileDialog(m_parent, caption, dir, filter);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, std::move(chosen));
-    ShowModal(dialog);
+    FileDialog(m_parent, caption, dir, filter, QFileDialog::AcceptOpen, std::move(chosen));
 }
 
 void WidgetEditorPrompts::saveFileName(const QString& caption, const QString& path, const QString& filter,
                                        std::function<void(const QString& path)> chosen) {
-    auto* dialog = new QFileDialog(m_parent, caption, path, filter);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(QStringLiteral("tst"));
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, std::move(chosen));
-    ShowModal(dialog);
+    FileDialog(m_parent, caption, path, filter, QFileDialog::AcceptSave, std::move(chosen));
 }

@@ -51,20 +51,22 @@ ItemsTable::ItemsTable(const QString& title, QuestionParts::Column column, Extra
     layout->addWidget(Table);
 
     auto* buttons = new QHBoxLayout;
-    const auto button = [box](const char* text, const char* tip) {
-        auto* made = new QPushButton(QString::fromUtf8(text), box);
-        made->setToolTip(QString::fromUtf8(tip));
-        return made;
-    };
-    AddButton = button("+", "Добавить");
-    RemoveButton = button("−", "Удалить выбранный");
-    UpButton = button("↑", "Выше");
-    DownButton = button("↓", "Ниже");
-    PictureButton = button("Рисунок…", "Сделать выбранный элемент рисунком из файла");
+    const struct {
+        QPushButton* ItemsTable::*button;
+        const char* text;
+        const char* tip;
+    } made[] = {{&ItemsTable::AddButton, "+", "Добавить"},
+                {&ItemsTable::RemoveButton, "−", "Удалить выбранный"},
+                {&ItemsTable::UpButton, "↑", "Выше"},
+                {&ItemsTable::DownButton, "↓", "Ниже"},
+                {&ItemsTable::PictureButton, "Рисунок…", "Сделать выбранный элемент рисунком из файла"}};
+    for (const auto& each : made) {
+        this->*each.button = new QPushButton(QString::fromUtf8(each.text), box);
+        (this->*each.button)->setToolTip(QString::fromUtf8(each.tip));
+        buttons->addWidget(this->*each.button);
+    }
     for (QPushButton* small : {AddButton, RemoveButton, UpButton, DownButton})
         small->setMaximumWidth(small->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
-    for (QPushButton* each : {AddButton, RemoveButton, UpButton, DownButton, PictureButton})
-        buttons->addWidget(each);
     buttons->addStretch();
     layout->addLayout(buttons);
 
