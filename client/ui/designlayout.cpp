@@ -1,5 +1,7 @@
 #include "designlayout.h"
 
+#include "cp1251.h"
+
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QVariant>
@@ -19,6 +21,7 @@ const char* const ShrinkKey = "designShrink";
 const char* const TextKey = "fittedText";
 const char* const WholeKey = "fittedWhole";
 const char* const ScaleKey = "designScale";
+const char* const PaneKey = "designPane";
 
 constexpr int SmallestPixels = 6;
 constexpr int TitleAllowance = 6;
@@ -119,7 +122,32 @@ void Shrink(QWidget* w) {
     w->setFont(font);
 }
 
+// Whether the children of parent are placed from the origin: those of root are, and a pane's are
+// placed as its parent's.
+bool PlacedFromOrigin(const QWidget* parent, const QWidget* root) {
+    while (parent && parent != root && parent->property(PaneKey).toBool())
+        parent = parent->parentWidget();
+    return parent == root;
+}
+
 } // namespace
+
+QFont DesignFont(QFont base) {
+    base.setFamilies({QStringLiteral("MS Sans Serif"), base.family()});
+    base.setPixelSize(11);
+    return base;
+}
+
+QFont Sized(QFont font, int pixels, bool bold, bool italic) {
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+void SetDesignPane(QWidget* pane) {
+    pane->setProperty(PaneKey, true);
+}
 
 void SetDesignBox(QWidget* w, const QRect& box) {
     w->setProperty(BoxKey, box);
@@ -176,7 +204,9 @@ void ScaleDesign(QWidget* root, double factor, QPoint origin, double zoom) {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* w : widgets) {
-        const QPoint shift = w->parentWidget() == root ? origin : QPoint();
+        if (w != root && w->property(PaneKey).toBool())
+            w->setGeometry(w->parentWidget()->rect());
+        const QPoint shift = PlacedFromOrigin(w->parentWidget(), root) ? origin : QPoint();
         if (const QVariant box = w->property(BoxKey); box.isValid())
             w->setGeometry(ScaledRect(box.toRect(), factor).translated(shift));
         if (const QVariant at = w->property(PointKey); at.isValid())
@@ -195,6 +225,17 @@ void ScaleDesign(QWidget* root, double factor, QPoint origin, double zoom) {
         if (label->property(PointKey).isValid())
             label->adjustSize();
     }
+}
+
+QString Shown(const std::string& cp1251) {
+    QString text = Cp1251ToQString(cp1251);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+void SetVisible(std::initializer_list<QWidget*> widgets, bool visible) {
+    for (QWidget* w : widgets)
+        w->setVisible(visible);
 }
 
 double DesignScaleOf(const QWidget* w) {

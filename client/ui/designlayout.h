@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 // The designed layout of the station's window and its answer pool, scaled with the window: each
 // control keeps its designed place, size and font, and ScaleDesign applies them times one factor.
@@ -16,6 +18,17 @@ namespace client {
 /// The designed window: its width, and the height of its client area above the status bar.
 inline constexpr int DesignWidth = 808;
 inline constexpr int DesignHeight = 508;
+
+/// The face of the station's designed window, 11 pixels high: MS Sans Serif where the system has it,
+/// else the base's.
+QFont DesignFont(QFont base);
+
+/// A font of the given pixel height and style.
+QFont Sized(QFont font, int pixels, bool bold = false, bool italic = false);
+
+/// Makes a control a pane: it covers its parent and has no place of its own, so that ScaleDesign places
+/// its children as the parent's own.
+void SetDesignPane(QWidget* pane);
 
 /// Records a control's designed place and puts it there, unscaled until the next ScaleDesign.
 void SetDesignBox(QWidget* w, const QRect& box);
@@ -54,8 +67,13 @@ inline void SetFittedText(QLabel* label, const QString& text) {
     SetFittedText(label, text, text);
 }
 
-/// Scales every designed control under root: the direct children of root are placed from origin,
-/// places and sizes times factor, fonts times factor (and zoom where the examinee's text zoom
+/// Windows-1251 text for a widget; CR LF line ends become the widget's line breaks.
+QString Shown(const std::string& cp1251);
+
+void SetVisible(std::initializer_list<QWidget*> widgets, bool visible);
+
+/// Scales every designed control under root: the children of root and of its panes are placed from
+/// origin, places and sizes times factor, fonts times factor (and zoom where the examinee's text zoom
 /// applies); fitted texts are fitted again.
 void ScaleDesign(QWidget* root, double factor, QPoint origin, double zoom);
 

@@ -6,6 +6,7 @@
 #include "messageseam.h"
 #include "picturefetch.h"
 #include "poolwidgets.h"
+#include "questionview.h"
 #include "serverchoice.h"
 #include "serverfinder.h"
 #include "serveroffers.h"
@@ -55,50 +56,6 @@ QString Tr(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-/// Windows-1251 text for a widget; CR LF line ends become the widget's line breaks.
-QString Shown(const std::string& cp1251) {
-    QString text = Cp1251ToQString(cp1251);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return text;
-}
-
-QFont Sized(QFont font, int pixels, bool bold = false, bool italic = false) {
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
-
-/// A font of the settings: no style, the platform's face and height unless the settings name them.
-QFont SettingsFont(const std::string& face, int32_t points) {
-    QFont font;
-    font.setBold(false);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    if (!face.empty())
-        font.setFamily(Cp1251ToQString(face));
-    if (points > 0)
-        font.setPointSize(points);
-    return font;
-}
-
-/// The task that the answer group box names for a kind of question; empty for no question.
-QString AnswerTask(int32_t kind) {
-    switch (kind) {
-    case QuestionKind::Choice:
-        return Tr("Укажите верные варианты");
-    case QuestionKind::Typed:
-        return Tr("Впишите верное продолжение");
-    case QuestionKind::Matching:
-        return Tr("Установите соответствие");
-    case QuestionKind::Ordering:
-        return Tr("Расположите элементы в правильном порядке");
-    default:
-        return {};
-    }
-}
-
 bool IsInputEvent(QEvent::Type type) {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -113,11 +70,6 @@ bool IsInputEvent(QEvent::Type type) {
     }
 }
 
-void SetVisible(std::initializer_list<QWidget*> widgets, bool visible) {
-    for (QWidget* w : widgets)
-        w->setVisible(visible);
-}
-
 /// A growing label at a designed corner, up to the right edge of the designed area.
 QLabel* GrowingLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font) {
     return AutoLabel(parent, QLatin1String(name), text, at, RightEdge - at.x(), font);
@@ -129,9 +81,7 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     : QMainWindow(parent), m_seam(seam ? std::move(seam) : std::make_unique<BoxMessageSeam>()),
       m_fetch(new PictureFetch(this)) {
     setObjectName(QStringLiteral("MainWindow"));
-    QFont designFont = font();
-    designFont.setFamilies({QStringLiteral("MS Sans Serif"), designFont.family()});
-    designFont.setPixelSize(11);
+    const QFont designFont = DesignFont(font());
     setFont(designFont);
     setWindowTitle(Tr(NetworkTitle));
     resize(808, 580);
@@ -174,22 +124,14 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     Label10->setAlignment(Qt::AlignCenter);
 
     Label2 = GrowingLabel(c, "Label2", Tr("Вопрос"), QPoint(360, 16), designFont);
-    QuestionText = Place(new QLabel(c), "QuestionText", QRect(16, 34, 769, 73), false);
-    QuestionText->setFrameShape(QFrame::Box);
-    QuestionText->setWordWrap(true);
-    QuestionText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetDesignFont(QuestionText, Sized(designFont, 13), true);
-    SetColors(QuestionText, 0xFFFFFF, 0);
-    GroupBox1 = Place(new QGroupBox(Tr("Варианты ответа"), c), "GroupBox1", QRect(16, 112, 481, 393), false);
-    Pool = new AnswerPool(GroupBox1);
-    GroupBox2 = Place(new QGroupBox(Tr("Рисунок"), c), "GroupBox2", QRect(520, 112, 265, 273), false);
-    Image1 = Place(new PictureBox(0, GroupBox2), "Image1", QRect(10, 16, 250, 250), true);
-    Label9 = FittedLabel(c, "Label9", Tr("Ваш ответ :"), QRect(528, 400, 73, 16), Sized(designFont, 13));
-    Label8 = Place(new QLabel(c), "Label8", QRect(608, 402, 178, 13), true);
-    Button4 = Place(new QPushButton(Tr("Сбросить ответ"), c), "Button4", QRect(520, 432, 265, 33), false);
+    Question = new QuestionView(c);
+    // The view covers the whole window: the window's own controls lie above it.
+    Question->lower();
+    // The question's controls go by their names in the window too.
+    static_cast<QuestionControls&>(*this) = *Question;
     Button2 = Place(new QPushButton(Tr("Дальше"), c), "Button2", QRect(520, 472, 265, 33), false);
     // Over the question's text, answer controls, picture and buttons; its header and time stay in sight.
-    PauseCover = Place(new QLabel(Tr("Пауза"), c), "PauseCover", QRect(16, 34, 769, 471), false);
+    PauseCover = Place(new QLabel(Tr("Пауза"), c), "PauseCover", QuestionArea, false);
     PauseCover->setAlignment(Qt::AlignCenter);
     PauseCover->setFrameShape(QFrame::Box);
     SetDesignFont(PauseCover, Sized(designFont, 48, true));
@@ -220,9 +162,6 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     connect(ChoovakName, &QLineEdit::returnPressed, this, &TMainWindow::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TMainWindow::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TMainWindow::Button3Click);
-    connect(Button4, &QPushButton::clicked, Pool, &AnswerPool::Button4Click);
-    connect(Pool, &AnswerPool::EchoChanged, Label8,
-            [this](const QString& echo) { SetFittedText(Label8, echo); });
     connect(Pool, &AnswerPool::OrderComplete, Button2, &QPushButton::setEnabled);
     connect(Pool, &AnswerPool::AnswerFilled, Button2, [this] { Button2->setFocus(); });
 
@@ -259,16 +198,18 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     m_settings = ReadClientSettings(settingsPath, m_settingsError);
     m_findServer = LooksForServer(m_settings.ServerHost);
     m_fetch->SetLimit(qint64{m_settings.PictureLimitMiB} << 20);
-    FormCreate();
 }
 
 TMainWindow::~TMainWindow() {
     qApp->removeEventFilter(this);
 }
 
-void TMainWindow::FormCreate() {
-    m_textFont = SettingsFont(m_settings.TextFontName, m_settings.TextFontSize);
-    m_varsFont = SettingsFont(m_settings.VarsFontName, m_settings.VarsFontSize);
+const QFont& TMainWindow::TextFont() const {
+    return Question->TextFont();
+}
+
+const QFont& TMainWindow::VarsFont() const {
+    return Question->VarsFont();
 }
 
 void TMainWindow::SetServer(const QString& host, quint16 dialoguePort, quint16 picturePort) {
@@ -321,11 +262,8 @@ void TMainWindow::showEvent(QShowEvent* event) {
 
 void TMainWindow::FormShow() {
     m_poolBuilt = true;
-    Pool->Build(m_varsFont, m_settings.VarsBgColor, m_settings.VarsColor);
-    setTabOrder(Pool->ContinueEdit, Button4);
+    Question->Build(m_settings);
     setTabOrder(Button4, Button2);
-    SetDesignFont(QuestionText, m_textFont, true);
-    SetColors(QuestionText, m_settings.TextBgColor, m_settings.TextColor);
     Rescale();
 }
 
@@ -342,7 +280,7 @@ void TMainWindow::Rescale() {
     StatusBar1->setFont(ScaledFont(font(), factor));
     m_origin = QPoint(static_cast<int>((area.width() - DesignWidth * factor) / 2), 0);
     ScaleDesign(centralWidget(), factor, m_origin, m_textZoom);
-    Pool->Rewrap();
+    Question->Rewrap();
     PlaceNextTest();
 }
 
@@ -604,7 +542,8 @@ void TMainWindow::Button1Click() {
 void TMainWindow::ShowResults() {
     const QString name = Cp1251ToQString(m_dialogue.ExamineeName());
     SetStatus(WithVerdict(Tr("Результаты тестирования")));
-    SetVisible({GroupBox1, GroupBox2, Label2, QuestionText, Button2, Button4, Label9, PauseCover}, false);
+    Question->ShowPanels(false);
+    SetVisible({Label2, Button2, PauseCover}, false);
     setWindowTitle(Tr("Результаты тестирования ") + name);
     SetFittedText(Label5, name);
     Button3->show();
@@ -682,10 +621,8 @@ void TMainWindow::PicturesFetched(const QList<QByteArray>& replies, const QList<
     QStringList missing;
     for (qsizetype i = 0; i < replies.size(); ++i) {
         QImage& picture = m_pictures[i + 1];
-        const bool decoded =
-            complete[i] && (picture.loadFromData(replies[i], "GIF") || picture.loadFromData(replies[i]));
-        if (!decoded) {
-            picture = QImage();
+        picture = complete[i] ? DecodePicture(replies[i]) : QImage();
+        if (picture.isNull()) {
             missing << Cp1251ToQString(m_dialogue.PictureNames()[i]);
         }
     }
@@ -705,43 +642,21 @@ void TMainWindow::StartQuestion(int32_t number, int32_t total, const std::string
 }
 
 void TMainWindow::ShowQuestion(int32_t number, int32_t total, const std::string& name) {
-    const TQuestion& q = m_dialogue.Question();
-    Button4->setEnabled(true);
-    Button4->show();
-    QuestionText->clear();
     Button2->setEnabled(true);
-
-    int picture = 0;
-    if (q.HasPicture) {
-        picture = 1;
-        Image1->SetPicture(m_pictures[1]);
-    }
     const QString header = Tr("Вопрос ") + QString::number(number) + Tr(" из ") + QString::number(total);
     SetFittedText(Label2, header);
     setWindowTitle(Tr("Тестируется ") + Cp1251ToQString(name) + QStringLiteral(": ") + header);
-    std::string lines;
-    for (const std::string& line : q.TextLines)
-        lines += line;
-    SetFittedText(QuestionText, Shown(lines));
-    const QString task = AnswerTask(q.Kind);
-    if (!task.isEmpty())
-        GroupBox1->setTitle(task);
-    Pool->Show(q, m_pictures, picture);
-}
-
-void TMainWindow::ClearQuestion() {
-    Image1->Clear();
-    SetFittedText(Label8, QString());
-    Pool->Clear();
+    Question->Show(m_dialogue.Question(), m_pictures);
 }
 
 void TMainWindow::ResetQuestion() {
-    ClearQuestion();
+    Question->Clear();
     ShowQuestionPanels(false);
 }
 
 void TMainWindow::ShowQuestionPanels(bool visible) {
-    SetVisible({GroupBox1, GroupBox2, Label2, QuestionText, Button2, Button4, Label9}, visible);
+    Question->ShowPanels(visible);
+    SetVisible({Label2, Button2}, visible);
     Button2->setEnabled(visible);
     if (!visible)
         PauseCover->hide();

@@ -4,6 +4,7 @@
 #include "clientsettings.h"
 #include "discovery.h"
 #include "messageseam.h"
+#include "questionview.h"
 #include "stationdialogue.h"
 
 #include <QElapsedTimer>
@@ -24,15 +25,15 @@ class QTimer;
 namespace client {
 
 class DialogueSocket;
-class PictureBox;
 class PictureFetch;
 class ServerFinder;
 
 /// The examinee's station: one window that shows the screens of the station's dialogue, from the
 /// start button to the last result, and hands the examinee's input and the sockets' news to it.
 /// Controls keep their designed places, scaled with the window; they are public, as a designed form's
-/// are, so that a driver can reach them, and each has its member name as its objectName.
-class TMainWindow : public QMainWindow {
+/// are, so that a driver can reach them, and each has its member name as its objectName. Those of the
+/// question are the question view's, under the same names.
+class TMainWindow : public QMainWindow, public QuestionControls {
     Q_OBJECT
   public:
     /// Reads the settings file at once; a failure is told through the seam when the window is first
@@ -50,8 +51,8 @@ class TMainWindow : public QMainWindow {
     void SetSilenceLimit(int ms);
 
     const TSettings& Settings() const { return m_settings; }
-    const QFont& TextFont() const { return m_textFont; }
-    const QFont& VarsFont() const { return m_varsFont; }
+    const QFont& TextFont() const;
+    const QFont& VarsFont() const;
     /// Picture slot 1..23 of the question shown; a null image for a picture that failed.
     const QImage& Picture(int slot) const { return m_pictures[slot]; }
     int32_t Kind() const { return m_dialogue.Question().Kind; }
@@ -67,14 +68,7 @@ class TMainWindow : public QMainWindow {
     QPushButton* Button1;   // "Начать тестирование"
     // Question
     QLabel* Label2;          // "Вопрос", then the question header
-    QLabel* QuestionText;    // the question's text
-    QGroupBox* GroupBox1;    // "Варианты ответа", then the task of the question's kind
-    AnswerPool* Pool;        // the answer controls inside GroupBox1
-    QGroupBox* GroupBox2;    // "Рисунок"
-    PictureBox* Image1;      // the question's picture
-    QLabel* Label9;          // "Ваш ответ :"
-    QLabel* Label8;          // the echo of the answer
-    QPushButton* Button4;    // "Сбросить ответ"
+    QuestionView* Question;  // the question's text, picture and answer controls
     QPushButton* Button2;    // "Дальше"
     QGroupBox* TimeGroupBox; // "Оставшееся время на вопрос", or "... на тест"
     QLabel* TimeLeftLabel;   // the time left
@@ -103,7 +97,6 @@ class TMainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void FormCreate();
     void FormShow();
     void Apply(const StationStep& step);
     void ShowScreen(StationScreen screen);
@@ -144,7 +137,6 @@ class TMainWindow : public QMainWindow {
     void FreePictures();
     void StartQuestion(int32_t number, int32_t total, const std::string& name);
     void ShowQuestion(int32_t number, int32_t total, const std::string& name);
-    void ClearQuestion();
     void ResetQuestion();
     void ShowQuestionPanels(bool visible);
     void ShowPause();
@@ -165,8 +157,6 @@ class TMainWindow : public QMainWindow {
     PictureFetch* m_fetch;
     TSettings m_settings;
     std::string m_settingsError;
-    QFont m_textFont;
-    QFont m_varsFont;
     bool m_poolBuilt = false;
     int m_expiryPauseMs = 1000;
     StationDialogue m_dialogue;

@@ -5,6 +5,7 @@
 #include "cp1251.h"
 #include "editorprompts.h"
 #include "questioneditor.h"
+#include "questionpreview.h"
 #include "settingseditor.h"
 #include "storedpath.h"
 
@@ -12,8 +13,9 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -71,19 +73,30 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorPrompts> prompts, QWidget* pare
     listLayout->setContentsMargins(0, 0, 0, 0);
     QuestionList = Named(new QListWidget(listSide), "QuestionList");
     listLayout->addWidget(QuestionList);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QGridLayout;
     AddQuestion = Named(new QPushButton(QString::fromUtf8("Добавить"), listSide), "AddQuestion");
     DuplicateQuestion = Named(new QPushButton(QString::fromUtf8("Копия"), listSide), "DuplicateQuestion");
     RemoveQuestion = Named(new QPushButton(QString::fromUtf8("Удалить"), listSide), "RemoveQuestion");
     MoveUp = Named(new QPushButton(QString::fromUtf8("Выше"), listSide), "MoveUp");
     MoveDown = Named(new QPushButton(QString::fromUtf8("Ниже"), listSide), "MoveDown");
-    for (QPushButton* button : {AddQuestion, DuplicateQuestion, RemoveQuestion, MoveUp, MoveDown})
-        buttons->addWidget(button);
+    int place = 0;
+    for (QPushButton* button : {AddQuestion, DuplicateQuestion, RemoveQuestion, MoveUp, MoveDown}) {
+        buttons->addWidget(button, place / 3, place % 3);
+        ++place;
+    }
     listLayout->addLayout(buttons);
     Editor = Named(new QuestionEditor(m_document, *m_prompts, questions), "Editor");
+    auto* previewSide = new QWidget(questions);
+    auto* previewLayout = new QVBoxLayout(previewSide);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->addWidget(new QLabel(QString::fromUtf8("Как покажет станция:"), previewSide));
+    Preview = Named(new QuestionPreview(previewSide), "Preview");
+    previewLayout->addWidget(Preview, 1);
     questions->addWidget(listSide);
     questions->addWidget(Editor);
-    questions->setStretchFactor(1, 2);
+    questions->addWidget(previewSide);
+    questions->setSizes({280, 600, 520});
+    m_splitter = questions;
     Tabs->addTab(questions, QString::fromUtf8("Вопросы"));
     Settings = Named(new SettingsEditor(m_document, *m_prompts, Tabs), "Settings");
     Tabs->addTab(Settings, QString::fromUtf8("Тест и настройки"));
@@ -104,8 +117,10 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorPrompts> prompts, QWidget* pare
     connect(m_checkTimer, &QTimer::timeout, this, &EditorWindow::CheckNow);
     connect(&m_document, &TestDocument::Changed, this, &EditorWindow::Follow);
     connect(&m_document.UndoStack(), &QUndoStack::cleanChanged, this, &EditorWindow::ShowTitle);
-    connect(QuestionList, &QListWidget::currentRowChanged, this,
-            [this](int row) { Editor->ShowQuestion(row + 1); });
+    connect(QuestionList, &QListWidget::currentRowChanged, this, [this](int row) {
+        Editor->ShowQuestion(row + 1);
+        ShowPreview();
+    });
     connect(Problems, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int32_t question = item->data(QuestionRole).toInt();
         if (question > 0)
@@ -140,10 +155,11 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorPrompts> prompts, QWidget* pare
     connect(MoveUp, &QPushButton::clicked, this, [move] { move(-1); });
     connect(MoveDown, &QPushButton::clicked, this, [move] { move(1); });
 
-    resize(1100, 760);
+    resize(1400, 820);
     QSettings settings;
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
     restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
+    m_splitter->restoreState(settings.value(QStringLiteral("window/panes")).toByteArray());
     Follow({});
 }
 
@@ -208,7 +224,15 @@ void EditorWindow::Follow(const TestChange& change) {
         ShowTitle();
         break;
     }
+    ShowPreview();
     m_checkTimer->start();
+}
+
+void EditorWindow::ShowPreview() {
+    // Pictures are looked for beside the test, as the server looks for them.
+    Preview->SetPictureDirectory(
+        m_document.Path().empty() ? QString() : QFileInfo(DisplayPath(m_document.Path())).absolutePath());
+    Preview->Show(m_document.Test(), Editor->Question());
 }
 
 void EditorWindow::FillQuestionList() {
@@ -222,6 +246,7 @@ void EditorWindow::FillQuestionList() {
 void EditorWindow::SelectQuestion(int32_t question) {
     if (question < 1 || question > m_document.Test().QuestionCount) {
         Editor->ShowQuestion(0);
+        ShowPreview();
         return;
     }
     Tabs->setCurrentIndex(0);
@@ -230,6 +255,7 @@ void EditorWindow::SelectQuestion(int32_t question) {
         QuestionList->setCurrentRow(question - 1);
     }
     Editor->ShowQuestion(question);
+    ShowPreview();
 }
 
 void EditorWindow::CheckNow() {
@@ -397,5 +423,6 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     QSettings settings;
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/state"), saveState());
+    settings.setValue(QStringLiteral("window/panes"), m_splitter->saveState());
     event->accept();
 }

@@ -15,14 +15,17 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
+class QSplitter;
 class QTimer;
+class QuestionPreview;
 class QuestionEditor;
 class SettingsEditor;
 
 /// The test editor's window: the questions of the test in a list beside the editor of the selected
-/// one, the header and setting blocks on a tab of their own, and below them the problems the checks of
-/// tsttool find while the author edits. The controls are public, each with its member name as its
-/// objectName, so that tests drive them.
+/// one and its preview as a station shows it (panes whose sizes the next start restores), the header and
+/// setting blocks on a tab of their own, and below them the problems the checks of tsttool find while the
+/// author edits. The controls are public, each with its member name as its objectName, so that tests drive
+/// them.
 class EditorWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -54,7 +57,8 @@ class EditorWindow : public QMainWindow {
     QPushButton* MoveDown;          // "Ниже"
     QuestionEditor* Editor;
     SettingsEditor* Settings;
-    QListWidget* Problems; // each item: a finding, its question in QuestionRole
+    QListWidget* Problems;    // each item: a finding, its question in QuestionRole
+    QuestionPreview* Preview; // the selected question as a station shows it
 
     static constexpr int QuestionRole = Qt::UserRole;
 
@@ -67,6 +71,7 @@ class EditorWindow : public QMainWindow {
     void FillQuestionList();
     void ShowProblems(const TestCheck& check);
     void ShowTitle();
+    void ShowPreview();
     /// Runs then() once the test's changes are saved or given up, or not at all on "Отмена".
     void AfterUnsavedChanges(std::function<void()> then);
     void Save(std::function<void()> then = {});
@@ -79,6 +84,7 @@ class EditorWindow : public QMainWindow {
 
     std::unique_ptr<EditorPrompts> m_prompts;
     TestDocument m_document;
+    QSplitter* m_splitter; // the list, the editor and the preview
     QTimer* m_checkTimer;
     TestCheck m_check;
     bool m_closing = false;

@@ -39,12 +39,13 @@ ItemsTable::ItemsTable(const QString& title, QuestionParts::Column column, Extra
     auto* layout = new QVBoxLayout(box);
 
     Table = new QTableWidget(0, extra == Extra::None ? 2 : 3, box);
-    QStringList headings{QString::fromUtf8("Текст или имя рисунка"), QString::fromUtf8("Рисунок")};
+    QStringList headings{QString::fromUtf8("Текст или файл рисунка"), QString::fromUtf8("Рис.")};
     if (extra == Extra::Tick)
         headings << QString::fromUtf8("Верный");
     else if (extra == Extra::Match)
         headings << QString::fromUtf8("Правый №");
     Table->setHorizontalHeaderLabels(headings);
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Table->horizontalHeader()->setSectionResizeMode(TextColumn, QHeaderView::Stretch);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);

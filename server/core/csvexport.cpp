@@ -3,14 +3,23 @@
 #include "apperror.h"
 #include "storedpath.h"
 
+#include <string_view>
+
 namespace {
 
+// A spreadsheet runs a text that starts like a formula ("=HYPERLINK(…)" typed as a name at a station);
+// a leading apostrophe makes it shown as the text it is.
+bool ReadsAsFormula(const std::string& text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 void AppendField(std::string& out, const std::string& text) {
+    const std::string guard = ReadsAsFormula(text) ? "'" : "";
     if (text.find_first_of(";\"\r\n") == std::string::npos) {
-        out += text;
+        out += guard + text;
         return;
     }
-    out += '"';
+    out += '"' + guard;
     for (char c : text) {
         if (c == '"')
             out += '"';

@@ -5,7 +5,8 @@
 #include <string>
 
 // Tables as the CSV a Russian spreadsheet opens with a double click: UTF-8 with a byte order mark,
-// ";" between fields, "," as the decimal mark, fields quoted as RFC 4180 says, lines ended by CR LF.
+// ";" between fields, "," as the decimal mark, fields quoted as RFC 4180 says, lines ended by CR LF; a text
+// that starts with = + - @, a tab or CR gets a leading apostrophe, so no spreadsheet takes it for a formula.
 
 /// The whole CSV text of a table, its header first.
 std::string CsvText(const ExportTable& table);

@@ -405,6 +405,7 @@ void RunController::End() {
     d->state = RunState::Ended;
     d->SetStateText(EndedText);
     d->discovery.Stop();
+    d->namelessSweep.stop();
     d->serverSocket.close();
     std::vector<DialogueConnection*> open;
     for (const auto& [id, connection] : d->sockets)

@@ -3,8 +3,11 @@
 #include "cp1251.h"
 #include "itemstable.h"
 #include "questioneditor.h"
+#include "questionpreview.h"
+#include "questionview.h"
 #include "storedpath.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -296,6 +300,26 @@ TEST_F(EditorWindowTest, AnItemBeyondTheLimitIsAMessage) {
     EXPECT_EQ(m_prompts->messages,
               QStringList{QString::fromUtf8("У вопроса может быть не больше 11 ответов")});
     EXPECT_EQ(answers->Table->rowCount(), Limits::MaxItems);
+}
+
+TEST_F(EditorWindowTest, ThePreviewFollowsTheSelectedQuestionAndEveryEdit) {
+    m_window->OpenFile(Path("geography.tst"));
+    QLabel* shown = m_window->Preview->Question->QuestionText;
+    // The start of a line: the station cuts a text that does not fit with "…".
+    const auto firstLine = [&](int q) { return Cp1251ToQString(Question(q).TextLines.front()).left(20); };
+    m_window->QuestionList->setCurrentRow(2);
+    EXPECT_TRUE(shown->text().contains(firstLine(3))) << shown->text().toStdString();
+
+    m_window->Editor->Text->setPlainText(QString::fromUtf8("Какая река длиннее всех?"));
+    EXPECT_TRUE(shown->text().contains(QString::fromUtf8("Какая река длиннее")))
+        << shown->text().toStdString();
+    m_window->UndoAction->trigger();
+    EXPECT_TRUE(shown->text().contains(firstLine(3))) << shown->text().toStdString();
+
+    // A question moved away takes its preview along: the one now selected is shown.
+    m_window->MoveDown->click();
+    EXPECT_EQ(m_window->Editor->Question(), 4);
+    EXPECT_TRUE(shown->text().contains(firstLine(4))) << shown->text().toStdString();
 }
 
 TEST_F(EditorWindowTest, TheWindowComesBackAsItWasLeft) {

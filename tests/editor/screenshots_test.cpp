@@ -20,7 +20,7 @@ TEST(EditorScreenshots, DISABLED_ChoiceAndMatchingQuestions) {
     for (const QString& name : demo.entryList(QDir::Files))
         QFile::copy(demo.filePath(name), dir.filePath(name));
     EditorWindow window;
-    window.resize(1280, 800);
+    window.resize(1500, 800);
     window.show();
     window.OpenFile(dir.filePath(QStringLiteral("geography.tst")));
     const auto save = [&](int32_t kind, const char* name) {

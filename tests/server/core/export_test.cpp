@@ -151,6 +151,27 @@ TEST_F(ExportTest, CsvFilesReadBackAsTheTables) {
     EXPECT_EQ(ParseCsv(std::string_view(questions).substr(3)), expectedQuestions);
 }
 
+TEST(CsvText, TextsThatWouldRunAsFormulasAreShownAsTexts) {
+    const struct {
+        const char* name;
+        const char* field; // as the file holds it
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+7 класс", "'+7 класс"},
+        {"-Петров", "'-Петров"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"Петров-Водкин", "Петров-Водкин"},
+        {"a=b", "a=b"},
+    };
+    for (const auto& c : cases) {
+        const ExportTable table{Utf8Text("t"),
+                                {Utf8Text("Имя")},
+                                {{ExportCell::OfText(Utf8Text(c.name))}, {ExportCell::OfNumber(-3)}}};
+        EXPECT_EQ(CsvText(table), Bom + "Имя\r\n" + c.field + "\r\n-3\r\n") << c.name;
+    }
+}
+
 TEST_F(ExportTest, QuestionsFileIsNamedAfterTheFirst) {
     const struct {
         const char* path;

@@ -68,6 +68,8 @@ class AutoStation {
                          });
         m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     }
+    // The socket aborts in its own destructor and would run the handlers above on members already gone.
+    ~AutoStation() { QObject::disconnect(&m_socket, nullptr, nullptr, nullptr); }
     AutoStation(const AutoStation&) = delete;
     AutoStation& operator=(const AutoStation&) = delete;
 

@@ -1,0 +1,126 @@
+#include "questionview.h"
+
+#include "cp1251.h"
+#include "designlayout.h"
+#include "poolwidgets.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace client {
+
+namespace {
+
+QString Tr(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+/// A font of the settings: no style, the platform's face and height unless the settings name them.
+QFont SettingsFont(const std::string& face, int32_t points) {
+    QFont font;
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    if (!face.empty())
+        font.setFamily(Cp1251ToQString(face));
+    if (points > 0)
+        font.setPointSize(points);
+    return font;
+}
+
+/// The task that the answer group box names for a kind of question; empty for no question.
+QString AnswerTask(int32_t kind) {
+    switch (kind) {
+    case QuestionKind::Choice:
+        return Tr("Укажите верные варианты");
+    case QuestionKind::Typed:
+        return Tr("Впишите верное продолжение");
+    case QuestionKind::Matching:
+        return Tr("Установите соответствие");
+    case QuestionKind::Ordering:
+        return Tr("Расположите элементы в правильном порядке");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QImage DecodePicture(const QByteArray& bytes) {
+    QImage picture;
+    if (picture.loadFromData(bytes, "GIF") || picture.loadFromData(bytes))
+        return picture;
+    return QImage();
+}
+
+QuestionView::QuestionView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("QuestionView"));
+    SetDesignPane(this);
+    const QFont designFont = font();
+    QuestionText = Place(new QLabel(this), "QuestionText", QRect(16, 34, 769, 73), false);
+    QuestionText->setFrameShape(QFrame::Box);
+    QuestionText->setWordWrap(true);
+    QuestionText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetDesignFont(QuestionText, Sized(designFont, 13), true);
+    SetColors(QuestionText, 0xFFFFFF, 0);
+    GroupBox1 =
+        Place(new QGroupBox(Tr("Варианты ответа"), this), "GroupBox1", QRect(16, 112, 481, 393), false);
+    Pool = new AnswerPool(GroupBox1);
+    GroupBox2 = Place(new QGroupBox(Tr("Рисунок"), this), "GroupBox2", QRect(520, 112, 265, 273), false);
+    Image1 = Place(new PictureBox(0, GroupBox2), "Image1", QRect(10, 16, 250, 250), true);
+    Label9 = FittedLabel(this, "Label9", Tr("Ваш ответ :"), QRect(528, 400, 73, 16), Sized(designFont, 13));
+    Label8 = Place(new QLabel(this), "Label8", QRect(608, 402, 178, 13), true);
+    Button4 = Place(new QPushButton(Tr("Сбросить ответ"), this), "Button4", QRect(520, 432, 265, 33), false);
+
+    connect(Button4, &QPushButton::clicked, Pool, &AnswerPool::Button4Click);
+    connect(Pool, &AnswerPool::EchoChanged, Label8,
+            [this](const QString& echo) { SetFittedText(Label8, echo); });
+}
+
+void QuestionView::Build(const TSettings& settings) {
+    m_textFont = SettingsFont(settings.TextFontName, settings.TextFontSize);
+    m_varsFont = SettingsFont(settings.VarsFontName, settings.VarsFontSize);
+    Pool->Build(m_varsFont, settings.VarsBgColor, settings.VarsColor);
+    setTabOrder(Pool->ContinueEdit, Button4);
+    SetDesignFont(QuestionText, m_textFont, true);
+    SetColors(QuestionText, settings.TextBgColor, settings.TextColor);
+}
+
+void QuestionView::Show(const TQuestion& question, const QuestionPictures& pictures) {
+    Button4->setEnabled(true);
+    Button4->show();
+    QuestionText->clear();
+
+    int picture = 0;
+    if (question.HasPicture) {
+        picture = 1;
+        Image1->SetPicture(pictures[1]);
+    }
+    std::string lines;
+    for (const std::string& line : question.TextLines)
+        lines += line;
+    SetFittedText(QuestionText, Shown(lines));
+    const QString task = AnswerTask(question.Kind);
+    if (!task.isEmpty())
+        GroupBox1->setTitle(task);
+    Pool->Show(question, pictures, picture);
+}
+
+void QuestionView::Clear() {
+    Image1->Clear();
+    SetFittedText(Label8, QString());
+    Pool->Clear();
+}
+
+void QuestionView::ShowPanels(bool visible) {
+    SetVisible({GroupBox1, GroupBox2, QuestionText, Button4, Label9}, visible);
+}
+
+void QuestionView::Rewrap() {
+    Pool->Rewrap();
+}
+
+} // namespace client
