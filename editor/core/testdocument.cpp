@@ -315,20 +315,21 @@ TestHeader TestDocument::Header() const {
     return GetHeader(m_test, 0);
 }
 
-void TestDocument::EditHeader(const TestHeader& header) {
+void TestDocument::EditHeader(const TestHeader& header, int mergeKey) {
     if (header == Header())
         return;
     m_undo.push(new ValueCommand<TestHeader>(*this, QString::fromUtf8("Изменение заголовка"), GetHeader,
-                                             PutHeader, 0, header, {TestChange::Part::Header, 0}, 1));
+                                             PutHeader, 0, header, {TestChange::Part::Header, 0}, mergeKey));
 }
 
-void TestDocument::EditBlock(int32_t block, const TTestSett& settings) {
+void TestDocument::EditBlock(int32_t block, const TTestSett& settings, int mergeKey) {
     if (settings.Ball > Limits::MaxGrades)
         throw AppError("В шкале может быть не больше " + Utf8Text::Number(Limits::MaxGrades) + " оценок");
     if (settings.Ball < 1)
         throw AppError("В шкале нужна хотя бы одна оценка");
     m_undo.push(new ValueCommand<TTestSett>(*this, QString::fromUtf8("Изменение блока настроек"), GetBlock,
-                                            PutBlock, block, settings, {TestChange::Part::Blocks, block}, 1));
+                                            PutBlock, block, settings, {TestChange::Part::Blocks, block},
+                                            mergeKey));
 }
 
 int32_t TestDocument::AddBlock() {

@@ -67,8 +67,10 @@ class TestDocument : public QObject {
     bool Modified() const { return !m_undo.isClean(); }
 
     TestHeader Header() const;
-    void EditHeader(const TestHeader& header);
-    void EditBlock(int32_t block, const TTestSett& settings);
+    /// mergeKey as for EditQuestion.
+    void EditHeader(const TestHeader& header, int mergeKey = 0);
+    /// Throws AppError for a scale of more than 10 grades or none.
+    void EditBlock(int32_t block, const TTestSett& settings, int mergeKey = 0);
     /// A new block after the others, a copy of the last one; its number.
     int32_t AddBlock();
     void RemoveBlock(int32_t block);

@@ -21,6 +21,13 @@
 #include <memory>
 #include <vector>
 
+namespace {
+
+// The steps of one field (the letters of a name, the clicks of one number box) are undone at once.
+enum MergeKey { NameKey = 1, GradesKey, TimeKey, PointsKey = 10, ThresholdKey = 20 };
+
+} // namespace
+
 SettingsEditor::SettingsEditor(TestDocument& document, EditorPrompts& prompts, QWidget* parent)
     : QWidget(parent), m_document(document), m_prompts(prompts) {
     auto* layout = new QVBoxLayout(this);
@@ -81,21 +88,21 @@ SettingsEditor::SettingsEditor(TestDocument& document, EditorPrompts& prompts, Q
     blocksLayout->addLayout(block, 2);
     layout->addWidget(blocksBox, 1);
 
-    const auto editHeader = [this](const std::function<void(TestHeader&)>& change) {
+    const auto editHeader = [this](const std::function<void(TestHeader&)>& change, int mergeKey) {
         try {
             TestHeader header = m_document.Header();
             change(header);
-            m_document.EditHeader(header);
+            m_document.EditHeader(header, mergeKey);
         } catch (const AppError& error) {
             m_prompts.message(error.Text().ToQString());
             Refresh();
         }
     };
     connect(Theme, &QLineEdit::textEdited, this, [editHeader](const QString& text) {
-        editHeader([&](TestHeader& h) { h.theme = TestText(text); });
+        editHeader([&](TestHeader& h) { h.theme = TestText(text); }, 1);
     });
     connect(DefaultBlock, &QComboBox::currentIndexChanged, this,
-            [editHeader](int index) { editHeader([&](TestHeader& h) { h.defaultBlock = index + 1; }); });
+            [editHeader](int index) { editHeader([&](TestHeader& h) { h.defaultBlock = index + 1; }, 0); });
     connect(Blocks, &QListWidget::currentRowChanged, this, &SettingsEditor::ShowBlock);
     connect(AddBlock, &QPushButton::clicked, this, [this] {
         try {
@@ -109,26 +116,31 @@ SettingsEditor::SettingsEditor(TestDocument& document, EditorPrompts& prompts, Q
         if (CurrentBlock() > 0)
             m_document.RemoveBlock(CurrentBlock());
     });
-    connect(BlockName, &QLineEdit::textEdited, this,
-            [this](const QString& text) { EditBlock([&](TTestSett& b) { b.Name = TestText(text); }); });
+    connect(BlockName, &QLineEdit::textEdited, this, [this](const QString& text) {
+        EditBlock([&](TTestSett& b) { b.Name = TestText(text); }, NameKey);
+    });
     for (std::size_t d = 0; d < Points.size(); ++d)
-        connect(Points[d], &QSpinBox::valueChanged, this,
-                [this, d](int value) { EditBlock([&](TTestSett& b) { b.EachType[d + 1] = value; }); });
-    connect(Grades, &QSpinBox::valueChanged, this, [this](int value) {
-        EditBlock([&](TTestSett& b) {
-            // New grades start at the threshold of the one below, so the scale keeps rising.
-            for (int32_t g = b.Ball + 1; g <= value; ++g)
-                b.Sist[static_cast<std::size_t>(g)] = b.Sist[static_cast<std::size_t>(g - 1)];
-            b.Ball = value;
+        connect(Points[d], &QSpinBox::valueChanged, this, [this, d](int value) {
+            EditBlock([&](TTestSett& b) { b.EachType[d + 1] = value; }, PointsKey + static_cast<int>(d));
         });
+    connect(Grades, &QSpinBox::valueChanged, this, [this](int value) {
+        EditBlock(
+            [&](TTestSett& b) {
+                // New grades start at the threshold of the one below, so the scale keeps rising.
+                for (int32_t g = b.Ball + 1; g <= value; ++g)
+                    b.Sist[static_cast<std::size_t>(g)] = b.Sist[static_cast<std::size_t>(g - 1)];
+                b.Ball = value;
+            },
+            GradesKey);
     });
     for (std::size_t g = 0; g < Thresholds.size(); ++g)
-        connect(Thresholds[g], &QSpinBox::valueChanged, this,
-                [this, g](int value) { EditBlock([&](TTestSett& b) { b.Sist[g + 2] = value; }); });
+        connect(Thresholds[g], &QSpinBox::valueChanged, this, [this, g](int value) {
+            EditBlock([&](TTestSett& b) { b.Sist[g + 2] = value; }, ThresholdKey + static_cast<int>(g));
+        });
     connect(TimeRule, &QComboBox::currentIndexChanged, this,
             [this](int rule) { EditBlock([&](TTestSett& b) { b.TimeType = rule; }); });
     connect(TimeAmount, &QSpinBox::valueChanged, this,
-            [this](int value) { EditBlock([&](TTestSett& b) { b.TimeNum = value; }); });
+            [this](int value) { EditBlock([&](TTestSett& b) { b.TimeNum = value; }, TimeKey); });
     connect(ShowResults, &QCheckBox::toggled, this,
             [this](bool on) { EditBlock([&](TTestSett& b) { b.ShowQResults = on ? 1 : 0; }); });
     Refresh();
@@ -139,14 +151,14 @@ int32_t SettingsEditor::CurrentBlock() const {
     return row >= 0 && row < m_document.Test().Settings.SCount ? row + 1 : 0;
 }
 
-void SettingsEditor::EditBlock(const std::function<void(TTestSett&)>& change) {
+void SettingsEditor::EditBlock(const std::function<void(TTestSett&)>& change, int mergeKey) {
     const int32_t b = CurrentBlock();
     if (b < 1)
         return;
     try {
         TTestSett block = m_document.Test().Settings.Setts[static_cast<std::size_t>(b)];
         change(block);
-        m_document.EditBlock(b, block);
+        m_document.EditBlock(b, block, mergeKey);
     } catch (const AppError& error) {
         m_prompts.message(error.Text().ToQString());
         Refresh();

@@ -40,7 +40,8 @@ class SettingsEditor : public QWidget {
     QCheckBox* ShowResults;
 
   private:
-    void EditBlock(const std::function<void(TTestSett&)>& change);
+    /// mergeKey: the typing of the name is undone at once.
+    void EditBlock(const std::function<void(TTestSett&)>& change, int mergeKey = 0);
     void ShowBlock();
     int32_t CurrentBlock() const;
 

@@ -5,10 +5,13 @@
 #include "questioneditor.h"
 #include "questionpreview.h"
 #include "questionview.h"
+#include "settingseditor.h"
 #include "storedpath.h"
+#include "testwriter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -20,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -320,6 +324,37 @@ TEST_F(EditorWindowTest, ThePreviewFollowsTheSelectedQuestionAndEveryEdit) {
     m_window->MoveDown->click();
     EXPECT_EQ(m_window->Editor->Question(), 4);
     EXPECT_TRUE(shown->text().contains(firstLine(4))) << shown->text().toStdString();
+}
+
+TEST_F(EditorWindowTest, SettingBlocksAreEditedAndUndoneFieldByField) {
+    m_window->OpenFile(Path("physics.tst"));
+    const std::vector<std::string> before = TestFileLines(m_window->Document().Test());
+    SettingsEditor* settings = m_window->Settings;
+    settings->Blocks->setCurrentRow(1);
+    settings->Grades->setValue(4);
+    settings->Grades->setValue(3); // one field's steps are one edit
+    settings->Points[4]->setValue(9);
+    settings->TimeRule->setCurrentIndex(0);
+    const TTestSett& block = m_window->Document().Test().Settings.Setts[2];
+    EXPECT_EQ(block.Ball, 3);
+    EXPECT_EQ(block.EachType[5], 9);
+    EXPECT_EQ(block.TimeType, 0);
+    EXPECT_FALSE(settings->TimeAmount->isEnabled());
+    EXPECT_EQ(m_window->Document().UndoStack().count(), 3);
+    EXPECT_EQ(settings->Blocks->currentRow(), 1);
+    m_window->UndoAction->trigger();
+    EXPECT_EQ(block.TimeType, 2);
+    m_window->UndoAction->trigger();
+    m_window->UndoAction->trigger();
+    EXPECT_EQ(TestFileLines(m_window->Document().Test()), before);
+    EXPECT_EQ(settings->Grades->value(), m_window->Document().Test().Settings.Setts[2].Ball);
+
+    while (m_window->Document().Test().Settings.SCount < Limits::MaxSettingBlocks)
+        settings->AddBlock->click();
+    EXPECT_TRUE(m_prompts->messages.isEmpty());
+    settings->AddBlock->click();
+    EXPECT_EQ(m_prompts->messages,
+              QStringList{QString::fromUtf8("В тесте может быть не больше 100 блоков настроек")});
 }
 
 TEST_F(EditorWindowTest, TheWindowComesBackAsItWasLeft) {
