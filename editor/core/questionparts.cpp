@@ -54,14 +54,24 @@ TQuestion NewQuestion(int32_t kind) {
 }
 
 int32_t ItemCount(const TQuestion& question, Column column) {
-    return CountOf(const_cast<TQuestion&>(question), column);
+    if (column == Column::Right)
+        return question.RightCount;
+    return question.Kind == QuestionKind::Matching ? question.LeftCount : question.AnswerCount;
 }
 
 std::string& ItemText(TQuestion& question, Column column, int32_t i) {
     return column == Column::Right ? question.RightItems[At(i)] : question.Answers[At(i)];
 }
 
+const std::string& ItemText(const TQuestion& question, Column column, int32_t i) {
+    return column == Column::Right ? question.RightItems[At(i)] : question.Answers[At(i)];
+}
+
 int32_t& ItemMark(TQuestion& question, Column column, int32_t i) {
+    return column == Column::Right ? question.RightMark[At(i)] : question.AnswerMark[At(i)];
+}
+
+int32_t ItemMark(const TQuestion& question, Column column, int32_t i) {
     return column == Column::Right ? question.RightMark[At(i)] : question.AnswerMark[At(i)];
 }
 

@@ -21,7 +21,9 @@ int32_t ItemCount(const TQuestion& question, Column column);
 
 /// The item's text (or picture name) and its mark (0 text, above 0 picture), i from 1.
 std::string& ItemText(TQuestion& question, Column column, int32_t i);
+const std::string& ItemText(const TQuestion& question, Column column, int32_t i);
 int32_t& ItemMark(TQuestion& question, Column column, int32_t i);
+int32_t ItemMark(const TQuestion& question, Column column, int32_t i);
 
 /// Appends an empty text item. Throws AppError at the limit of items, leaving the question as it was.
 void AddItem(TQuestion& question, Column column);

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int TextColumn = 0;
@@ -115,9 +117,8 @@ int32_t ItemsTable::CurrentItem() const {
     return row >= 0 && row < Table->rowCount() ? row + 1 : 0;
 }
 
-void ItemsTable::Show(const TQuestion& shown) {
+void ItemsTable::Show(const TQuestion& question) {
     const QSignalBlocker blocker(Table);
-    TQuestion& question = const_cast<TQuestion&>(shown); // read through the accessors only
     const int32_t count = QuestionParts::ItemCount(question, m_column);
     const int row = m_wantedRow >= 0 ? m_wantedRow : Table->currentRow();
     Table->setRowCount(count);
