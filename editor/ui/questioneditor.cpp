@@ -31,7 +31,7 @@
 namespace {
 
 // Keys of the fields whose letters are typed one by one: each field's typing is undone at once.
-enum MergeKey { TextKey = 1, TypedKey, LeftCaptionKey, RightCaptionKey };
+enum MergeKey { TextKey = 1, TypedKey, LeftCaptionKey, RightCaptionKey, PictureKey };
 
 const char* const TypedRulesText =
     "Как сервер сравнивает ответ: регистр букв не важен (и для русских букв), «ё» и «е» — разные "
@@ -157,8 +157,9 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     });
     connect(HasPicture, &QCheckBox::toggled, this,
             [this](bool on) { Edit([on](TQuestion& q) { q.HasPicture = on ? 1 : 0; }); });
-    connect(PictureName, &QLineEdit::textEdited, this,
-            [this](const QString& text) { Edit([text](TQuestion& q) { q.Picture = TestText(text); }); });
+    connect(PictureName, &QLineEdit::textEdited, this, [this](const QString& text) {
+        Edit([text](TQuestion& q) { q.Picture = TestText(text); }, PictureKey);
+    });
     connect(PictureButton, &QPushButton::clicked, this, [this] {
         ChoosePicture([this](const std::string& name) {
             Edit([name](TQuestion& q) {

@@ -357,6 +357,28 @@ TEST_F(EditorWindowTest, SettingBlocksAreEditedAndUndoneFieldByField) {
               QStringList{QString::fromUtf8("В тесте может быть не больше 100 блоков настроек")});
 }
 
+TEST_F(EditorWindowTest, ABankIsImportedIntoATestThatIsThenEdited) {
+    m_window->OpenFile(Path("physics.tst"));
+    m_window->DuplicateQuestion->click();
+    QFile bank(Path("bank.txt"));
+    ASSERT_TRUE(bank.open(QIODevice::WriteOnly));
+    bank.write("Сколько будет 2+2?\nA. 3\nB) 4\nANSWER: B\n\nСтолица Италии?\nA. Рим\nB. Милан\nANSWER: C\n");
+    bank.close();
+    m_prompts->files = {Path("bank.txt"), Path("imported.tst")};
+    m_prompts->unsavedAnswer = RecordingPrompts::Unsaved::Discard; // the physics test's change is given up
+    m_window->ImportAction->trigger();
+
+    EXPECT_EQ(m_prompts->unsaved.size(), 1);
+    EXPECT_EQ(m_window->Document().Path(), NativeToStored(Path("imported.tst").toStdString()));
+    ASSERT_EQ(m_window->Document().Test().QuestionCount, 1);
+    EXPECT_EQ(Question(1).TextLines, std::vector<std::string>{ToCp1251("Сколько будет 2+2?")});
+    // What could not be carried is told: the second question names an answer it does not have.
+    ASSERT_EQ(m_prompts->messages.size(), 1);
+    EXPECT_TRUE(m_prompts->messages[0].contains(QString::fromUtf8("Столица Италии")))
+        << m_prompts->messages[0].toStdString();
+    EXPECT_FALSE(m_window->Document().Modified());
+}
+
 TEST_F(EditorWindowTest, TheWindowComesBackAsItWasLeft) {
     const QSize size = m_window->size() + QSize(70, 50);
     m_window->resize(size);
