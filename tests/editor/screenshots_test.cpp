@@ -23,10 +23,12 @@ TEST(EditorScreenshots, DISABLED_ChoiceAndMatchingQuestions) {
     window.resize(1500, 800);
     window.show();
     window.OpenFile(dir.filePath(QStringLiteral("geography.tst")));
+    // The first question of a kind whose first item is a picture: what the preview shows best.
     const auto save = [&](int32_t kind, const char* name) {
         const TestSlot& test = window.Document().Test();
         for (int32_t q = 1; q <= test.QuestionCount; ++q) {
-            if (test.Questions[static_cast<std::size_t>(q)].Kind == kind) {
+            const TQuestion& question = test.Questions[static_cast<std::size_t>(q)];
+            if (question.Kind == kind && question.AnswerMark[1] > 0) {
                 window.SelectQuestion(q);
                 break;
             }
