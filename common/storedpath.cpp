@@ -32,6 +32,11 @@ QString NativeText(const std::string& storedPath) {
     return text;
 }
 
+// The platform's text of a failed open, write or commit, about the file.
+AppError FileFault(const QFileDevice& file, const std::string& storedPath) {
+    return AppError(file.errorString(), FileSubject(DisplayPath(storedPath)));
+}
+
 #ifndef Q_OS_WIN
 QString JoinName(const QString& dir, const QString& name) {
     if (dir.isEmpty())
@@ -121,30 +126,30 @@ bool ReadFileBytes(const std::string& storedPath, std::string& bytes) {
 void WriteFileBytes(const std::string& storedPath, const std::string& bytes) {
     QFile file(NativeText(storedPath));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError(file.errorString());
+        throw FileFault(file, storedPath);
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.flush())
-        throw AppError(file.errorString());
+        throw FileFault(file, storedPath);
 }
 
 FileInPieces::FileInPieces(const std::string& storedPath)
-    : m_file(std::make_unique<QSaveFile>(NativeText(storedPath))) {
+    : m_file(std::make_unique<QSaveFile>(NativeText(storedPath))), m_path(storedPath) {
     if (!m_file->open(QIODevice::WriteOnly))
-        throw AppError(m_file->errorString());
+        throw FileFault(*m_file, m_path);
 }
 
 FileInPieces::~FileInPieces() = default; // without Commit the earlier file stays
 
 void FileInPieces::Write(std::string_view bytes) {
     if (m_file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        throw AppError(m_file->errorString());
+        throw FileFault(*m_file, m_path);
 }
 
 void FileInPieces::Commit() {
     // Qt 6.4's commit replaces the file even when the last buffered bytes could not be written (a full
     // disk, a size limit): the flush must succeed first.
     if (!m_file->flush() || !m_file->commit())
-        throw AppError(m_file->errorString());
+        throw FileFault(*m_file, m_path);
 }
 
 namespace {
@@ -183,13 +188,13 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
     QFile file(path);
     // Unbuffered: after a failed write no bytes are left behind to go out when the file is closed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw AppError(file.errorString());
+        throw FileFault(file, storedPath);
     const qint64 sizeBefore = file.size();
     // Whatever fails, the bytes are cut off again: a part of them may have reached the file (a full
     // disk), and a caller that tries again must not add them twice.
     const auto fail = [&](const Utf8Text& error) {
         file.resize(sizeBefore);
-        throw AppError(error);
+        throw AppError(error, FileSubject(DisplayPath(storedPath)));
     };
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.flush())
@@ -289,11 +294,11 @@ void CopyFolder(const std::string& storedFrom, const std::string& storedTo) {
     const QString from = NativeText(storedFrom);
     const QString to = NativeText(storedTo);
     const auto fail = [](const QString& path, const QString& reason) {
-        throw AppError(QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason);
+        throw AppError(reason, FileSubject(QDir::toNativeSeparators(path)));
     };
     const auto makeFolder = [&](const QString& path) {
         if (!QDir().mkpath(path))
-            fail(path, QString::fromUtf8("не удаётся создать папку"));
+            fail(path, QString::fromUtf8("Не удаётся создать папку"));
     };
     makeFolder(to);
     QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,

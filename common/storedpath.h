@@ -29,12 +29,12 @@ std::string ResolveForOpen(const std::string& storedPath);
 /// The whole content of a file; false when it cannot be read.
 bool ReadFileBytes(const std::string& storedPath, std::string& bytes);
 
-/// Creates or replaces a file; throws AppError with the platform's text when that fails.
+/// Creates or replaces a file; throws AppError with the platform's text, about the file, when that fails.
 void WriteFileBytes(const std::string& storedPath, const std::string& bytes);
 
 /// Creates or replaces a file written piece by piece, for output too large to hold whole. The file
 /// takes the place of an earlier one only at Commit, so a failure on the way leaves that one as it
-/// was. Every failure throws AppError with the platform's text.
+/// was. Every failure throws AppError with the platform's text, about the file.
 class FileInPieces {
   public:
     explicit FileInPieces(const std::string& storedPath);
@@ -47,6 +47,7 @@ class FileInPieces {
 
   private:
     std::unique_ptr<QSaveFile> m_file;
+    std::string m_path;
 };
 
 /// Appends bytes in one write and flushes them to the disk (with the directory, when the file is new);

@@ -69,7 +69,7 @@ bool TextReader::HasLineEndOrMark(std::size_t from, std::size_t to) const {
 TextReader TextReader::Open(const std::string& storedPath) {
     std::string bytes;
     if (!ReadFileBytes(storedPath, bytes))
-        throw AppError(ErrorText::FileNotFound);
+        throw AppError(ErrorText::FileNotFound, FileSubject(DisplayPath(storedPath)));
     return TextReader(std::move(bytes));
 }
 

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "intconv.h"
 #include "settingline.h"
+#include "storedpath.h"
 #include "textreader.h"
 
 namespace client {
@@ -93,11 +94,11 @@ TSettings ReadClientSettings(const std::string& storedPath, std::string& firstEr
                 ApplySetting(settings, SplitSettingLine(line));
             } catch (const AppError& e) {
                 if (firstError.empty())
-                    firstError = e.what();
+                    firstError = MessageAbout(e.Text(), FileSubject(DisplayPath(storedPath))).Utf8();
             }
         }
     } catch (const AppError& e) {
-        firstError = e.what();
+        firstError = e.Message().Utf8();
     }
     return settings;
 }

@@ -33,7 +33,7 @@ int32_t ParseHexColor(const std::string& text);
 /// Reads the settings file. A value that fails (a size or port that is no number, a port list
 /// without a comma or outside 1..65535, a picture limit outside 1..1024) keeps its starting value; an
 /// unreadable file keeps them all.
-/// firstError receives the text of the first failure, or stays empty.
+/// firstError receives the text of the first failure with the file's name, or stays empty.
 TSettings ReadClientSettings(const std::string& storedPath, std::string& firstError);
 
 } // namespace client

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "abouttext.h"
 #include "cp1251.h"
 #include "designlayout.h"
 #include "dialoguesocket.h"
@@ -589,12 +590,7 @@ void TMainWindow::N3Click() {
 }
 
 void TMainWindow::N4Click() {
-    // The values stand in one column: the colons line up in the window's proportional face.
-    const QString blanks(33, QLatin1Char(' '));
-    const QString text = Tr(NetworkTitle) + '\n' + Tr("Автор   :") + blanks + QStringLiteral("Otter") + '\n' +
-                         Tr("Версия :") + blanks + QLatin1String(TS_VERSION) + '\n' + Tr("Дата     :") +
-                         blanks + QStringLiteral("28.05.2003");
-    m_seam->Inform(this, QMessageBox::NoIcon, Tr(NetworkTitle), text, {});
+    m_seam->Inform(this, QMessageBox::NoIcon, Tr(NetworkTitle), AboutText(Tr(NetworkTitle)), {});
 }
 
 // ---------------------------------------------------------------------------------------------

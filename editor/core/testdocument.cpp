@@ -227,7 +227,7 @@ CipherKey TestDocument::KeyFor(const std::string& storedTestPath) {
         try {
             ReadServerIni(ini, config);
         } catch (const AppError& error) {
-            throw AppError(DisplayPath(ini) + ": " + error.Text());
+            throw AppError(error.Text(), FileSubject(DisplayPath(ini)));
         }
         return config.Key;
     }
@@ -235,26 +235,24 @@ CipherKey TestDocument::KeyFor(const std::string& storedTestPath) {
 }
 
 void TestDocument::Open(const std::string& storedPath) {
-    const Utf8Text where = DisplayPath(storedPath) + ": ";
+    const Utf8Text file = FileSubject(DisplayPath(storedPath));
     std::string bytes;
     if (!ReadFileBytes(storedPath, bytes))
-        throw AppError(where + (FileExists(storedPath) ? "файл не читается" : ErrorText::FileNotFound));
+        throw AppError(FileExists(storedPath) ? "Файл не читается" : ErrorText::FileNotFound, file);
     const CipherKey key = KeyFor(storedPath);
     const TestForm form = StartsPlain(bytes) ? TestForm::Plain : TestForm::Enciphered;
-    try {
-        if (form == TestForm::Plain)
-            bytes = EncipheredTestFile(PlainToLines(std::move(bytes), false), key);
-    } catch (const AppError& error) {
-        throw AppError(where + error.Text());
-    }
     TestSlot test;
     TestReadFault fault;
-    TextReader file(std::move(bytes));
-    try {
-        ReadTest(file, storedPath, test, TestReadContext{key, nullptr, {}, &fault});
-    } catch (const AppError&) {
-        throw AppError(where + DescribeTestFault(fault));
-    }
+    AboutFile(DisplayPath(storedPath), [&] {
+        if (form == TestForm::Plain)
+            bytes = EncipheredTestFile(PlainToLines(std::move(bytes), false), key);
+        TextReader reader(std::move(bytes));
+        try {
+            ReadTest(reader, storedPath, test, TestReadContext{key, nullptr, {}, &fault});
+        } catch (const AppError&) {
+            throw AppError(DescribeTestFault(fault), file);
+        }
+    });
     Replace(std::move(test), storedPath, form, key);
 }
 
@@ -280,7 +278,7 @@ void TestDocument::Write(const std::string& storedPath, TestForm form, const Cip
         file.Write(bytes);
         file.Commit();
     } catch (const AppError& error) {
-        throw AppError("Тест не записан в " + DisplayPath(storedPath) + ": " + error.Text());
+        throw AppError("Тест не записан: " + error.Text(), FileSubject(DisplayPath(storedPath)));
     }
 }
 

@@ -25,10 +25,10 @@ std::string NameOf(const std::string& storedPath) {
 std::string PlacePicture(const std::string& storedTestPath, const std::string& storedSource) {
     std::string bytes;
     if (!ReadFileBytes(storedSource, bytes))
-        throw AppError("Не удаётся прочитать файл " + DisplayPath(storedSource));
+        throw AppError("Рисунок не читается", FileSubject(DisplayPath(storedSource)));
     const QByteArray gif = PictureAsGif(QByteArray::fromStdString(bytes));
     if (gif.isEmpty())
-        throw AppError("Файл " + DisplayPath(storedSource) + " — не рисунок, который можно прочитать");
+        throw AppError("Это не рисунок, который можно прочитать", FileSubject(DisplayPath(storedSource)));
     const std::string dir = DirOfPath(storedTestPath);
     const std::string name = NameOf(storedSource);
     if (DirOfPath(storedSource) == dir && gif.size() == static_cast<qsizetype>(bytes.size()))
@@ -49,7 +49,7 @@ std::string PlacePicture(const std::string& storedTestPath, const std::string& s
             file.Write(std::string_view(gif.constData(), static_cast<std::size_t>(gif.size())));
             file.Commit();
         } catch (const AppError& error) {
-            throw AppError("Не удаётся записать рисунок " + DisplayPath(target) + ": " + error.Text());
+            throw AppError("Рисунок не записан: " + error.Text(), FileSubject(DisplayPath(target)));
         }
         return candidate;
     }

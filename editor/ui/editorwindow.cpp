@@ -371,14 +371,15 @@ void EditorWindow::Import() {
                     try {
                         std::string content;
                         if (!ReadFileBytes(Stored(bank), content))
-                            throw AppError("Не удаётся прочитать файл " + bank);
+                            throw AppError("Файл не читается", FileSubject(bank));
                         const QByteArray bytes = QByteArray::fromStdString(content);
                         ImportOptions options;
                         options.fallbackTheme = bankInfo.completeBaseName();
                         options.pictureStem = PictureStem(QFileInfo(test).completeBaseName());
-                        const ImportedTest imported = ImportBank(bytes, DetectBankFormat(bytes), options);
+                        const ImportedTest imported = AboutFile(
+                            bank, [&] { return ImportBank(bytes, DetectBankFormat(bytes), options); });
                         if (imported.test.QuestionCount == 0)
-                            throw AppError(bank + ": ни один вопрос не перенесён, тест не записан");
+                            throw AppError("Ни один вопрос не перенесён, тест не записан", FileSubject(bank));
                         const std::string stored = Stored(QFileInfo(test).absoluteFilePath());
                         WriteImportedTest(imported, stored, TestDocument::KeyFor(stored));
                         OpenFile(test);
@@ -407,7 +408,7 @@ void EditorWindow::Remember(const QString& path) {
 }
 
 void EditorWindow::Fail(const AppError& error) {
-    m_prompts->message(error.Text().ToQString());
+    m_prompts->message(error.Message().ToQString());
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

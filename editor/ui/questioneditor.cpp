@@ -238,7 +238,7 @@ void QuestionEditor::Edit(const std::function<void(TQuestion&)>& change, int mer
         change(question);
         m_document.EditQuestion(m_question, question, mergeKey);
     } catch (const AppError& error) {
-        m_prompts.message(error.Text().ToQString());
+        m_prompts.message(error.Message().ToQString());
         Refresh();
     }
 }
@@ -250,7 +250,7 @@ void QuestionEditor::ChoosePicture(std::function<void(const std::string& name)> 
                                try {
                                    placed(m_document.PlacePicture(NativeToStored(path.toStdString())));
                                } catch (const AppError& error) {
-                                   m_prompts.message(error.Text().ToQString());
+                                   m_prompts.message(error.Message().ToQString());
                                }
                            });
 }
@@ -263,7 +263,7 @@ void QuestionEditor::AttachPicture(const QString& path) {
             q.Picture = name;
         });
     } catch (const AppError& error) {
-        m_prompts.message(error.Text().ToQString());
+        m_prompts.message(error.Message().ToQString());
     }
 }
 

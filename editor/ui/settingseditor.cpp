@@ -94,7 +94,7 @@ SettingsEditor::SettingsEditor(TestDocument& document, EditorPrompts& prompts, Q
             change(header);
             m_document.EditHeader(header, mergeKey);
         } catch (const AppError& error) {
-            m_prompts.message(error.Text().ToQString());
+            m_prompts.message(error.Message().ToQString());
             Refresh();
         }
     };
@@ -109,7 +109,7 @@ SettingsEditor::SettingsEditor(TestDocument& document, EditorPrompts& prompts, Q
             const int32_t added = m_document.AddBlock();
             Blocks->setCurrentRow(added - 1);
         } catch (const AppError& error) {
-            m_prompts.message(error.Text().ToQString());
+            m_prompts.message(error.Message().ToQString());
         }
     });
     connect(RemoveBlock, &QPushButton::clicked, this, [this] {
@@ -160,7 +160,7 @@ void SettingsEditor::EditBlock(const std::function<void(TTestSett&)>& change, in
         change(block);
         m_document.EditBlock(b, block, mergeKey);
     } catch (const AppError& error) {
-        m_prompts.message(error.Text().ToQString());
+        m_prompts.message(error.Message().ToQString());
         Refresh();
     }
 }

@@ -39,7 +39,7 @@ WorkspaceNews EnterConsoleWorkspace() {
                     .arg(DisplayPath(workspace.folder))};
     } catch (const AppError& error) {
         return {QMessageBox::Critical, QString::fromUtf8("Рабочая папка %1 не создана: %2")
-                                           .arg(DisplayPath(userWorkspace), QString::fromUtf8(error.what()))};
+                                           .arg(DisplayPath(userWorkspace), error.Message().ToQString())};
     }
 }
 

@@ -363,7 +363,7 @@ int CreateVerb(QStringList args) {
             bool headerError = false;
             int32_t chosen = ReadDefaultSetting(path, config.Key, headerError);
             if (headerError)
-                PrintErr(QString::fromUtf8("Ошибка в файле: %1").arg(DisplayPath(path)));
+                PrintErr(MessageAbout(ErrorText::FileError, FileSubject(DisplayPath(path))));
             if (block)
                 chosen = *block;
             // A header that cannot be read is reported above and leaves the block unknown.

@@ -21,7 +21,7 @@
 namespace {
 
 Utf8Text TestLabel(const TProtocolTest& test) {
-    return "\"" + Cp1251ToUtf8(test.TestTheme) + "\" (" + Cp1251ToUtf8(test.TestPath) + ")";
+    return "\"" + Cp1251ToUtf8(test.TestTheme) + "\" (" + DisplayPath(test.TestPath) + ")";
 }
 
 // Out of line, so the messages' composition stays out of the hot scoring code.
@@ -79,11 +79,13 @@ ProtocolLoad Protocol::LoadProtocol(const std::string& base) {
     Clear();
     try {
         std::string bytes;
-        m_faultFile = TestingFileOf(base);
+        const std::string testingFile = TestingFileOf(base);
+        m_faultFile = testingFile;
         if (!ReadFileBytes(m_faultFile, bytes))
             return ProtocolLoad::NoTestingFile;
         TextReader testing(std::move(bytes));
-        ReadTestingEntries(testing, DirOfPath(base), [this](int32_t settingNo, const std::string& path) {
+        ReadTestingEntries(testing, DirOfPath(base), [&](int32_t settingNo, const std::string& path) {
+            m_faultFile = testingFile;
             if (m_testCount >= Limits::MaxTests || settingNo < 1 || settingNo > Limits::MaxSettingBlocks)
                 throw AppError(ErrorText::RangeCheck);
             const int t = ++m_testCount;
@@ -106,6 +108,10 @@ ProtocolLoad Protocol::LoadProtocol(const std::string& base) {
         ReadEntries(std::move(bytes));
         m_faultFile.clear();
         return ProtocolLoad::Loaded;
+    } catch (AppError& error) {
+        error.NameSubject(FileSubject(DisplayPath(m_faultFile)));
+        Clear();
+        throw;
     } catch (...) {
         Clear();
         throw;

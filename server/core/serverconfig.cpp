@@ -65,7 +65,7 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
 
     std::string bytes;
     if (!ReadFileBytes(storedPath, bytes))
-        throw AppError(ErrorText::FileNotFound);
+        throw AppError(ErrorText::FileNotFound, FileSubject(DisplayPath(storedPath)));
 
     std::optional<AppError> fault; // the first faulty setting, reported once the whole file is read
     const auto noteFault = [&fault](const AppError& error) {
@@ -115,8 +115,10 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
                                  Cp1251ToUtf8(setting.value) + "\")");
         }
     }
-    if (fault)
+    if (fault) {
+        fault->NameSubject(FileSubject(DisplayPath(storedPath)));
         throw *fault;
+    }
 }
 
 CommandConfig ReadCommandConfig() {

@@ -5,6 +5,7 @@
 #include "intconv.h"
 #include "picturelibrary.h"
 #include "settingline.h"
+#include "storedpath.h"
 #include "textreader.h"
 
 #include <algorithm>
@@ -330,7 +331,7 @@ void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot) {
 std::unique_ptr<TestSlot> ReadTestHeaderOf(const std::string& path, const CipherKey& key) {
     auto slot = std::make_unique<TestSlot>();
     TextReader file = TextReader::Open(path);
-    ReadTestHeader(file, key, *slot);
+    AboutFile(DisplayPath(path), [&] { ReadTestHeader(file, key, *slot); });
     return slot;
 }
 
@@ -359,7 +360,8 @@ void ReadTest(TextReader& file, const std::string& path, TestSlot& target, const
             questionStart = file.LineNumber() + 1;
             ReadQuestion(lines, target.Questions[static_cast<std::size_t>(q)], pictures);
         }
-    } catch (const AppError& error) {
+    } catch (AppError& error) {
+        error.NameSubject(FileSubject(DisplayPath(path)));
         if (context.fault) {
             TestReadFault& fault = *context.fault;
             fault.line = file.LineNumber();
@@ -390,11 +392,13 @@ Utf8Text DescribeTestFault(const TestReadFault& fault) {
 std::string ReadTestTheme(const std::string& path, const CipherKey& key) {
     TextReader file = TextReader::Open(path);
     TestLines lines(file, key);
-    while (!file.AtEnd()) {
-        if (const std::optional<std::string_view> theme = lines.TryKeyed("TESTTHEME"))
-            return std::string(*theme);
-    }
-    return ToCp1251("Ошибка в тесте!!!");
+    return AboutFile(DisplayPath(path), [&] {
+        while (!file.AtEnd()) {
+            if (const std::optional<std::string_view> theme = lines.TryKeyed("TESTTHEME"))
+                return std::string(*theme);
+        }
+        return ToCp1251("Ошибка в тесте!!!");
+    });
 }
 
 int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& headerError) {
@@ -409,5 +413,5 @@ int32_t ReadDefaultSetting(const std::string& path, const CipherKey& key, bool& 
             return 1;
         }
     }
-    return StrToIntStrict(std::string(*value));
+    return AboutFile(DisplayPath(path), [&] { return StrToIntStrict(std::string(*value)); });
 }

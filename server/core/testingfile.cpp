@@ -114,7 +114,7 @@ void ReadTestingEntries(TextReader& file, const std::string& dir, const TestingE
 
 void ReadTestingFile(const std::string& path, const TestingEntryHandler& handler) {
     TextReader file = TextReader::Open(path);
-    ReadTestingEntries(file, DirOfPath(path), handler);
+    AboutFile(DisplayPath(path), [&] { ReadTestingEntries(file, DirOfPath(path), handler); });
 }
 
 bool ReadLogEntry(TextReader& log, int n, std::string& name, LogEntryLines& lines) {
@@ -148,8 +148,10 @@ int32_t CountLogEntries(const std::string& path, int n) {
     std::string_view name;
     LogEntryViews lines;
     int32_t count = 0;
-    while (ReadLogEntry(log, n, name, lines))
-        ++count;
+    AboutFile(DisplayPath(path), [&] {
+        while (ReadLogEntry(log, n, name, lines))
+            ++count;
+    });
     return count;
 }
 

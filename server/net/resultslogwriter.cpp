@@ -98,8 +98,10 @@ void ResultsLogWriter::WriteLoop() {
             continue;
         }
         if (!error.isEmpty())
-            qWarning("%d results-log entries or journal records are lost: %s: %s",
-                     static_cast<int>(batch.size()), qPrintable(DisplayPath(path)), qPrintable(error));
+            qWarning("%s",
+                     qPrintable(QString::fromUtf8("Не записаны и потеряны записи журнала (%1): %2")
+                                    .arg(batch.size())
+                                    .arg(MessageAbout(error, FileSubject(DisplayPath(path))).ToQString())));
         else
             failing = false;
         std::deque<Entry> rest;

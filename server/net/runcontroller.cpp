@@ -234,10 +234,13 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
     connect(&d->timer1, &QTimer::timeout, this, &RunController::PollLoader);
     TakeConnections(d->serverSocket, [this](QTcpSocket* socket) { d->ServerSocketClientConnect(socket); });
     KeepAccepting(d->serverSocket, [this](const QString& error) {
-        d->ReportError(QString::fromUtf8("Порт диалога не принимает подключения: ") + error);
+        d->ReportError(QString::fromUtf8("Порт диалога %1 не принимает подключения: %2")
+                           .arg(d->serverSocket.serverPort())
+                           .arg(error));
     });
-    connect(&d->pictureSender, &PictureSender::ErrorMessage, this,
-            [this](const QString& text) { d->ReportError(text); });
+    connect(&d->pictureSender, &PictureSender::ErrorMessage, this, [this](const QString& text) {
+        d->ReportError(MessageAbout(text, PortSubject(d->pictureSender.Port())).ToQString());
+    });
     connect(&d->logWriter, &ResultsLogWriter::WriteFailing, this,
             [this](const QString& path, const QString& error) {
                 d->ReportError(
@@ -1123,9 +1126,10 @@ bool RunController::Private::BeginJournal(QString& error) {
             Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
             Q_EMIT q->ExamineeSuspended(examinees.Count() - 1);
         }
-    } catch (const AppError& failure) {
+    } catch (AppError& failure) {
         journaling = false;
-        error = DisplayPath(journalPath) + QString::fromUtf8(": ") + QString::fromUtf8(failure.what());
+        failure.NameSubject(FileSubject(DisplayPath(journalPath)));
+        error = failure.Message().ToQString();
         return false;
     }
     journalAlive.start();

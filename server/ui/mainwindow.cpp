@@ -1,8 +1,11 @@
 #include "mainwindow.h"
 
+#include "fittext.h"
+
 #include "progresswindow.h"
 #include "protoform.h"
 
+#include "abouttext.h"
 #include "apperror.h"
 #include "capacities.h"
 #include "cp1251.h"
@@ -34,6 +37,8 @@
 #include <QTime>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const char* const Caption = "Тестирующая система [сервер]";
@@ -50,23 +55,6 @@ constexpr int RequestNoteRole = Qt::UserRole + 1;
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
-}
-
-QString AboutText() {
-    const QString gap(33, QLatin1Char(' '));
-    return Text(Caption) + QLatin1Char('\n') + Text("Авторы : разработчики тестирующей системы") +
-           QLatin1Char('\n') + Text("Версия :") + gap + QLatin1String(TS_VERSION) + QLatin1Char('\n') +
-           Text("Дата     :") + gap + QStringLiteral("28.05.2003");
-}
-
-// Runs a read of one file; an error it raises names the file, so that the examiner knows which one
-// to look at.
-template <typename Read> auto ReadingFile(const std::string& storedPath, Read read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const AppError& error) {
-        throw AppError(Utf8Text(DisplayPath(storedPath)) + ": " + error.Text());
-    }
 }
 
 // A test's line shows its chosen setting block under the theme.
@@ -99,6 +87,7 @@ QLabel* StatusPanel(QFrame* bar, int left, int width, const char* text) {
 }
 
 // A status bar of fixed panels; the last one reaches the right edge, as a status bar's last panel does.
+// A panel whose text is wider than designed in the font in use grows to it and moves the others on.
 QFrame* StatusBar(QWidget* parent, const char* name, int top,
                   std::initializer_list<std::pair<int, const char*>> panels, QLabel** out) {
     auto* bar = new QFrame(parent);
@@ -108,8 +97,10 @@ QFrame* StatusBar(QWidget* parent, const char* name, int top,
     std::size_t i = 0;
     for (const auto& [width, text] : panels) {
         const bool last = i + 1 == panels.size();
-        out[i] = StatusPanel(bar, left, last ? ClientWidth - left : width, text);
-        left += width;
+        out[i] = StatusPanel(bar, left, width, text);
+        const int fitted = std::max(width, out[i]->sizeHint().width());
+        out[i]->resize(last ? ClientWidth - left : fitted, out[i]->height());
+        left += fitted;
         ++i;
     }
     return bar;
@@ -202,10 +193,12 @@ void TForm1::BuildControls() {
     StopTesting =
         Place(new QPushButton(Text("Завершить тестирование"), client), "StopTesting", 176, 240, 137, 25);
     StopTesting->hide();
+    FitText({RunTesting, StopTesting}, ClientWidth);
     ClientList = Place(new QListWidget(client), "ClientList", 168, 48, 153, 185);
     ClientList->hide();
     DisconnectClient = Place(new QPushButton(Text("Отключить"), client), "DisconnectClient", 336, 48, 75, 25);
     DisconnectClient->hide();
+    FitText({DisconnectClient}, ClientWidth);
     AddressLabel = Place(new QLabel(client), "AddressLabel", 336, 120, 192, 113);
     AddressLabel->setWordWrap(true);
     AddressLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -380,7 +373,7 @@ void TForm1::Guarded(const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& error) {
-        m_prompts->message(QString::fromUtf8(error.what()));
+        m_prompts->message(ErrorMessage(error).ToQString());
     }
     ApplyRunCommandRule();
 }
@@ -409,7 +402,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
     Guarded([this] {
         m_run->SetTestingName(std::string());
-        ReadingFile("server.ini", [this] { ReadServerIni("server.ini", m_config); });
+        ReadServerIni("server.ini", m_config);
     });
 }
 
@@ -435,12 +428,8 @@ void TForm1::AddChosenTest(const QString& path) {
     const std::string stored = NativeToStored(path.toStdString());
     // Both reads come before the list changes, so a file that cannot be read leaves it as it was.
     bool headerError = false;
-    int32_t block = 0;
-    const std::string theme = ReadingFile(stored, [&] {
-        const std::string read = ReadTestTheme(stored, m_config.Key);
-        block = ReadDefaultSetting(stored, m_config.Key, headerError);
-        return read;
-    });
+    const std::string theme = ReadTestTheme(stored, m_config.Key);
+    const int32_t block = ReadDefaultSetting(stored, m_config.Key, headerError);
 
     TestsList->addItem(Cp1251ToQString(theme));
     const int k = TestsList->count();
@@ -449,7 +438,7 @@ void TForm1::AddChosenTest(const QString& path) {
     StatusTestsPanels[1]->setText(QString::number(k));
     RunTesting->setEnabled(true);
     if (headerError)
-        m_prompts->message(Text(ErrorText::FileError));
+        m_prompts->message(MessageAbout(ErrorText::FileError, FileSubject(DisplayPath(stored))).ToQString());
 }
 
 void TForm1::DelTestClick() {
@@ -499,8 +488,7 @@ void TForm1::TestsListClick() {
                                       }};
         std::exception_ptr loadError;
         try {
-            ReadingFile(m_store[k].TestPath,
-                        [&] { LoadTest(m_store, Limits::PreviewSlot, m_store[k].TestPath, context); });
+            LoadTest(m_store, Limits::PreviewSlot, m_store[k].TestPath, context);
         } catch (const std::exception&) {
             loadError = std::current_exception();
         }
@@ -554,7 +542,9 @@ void TForm1::OpenTestingClick() {
 void TForm1::OpenChosenTesting(const QString& path) {
     const std::string stored = NativeToStored(path.toStdString());
     if (UpCaseCyrText(DirOfPath(stored)) != UpCaseCyrText(WorkDirectory(m_config))) {
-        m_prompts->message(Text("Вы не можете выбрать файл тестирования из другого каталога"));
+        m_prompts->message(MessageAbout("Вы не можете выбрать файл тестирования из другого каталога",
+                                        FileSubject(DisplayPath(stored)))
+                               .ToQString());
         return;
     }
     StatusTestsPanels[4]->setText(QStringLiteral("0"));
@@ -567,8 +557,7 @@ void TForm1::OpenChosenTesting(const QString& path) {
     try {
         LoadTesting(m_store, stored, [this](int test) {
             const std::string& testPath = m_store[test].TestPath;
-            TestsList->addItem(Cp1251ToQString(
-                ReadingFile(testPath, [&] { return ReadTestTheme(testPath, m_config.Key); })));
+            TestsList->addItem(Cp1251ToQString(ReadTestTheme(testPath, m_config.Key)));
             ShowChosenBlock(test);
         });
     } catch (const std::exception&) {
@@ -607,7 +596,7 @@ void TForm1::OpenChosenTesting(const QString& path) {
 }
 
 void TForm1::N6Click() {
-    Guarded([this] { m_prompts->message(AboutText()); });
+    Guarded([this] { m_prompts->message(AboutText(Text(Caption))); });
 }
 
 void TForm1::RunTestingMenuClick() {

@@ -4,6 +4,7 @@
 #include "apperror.h"
 #include "cp1251.h"
 #include "exportfile.h"
+#include "fittext.h"
 #include "report.h"
 #include "storedpath.h"
 #include "testing.h"
@@ -24,8 +25,6 @@
 #include <QTableView>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int ColumnCount = 3;
@@ -39,14 +38,6 @@ QString Text(const char* utf8) {
 
 const char* const SectionCaptions[ColumnCount] = {"Имя", "Результат", "Оценка"};
 const char* const SortOrderEntries[] = {"В порядке тестирования", "По имени возр.", "По имени убыв."};
-
-// The designed sizes fit the designed font; where the font in use is wider, a control grows to its
-// text, moving left rather than past the right edge it may reach.
-void FitText(QWidget* control, int rightEdge) {
-    const int wanted = std::max(control->width(), control->sizeHint().width());
-    const int width = std::min(wanted, rightEdge);
-    control->setGeometry(std::min(control->x(), rightEdge - width), control->y(), width, control->height());
-}
 
 } // namespace
 
@@ -146,11 +137,11 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     ComboBox2->setGeometry(184, 24, 161, 21);
     for (const char* entry : SortOrderEntries)
         ComboBox2->addItem(Text(entry));
-    FitText(ComboBox2, 356); // up to the report buttons
+    FitText({ComboBox2}, 356); // up to the report buttons
 
     CheckBox1 = new QCheckBox(Text("Выводить доп. информацию"), this);
     CheckBox1->setGeometry(376, 5, 168, 18);
-    FitText(CheckBox1, width());
+    FitText({CheckBox1}, width());
 
     Button1 = new QPushButton(Text("Отчёт"), this);
     Button1->setGeometry(360, 24, 181, 17);
@@ -399,5 +390,5 @@ void Tprotoform::ApplyColumnWidths() {
 }
 
 void Tprotoform::ReportError(const std::exception& error) {
-    m_prompts->message(QString::fromUtf8(error.what()));
+    m_prompts->message(ErrorMessage(error).ToQString());
 }

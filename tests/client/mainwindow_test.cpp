@@ -1,3 +1,4 @@
+#include "aboutbox.h"
 #include "cp1251.h"
 #include "dialoguesocket.h"
 #include "fakeserver.h"
@@ -54,6 +55,12 @@ QImage Noise(int side) {
 class Station : public ::testing::Test {
   protected:
     void SetUp() override { Open(dir.filePath(QStringLiteral("client.ini"))); }
+
+    // The one message of a station without client.ini: the platform's text and the file looked for.
+    QStringList MissingSettings() const {
+        return {QStringLiteral("File not found\nФайл: ") +
+                QDir::toNativeSeparators(dir.filePath(QStringLiteral("client.ini")))};
+    }
 
     void Open(const QString& settingsFile) {
         window.reset();
@@ -127,7 +134,7 @@ TEST_F(Station, StartsOnTheStartScreenAndTellsOnceAboutMissingSettings) {
     EXPECT_FALSE(window->GroupBox1->isVisible());
     EXPECT_EQ(window->StatusText(), U("Нет соединения"));
     EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - сетевая версия]"));
-    EXPECT_EQ(seam->Informed, QStringList{QStringLiteral("File not found")});
+    EXPECT_EQ(seam->Informed, MissingSettings());
     EXPECT_EQ(window->Settings().ServerHost, "127.0.0.1");
     EXPECT_EQ(window->Kind(), QuestionKind::NoQuestion);
 }
@@ -694,7 +701,7 @@ TEST_F(Station, ServerThatSendsNoLineInTimeBeforeTheNameIsGivenUp) {
         Click(window->Connect2Server);
         ASSERT_TRUE(Wait([&] { return window->Connect2Server->isVisible(); })) << bytes.toStdString();
         EXPECT_EQ(window->StatusText(), silent) << bytes.toStdString();
-        EXPECT_EQ(seam->Informed, QStringList{QStringLiteral("File not found")}) << bytes.toStdString();
+        EXPECT_EQ(seam->Informed, MissingSettings()) << bytes.toStdString();
     }
 
     // The hello unanswered is no refusal of it: the next start offers the extension again.
@@ -718,7 +725,7 @@ TEST_F(Station, ServerThatClosesOnTheHelloGetsThePlainDialogue) {
     EXPECT_EQ(server.Connections, 2);
     EXPECT_EQ(server.ResumeReceived, std::vector<std::string>{"Resume hello|1"});
     EXPECT_EQ(server.Received[0], "Get theme");
-    EXPECT_EQ(seam->Informed, QStringList{QStringLiteral("File not found")});
+    EXPECT_EQ(seam->Informed, MissingSettings());
     ASSERT_TRUE(Answer("@"));
     ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
 
@@ -762,7 +769,7 @@ TEST_F(Station, ExaminerDecidingOnTheNameIsWaitedForWithoutBound) {
     EXPECT_TRUE(server.ClientConnected());
     EXPECT_EQ(server.Connections, 1);
     EXPECT_EQ(window->StatusText(), pending);
-    EXPECT_EQ(seam->Informed, QStringList{QStringLiteral("File not found")});
+    EXPECT_EQ(seam->Informed, MissingSettings());
 
     // Refused: the testing starts afresh under the name.
     server.Decide(false);
@@ -1124,11 +1131,11 @@ TEST_F(Station, WholeTestLimitEndsTheTestWithoutPrefix) {
 TEST_F(Station, ExitAsksOnlyDuringATest) {
     server.Tests = {{"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|1|1"}};
     window->N4->trigger();
-    const QStringList about = seam->Informed.last().split('\n');
-    ASSERT_EQ(about.size(), 4);
-    EXPECT_EQ(about[1], U("Автор   :") + QString(33, ' ') + QStringLiteral("Otter"));
-    EXPECT_EQ(about[2], U("Версия :") + QString(33, ' ') + QLatin1String(TS_VERSION));
-    EXPECT_EQ(about[3], U("Дата     :") + QString(33, ' ') + QStringLiteral("28.05.2003"));
+    // The station's box is the console's but for the caption.
+    const AboutBoxView about = ReadAboutBox(seam->Informed.last());
+    EXPECT_EQ(about.caption, U("Тестирующая система [клиент - сетевая версия]"));
+    EXPECT_EQ(about.rows, QStringList({U("Авторы :|разработчики тестирующей системы"),
+                                       U("Версия :|") + QLatin1String(TS_VERSION), U("Дата :|28.05.2003")}));
 
     ASSERT_TRUE(StartTesting());
     window->N3->trigger();

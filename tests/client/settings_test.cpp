@@ -76,8 +76,9 @@ TEST_F(ClientSettingsFile, ReadsEveryKey) {
 
 TEST_F(ClientSettingsFile, MissingFileKeepsTheDefaults) {
     std::string error;
-    const TSettings s = ReadClientSettings(NativeToStored(dir.filePath("none.ini").toStdString()), error);
-    EXPECT_EQ(error, "File not found");
+    const std::string path = NativeToStored(dir.filePath("none.ini").toStdString());
+    const TSettings s = ReadClientSettings(path, error);
+    EXPECT_EQ(error, "File not found\nФайл: " + DisplayPath(path).toStdString());
     EXPECT_EQ(s.ServerHost, "127.0.0.1");
     EXPECT_EQ(s.ServerPort, 6000);
     EXPECT_EQ(s.PicturePort, 6001);
@@ -105,9 +106,9 @@ TEST_F(ClientSettingsFile, BadValueIsReportedAndTheOtherKeysStillRead) {
     };
     for (const BadValueCase& c : cases) {
         std::string error;
-        const TSettings s = ReadClientSettings(
-            Write(std::string(c.line) + "\r\nSERVERHOST=h\r\nTEXTFONTSIZE=abc\r\n"), error);
-        EXPECT_EQ(error, c.error) << c.line;
+        const std::string path = Write(std::string(c.line) + "\r\nSERVERHOST=h\r\nTEXTFONTSIZE=abc\r\n");
+        const TSettings s = ReadClientSettings(path, error);
+        EXPECT_EQ(error, c.error + ("\nФайл: " + DisplayPath(path).toStdString())) << c.line;
         EXPECT_EQ(s.ServerHost, "h") << c.line;
         EXPECT_EQ(s.ServerPort, 6000) << c.line;
         EXPECT_EQ(s.PicturePort, 6001) << c.line;

@@ -178,10 +178,9 @@ TEST_F(InstalledPathsTest, FolderIsCopiedWritable) {
         CopyFolder(Stored(demo), Stored(copy));
         ADD_FAILURE() << "copied over an existing file";
     } catch (const AppError& error) {
-        EXPECT_EQ(std::string(error.what())
-                      .rfind(QDir::toNativeSeparators(copy + QStringLiteral("/")).toStdString(), 0),
-                  0u)
-            << error.what();
+        EXPECT_EQ(error.Subject().ToQString().indexOf(QDir::toNativeSeparators(copy + QStringLiteral("/"))),
+                  QString::fromUtf8("Файл: ").size())
+            << error.Message();
     }
     ASSERT_TRUE(ReadFileBytes(Stored(copy + QStringLiteral("/server.ini")), bytes));
     EXPECT_EQ(bytes, "changed");

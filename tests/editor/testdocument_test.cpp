@@ -359,7 +359,7 @@ TEST(TestDocumentOpen, NamesTheFileTheLineAndTheQuestionOfAFault) {
         document.Open(Stored(demo.Path(".txt")));
         FAIL() << "a faulty test was opened";
     } catch (const AppError& error) {
-        const std::string message = error.Text().Utf8();
+        const std::string message = error.Message().Utf8();
         EXPECT_NE(message.find(demo.Path(".txt").toStdString()), std::string::npos) << message;
         EXPECT_NE(message.find("строка "), std::string::npos) << message;
         EXPECT_NE(message.find("вопрос "), std::string::npos) << message;

@@ -81,6 +81,11 @@ class ConsoleTest : public ::testing::Test {
         return NativeToStored(m_dir.filePath(QString::fromStdString(relative)).toStdString());
     }
 
+    /// A message and, on its next line, the file it is about.
+    static QString Named(const char* text, const std::string& stored) {
+        return QString::fromUtf8(text) + QString::fromUtf8("\nФайл: ") + DisplayPath(stored);
+    }
+
     std::string WriteTest(const std::string& name, const std::string& theme,
                           const std::vector<std::string>& blocks = {"Обычный", "Строгий", "Мягкий"},
                           int defaultBlock = 1) {

@@ -1,5 +1,8 @@
 #include "consolefixture.h"
 #include "stationaddresses.h"
+#include "textsfit.h"
+
+#include "aboutbox.h"
 
 #include "cp1251.h"
 #include "settingline.h"
@@ -42,9 +45,12 @@ TEST_F(ConsoleTest, StartsComposingWithTheDesignedControls) {
         {form.OpenTesting, {25, 4, 25, 23}, true, true},
         {form.ToolButton2, {58, 4, 25, 23}, true, true},
     };
+    // In their designed places; a button whose text needs more than the designed width has it.
     for (const Placed& c : controls) {
         SCOPED_TRACE(c.widget->objectName().toStdString());
-        EXPECT_EQ(c.widget->geometry(), c.rect);
+        EXPECT_EQ(c.widget->pos(), c.rect.topLeft());
+        EXPECT_EQ(c.widget->height(), c.rect.height());
+        EXPECT_GE(c.widget->width(), c.rect.width());
         EXPECT_EQ(!c.widget->isHidden(), c.shown);
         EXPECT_EQ(c.widget->isEnabled(), c.enabled);
     }
@@ -70,7 +76,7 @@ TEST_F(ConsoleTest, MissingServerIniIsShownOnceAndTheDefaultsStay) {
     TForm1& form = Form(false);
     form.hide();
     form.show();
-    EXPECT_EQ(m_prompts.messages, QStringList{U("server.ini: File not found")});
+    EXPECT_EQ(m_prompts.messages, QStringList{Named("File not found", "server.ini")});
     EXPECT_EQ(m_config.WorkDir, "Work");
     EXPECT_EQ(m_config.PrintSpoolDir, "Results");
 
@@ -102,19 +108,20 @@ TEST_F(ConsoleTest, TenTestsAreTheLimit) {
 TEST_F(ConsoleTest, AddingReadsThemeAndDefaultBlockOrReportsTheFile) {
     TForm1& form = Form();
     AddTest(WriteTest("a.tst", "Алгебра", {"Один", "Два", "Три"}, 3));
-    // Header keys out of order: shown as "Ошибка в файле", the test is added with block 1.
+    // Header keys out of order: shown as "Ошибка в файле" with the file, the test is added with block 1.
     AddTest(WriteTestFile(m_dir, "Tests/bad.tst", {"PROGRAMVERSION=1", "SCOUNT=1", "TESTTHEME=Плохой"}));
     // No theme line at all (and so a header error too).
     AddTest(WriteTestFile(m_dir, "Tests/none.tst", {"PROGRAMVERSION=1"}));
     EXPECT_EQ(Items(form.TestsList), (QStringList{U("Алгебра"), U("Плохой"), U("Ошибка в тесте!!!")}));
     EXPECT_EQ((*m_store)[1].ChosenSetting, 3);
     EXPECT_EQ((*m_store)[2].ChosenSetting, 1);
-    EXPECT_EQ(m_prompts.messages, QStringList(2, U("Ошибка в файле")));
+    EXPECT_EQ(m_prompts.messages, (QStringList{Named("Ошибка в файле", Stored("Tests/bad.tst")),
+                                               Named("Ошибка в файле", Stored("Tests/none.tst"))}));
 
     // A file gone before it is read: the general error report, and the list stays as it was.
     m_prompts.messages.clear();
     AddTest(Stored("Tests/gone.tst"));
-    EXPECT_EQ(m_prompts.messages, QStringList{DisplayPath(Stored("Tests/gone.tst")) + U(": File not found")});
+    EXPECT_EQ(m_prompts.messages, QStringList{Named("File not found", Stored("Tests/gone.tst"))});
     EXPECT_EQ(form.TestsList->count(), 3);
     EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("3"));
 
@@ -152,7 +159,7 @@ TEST_F(ConsoleTest, ClickingATestListsItsBlocksAndTheChoiceIsKept) {
     // A test file removed after it was added: the error, and not the blocks previewed before.
     QFile::remove(Native(Stored("Tests/b.tst")));
     ClickTest(1);
-    EXPECT_EQ(m_prompts.messages, QStringList{DisplayPath(Stored("Tests/b.tst")) + U(": File not found")});
+    EXPECT_EQ(m_prompts.messages, QStringList{Named("File not found", Stored("Tests/b.tst"))});
     EXPECT_EQ(form.TestSettBox->count(), 0);
 }
 
@@ -259,7 +266,8 @@ TEST_F(OpenTestingTest, ATestingFromAnotherFolderIsRefused) {
 
     Open(m_dir.filePath(QStringLiteral("Work/sub/t.tss")));
     EXPECT_EQ(m_prompts.messages,
-              QStringList{U("Вы не можете выбрать файл тестирования из другого каталога")});
+              QStringList{Named("Вы не можете выбрать файл тестирования из другого каталога",
+                                Stored("Work/sub/t.tss"))});
     EXPECT_EQ(form.TestsList->count(), 1);
     EXPECT_TRUE(form.TestsList->isEnabled());
     EXPECT_EQ(form.Run().TestingName(), "");
@@ -278,7 +286,7 @@ TEST_F(OpenTestingTest, ResultsCountAndReadingErrors) {
                    "1 ..\\Tests\\a.tst\r\n1 ..\\Tests\\gone.tst\r\n1 ..\\Tests\\b.tst\r\n");
     Open(m_dir.filePath(QStringLiteral("Work/u.tss")));
     EXPECT_EQ(m_prompts.messages,
-              QStringList{DisplayPath(Stored("Work") + "\\..\\Tests\\gone.tst") + U(": File not found")});
+              QStringList{Named("File not found", Stored("Work") + "\\..\\Tests\\gone.tst")});
     EXPECT_EQ(Items(form.TestsList), QStringList{U("Первый")});
     EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("1"));
     EXPECT_FALSE(form.RunTesting->isEnabled());
@@ -291,7 +299,8 @@ TEST_F(OpenTestingTest, ResultsCountAndReadingErrors) {
     WriteFileBytes(Stored("Work/big.tss"), eleven);
     m_prompts.messages.clear();
     Open(m_dir.filePath(QStringLiteral("Work/big.tss")));
-    EXPECT_EQ(m_prompts.messages, QStringList{U("Нельзя создать тестирование больше, чем из 10 тестов")});
+    EXPECT_EQ(m_prompts.messages, QStringList{Named("Нельзя создать тестирование больше, чем из 10 тестов",
+                                                    Stored("Work/big.tss"))});
     EXPECT_EQ(form.TestsList->count(), 10);
     EXPECT_FALSE(form.RunTesting->isEnabled());
 
@@ -326,16 +335,22 @@ TEST_F(OpenTestingTest, ATestWithoutTheChosenBlockIsNamedAtOnce) {
     }
 }
 
+TEST_F(ConsoleTest, TheControlsShowTheirWholeTextsInsideTheWindow) {
+    TForm1& form = Form();
+    ExpectTextsFit(form);
+    // The two buttons take turns in one place.
+    EXPECT_EQ(form.RunTesting->geometry(), form.StopTesting->geometry());
+}
+
 TEST_F(ConsoleTest, AboutBoxAndProtocolWindow) {
     TForm1& form = Form();
     form.N6->trigger();
     ASSERT_EQ(m_prompts.messages.size(), 1);
-    const QStringList lines = m_prompts.messages.first().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], U("Тестирующая система [сервер]"));
-    EXPECT_FALSE(lines[1].isEmpty());
-    EXPECT_EQ(lines[2], U("Версия :") + QString(33, u' ') + U("1.8"));
-    EXPECT_EQ(lines[3], U("Дата     :") + QString(33, u' ') + U("28.05.2003"));
+    // Labels and values in the two columns of a table, which lines them up in any face.
+    const AboutBoxView about = ReadAboutBox(m_prompts.messages.first());
+    EXPECT_EQ(about.caption, U("Тестирующая система [сервер]"));
+    EXPECT_EQ(about.rows, QStringList({U("Авторы :|разработчики тестирующей системы"), U("Версия :|1.8"),
+                                       U("Дата :|28.05.2003")}));
 
     QTest::mouseClick(form.ToolButton2, Qt::LeftButton);
     auto* protocol = form.findChild<QDialog*>(QStringLiteral("protoform"));

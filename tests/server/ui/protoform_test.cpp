@@ -3,6 +3,7 @@
 #include "analysispanel.h"
 
 #include "testfilewriter.h"
+#include "textsfit.h"
 #include "uiprompts.h"
 
 #include <QAbstractItemView>
@@ -238,6 +239,7 @@ class ProtoformTest : public ::testing::Test {
 
 TEST_F(ProtoformTest, TheControlsShowTheirWholeTextsInsideTheWindow) {
     m_form->ShowProtocol();
+    ExpectTextsFit(*m_form);
     for (QWidget* control : std::initializer_list<QWidget*>{m_form->ComboBox2, m_form->CheckBox1}) {
         SCOPED_TRACE(control->metaObject()->className());
         EXPECT_GE(control->width(), control->sizeHint().width());
@@ -383,13 +385,39 @@ TEST_F(ProtoformTest, ATestingWithoutRowsLeavesTheReportControlsAsItsLogAllows) 
     EXPECT_TRUE(m_prompts.messages.empty());
 }
 
-TEST_F(ProtoformTest, AFaultyTestFileIsReportedOnceAndClearsTheWindow) {
+// The message keeps the reader's own text on its first line and names the file at fault on the next:
+// a test of the testing or its results log, not the testing file that led there.
+TEST_F(ProtoformTest, AFaultyFileIsReportedOnceByNameAndClearsTheWindow) {
+    const struct {
+        const char* testing;
+        const char* text;
+        const char* file;
+    } cases[] = {
+        {"broken", "Ошибка в файле", "Work/bad.tst"},
+        {"gone", "File not found", "Work/gone.tst"},
+        {"over", "В файле результатов больше отметок, чем вопросов в тесте \"Геометрия\" (%1)",
+         "Work/over.log"},
+    };
+    const auto native = [](const char* file) {
+        return QDir::toNativeSeparators(QDir::current().filePath(QString::fromLatin1(file)));
+    };
+    WriteWork("gone.tss", "1 alg.tst\r\n1 gone.tst\r\n");
+    WriteWork("gone.log", "");
+    WriteWork("over.tss", "1 geo.tst\r\n");
+    WriteWork("over.log", ToCp1251("Сидоров") + "\r\n" + Marks(11, 11) + "\r\n");
     m_form->ShowProtocol();
-    Choose("pair");
-    Choose("broken");
-    EXPECT_EQ(m_prompts.messages, std::vector<std::string>{"Ошибка в файле"});
-    EXPECT_TRUE(Rows().empty());
-    ExpectReportControls(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.testing);
+        m_prompts.messages.clear();
+        Choose("pair");
+        Choose(c.testing);
+        ASSERT_EQ(m_prompts.messages.size(), 1u);
+        EXPECT_EQ(QString::fromStdString(m_prompts.messages.front()),
+                  QString::fromUtf8(c.text).replace(QStringLiteral("%1"), native("Work/geo.tst")) +
+                      QStringLiteral("\nФайл: ") + native(c.file));
+        EXPECT_TRUE(Rows().empty());
+        ExpectReportControls(false);
+    }
 }
 
 TEST_F(ProtoformTest, AWorkDirectoryWithoutTestingsOffersNothingButTheHeaderStillCycles) {
@@ -484,9 +512,15 @@ TEST_F(ProtoformTest, ReportWritesIntoTheReportsDirectoryAndOpensIt) {
             EXPECT_TRUE(text.endsWith(QString::fromUtf8("Отчёт записан в файл:\n") + m_prompts.paths.front()))
                 << text.toStdString();
         } else {
-            // The platform's text for the failed write.
+            // The platform's text for the failed write, and the report it was for.
             ASSERT_EQ(m_prompts.messages.size(), 1u);
-            EXPECT_NE(m_prompts.messages.front(), ShellExecuteFailed);
+            const QStringList lines =
+                QString::fromStdString(m_prompts.messages.front()).split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_NE(lines[0], QString::fromUtf8(ShellExecuteFailed));
+            EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("Файл: ")));
+            EXPECT_TRUE(lines[1].endsWith(QDir::toNativeSeparators(QStringLiteral("Results/pair.html"))))
+                << lines[1].toStdString();
         }
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
     }
