@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (Release, the programs only) into dist/ and checks their contents.
-#   dist/tstest-examiner_VERSION_ARCH.deb  tstest-server, tstest-tsttool, the demo workspace
+#   dist/tstest-examiner_VERSION_ARCH.deb  tstest-server, tstest-tsttool, tstest-editor, the demo workspace
 #   dist/tstest-station_VERSION_ARCH.deb   tstest-client and /etc/tstest/client.ini
 # Install on a station or the examiner's computer with: apt install ./dist/tstest-station_*.deb
 set -euo pipefail

@@ -1,11 +1,9 @@
+#include "helpversion.h"
 #include "mainwindow.h"
 #include "qtrussian.h"
 #include "storedpath.h"
 
 #include <QApplication>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -17,25 +15,12 @@ const char* const Usage =
     "  --help     эта справка\n"
     "  --version  версия программы\n";
 
-bool Asked(int argc, char** argv, const char* option, const char* shortOption) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0 || (shortOption && std::strcmp(argv[i], shortOption) == 0))
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     // Answered before the application object is made, so without a display.
-    if (Asked(argc, argv, "--help", "-h")) {
-        std::fputs(Usage, stdout);
+    if (AnswerHelpOrVersion(argc, argv, "client", Usage))
         return 0;
-    }
-    if (Asked(argc, argv, "--version", nullptr)) {
-        std::printf("client %s\n", TS_VERSION);
-        return 0;
-    }
     QApplication app(argc, argv);
     UseQtRussianTexts();
     // One client.ini in the system's settings folder can serve every station of a classroom.

@@ -146,7 +146,9 @@ void FileInPieces::Write(std::string_view bytes) {
 }
 
 void FileInPieces::Commit() {
-    if (!m_file->commit())
+    // Qt 6.4's commit replaces the file even when the last buffered bytes could not be written (a full
+    // disk, a size limit): the flush must succeed first.
+    if (!m_file->flush() || !m_file->commit())
         throw FileFault(*m_file, m_path);
 }
 

@@ -13,9 +13,11 @@ fault() {
 
 # package: the files it must hold, one per word (paths as dpkg-deb -c lists them, without "./").
 declare -A holds=(
-    [tstest-examiner]="usr/bin/tstest-server usr/bin/tstest-tsttool
+    [tstest-examiner]="usr/bin/tstest-server usr/bin/tstest-tsttool usr/bin/tstest-editor
         usr/share/man/man1/tstest-server.1.gz usr/share/man/man1/tstest-tsttool.1.gz
+        usr/share/man/man1/tstest-editor.1.gz
         usr/share/applications/tstest-server.desktop usr/share/icons/hicolor/scalable/apps/tstest-server.svg
+        usr/share/applications/tstest-editor.desktop usr/share/icons/hicolor/scalable/apps/tstest-editor.svg
         usr/share/tstest/demo/server.ini usr/share/tstest/demo/client.ini usr/share/tstest/demo/Work/demo.tss
         usr/share/tstest/demo/Tests/physics.tst usr/share/tstest/demo/Tests/flag_russia.gif
         usr/share/tstest/demo/Results/"

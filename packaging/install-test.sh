@@ -36,6 +36,7 @@ apt-get install -y -qq "./${examiner[0]}" "./${station[0]}" || { echo "apt insta
 # command, the output it must print
 checks=("tstest-server --version|server $version"
         "tstest-tsttool --version|tsttool $version"
+        "tstest-editor --version|editor $version"
         "tstest-client --version|client $version")
 for check in "${checks[@]}"; do
     command=${check%%|*} wanted=${check#*|}
@@ -55,7 +56,7 @@ for file in server.ini Work/demo.tss Tests/physics.tst; do
 done
 
 apt-get remove -y -qq tstest-examiner tstest-station || fault "apt remove failed"
-for program in tstest-server tstest-tsttool tstest-client; do
+for program in tstest-server tstest-tsttool tstest-editor tstest-client; do
     ! command -v "$program" >/dev/null || fault "$program is still there after apt remove"
 done
 [ -f /etc/tstest/client.ini ] || fault "apt remove took the station's client.ini (a conffile stays until purge)"

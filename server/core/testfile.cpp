@@ -343,8 +343,13 @@ void LoadTest(TestStore& store, int slot, const std::string& path, const TestRea
     if (context.reportState)
         context.reportState("Чтение теста");
 
-    TestSlot& target = store[slot];
     TextReader file = TextReader::Open(path);
+    ReadTest(file, path, store[slot], context);
+}
+
+void ReadTest(TextReader& file, const std::string& path, TestSlot& target, const TestReadContext& context) {
+    if (context.fault)
+        *context.fault = TestReadFault{};
     TestLines lines(file, context.key);
     int32_t q = 0;
     int questionStart = 0; // the line that opens question q

@@ -35,6 +35,10 @@ Utf8Text DescribeTestFault(const TestReadFault& fault);
 /// error, "Range check error" at a limit, "File not found".
 void LoadTest(TestStore& store, int slot, const std::string& path, const TestReadContext& context);
 
+/// LoadTest over a file already read (the one at path, or bytes that would be it): path places its
+/// pictures and names it in faults. Reports no state. Throws as LoadTest does.
+void ReadTest(TextReader& file, const std::string& path, TestSlot& target, const TestReadContext& context);
+
 /// The header part of LoadTest: header lines, setting blocks and the three closing lines.
 void ReadTestHeader(TextReader& file, const CipherKey& key, TestSlot& slot);
 

@@ -6,6 +6,8 @@
 #include "gifpicture.h"
 #include "htmltext.h"
 #include "settingline.h"
+#include "storedpath.h"
+#include "testwriter.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -393,4 +395,11 @@ ImportedTest ImportBank(const QByteArray& content, BankFormat format, const Impo
     for (const BankQuestion& question : bank.questions)
         builder.Add(question, ++number, bank);
     return builder.Finish();
+}
+
+void WriteImportedTest(const ImportedTest& imported, const std::string& storedTestPath,
+                       const CipherKey& key) {
+    for (const ImportedPicture& picture : imported.pictures)
+        WriteFileBytes(DirOfPath(storedTestPath) + '\\' + picture.name, picture.gif.toStdString());
+    WriteFileBytes(storedTestPath, EncipheredTestFile(TestFileLines(imported.test), key));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cipher.h"
 #include "teststore.h"
 #include "utf8text.h"
 
@@ -58,6 +59,10 @@ struct ImportedTest {
     std::vector<ImportedPicture> pictures;
     std::vector<ImportProblem> problems;
 };
+
+/// Writes the imported pictures beside the test and then the test, enciphered with key. Throws AppError
+/// with the platform's text when a file cannot be written.
+void WriteImportedTest(const ImportedTest& imported, const std::string& storedTestPath, const CipherKey& key);
 
 /// Throws AppError when the content cannot be read as the format at all, or when the options break
 /// the limits of a test (10 grades, thresholds rising within 0..100, a time of at least 1).

@@ -11,7 +11,6 @@
 #include "settingline.h"
 #include "storedpath.h"
 #include "testcheck.h"
-#include "testwriter.h"
 #include "textreader.h"
 
 #include <QCoreApplication>
@@ -143,10 +142,10 @@ int Fail(int code, const Utf8Text& message) {
 
 // The warnings and faults of a check, each on a line of its own naming the file.
 void PrintFindings(const QString& path, const TestCheck& result) {
-    for (const Utf8Text& warning : result.warnings)
-        Print(stderr, path + ": предупреждение: " + warning + "\n");
-    for (const Utf8Text& fault : result.faults)
-        Print(stderr, path + ": ошибка: " + fault + "\n");
+    for (const CheckFinding& warning : result.warnings)
+        Print(stderr, path + ": предупреждение: " + warning.text + "\n");
+    for (const CheckFinding& fault : result.faults)
+        Print(stderr, path + ": ошибка: " + fault.text + "\n");
 }
 
 int Encode(const Options& options, const CipherKey& key) {
@@ -272,17 +271,15 @@ int Import(const Options& options, const CipherKey& key) {
 
     const std::string stored = StoredArgument(testPath);
     try {
-        for (const ImportedPicture& picture : imported->pictures)
-            WriteFileBytes(DirOfPath(stored) + '\\' + picture.name, picture.gif.toStdString());
-        WriteFileBytes(stored, EncipheredTestFile(TestFileLines(imported->test), key));
+        WriteImportedTest(*imported, stored, key);
     } catch (const AppError& error) {
         return Fail(ExitCode::Failed, "не удаётся записать тест " + testPath + ": " + error.what());
     }
     // What the server will read of the test, as check prints it.
     const TestCheck result = CheckTestFile(stored, key);
     Print(stdout, result.summary);
-    for (const Utf8Text& fault : result.faults)
-        Print(stderr, testPath + ": ошибка: " + fault + "\n");
+    for (const CheckFinding& fault : result.faults)
+        Print(stderr, testPath + ": ошибка: " + fault.text + "\n");
     return imported->problems.empty() && result.faults.empty() ? ExitCode::Done : ExitCode::Failed;
 }
 

@@ -7,10 +7,12 @@
 #include "settingline.h"
 #include "storedpath.h"
 #include "testfile.h"
+#include "testwriter.h"
 #include "textreader.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -58,46 +60,46 @@ Utf8Text Summary(const TestSlot& slot, int32_t pictureReferences) {
 }
 
 // Fields travel to the station separated by '|' without escaping, one message per line.
-void CheckWireText(const std::string& text, const Utf8Text& where, std::vector<Utf8Text>& faults) {
+void CheckWireText(const std::string& text, int32_t q, std::vector<CheckFinding>& faults) {
     if (text.find_first_of("|\r\n") != std::string::npos)
-        faults.push_back(where + "знак «|» или перевод строки в тексте, который уходит на станцию: «" +
-                         Cp1251ToUtf8(text) + "»");
+        faults.push_back({q, (q > 0 ? QuestionPrefix(q) : Utf8Text("тема: ")) +
+                                 "знак «|» или перевод строки в тексте, который уходит на станцию: «" +
+                                 Cp1251ToUtf8(text) + "»"});
 }
 
-void CheckItems(const TQuestion::Items& items, int32_t count, const Utf8Text& where,
-                std::vector<Utf8Text>& faults) {
+void CheckItems(const TQuestion::Items& items, int32_t count, int32_t q, std::vector<CheckFinding>& faults) {
     for (int32_t i = 1; i <= count; ++i)
-        CheckWireText(items[static_cast<std::size_t>(i)], where, faults);
+        CheckWireText(items[static_cast<std::size_t>(i)], q, faults);
 }
 
 void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result) {
-    const Utf8Text where = QuestionPrefix(q);
     for (const std::string& line : question.TextLines)
-        CheckWireText(line, where, result.faults);
-    CheckWireText(question.Picture, where, result.faults);
+        CheckWireText(line, q, result.faults);
+    CheckWireText(question.Picture, q, result.faults);
     switch (question.Kind) {
     case QuestionKind::Choice:
     case QuestionKind::Ordering:
-        CheckItems(question.Answers, question.AnswerCount, where, result.faults);
+        CheckItems(question.Answers, question.AnswerCount, q, result.faults);
         break;
     case QuestionKind::Typed:
         break;
     case QuestionKind::Matching:
-        CheckWireText(question.LeftCaption, where, result.faults);
-        CheckWireText(question.RightCaption, where, result.faults);
-        CheckItems(question.Answers, question.LeftCount, where, result.faults);
-        CheckItems(question.RightItems, question.RightCount, where, result.faults);
+        CheckWireText(question.LeftCaption, q, result.faults);
+        CheckWireText(question.RightCaption, q, result.faults);
+        CheckItems(question.Answers, question.LeftCount, q, result.faults);
+        CheckItems(question.RightItems, question.RightCount, q, result.faults);
         for (int32_t i = 1; i <= question.LeftCount; ++i) {
             const int32_t right = question.MatchKey[static_cast<std::size_t>(i)];
             if (right < 1 || right > question.RightCount)
-                result.faults.push_back(where + "левому элементу " + Num(i) + " сопоставлен правый элемент " +
-                                        Num(right) + ", а правых элементов " + Num(question.RightCount) +
-                                        ": верного ответа нет");
+                result.faults.push_back({q, QuestionPrefix(q) + "левому элементу " + Num(i) +
+                                                " сопоставлен правый элемент " + Num(right) +
+                                                ", а правых элементов " + Num(question.RightCount) +
+                                                ": верного ответа нет"});
         }
         break;
     default:
-        result.warnings.push_back(where + "вид " + Num(question.Kind) +
-                                  " станция не показывает, любой ответ на него неверен");
+        result.warnings.push_back({q, QuestionPrefix(q) + "вид " + Num(question.Kind) +
+                                          " станция не показывает, любой ответ на него неверен"});
         break;
     }
 }
@@ -112,9 +114,8 @@ bool HoldsNumber(const std::string& text, int32_t expected) {
 
 // The results protocol takes the n-th line keyed DIFFICULTY after the setting blocks as the difficulty
 // of question n, so each question needs exactly one such line, its second.
-void CheckDifficultyKeys(const std::string& path, const CipherKey& key, const TestSlot& slot,
-                         std::vector<Utf8Text>& faults) {
-    TextReader file = TextReader::Open(path);
+void CheckDifficultyKeys(TextReader file, const CipherKey& key, const TestSlot& slot,
+                         std::vector<CheckFinding>& faults) {
     const int32_t headerLines = 4 + 8 * slot.Settings.SCount;
     for (int32_t i = 0; i < headerLines; ++i)
         ReadCryptedLine(file, key);
@@ -126,45 +127,67 @@ void CheckDifficultyKeys(const std::string& path, const CipherKey& key, const Te
         ++q;
         if (q > slot.QuestionCount ||
             !HoldsNumber(line.value, slot.Questions[static_cast<std::size_t>(q)].Difficulty)) {
-            faults.push_back("строка " + Num(file.LineNumber()) +
-                             ": протокол результатов примет эту строку за сложность вопроса " + Num(q));
+            faults.push_back({q > slot.QuestionCount ? 0 : q,
+                              "строка " + Num(file.LineNumber()) +
+                                  ": протокол результатов примет эту строку за сложность вопроса " + Num(q)});
             return;
         }
     }
     if (q < slot.QuestionCount)
-        faults.push_back(QuestionPrefix(q + 1) +
-                         "строка сложности без ключа DIFFICULTY, протокол результатов её не найдёт");
+        faults.push_back(
+            {q + 1, QuestionPrefix(q + 1) +
+                        "строка сложности без ключа DIFFICULTY, протокол результатов её не найдёт"});
+}
+
+TestCheck CheckTestContent(TextReader file, const std::string& storedPath, const CipherKey& key) {
+    TestCheck result;
+    const auto slot = std::make_unique<TestSlot>();
+    PictureLibrary pictures;
+    TestReadFault fault;
+    const TestReadContext context{key, &pictures, [](const std::string&) {}, &fault};
+    const TextReader content = file;
+    try {
+        ReadTest(file, storedPath, *slot, context);
+    } catch (const AppError&) {
+        result.faults.push_back({fault.question, DescribeTestFault(fault)});
+        return result;
+    }
+    result.summary = Summary(*slot, pictures.PictureCount());
+
+    const Tsetting& settings = slot->Settings;
+    CheckWireText(slot->TestTheme, 0, result.faults);
+    if (settings.SCount < 1)
+        result.faults.push_back({0, "нет ни одного блока настроек"});
+    else if (settings.SDefault < 1 || settings.SDefault > settings.SCount)
+        result.faults.push_back({0, "SDEFAULT=" + Num(settings.SDefault) + ": блока с таким номером нет"});
+    if (slot->QuestionCount < 1)
+        result.faults.push_back({0, "в тесте нет вопросов"});
+    for (int32_t q = 1; q <= slot->QuestionCount; ++q)
+        CheckQuestion(slot->Questions[static_cast<std::size_t>(q)], q, result);
+    CheckDifficultyKeys(content, key, *slot, result.faults);
+    for (const std::string& missing : pictures.LoadPictures())
+        result.faults.push_back({0, "нет файла рисунка " + Utf8Text::FromUtf8(StoredToNative(missing))});
+    return result;
 }
 
 } // namespace
 
 TestCheck CheckTestFile(const std::string& storedPath, const CipherKey& key) {
-    TestCheck result;
-    const auto store = std::make_unique<TestStore>();
-    PictureLibrary pictures;
-    TestReadFault fault;
-    const TestReadContext context{key, &pictures, [](const std::string&) {}, &fault};
+    std::optional<TextReader> file;
     try {
-        LoadTest(*store, 1, storedPath, context);
-    } catch (const AppError&) {
-        result.faults.push_back(DescribeTestFault(fault));
-        return result;
+        file.emplace(TextReader::Open(storedPath));
+    } catch (const AppError& error) {
+        return TestCheck{{}, {{0, error.Text()}}, {}};
     }
-    const TestSlot& slot = (*store)[1];
-    result.summary = Summary(slot, pictures.PictureCount());
+    return CheckTestContent(std::move(*file), storedPath, key);
+}
 
-    const Tsetting& settings = slot.Settings;
-    CheckWireText(slot.TestTheme, "тема: ", result.faults);
-    if (settings.SCount < 1)
-        result.faults.push_back("нет ни одного блока настроек");
-    else if (settings.SDefault < 1 || settings.SDefault > settings.SCount)
-        result.faults.push_back("SDEFAULT=" + Num(settings.SDefault) + ": блока с таким номером нет");
-    if (slot.QuestionCount < 1)
-        result.faults.push_back("в тесте нет вопросов");
-    for (int32_t q = 1; q <= slot.QuestionCount; ++q)
-        CheckQuestion(slot.Questions[static_cast<std::size_t>(q)], q, result);
-    CheckDifficultyKeys(storedPath, key, slot, result.faults);
-    for (const std::string& missing : pictures.LoadPictures())
-        result.faults.push_back("нет файла рисунка " + Utf8Text::FromUtf8(StoredToNative(missing)));
-    return result;
+TestCheck CheckTest(const TestSlot& test, const std::string& storedPath, const CipherKey& key) {
+    std::vector<std::string> lines;
+    try {
+        lines = TestFileLines(test);
+    } catch (const AppError& error) {
+        return TestCheck{{}, {{0, error.Text()}}, {}};
+    }
+    return CheckTestContent(TextReader(EncipheredTestFile(lines, key)), storedPath, key);
 }
