@@ -49,10 +49,6 @@ class ProgramLoadTest : public ::testing::TestWithParam<FileLimit> {};
 TEST_P(ProgramLoadTest, ThousandStationsAtOnceAreAllServedAndLogged) {
     constexpr int Count = 1000;
     const FileLimit given = GetParam();
-    // Under AddressSanitizer this process's own station sockets are found overwritten after the
-    // crowd has gone (an open fault of the test harness, not of the server program it loads).
-    if (!MemoryIsMeasurable)
-        GTEST_SKIP() << "the station crowd of this process is not sound under AddressSanitizer yet";
     // This process holds every station's end.
     if (!RaiseDescriptorLimit(Count + 256))
         GTEST_SKIP() << "the hard limit of open files (ulimit -Hn) is below " << Count + 256;
