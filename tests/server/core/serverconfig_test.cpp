@@ -175,6 +175,31 @@ TEST_F(ServerIniTest, RetakeNamesTheModeInAnyCaseAndAnUnknownOneIsReported) {
     EXPECT_EQ(config.WorkDir, "Later");
 }
 
+TEST_F(ServerIniTest, PicturePortNamesTheSendPathInAnyCaseAndAnUnknownOneIsReported) {
+    EXPECT_EQ(ServerConfig().PicturePortSend, PicturePortMode::System);
+    const std::pair<const char*, PicturePortMode> cases[] = {
+        {"PICTUREPORT=portable", PicturePortMode::Portable},
+        {"pictureport = Portable", PicturePortMode::Portable},
+        {"PICTUREPORT=portable\r\nPICTUREPORT=SYSTEM", PicturePortMode::System},
+    };
+    for (const auto& [lines, mode] : cases)
+        EXPECT_EQ(Read(std::string(lines) + "\r\n").PicturePortSend, mode) << lines;
+
+    WriteFileBytes(path, "PICTUREPORT=epoll\r\nWORKDIR=Later\r\n");
+    ServerConfig config;
+    config.PicturePortSend = PicturePortMode::Portable;
+    try {
+        ReadServerIni(path, config);
+        FAIL() << "no error for epoll";
+    } catch (const AppError& e) {
+        EXPECT_NE(std::string(e.what()).find("PICTUREPORT must be system or portable (found \"epoll\")"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(config.PicturePortSend, PicturePortMode::Portable);
+    EXPECT_EQ(config.WorkDir, "Later");
+}
+
 TEST_F(ServerIniTest, UnknownResumeValueKeepsTheModeAndIsReportedAfterTheWholeFile) {
     for (const char* value : {"yes", "", "hostname"}) {
         WriteFileBytes(path, std::string("RESUME=") + value + "\r\nWORKDIR=Later\r\n");
