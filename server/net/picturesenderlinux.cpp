@@ -39,6 +39,8 @@ constexpr std::size_t CopiedBelow = 0;
 constexpr std::chrono::milliseconds StarvedRecheck{1};
 constexpr std::chrono::milliseconds AcceptRetryAfter{1000};
 constexpr int EventsPerWait = 256;
+// Most replies go out in one send: the socket is watched for room only once one did not.
+constexpr std::uint32_t ConnectionEvents = EPOLLIN | EPOLLRDHUP | EPOLLET;
 
 /// Every distinct picture of one load of the library, one after the other in a sealed memfd that
 /// replies are sent from: the system hands its pages to the sockets instead of copying them.
@@ -152,6 +154,7 @@ class PictureSender::SystemEngine : public PictureSender::Engine {
         off_t From = 0;                      // where the reply starts in it
         bool Drained = false;                // no input was left when the request was read
         bool Paced = false;                  // the socket's unsent queue is kept to a slice
+        bool Watched = false;                // epoll tells when the socket takes more
     };
     static Connection& Of(PictureRules::Connection& c) { return static_cast<Connection&>(c); }
 
@@ -163,6 +166,7 @@ class PictureSender::SystemEngine : public PictureSender::Engine {
     void Read(Connection& c, Clock::time_point now);
     void StartClosing(Connection& c, Clock::time_point now);
     void Pump(Connection& c);
+    void WatchForRoom(Connection& c);
     void WakeStarved();
     void FinishClose(Connection& c);
     bool Discard(Connection& c);
@@ -334,7 +338,7 @@ void PictureSender::SystemEngine::Accept(Clock::time_point now) {
         } else {
             c = m_connections.emplace_back(std::make_unique<Connection>()).get();
         }
-        epoll_event event{EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET, {.ptr = c}};
+        epoll_event event{ConnectionEvents, {.ptr = c}};
         if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
             ::close(fd);
             m_idle.push_back(c);
@@ -459,8 +463,10 @@ void PictureSender::SystemEngine::Pump(Connection& c) {
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && errno == EAGAIN)
+        if (sent < 0 && errno == EAGAIN) {
+            WatchForRoom(c);
             return;
+        }
         if (sent <= 0) {
             Release(c, true);
             return;
@@ -476,10 +482,19 @@ void PictureSender::SystemEngine::Pump(Connection& c) {
             c.Paced = true;
         }
         m_ledger.Set(c, QueuedBytes(c.Fd));
-        if (sent < slice)
+        if (sent < slice) {
+            WatchForRoom(c);
             return;
+        }
     }
     FinishClose(c);
+}
+
+void PictureSender::SystemEngine::WatchForRoom(Connection& c) {
+    if (c.Watched)
+        return;
+    epoll_event event{ConnectionEvents | EPOLLOUT, {.ptr = &c}};
+    c.Watched = ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c.Fd, &event) == 0;
 }
 
 void PictureSender::SystemEngine::WakeStarved() {
@@ -522,6 +537,7 @@ void PictureSender::SystemEngine::Release(Connection& c, bool abort) {
     c.Source.reset();
     c.Drained = false;
     c.Paced = false;
+    c.Watched = false;
     m_released.push_back(&c);
     m_owner.m_connectionCount.fetch_sub(1);
     if (freed && !m_stopping.load())
