@@ -43,6 +43,13 @@ void TimeQueue::Touch(Connection& c) {
     PushBack(c);
 }
 
+std::vector<Connection*> TimeQueue::Items() const {
+    std::vector<Connection*> items;
+    for (Connection* c = m_first; c; c = c->Next)
+        items.push_back(c);
+    return items;
+}
+
 RequestOutcome TakeRequest(Connection& c, const char* bytes, std::size_t count,
                            const PictureLibrary& library) {
     if (!c.InBuf.Append(bytes, count))
@@ -59,6 +66,24 @@ RequestOutcome TakeRequest(Connection& c, const char* bytes, std::size_t count,
 
 std::chrono::milliseconds SweepInterval(std::chrono::milliseconds silence, std::chrono::milliseconds guard) {
     return std::clamp(std::min(silence, guard) / 4, ShortestSweep, LongestSweep);
+}
+
+void EndExpired(TimeQueue& reading, TimeQueue& sending, Clock::time_point now, bool libraryReady,
+                std::chrono::milliseconds silence, std::chrono::milliseconds guard,
+                const std::function<void(Connection&)>& closeSilent,
+                const std::function<void(Connection&)>& abort) {
+    if (libraryReady) {
+        while (Connection* c = reading.Front()) {
+            if (now - c->Since < silence)
+                break;
+            closeSilent(*c);
+        }
+    }
+    while (Connection* c = sending.Front()) {
+        if (now - c->Since < guard)
+            break;
+        abort(*c);
+    }
 }
 
 void HeldLedger::Set(Connection& c, std::int64_t held) {

@@ -55,6 +55,8 @@ class TimeQueue {
     void Remove(Connection& c);
     /// Moves c to the back: it has just heard from its peer.
     void Touch(Connection& c);
+    /// The connections now, for a walk that may take them out of the queue.
+    std::vector<Connection*> Items() const;
 
   private:
     Connection* m_first = nullptr;
@@ -72,10 +74,13 @@ RequestOutcome TakeRequest(Connection& c, const char* bytes, std::size_t count,
 /// How often the connections are looked at for the silence timeout and the close guard.
 std::chrono::milliseconds SweepInterval(std::chrono::milliseconds silence, std::chrono::milliseconds guard);
 
-/// Whether the silence timeout or the close guard ends the connection at the front of its queue.
-inline bool Expired(const Connection& c, Clock::time_point now, std::chrono::milliseconds limit) {
-    return now - c.Since >= limit;
-}
+/// Ends the connections whose time is up, oldest first: a silent one is closed (not while the library
+/// is not ready: a request that waits for it has not fallen silent), a peer that has not taken its
+/// reply within the guard is aborted.
+void EndExpired(TimeQueue& reading, TimeQueue& sending, Clock::time_point now, bool libraryReady,
+                std::chrono::milliseconds silence, std::chrono::milliseconds guard,
+                const std::function<void(Connection&)>& closeSilent,
+                const std::function<void(Connection&)>& abort);
 
 /// What the connections hold together against the bound, and the replies that wait for it, oldest
 /// first. A reply sends its next slice only while the slice fits.

@@ -252,12 +252,9 @@ void PictureSender::PortableEngine::Service::Release(Connection& c) {
 }
 
 void PictureSender::PortableEngine::Service::Resume() {
-    std::vector<Connection*> waiting;
-    for (PictureRules::Connection* c = m_reading.Front(); c; c = c->Next)
-        waiting.push_back(&Of(*c));
-    for (Connection* c : waiting) {
+    for (PictureRules::Connection* c : m_reading.Items()) {
         if (c->State == Phase::Reading)
-            PictureSenderClientRead(*c);
+            PictureSenderClientRead(Of(*c));
     }
 }
 
@@ -270,25 +267,13 @@ qint64 PictureSender::PortableEngine::Service::SocketBytes() const {
 
 void PictureSender::PortableEngine::Service::Sweep() {
     const Clock::time_point now = Clock::now();
-    bool ready = false;
-    {
-        const std::lock_guard<std::mutex> lock(m_owner.m_libraryMutex);
-        ready = m_owner.m_ready;
-    }
-    // A request that waits for the library has not fallen silent.
-    if (ready) {
-        while (PictureRules::Connection* c = m_reading.Front()) {
-            if (!PictureRules::Expired(*c, now, m_owner.SilenceTimeout()))
-                break;
-            StartClosing(Of(*c), now);
-        }
-    }
-    while (PictureRules::Connection* c = m_sending.Front()) {
-        if (!PictureRules::Expired(*c, now, m_owner.CloseGuard()))
-            break;
-        Of(*c).Socket.abort();
-        Release(Of(*c));
-    }
+    PictureRules::EndExpired(
+        m_reading, m_sending, now, m_owner.LibraryReady(), m_owner.SilenceTimeout(), m_owner.CloseGuard(),
+        [this, now](PictureRules::Connection& c) { StartClosing(Of(c), now); },
+        [this](PictureRules::Connection& c) {
+            Of(c).Socket.abort();
+            Release(Of(c));
+        });
     PictureRules::TrimIdle(m_connections, m_idle);
     if (m_reading.Empty() && m_sending.Empty())
         m_sweep.stop();
@@ -350,6 +335,11 @@ PictureSender::PictureSender(const PictureLibrary& library, QObject* parent)
     : QObject(parent), m_library(library) {}
 
 PictureSender::~PictureSender() = default;
+
+bool PictureSender::LibraryReady() {
+    const std::lock_guard<std::mutex> lock(m_libraryMutex);
+    return m_ready;
+}
 
 std::chrono::milliseconds PictureSender::SweepInterval() const {
     return PictureRules::SweepInterval(SilenceTimeout(), CloseGuard());

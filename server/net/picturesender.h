@@ -95,6 +95,7 @@ class PictureSender : public QObject {
         return std::chrono::milliseconds(m_closeGuard.load());
     }
     std::chrono::milliseconds SweepInterval() const;
+    bool LibraryReady();
 
     const PictureLibrary& m_library;
     // Held by the port while it looks a request up and hands the bytes to its socket.

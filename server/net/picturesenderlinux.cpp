@@ -545,34 +545,17 @@ void PictureSender::SystemEngine::Release(Connection& c, bool abort) {
 }
 
 void PictureSender::SystemEngine::ResumeWaiting(Clock::time_point now) {
-    std::vector<Connection*> waiting;
-    for (PictureRules::Connection* c = m_reading.Front(); c; c = c->Next)
-        waiting.push_back(&Of(*c));
-    for (Connection* c : waiting) {
+    for (PictureRules::Connection* c : m_reading.Items()) {
         if (c->State == Phase::Reading)
-            Read(*c, now);
+            Read(Of(*c), now);
     }
 }
 
 void PictureSender::SystemEngine::Sweep(Clock::time_point now) {
-    bool ready = false;
-    {
-        const std::lock_guard<std::mutex> lock(m_owner.m_libraryMutex);
-        ready = m_owner.m_ready;
-    }
-    // A request that waits for the library has not fallen silent.
-    if (ready) {
-        while (PictureRules::Connection* c = m_reading.Front()) {
-            if (!PictureRules::Expired(*c, now, m_owner.SilenceTimeout()))
-                break;
-            StartClosing(Of(*c), now);
-        }
-    }
-    while (PictureRules::Connection* c = m_sending.Front()) {
-        if (!PictureRules::Expired(*c, now, m_owner.CloseGuard()))
-            break;
-        Release(Of(*c), true);
-    }
+    PictureRules::EndExpired(
+        m_reading, m_sending, now, m_owner.LibraryReady(), m_owner.SilenceTimeout(), m_owner.CloseGuard(),
+        [this, now](PictureRules::Connection& c) { StartClosing(Of(c), now); },
+        [this](PictureRules::Connection& c) { Release(Of(c), true); });
     std::chrono::milliseconds next = m_owner.SweepInterval();
     if (m_ledger.AnyStarved()) {
         for (PictureRules::Connection* c = m_sending.Front(); c; c = c->Next) {
