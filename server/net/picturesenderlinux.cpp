@@ -351,6 +351,9 @@ void PictureSender::SystemEngine::Accept(Clock::time_point now) {
         c->Since = now;
         m_reading.PushBack(*c);
         m_owner.m_connectionCount.fetch_add(1);
+        // The request has mostly come with the connection: it is read now rather than on the next
+        // turn, and what comes later is told by epoll.
+        Read(*c, now);
     }
 }
 

@@ -38,6 +38,17 @@ class ServerIniTest : public ::testing::Test {
         return config;
     }
 
+    // Reads the file into config and gives the text of the fault it reports, empty when none.
+    std::string FaultOf(const std::string& content, ServerConfig& config) {
+        WriteFileBytes(path, content);
+        try {
+            ReadServerIni(path, config);
+        } catch (const AppError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
     QTemporaryDir dir;
     std::string path;
 };
@@ -185,17 +196,10 @@ TEST_F(ServerIniTest, PicturePortNamesTheSendPathInAnyCaseAndAnUnknownOneIsRepor
     for (const auto& [lines, mode] : cases)
         EXPECT_EQ(Read(std::string(lines) + "\r\n").PicturePortSend, mode) << lines;
 
-    WriteFileBytes(path, "PICTUREPORT=epoll\r\nWORKDIR=Later\r\n");
     ServerConfig config;
     config.PicturePortSend = PicturePortMode::Portable;
-    try {
-        ReadServerIni(path, config);
-        FAIL() << "no error for epoll";
-    } catch (const AppError& e) {
-        EXPECT_NE(std::string(e.what()).find("PICTUREPORT must be system or portable (found \"epoll\")"),
-                  std::string::npos)
-            << e.what();
-    }
+    EXPECT_EQ(FaultOf("PICTUREPORT=epoll\r\nWORKDIR=Later\r\n", config),
+              "PICTUREPORT must be system or portable (found \"epoll\")");
     EXPECT_EQ(config.PicturePortSend, PicturePortMode::Portable);
     EXPECT_EQ(config.WorkDir, "Later");
 }
