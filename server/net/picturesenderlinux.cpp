@@ -31,9 +31,6 @@ using PictureRules::Clock;
 using PictureRules::RequestOutcome;
 using Phase = PictureRules::Connection::Phase;
 
-// Pictures shorter than this go out by a copy from the library: for them the copy costs less than
-// the pages sendfile hands over.
-constexpr std::size_t CopiedBelow = 0;
 // While a reply waits for the bound on what its own socket still holds, that socket is looked at
 // this often: a queue that drains without having met the low-water mark gives no sign of it.
 constexpr std::chrono::milliseconds StarvedRecheck{1};
@@ -427,7 +424,9 @@ void PictureSender::SystemEngine::Read(Connection& c, Clock::time_point now) {
             if (drained)
                 break;
         }
-        if (outcome == RequestOutcome::Served && m_image && c.Reply->size() >= CopiedBelow) {
+        // sendfile measured no slower than a copy from the library for 2 KiB pictures as for 60 KiB
+        // ones; a picture the image lacks (no memfd could be made) goes out by a copy.
+        if (outcome == RequestOutcome::Served && m_image) {
             const auto found = m_image->At.find(c.Reply.get());
             if (found != m_image->At.end()) {
                 c.Source = m_image;
