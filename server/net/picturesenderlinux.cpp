@@ -268,6 +268,8 @@ void PictureSender::SystemEngine::Wake() {
 }
 
 void PictureSender::SystemEngine::Run() {
+    // Named as the portable path's thread, for the system's thread lists.
+    pthread_setname_np(pthread_self(), "PictureSender");
     // sendfile has no flag against SIGPIPE: a peer gone mid-reply raises it on this thread, where it
     // stays pending instead of ending the program.
     sigset_t pipe;
