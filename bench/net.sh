@@ -4,19 +4,22 @@
 # nginx serving the same files.
 #   bench/net.sh [ROUNDS]   rounds of the journal and picture comparisons (default 3); TS_BENCH_CORE
 #                           picks the core; TS_BENCH_BASELINE=path/to/server adds that build's server
-#                           to the journal comparison, alternating with this one
+#                           to the journal comparison, alternating with this one;
+#                           TS_BENCH_PICTUREPORTS="system portable" the picture port's send paths
+#                           (PICTUREPORT) compared with nginx, the first one for the stations too
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
 if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
 fi
 rounds=${1:-3}
 core=${TS_BENCH_CORE:-0}
 baseline=${TS_BENCH_BASELINE:-}
 http_port=${TS_BENCH_HTTP_PORT:-18080}
+read -r -a picture_ports <<<"${TS_BENCH_PICTUREPORTS:-system portable}"
 
 ts_ensure_packages nginx
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTS_BENCH=ON >/dev/null
@@ -27,16 +30,18 @@ ulimit -n 8192 # 500 stations, each with its connection, on both sides
 # On the disk, not in memory: the results log is flushed to the disk for every finished examinee.
 work=$PWD/build-bench/net-workspace
 baseline_work=$PWD/build-bench/net-workspace-baseline
-rm -rf "$work" "$baseline_work"
+rm -rf "$work" "$baseline_work" "$work"-picture-*
 "$bin/loadgen" workspace "$work"
+echo "PICTUREPORT=${picture_ports[0]}" >>"$work/server.ini"
 results=$work/results.txt
 journal_results=$work/journal-results.txt
 server_pid=
 baseline_pid=
+picture_pids=
 nginx_pid=
 cleanup() {
     # The second stop ends a run at once; either may find the process gone.
-    for pid in $server_pid $baseline_pid; do
+    for pid in $server_pid $baseline_pid $picture_pids; do
         kill -INT "$pid" 2>/dev/null || true
         sleep 0.3
         kill -INT "$pid" 2>/dev/null || true
@@ -86,6 +91,16 @@ start_server() {
 start_server "$bin/server" "$work"
 server_pid=$started_pid
 read -r dialogue_port picture_port <<<"$started_ports"
+# The other send paths of the picture port, each in a server of its own on a copy of the workspace.
+picture_servers=("${picture_ports[0]} $picture_port")
+for mode in "${picture_ports[@]:1}"; do
+    "$bin/loadgen" workspace "$work-picture-$mode"
+    echo "PICTUREPORT=$mode" >>"$work-picture-$mode/server.ini"
+    start_server "$bin/server" "$work-picture-$mode"
+    picture_pids="$picture_pids $started_pid"
+    taskset -a -p -c "$core" "$started_pid" >/dev/null
+    picture_servers+=("$mode ${started_ports#* }")
+done
 builds=("this $dialogue_port")
 if [ -n "$baseline" ]; then
     "$bin/loadgen" workspace "$baseline_work"
@@ -160,21 +175,39 @@ echo "== stations (server on core $core, generator on the same core)"
 stations pin
 
 # The picture path as the server's questions name it: its current directory, then Work\..\Tests.
-stored_dir=$(cd "$work" && pwd -P | sed 's#/#\\#g')'\Work\..\Tests'
-own() { pin "$bin/loadgen" pictures --port "$picture_port" --path "$stored_dir\\$1" --bytes "$2" --concurrency "$3" --requests 20000; }
-web() { pin "$bin/loadgen" pictures --http --port "$http_port" --path "/$1" --bytes "$2" --concurrency "$3" --requests 20000; }
-echo "== pictures, $rounds rounds, the two servers alternating"
+picture_path() { echo "$(cd "$1" && pwd -P | sed 's#/#\\#g')"'\Work\..\Tests\'"$2"; }
+own() {
+    local mode=$1 port=$2 dir=$work
+    [ "$mode" = "${picture_ports[0]}" ] || dir=$work-picture-$mode
+    pin "$bin/loadgen" pictures --port "$port" --path "$(picture_path "$dir" "$3")" --bytes "$4" --concurrency "$5" --requests 20000 |
+        sed "s/server=own/server=$mode/"
+}
+web() { pin "$bin/loadgen" pictures --http --port "$http_port" --path "/$1" --bytes "$2" --concurrency "$3" --requests 20000 | sed 's/server=http/server=nginx/'; }
+echo "== pictures, $rounds rounds, the servers alternating (${picture_ports[*]} and nginx)"
 for round in $(seq "$rounds"); do
     for picture in "pic2k.gif 2048" "pic60k.gif 61440"; do
         read -r name bytes <<<"$picture"
         for concurrency in 16 64; do
-            if [ $((round % 2)) -eq 1 ]; then
-                own "$name" "$bytes" "$concurrency" | tee -a "$results"
-                web "$name" "$bytes" "$concurrency" | tee -a "$results"
-            else
-                web "$name" "$bytes" "$concurrency" | tee -a "$results"
-                own "$name" "$bytes" "$concurrency" | tee -a "$results"
+            runs=()
+            for entry in "${picture_servers[@]}"; do
+                runs+=("own $entry")
+            done
+            runs+=("web")
+            if [ $((round % 2)) -eq 0 ]; then
+                reversed=()
+                for ((i = ${#runs[@]} - 1; i >= 0; --i)); do
+                    reversed+=("${runs[i]}")
+                done
+                runs=("${reversed[@]}")
             fi
+            for run in "${runs[@]}"; do
+                read -r kind mode port <<<"$run"
+                if [ "$kind" = web ]; then
+                    web "$name" "$bytes" "$concurrency" | tee -a "$results"
+                else
+                    own "$mode" "$port" "$name" "$bytes" "$concurrency" | tee -a "$results"
+                fi
+            done
         done
     done
 done

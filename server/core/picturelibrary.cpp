@@ -87,6 +87,16 @@ std::shared_ptr<const std::string> PictureLibrary::FindPicture(const std::string
     return found->data;
 }
 
+std::vector<std::shared_ptr<const std::string>> PictureLibrary::Pictures() const {
+    std::vector<std::shared_ptr<const std::string>> pictures;
+    pictures.reserve(m_loaded.size());
+    for (const Picture& picture : m_loaded) {
+        if (picture.data)
+            pictures.push_back(picture.data);
+    }
+    return pictures;
+}
+
 std::vector<std::string> PictureLibrary::Paths() const {
     std::vector<std::string> paths;
     paths.reserve(m_starts.size());

@@ -25,6 +25,9 @@ class PictureLibrary {
     /// as they are for whoever holds them, also once the library has been reset or loaded again.
     std::shared_ptr<const std::string> FindPicture(const std::string& path) const;
 
+    /// The bytes of every distinct picture of the last load that could be read, as FindPicture gives them.
+    std::vector<std::shared_ptr<const std::string>> Pictures() const;
+
     int32_t PictureCount() const { return static_cast<int32_t>(m_starts.size()); }
 
     /// The entries: in the table's sorted order after LoadPictures, those registered since after them.

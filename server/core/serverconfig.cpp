@@ -20,6 +20,8 @@ constexpr ModeName<ResumeMode> ResumeModes[] = {
     {"HOST", ResumeMode::Host}, {"ANY", ResumeMode::Any}, {"OFF", ResumeMode::Off}};
 constexpr ModeName<RetakeMode> RetakeModes[] = {
     {"ALLOW", RetakeMode::Allow}, {"ASK", RetakeMode::Ask}, {"DENY", RetakeMode::Deny}};
+constexpr ModeName<PicturePortMode> PicturePortModes[] = {{"SYSTEM", PicturePortMode::System},
+                                                          {"PORTABLE", PicturePortMode::Portable}};
 
 // A setting that names one of a few modes, in any case; an unknown value keeps the mode and becomes the
 // file's fault, unless an earlier setting was one.
@@ -98,6 +100,8 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
             ReadMode(setting, ResumeModes, "host, any or off", config.Resume, fault);
         } else if (setting.key == "RETAKE") {
             ReadMode(setting, RetakeModes, "allow, ask or deny", config.Retake, fault);
+        } else if (setting.key == "PICTUREPORT") {
+            ReadMode(setting, PicturePortModes, "system or portable", config.PicturePortSend, fault);
         } else if (setting.key == "DISCOVERY") {
             if (setting.value == "0" || setting.value == "1")
                 config.Discovery = setting.value == "1";

@@ -18,6 +18,10 @@ enum class ResumeMode { Host, Any, Off };
 /// station is closed after the name.
 enum class RetakeMode { Allow, Ask, Deny };
 
+/// PICTUREPORT: how the picture port sends. System: the operating system's own path where the server
+/// has one (Linux: epoll, sendfile), the portable one elsewhere; Portable: Qt's sockets everywhere.
+enum class PicturePortMode { System, Portable };
+
 /// The settings of server.ini, with their defaults.
 struct ServerConfig {
     std::string WorkDir = "Work";
@@ -38,13 +42,14 @@ struct ServerConfig {
     // kept at the name entry while the examiner explains the testing.
     int32_t NamelessTimeoutSeconds = 300;
     RetakeMode Retake = RetakeMode::Allow;
+    PicturePortMode PicturePortSend = PicturePortMode::System;
 };
 
 /// Reads server.ini at a stored path into config, starting from the defaults of WORKDIR and
 /// PRINTSPOOLDIR (the other settings keep what config holds). Throws AppError "File not found" when
-/// the file cannot be read, leaving the defaults; a malformed CIPHERKEY, an unknown RESUME, RETAKE or
-/// DISCOVERY value or a bound that is no whole number from 1 up keeps the previous setting and throws
-/// an AppError naming the key only after the whole file has been read.
+/// the file cannot be read, leaving the defaults; a malformed CIPHERKEY, an unknown RESUME, RETAKE,
+/// PICTUREPORT or DISCOVERY value or a bound that is no whole number from 1 up keeps the previous
+/// setting and throws an AppError naming the key only after the whole file has been read.
 void ReadServerIni(const std::string& storedPath, ServerConfig& config);
 
 /// The settings of ./server.ini for a command without a window, and why the file could not be used

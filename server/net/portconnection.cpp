@@ -87,49 +87,27 @@ constexpr std::chrono::milliseconds AcceptRetryAfter{1000};
 constexpr std::chrono::milliseconds RoomCheckInterval{200};
 
 #ifdef Q_OS_UNIX
-// Descriptors a port holds back while it accepts. A port that has run out gives its own up, so
-// that the rest of the server still finds some (the results log; threads of the system libraries,
-// whose event loop aborts the program when it cannot get one), and accepts again only once it can
-// hold them again.
-constexpr std::size_t ReservedDescriptors = 64;
-
-class DescriptorReserve {
-  public:
-    ~DescriptorReserve() { Release(); }
-    bool Hold() {
-        while (m_held.size() < ReservedDescriptors) {
-            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-            m_held.push_back(fd);
+// The soft limit of open files, raised once to the most the system allows: asked of the system once,
+// not for every connection.
+rlim_t OpenFileLimit() {
+    static const rlim_t limit = [] {
+        rlimit current{};
+        if (::getrlimit(RLIMIT_NOFILE, &current) != 0)
+            return RLIM_INFINITY;
+        if (current.rlim_cur < current.rlim_max) {
+            rlimit raised = current;
+            raised.rlim_cur = current.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                current = raised;
         }
-        return true;
-    }
-    void Release() {
-        for (const int fd : m_held)
-            ::close(fd);
-        m_held.clear();
-    }
-
-  private:
-    std::vector<int> m_held;
-};
-
-// A classroom connects at once: every connection is a descriptor, so the server takes as many as
-// the system lets it.
-void RaiseOpenFileLimit() {
-    [[maybe_unused]] static const bool raised = [] {
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
-            return false;
-        limit.rlim_cur = limit.rlim_max;
-        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        return current.rlim_cur;
     }();
+    return limit;
 }
 
 // A port stops taking connections while fewer descriptors than this are free: the reserves of the
 // ports, and the few connections the listening socket keeps waiting before it stops accepting.
-constexpr rlim_t LowWater = 2 * ReservedDescriptors + 32;
+constexpr rlim_t LowWater = 2 * DescriptorReserve::Count + 32;
 
 // The descriptors open in this process, where the system lists them; otherwise an upper bound.
 rlim_t OpenDescriptors(qintptr newest) {
@@ -146,14 +124,14 @@ rlim_t OpenDescriptors(qintptr newest) {
 }
 
 bool NearDescriptorLimit(qintptr newest) {
-    rlimit limit{};
-    if (newest < 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    const rlim_t limit = OpenFileLimit();
+    if (newest < 0 || limit == RLIM_INFINITY)
         return false;
     // The system gives out the lowest free number: a low one leaves no doubt, a high one may come
     // from a table with gaps, so the open ones are counted then.
-    if (static_cast<rlim_t>(newest) + LowWater < limit.rlim_cur)
+    if (static_cast<rlim_t>(newest) + LowWater < limit)
         return false;
-    return OpenDescriptors(newest) + LowWater >= limit.rlim_cur;
+    return OpenDescriptors(newest) + LowWater >= limit;
 }
 
 bool DescriptorsToSpare() {
@@ -171,14 +149,6 @@ bool NearDescriptorLimit(qintptr) {
 bool DescriptorsToSpare() {
     return true;
 }
-
-class DescriptorReserve {
-  public:
-    bool Hold() { return true; }
-    void Release() {}
-};
-
-void RaiseOpenFileLimit() {}
 #endif
 
 void ResumeOnceReserved(QTcpServer& server, const std::shared_ptr<DescriptorReserve>& reserve) {
@@ -191,6 +161,42 @@ void ResumeOnceReserved(QTcpServer& server, const std::shared_ptr<DescriptorRese
 }
 
 } // namespace
+
+#ifdef Q_OS_UNIX
+DescriptorReserve::~DescriptorReserve() {
+    Release();
+}
+
+bool DescriptorReserve::Hold() {
+    while (m_held.size() < Count) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        m_held.push_back(fd);
+    }
+    return true;
+}
+
+void DescriptorReserve::Release() {
+    for (const int fd : m_held)
+        ::close(fd);
+    m_held.clear();
+}
+
+void RaiseOpenFileLimit() {
+    OpenFileLimit();
+}
+#else
+DescriptorReserve::~DescriptorReserve() = default;
+
+bool DescriptorReserve::Hold() {
+    return true;
+}
+
+void DescriptorReserve::Release() {}
+
+void RaiseOpenFileLimit() {}
+#endif
 
 bool RefuseNearDescriptorLimit(qintptr descriptor) {
     if (!NearDescriptorLimit(descriptor))

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -61,6 +62,29 @@ inline constexpr int ListenBacklog = 1024;
 /// then the next ones wait, the port stops accepting once a few wait, and they are handed over
 /// when descriptors are free again. The rest of the server never finds the descriptors all gone.
 void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* socket)>& take);
+
+/// Descriptors a port holds back while it accepts. A port that has run out gives its own up, so that
+/// the rest of the server still finds some (the results log; threads of the system libraries, whose
+/// event loop aborts the program when it cannot get one), and accepts again only once it can hold
+/// them again.
+class DescriptorReserve {
+  public:
+    static constexpr std::size_t Count = 64;
+    DescriptorReserve() = default;
+    DescriptorReserve(const DescriptorReserve&) = delete;
+    DescriptorReserve& operator=(const DescriptorReserve&) = delete;
+    ~DescriptorReserve();
+    /// false while the system has not all of them to give.
+    bool Hold();
+    void Release();
+
+  private:
+    std::vector<int> m_held;
+};
+
+/// Raises the process's limit of open files to the most the system allows, once; the limit is then
+/// known without asking the system for every connection.
+void RaiseOpenFileLimit();
 
 /// For a port that takes descriptors in incomingConnection: closes a descriptor just accepted when
 /// the process is near its limit of open files, and says so; the peer sees its connection closed.

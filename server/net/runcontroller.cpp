@@ -668,7 +668,7 @@ bool RunController::Private::OpenPorts(QString& error) {
     }
     // The picture port of an earlier run is still open and stays as it is.
     QString reason;
-    if (!pictureSender.IsListening() && !pictureSender.Listen(picturePort, reason)) {
+    if (!pictureSender.IsListening() && !pictureSender.Listen(picturePort, config.PicturePortSend, reason)) {
         serverSocket.close();
         error = PortFault("рисунков", picturePort, reason);
         return false;

@@ -38,6 +38,17 @@ class ServerIniTest : public ::testing::Test {
         return config;
     }
 
+    // Reads the file into config and gives the text of the fault it reports, empty when none.
+    std::string FaultOf(const std::string& content, ServerConfig& config) {
+        WriteFileBytes(path, content);
+        try {
+            ReadServerIni(path, config);
+        } catch (const AppError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
     QTemporaryDir dir;
     std::string path;
 };
@@ -172,6 +183,24 @@ TEST_F(ServerIniTest, RetakeNamesTheModeInAnyCaseAndAnUnknownOneIsReported) {
             << e.what();
     }
     EXPECT_EQ(config.Retake, RetakeMode::Deny);
+    EXPECT_EQ(config.WorkDir, "Later");
+}
+
+TEST_F(ServerIniTest, PicturePortNamesTheSendPathInAnyCaseAndAnUnknownOneIsReported) {
+    EXPECT_EQ(ServerConfig().PicturePortSend, PicturePortMode::System);
+    const std::pair<const char*, PicturePortMode> cases[] = {
+        {"PICTUREPORT=portable", PicturePortMode::Portable},
+        {"pictureport = Portable", PicturePortMode::Portable},
+        {"PICTUREPORT=portable\r\nPICTUREPORT=SYSTEM", PicturePortMode::System},
+    };
+    for (const auto& [lines, mode] : cases)
+        EXPECT_EQ(Read(std::string(lines) + "\r\n").PicturePortSend, mode) << lines;
+
+    ServerConfig config;
+    config.PicturePortSend = PicturePortMode::Portable;
+    EXPECT_EQ(FaultOf("PICTUREPORT=epoll\r\nWORKDIR=Later\r\n", config),
+              "PICTUREPORT must be system or portable (found \"epoll\")");
+    EXPECT_EQ(config.PicturePortSend, PicturePortMode::Portable);
     EXPECT_EQ(config.WorkDir, "Later");
 }
 
