@@ -353,6 +353,9 @@ void PictureSender::SystemEngine::Accept(Clock::time_point now) {
         // The request has mostly come with the connection: it is read now rather than on the next
         // turn, and what comes later is told by epoll.
         Read(*c, now);
+        // One connection a turn: the listening socket is level-triggered, so the next one is told by
+        // the next wait, and no accept4 is spent to learn that none is waiting.
+        return;
     }
 }
 
