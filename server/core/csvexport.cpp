@@ -14,12 +14,15 @@ bool ReadsAsFormula(const std::string& text) {
 }
 
 void AppendField(std::string& out, const std::string& text) {
-    const std::string guard = ReadsAsFormula(text) ? "'" : "";
-    if (text.find_first_of(";\"\r\n") == std::string::npos) {
-        out += guard + text;
+    const bool quoted = text.find_first_of(";\"\r\n") != std::string::npos;
+    if (quoted)
+        out += '"';
+    if (ReadsAsFormula(text))
+        out += '\'';
+    if (!quoted) {
+        out += text;
         return;
     }
-    out += '"' + guard;
     for (char c : text) {
         if (c == '"')
             out += '"';
