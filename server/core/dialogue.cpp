@@ -1,6 +1,6 @@
 #include "dialogue.h"
 
-#include "runjournal.h"
+#include "journalrecords.h"
 #include "scoring.h"
 #include "wire.h"
 

@@ -2,28 +2,11 @@
 
 #include "apperror.h"
 #include "capacities.h"
-#include "testingfile.h"
 
 #include <algorithm>
 #include <map>
 
 namespace {
-
-constexpr const char* Version = "1";
-
-std::string SeedField(std::optional<uint32_t> seed) {
-    return seed ? std::to_string(*seed) : std::string();
-}
-
-std::string Record(std::initializer_list<std::string> fields) {
-    std::string line;
-    for (const std::string& field : fields) {
-        if (!line.empty())
-            line += '|';
-        line += field;
-    }
-    return line + "\r\n";
-}
 
 // The fields of a record: the first count - 1 cut at '|', the last one the rest of the line.
 std::optional<std::vector<std::string>> Fields(const std::string& line, std::size_t count) {
@@ -59,10 +42,6 @@ bool ReadSeed(const std::string& text, std::optional<uint32_t>& seed) {
     return true;
 }
 
-constexpr std::pair<ConductKind, const char*> ConductNames[] = {{ConductKind::EarlyEnd, "early"},
-                                                                {ConductKind::LeftAfterResult, "left"},
-                                                                {ConductKind::RetakeRefused, "refused"}};
-
 AppError Malformed(int lineNo) {
     return AppError(Utf8Text::FromUtf8("Журнал тестирования повреждён: строка " + std::to_string(lineNo)));
 }
@@ -73,11 +52,10 @@ ConductRecord ReadConduct(const std::string& line, int lineNo) {
     const auto test = fields ? Number((*fields)[3]) : std::nullopt;
     if (!ms || !test || *test > Limits::MaxTests)
         throw Malformed(lineNo);
-    for (const auto& [kind, name] : ConductNames) {
-        if ((*fields)[2] == name)
-            return ConductRecord{kind, *ms, static_cast<int32_t>(*test), (*fields)[4], (*fields)[5]};
-    }
-    throw Malformed(lineNo);
+    const std::optional<ConductKind> kind = ConductKindNamed((*fields)[2]);
+    if (!kind)
+        throw Malformed(lineNo);
+    return ConductRecord{*kind, *ms, static_cast<int32_t>(*test), (*fields)[4], (*fields)[5]};
 }
 
 struct Step {
@@ -91,6 +69,7 @@ struct Step {
 struct History {
     std::string Name;
     std::string Address;
+    ExamineeId Id = ExamineeId::None;
     int64_t NamedMs = 0;
     std::optional<uint32_t> FirstSeed;
     std::vector<Step> Steps;
@@ -107,83 +86,6 @@ class ReplayToken final : public TokenSource {
 };
 
 } // namespace
-
-std::string ComposeJournalHeader(int testCount, int64_t logSize, const std::string& fingerprint) {
-    return Record({"J", Version, std::to_string(testCount), std::to_string(logSize), fingerprint});
-}
-
-std::string ComposeJournalNamed(const std::string& token, int64_t ms, std::optional<uint32_t> seed,
-                                const std::string& address, const std::string& name) {
-    return Record({"N", token, std::to_string(ms), SeedField(seed), address, name});
-}
-
-std::string ComposeJournalLine(const std::string& token, int64_t ms, std::optional<uint32_t> seed,
-                               const std::string& line) {
-    return Record({"L", token, std::to_string(ms), SeedField(seed), line});
-}
-
-std::string ComposeJournalSuspended(const std::string& token, int64_t ms) {
-    return Record({"S", token, std::to_string(ms)});
-}
-
-std::string ComposeJournalResumed(const std::string& token, int64_t ms) {
-    return Record({"R", token, std::to_string(ms)});
-}
-
-std::string ComposeJournalDropped(const std::string& token, int64_t ms) {
-    return Record({"D", token, std::to_string(ms)});
-}
-
-std::string ComposeJournalAlive(int64_t ms) {
-    return Record({"B", std::to_string(ms)});
-}
-
-std::string ComposeJournalExtraTime(const std::string& token, int64_t ms, int32_t seconds) {
-    return Record({"X", token, std::to_string(ms), std::to_string(seconds)});
-}
-
-std::string ComposeJournalPaused(const std::string& token, int64_t ms) {
-    return Record({"P", token, std::to_string(ms)});
-}
-
-std::string ComposeJournalContinued(const std::string& token, int64_t ms) {
-    return Record({"C", token, std::to_string(ms)});
-}
-
-std::string ComposeJournalFinishedNow(const std::string& token, int64_t ms) {
-    return Record({"F", token, std::to_string(ms)});
-}
-
-std::string ComposeJournalConduct(const ConductRecord& record) {
-    std::string kind;
-    for (const auto& [each, name] : ConductNames) {
-        if (each == record.Kind)
-            kind = name;
-    }
-    return Record(
-        {"E", std::to_string(record.Ms), kind, std::to_string(record.Test), record.Address, record.Name});
-}
-
-std::string TestsFingerprint(const TestStore& store, int testCount) {
-    // FNV-1a over what names each test and its block in force, and the size of its question list.
-    uint64_t hash = 14695981039346656037ull;
-    const auto add = [&hash](const std::string& bytes) {
-        for (const char c : bytes + '\0') {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
-    };
-    for (int t = 1; t <= testCount; ++t) {
-        add(store[t].TestPath);
-        add(std::to_string(store[t].ChosenSetting));
-        add(std::to_string(store[t].QuestionCount));
-    }
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int shift = 60; shift >= 0; shift -= 4)
-        text += Digits[(hash >> shift) & 0xF];
-    return text;
-}
 
 ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int testCount,
                           const DialogueClock& clock) {
@@ -203,7 +105,7 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
         const char kind = line.empty() ? '\0' : line[0];
         if (!headerSeen) {
             const auto header = Fields(line, 5);
-            if (kind != 'J' || !header || (*header)[1] != Version)
+            if (kind != 'J' || !header || (*header)[1] != JournalVersion)
                 throw Malformed(lineNo);
             const auto size = Number((*header)[3]);
             if (!size || (*header)[2] != std::to_string(testCount) ||
@@ -228,17 +130,18 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
             lastMs = std::max(lastMs, run.Conduct.back().Ms);
             continue;
         }
-        const std::size_t count = kind == 'N' ? 6 : kind == 'L' ? 5 : kind == 'X' ? 4 : 3;
+        const std::size_t count = kind == 'N' ? 6 : kind == 'L' ? 5 : kind == 'X' || kind == 'I' ? 4 : 3;
         const auto fields = Fields(line, count);
-        if (!fields || (*fields)[0].size() != 1 || std::string("NLSRDXPCF").find(kind) == std::string::npos)
+        if (!fields || (*fields)[0].size() != 1 || std::string("NILSRDXPCF").find(kind) == std::string::npos)
             throw Malformed(lineNo);
         const std::string& token = (*fields)[1];
         const auto ms = Number((*fields)[2]);
         std::optional<uint32_t> seed;
-        std::optional<int64_t> seconds;
-        if (kind == 'X')
-            seconds = Number((*fields)[3]);
-        if (!ms || token.empty() || (kind == 'X' && (!seconds || *seconds > INT32_MAX)) ||
+        // The fourth field of X is its seconds, of I the id.
+        std::optional<int64_t> number;
+        if (count == 4)
+            number = Number((*fields)[3]);
+        if (!ms || token.empty() || (count == 4 && !number) || (kind == 'X' && *number > INT32_MAX) ||
             (count > 4 && !ReadSeed((*fields)[3], seed)))
             throw Malformed(lineNo);
         lastMs = std::max(lastMs, *ms);
@@ -246,14 +149,20 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
         if (kind == 'N') {
             if (named)
                 throw Malformed(lineNo);
-            histories[token] = History{(*fields)[5], (*fields)[4], *ms, seed, {}};
+            histories[token] = History{(*fields)[5], (*fields)[4], ExamineeId::None, *ms, seed, {}};
             order.push_back(token);
             continue;
         }
         if (!named)
             throw Malformed(lineNo);
+        if (kind == 'I') {
+            const auto id = static_cast<ExamineeId>(*number);
+            histories[token].Id = id;
+            run.LastId = std::max(run.LastId, id);
+            continue;
+        }
         histories[token].Steps.push_back(Step{kind, *ms, seed, count > 4 ? (*fields)[4] : std::string(),
-                                              static_cast<int32_t>(seconds.value_or(0))});
+                                              static_cast<int32_t>(number.value_or(0))});
     }
     if (!headerSeen)
         throw Malformed(1);
@@ -311,9 +220,7 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
                 results = reply.Finished;
         }
         if (results) {
-            run.Finished.push_back(FinishedExaminee{
-                token, ResultsLogEntry(results->Name, results->Marks, store, results->TestCount),
-                engine->ResumedReply()});
+            run.Finished.push_back(FinishedExaminee{token, *results, engine->ResumedReply()});
             continue;
         }
         if (dropped || engine->Closed())
@@ -327,35 +234,8 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
         if (!engine->Waiting())
             engine->Suspend();
         engine->SetClock(clock);
-        run.Suspended.push_back(ReplayedExaminee{history.Name, history.Address, std::move(engine)});
+        run.Suspended.push_back(
+            ReplayedExaminee{history.Id, history.Name, history.Address, std::move(engine)});
     }
     return run;
-}
-
-std::vector<std::string> MissingLogEntries(const std::string& logTail, int testCount,
-                                           const std::vector<FinishedExaminee>& finished) {
-    std::map<std::string, int> written;
-    const int linesPerEntry = testCount + 1;
-    std::size_t entryStart = 0;
-    int lines = 0;
-    for (std::size_t pos = 0;;) {
-        const std::size_t end = logTail.find("\r\n", pos);
-        if (end == std::string::npos)
-            break;
-        pos = end + 2;
-        if (++lines == linesPerEntry) {
-            ++written[logTail.substr(entryStart, pos - entryStart)];
-            entryStart = pos;
-            lines = 0;
-        }
-    }
-    std::vector<std::string> missing;
-    for (const FinishedExaminee& examinee : finished) {
-        int& count = written[examinee.LogEntry];
-        if (count > 0)
-            --count;
-        else
-            missing.push_back(examinee.LogEntry);
-    }
-    return missing;
 }

@@ -2,82 +2,41 @@
 
 #include "conduct.h"
 #include "dialogue.h"
+#include "examineeid.h"
+#include "journalrecords.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
-
-// The run journal, WORKDIR\NAME.journal: what a run must know to let its examinees go on after the
-// server itself stopped. Append-only CR LF lines of Windows-1251 bytes, fields separated by '|', the
-// last field of N and L taken whole (a name or a received line may hold '|'):
-//   J|1|TESTS|LOGSIZE|FINGERPRINT   the first line: the version, the testing's test count, the size of
-//                                   its results log when the journal began, and what the tests were
-//   N|TOKEN|MS|SEED|ADDRESS|NAME    an examinee of an extension connection named itself
-//   L|TOKEN|MS|SEED|LINE            a line that examinee's dialogue handled after the name
-//   S|TOKEN|MS                      its connection was lost; R|TOKEN|MS: it came back
-//   D|TOKEN|MS                      it left the testing without finishing (or the examiner dropped it)
-//   X|TOKEN|MS|SECONDS              the examiner gave it SECONDS more for every test
-//   P|TOKEN|MS, C|TOKEN|MS          the run was paused; it went on
-//   F|TOKEN|MS                      the examiner ended its testing
-//   B|MS                            the run was alive (the last record tells when the server stopped)
-//   E|MS|KIND|TEST|ADDRESS|NAME     a station of either dialogue ended test TEST early (KIND early), left
-//                                   after TEST results (left) or was turned away as a retake (refused)
-// MS is milliseconds since the epoch; SEED is empty unless the line began a test and drew that seed.
-// Replayed in order, the lines make the same dialogues again, so the journal holds no marks of its own;
-// E records take no part in a dialogue: the replay hands them back for the run's watch of retakes.
-
-std::string ComposeJournalHeader(int testCount, int64_t logSize, const std::string& fingerprint);
-std::string ComposeJournalNamed(const std::string& token, int64_t ms, std::optional<uint32_t> seed,
-                                const std::string& address, const std::string& name);
-std::string ComposeJournalLine(const std::string& token, int64_t ms, std::optional<uint32_t> seed,
-                               const std::string& line);
-std::string ComposeJournalSuspended(const std::string& token, int64_t ms);
-std::string ComposeJournalResumed(const std::string& token, int64_t ms);
-std::string ComposeJournalDropped(const std::string& token, int64_t ms);
-std::string ComposeJournalAlive(int64_t ms);
-std::string ComposeJournalExtraTime(const std::string& token, int64_t ms, int32_t seconds);
-std::string ComposeJournalPaused(const std::string& token, int64_t ms);
-std::string ComposeJournalContinued(const std::string& token, int64_t ms);
-std::string ComposeJournalFinishedNow(const std::string& token, int64_t ms);
-std::string ComposeJournalConduct(const ConductRecord& record);
-
-/// What the tests of slots 1..testCount are, for the header: a journal is replayed only over the same.
-std::string TestsFingerprint(const TestStore& store, int testCount);
 
 /// An examinee the replay made again, who had not finished: suspended, with the place, marks and time
 /// the journal gives. The engine holds the record of its wait since the stop (TakeJournal), which the
 /// journal must get before anything else of the examinee.
 struct ReplayedExaminee {
+    ExamineeId Id = ExamineeId::None; // None when the journal did not keep it
     std::string Name;
     std::string Address;
     std::unique_ptr<DialogueEngine> Engine;
 };
 
-/// An examinee who finished: the bytes of the results-log entry and the reply that repeats the last
-/// result.
+/// An examinee who finished: the marks their entry holds and the reply that repeats the last result.
 struct FinishedExaminee {
     std::string Token;
-    std::string LogEntry;
+    ExamineeResults Results;
     std::string ResumedReply;
 };
 
 struct ReplayedRun {
     int64_t LogSizeAtStart = 0;
+    ExamineeId LastId = ExamineeId::None; // the largest id the journal kept
     std::vector<ReplayedExaminee> Suspended;
     std::vector<FinishedExaminee> Finished;
     std::vector<ConductRecord> Conduct; // in journal order
 };
 
-/// Replays a journal over the loaded tests. The engines are suspended at the journal's last record and
-/// then use clock and tokens. A last line without its CR LF (cut off by the stop) is ignored; a
-/// malformed record, or a header for other tests, throws AppError naming the line.
+/// Replays a journal (journalrecords.h) over the loaded tests. The engines are suspended at the
+/// journal's last record and then use clock and tokens. A last line without its CR LF (cut off by the
+/// stop) is ignored; a malformed record, or a header for other tests, throws AppError naming the line.
 ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int testCount,
                           const DialogueClock& clock);
-
-/// The finished examinees' entries that the results log does not hold: logTail is the log from the
-/// size it had when the journal began. A log holds each entry as many times as examinees finished with
-/// those bytes, so an entry counts as written as often as it is found there.
-std::vector<std::string> MissingLogEntries(const std::string& logTail, int testCount,
-                                           const std::vector<FinishedExaminee>& finished);

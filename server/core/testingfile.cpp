@@ -8,6 +8,7 @@
 #include "textreader.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -172,4 +173,32 @@ std::string ResultsLogEntry(const std::string& name, const TMarks& marks, const 
         entry += "\r\n";
     }
     return entry;
+}
+
+std::vector<std::string> MissingLogEntries(const std::string& logTail, int n,
+                                           const std::vector<std::string>& entries) {
+    std::map<std::string, int> written;
+    const int linesPerEntry = n + 1;
+    std::size_t entryStart = 0;
+    int lines = 0;
+    for (std::size_t pos = 0;;) {
+        const std::size_t end = logTail.find("\r\n", pos);
+        if (end == std::string::npos)
+            break;
+        pos = end + 2;
+        if (++lines == linesPerEntry) {
+            ++written[logTail.substr(entryStart, pos - entryStart)];
+            entryStart = pos;
+            lines = 0;
+        }
+    }
+    std::vector<std::string> missing;
+    for (const std::string& entry : entries) {
+        int& count = written[entry];
+        if (count > 0)
+            --count;
+        else
+            missing.push_back(entry);
+    }
+    return missing;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TextReader;
 
@@ -62,3 +63,9 @@ int32_t CountLogEntries(const std::string& path, int n);
 /// The bytes of one results-log entry. Control characters of the name become blanks and a name without
 /// any other character becomes "Без имени", so the entry always has n + 1 lines.
 std::string ResultsLogEntry(const std::string& name, const TMarks& marks, const TestStore& store, int n);
+
+/// The entries that a results log does not hold: logTail is the log from a size it had before they were
+/// queued. A log holds each entry as many times as examinees finished with those bytes, so an entry
+/// counts as written as often as it is found there.
+std::vector<std::string> MissingLogEntries(const std::string& logTail, int n,
+                                           const std::vector<std::string>& entries);

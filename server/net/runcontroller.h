@@ -1,8 +1,8 @@
 #pragma once
 
 #include "conduct.h"
-#include "examineelist.h"
 #include "examineeprogress.h"
+#include "roster.h"
 #include "serverconfig.h"
 
 #include <QHostAddress>
@@ -80,7 +80,7 @@ class RunController : public QObject {
     bool Paused() const;
 
     RunState State() const;
-    const ExamineeList& Examinees() const;
+    const Roster& Examinees() const;
     /// The finished count (panel 4 of the console): opening a testing sets it to its log's entries.
     void SetFinishedCount(int count);
     /// The ports actually listening (0 while closed).

@@ -339,7 +339,7 @@ void TForm1::ConnectRun() {
 
 void TForm1::ShowExamineeItem(int index) {
     if (QListWidgetItem* item = ClientList->item(index)) {
-        const ExamineeList& examinees = m_run->Examinees();
+        const Roster& examinees = m_run->Examinees();
         const ExamineeConduct conduct = m_run->ConductOf(examinees.Name(index), examinees.Address(index));
         const Utf8Text notes = ConductText(conduct);
         item->setText(Cp1251ToQString(examinees.Line(index)) + item->data(LossNoteRole).toString() +

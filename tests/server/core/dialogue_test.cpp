@@ -1,5 +1,5 @@
 #include "dialogue.h"
-#include "examineelist.h"
+#include "roster.h"
 #include "storefixture.h"
 
 #include <gtest/gtest.h>
@@ -359,56 +359,61 @@ class ExamineeDialogueTest : public DialogueTest {
             SetTest(*store, t, "T", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
     }
 
-    // Feeds lines to an engine as its connection would, keeping the list as the console does.
-    DialogueReply Feed(DialogueEngine& engine, ExamineeList::ConnectionId id, const std::string& line) {
-        DialogueReply reply = engine.processmessage(line);
+    // Opens a connection's dialogue in the roster, as the run does.
+    DialogueEngine& Connect(Roster::ConnectionId id) {
+        roster.Open(id, std::make_unique<DialogueEngine>(MakeEngine(2)), "10.0.0." + std::to_string(id));
+        return *roster.Engine(id);
+    }
+
+    // Feeds a line to a connection's dialogue, keeping the list as the run does.
+    DialogueReply Feed(Roster::ConnectionId id, const std::string& line) {
+        DialogueReply reply = roster.Engine(id)->processmessage(line);
         if (reply.Listed)
-            list.Add(id, *reply.Listed, "10.0.0." + std::to_string(id));
+            roster.List(id, *reply.Listed);
         if (reply.Finished) {
-            EXPECT_TRUE(list.Finish(id));
+            EXPECT_GE(roster.Finish(roster.ExamineeOf(id), id, reply.Finished->Name).Index, 0);
         }
         return reply;
     }
 
-    void Through(DialogueEngine& engine, ExamineeList::ConnectionId id,
-                 const std::vector<std::string>& lines) {
+    void Through(Roster::ConnectionId id, const std::vector<std::string>& lines) {
         for (const std::string& line : lines)
-            Feed(engine, id, line);
+            Feed(id, line);
     }
 
-    ExamineeList list;
+    Roster roster{clock};
 };
 
 TEST_F(ExamineeDialogueTest, TwoExamineesOfTheSameNameAreListedAndFinishApart) {
-    DialogueEngine first = MakeEngine(2);
-    DialogueEngine second = MakeEngine(2);
+    Connect(1);
+    Connect(2);
     const std::vector<std::string> test1 = {"Get theme", "Get number of questions", "Ivan", "@k1", "@k2"};
-    Through(first, 1, test1);
-    Through(second, 2, test1);
-    EXPECT_EQ(list.Lines(), (std::vector<std::string>{"Ivan ( - 10.0.0.1)", "Ivan ( - 10.0.0.2)"}));
+    Through(1, test1);
+    Through(2, test1);
+    EXPECT_EQ(roster.Lines(), (std::vector<std::string>{"Ivan ( - 10.0.0.1)", "Ivan ( - 10.0.0.2)"}));
 
     const std::vector<std::string> test2 = {"Get number of questions", "Ivan", "@k1"};
-    Through(second, 2, test2);
-    const DialogueReply last = Feed(second, 2, "@x");
+    Through(2, test2);
+    const DialogueReply last = Feed(2, "@x");
     ASSERT_TRUE(last.Finished);
-    EXPECT_EQ(list.Lines(), (std::vector<std::string>{"Ivan ( - 10.0.0.1)"}));
-    EXPECT_EQ(list.FinishedCount(), 1);
+    EXPECT_EQ(roster.Lines(), (std::vector<std::string>{"Ivan ( - 10.0.0.1)"}));
+    EXPECT_EQ(roster.FinishedCount(), 1);
 
-    Through(first, 1, test2);
-    ASSERT_TRUE(Feed(first, 1, "@k2").Finished);
-    EXPECT_TRUE(list.Empty());
-    EXPECT_EQ(list.FinishedCount(), 2);
+    Through(1, test2);
+    ASSERT_TRUE(Feed(1, "@k2").Finished);
+    EXPECT_TRUE(roster.Empty());
+    EXPECT_EQ(roster.FinishedCount(), 2);
 }
 
 TEST_F(ExamineeDialogueTest, ExamineeLeavingMidTestingIsNotCounted) {
-    DialogueEngine engine = MakeEngine(2);
+    Connect(7);
     for (const char* line : {"Get theme", "Get number of questions", "Petr", "@k1", "@k2",
                              "Get number of questions", "Petr", "@k1"})
-        EXPECT_FALSE(Feed(engine, 7, line).Finished) << line;
-    ASSERT_EQ(list.Count(), 1);
-    EXPECT_TRUE(list.Remove(7));
-    EXPECT_TRUE(list.Empty());
-    EXPECT_EQ(list.FinishedCount(), 0);
+        EXPECT_FALSE(Feed(7, line).Finished) << line;
+    ASSERT_EQ(roster.Count(), 1);
+    EXPECT_TRUE(roster.Leave(roster.ExamineeOf(7), true));
+    EXPECT_TRUE(roster.Empty());
+    EXPECT_EQ(roster.FinishedCount(), 0);
 }
 
 TEST(SeededRandomTest, DrawsStayInRangeAndAGivenSeedMakesTheSameDrawsAgain) {

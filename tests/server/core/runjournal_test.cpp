@@ -188,10 +188,33 @@ TEST_F(RunJournalTest, FinishedLeftAndDroppedExamineesAreNotResumed) {
     EXPECT_TRUE(run.Suspended.empty());
     ASSERT_EQ(run.Finished.size(), 1u);
     EXPECT_EQ(run.Finished[0].Token, finished->Token());
-    EXPECT_EQ(run.Finished[0].LogEntry, ResultsLogEntry("Ivan", finished->Record().Marks, *store, 2));
+    EXPECT_EQ(run.Finished[0].Results.Name, "Ivan");
+    EXPECT_EQ(run.Finished[0].Results.Marks, finished->Record().Marks);
+    EXPECT_EQ(run.Finished[0].Results.TestCount, 2);
     EXPECT_EQ(run.Finished[0].ResumedReply, finished->ResumedReply());
     const std::string& reply = run.Finished[0].ResumedReply;
     EXPECT_EQ(reply.substr(reply.size() - lastResult.size()), lastResult);
+}
+
+TEST_F(RunJournalTest, AnExamineeKeepsTheIdTheJournalGaveAndAnOlderJournalGivesNone) {
+    auto kept = Start("Ivan");
+    journal += ComposeJournalIdentified(kept->Token(), 10, static_cast<ExamineeId>(7));
+    auto older = Start("Petr"); // named by a server that journaled no ids
+    auto finished = Start("Sidor");
+    journal += ComposeJournalIdentified(finished->Token(), 11, static_cast<ExamineeId>(9));
+    journal += ComposeJournalDropped(finished->Token(), 12);
+
+    const ReplayedRun run = ReplayJournal(journal, *store, 2, clock);
+    ASSERT_EQ(run.Suspended.size(), 2u);
+    EXPECT_EQ(run.Suspended[0].Id, static_cast<ExamineeId>(7));
+    EXPECT_EQ(run.Suspended[1].Id, ExamineeId::None);
+    // An id of one gone is not given again.
+    EXPECT_EQ(run.LastId, static_cast<ExamineeId>(9));
+
+    for (const std::string& bad :
+         {"I|" + kept->Token() + "|10|", "I|" + kept->Token() + "|10|x", std::string("I|NOBODY|10|3")}) {
+        EXPECT_THROW(ReplayJournal(journal + bad + "\r\n", *store, 2, clock), AppError) << bad;
+    }
 }
 
 TEST_F(RunJournalTest, ALastLineCutOffIsIgnoredAndAMalformedOneIsRefusedWithItsNumber) {
@@ -264,12 +287,6 @@ TEST_F(RunJournalTest, ConductRecordsComeBackBesideTheDialogues) {
 TEST(MissingLogEntriesTest, AnEntryCountsAsWrittenAsOftenAsTheLogHoldsIt) {
     const std::string a = "Ivan\r\n++\r\n-\r\n";
     const std::string b = "Petr\r\n+-\r\n+\r\n";
-    const auto finished = [](std::vector<std::string> entries) {
-        std::vector<FinishedExaminee> list;
-        for (std::string& entry : entries)
-            list.push_back(FinishedExaminee{"T", std::move(entry), ""});
-        return list;
-    };
     struct Case {
         std::string tail;
         std::vector<std::string> finished;
@@ -284,7 +301,7 @@ TEST(MissingLogEntriesTest, AnEntryCountsAsWrittenAsOftenAsTheLogHoldsIt) {
         {"Ivan\r\n++\r\n-\r\n" + b, {b, a}, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MissingLogEntries(c.tail, 2, finished(c.finished)), c.missing) << c.tail;
+        EXPECT_EQ(MissingLogEntries(c.tail, 2, c.finished), c.missing) << c.tail;
 }
 
 } // namespace

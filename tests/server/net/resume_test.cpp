@@ -83,7 +83,7 @@ TEST_F(ResumeRunTest, LostStationResumesAtTheSameQuestionAndIsLoggedOnce) {
     EXPECT_EQ(token.size(), 32u);
     first.Send(before.AnswerFor(first.NextLine(), true));
     const std::string second = first.NextLine();
-    const ExamineeList::ConnectionId lostId = controller->Examinees().ConnectionAt(0);
+    const Roster::ConnectionId lostId = controller->Examinees().ConnectionAt(0);
     Lose(first);
     EXPECT_EQ(controller->Examinees().Count(), 1);
 
@@ -123,7 +123,7 @@ TEST_F(ResumeRunTest, ResumedIsSignalledForItsLineOnceTheLineHasTheNewConnection
     const std::string token = Resuming::Begin(first, "Иванов");
     const std::string question = first.NextLine();
     ASSERT_EQ(controller->Examinees().Count(), 2);
-    const ExamineeList::ConnectionId lostId = controller->Examinees().ConnectionAt(1);
+    const Roster::ConnectionId lostId = controller->Examinees().ConnectionAt(1);
 
     QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
     Lose(first);
@@ -131,7 +131,7 @@ TEST_F(ResumeRunTest, ResumedIsSignalledForItsLineOnceTheLineHasTheNewConnection
     EXPECT_EQ(suspended.at(0).at(0).toInt(), 1);
 
     // Whoever hears the signal finds the line bound to the new connection already.
-    std::vector<std::pair<int, ExamineeList::ConnectionId>> resumed;
+    std::vector<std::pair<int, Roster::ConnectionId>> resumed;
     QObject::connect(controller.get(), &RunController::ExamineeResumed, controller.get(), [&](int index) {
         resumed.emplace_back(index, controller->Examinees().ConnectionAt(index));
     });
@@ -275,7 +275,7 @@ TEST_P(ResumeAtOnceTest, TheNameGoesOnWithTheSuspendedTestingAndIsLoggedOnce) {
     config.Resume = GetParam().mode;
     ASSERT_TRUE(StartRun());
     const Suspension suspension = SuspendAtSecondQuestion("Иванов");
-    const ExamineeList::ConnectionId lostId = controller->Examinees().ConnectionAt(0);
+    const Roster::ConnectionId lostId = controller->Examinees().ConnectionAt(0);
     QSignalSpy resumed(controller.get(), &RunController::ExamineeResumed);
     QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
 

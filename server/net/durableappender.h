@@ -18,13 +18,13 @@
 /// once it is on the disk. A write that fails (a full disk, a lost share) is tried again after a pause until
 /// it succeeds, and WriteFailing tells the owner once per run of failures; only the writer's destruction
 /// gives up, with a warning on the standard error.
-class ResultsLogWriter : public QObject {
+class DurableAppender : public QObject {
     Q_OBJECT
   public:
     using Ticket = quint64;
 
-    explicit ResultsLogWriter(QObject* parent = nullptr);
-    ~ResultsLogWriter() override;
+    explicit DurableAppender(QObject* parent = nullptr);
+    ~DurableAppender() override;
 
     /// Queues the bytes of one entry for the log at a stored path.
     Ticket Append(const std::string& path, std::string entry);
@@ -35,7 +35,7 @@ class ResultsLogWriter : public QObject {
 
   Q_SIGNALS:
     /// The entry is durably written.
-    void Written(ResultsLogWriter::Ticket ticket);
+    void Written(DurableAppender::Ticket ticket);
     /// The log at path could not be written; the entries wait and the write is tried again.
     void WriteFailing(const QString& path, const QString& error);
 

@@ -1,4 +1,4 @@
-#include "resultslogwriter.h"
+#include "durableappender.h"
 
 #include "apperror.h"
 #include "storedpath.h"
@@ -9,9 +9,9 @@ namespace {
 constexpr std::chrono::seconds RetryPause{1};
 }
 
-ResultsLogWriter::ResultsLogWriter(QObject* parent) : QObject(parent), m_thread([this] { WriteLoop(); }) {}
+DurableAppender::DurableAppender(QObject* parent) : QObject(parent), m_thread([this] { WriteLoop(); }) {}
 
-ResultsLogWriter::~ResultsLogWriter() {
+DurableAppender::~DurableAppender() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
@@ -20,19 +20,19 @@ ResultsLogWriter::~ResultsLogWriter() {
     m_thread.join();
 }
 
-ResultsLogWriter::Ticket ResultsLogWriter::Append(const std::string& path, std::string entry) {
+DurableAppender::Ticket DurableAppender::Append(const std::string& path, std::string entry) {
     return Queue(Kind::Log, path, std::move(entry));
 }
 
-ResultsLogWriter::Ticket ResultsLogWriter::AppendJournal(const std::string& path, std::string records) {
+DurableAppender::Ticket DurableAppender::AppendJournal(const std::string& path, std::string records) {
     return Queue(Kind::Journal, path, std::move(records));
 }
 
-void ResultsLogWriter::RemoveJournal(const std::string& path) {
+void DurableAppender::RemoveJournal(const std::string& path) {
     Queue(Kind::RemoveJournal, path, {});
 }
 
-ResultsLogWriter::Ticket ResultsLogWriter::Queue(Kind kind, const std::string& path, std::string bytes) {
+DurableAppender::Ticket DurableAppender::Queue(Kind kind, const std::string& path, std::string bytes) {
     const Ticket ticket = ++m_lastTicket;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -42,7 +42,7 @@ ResultsLogWriter::Ticket ResultsLogWriter::Queue(Kind kind, const std::string& p
     return ticket;
 }
 
-std::vector<std::size_t> ResultsLogWriter::NextBatch() const {
+std::vector<std::size_t> DurableAppender::NextBatch() const {
     std::size_t end = 0;
     while (end < m_queue.size() && m_queue[end].kind != Kind::RemoveJournal)
         ++end;
@@ -58,7 +58,7 @@ std::vector<std::size_t> ResultsLogWriter::NextBatch() const {
     return batch;
 }
 
-void ResultsLogWriter::WriteLoop() {
+void DurableAppender::WriteLoop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     bool failing = false;
     while (true) {

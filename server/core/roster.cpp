@@ -1,0 +1,415 @@
+#include "roster.h"
+
+#include "runjournal.h"
+
+#include <algorithm>
+
+void Roster::BeginRun(const std::string& log, int testCount) {
+    m_list.clear();
+    m_goneRows.clear();
+    // Whoever the results log holds has taken this testing: starting it again is a retake.
+    m_conduct.Clear();
+    m_conduct.FinishedInLog(log, testCount);
+}
+
+void Roster::Open(ConnectionId connection, std::unique_ptr<DialogueEngine> engine, std::string address) {
+    m_dialogues[connection] = Dialogue{std::move(engine), std::move(address)};
+}
+
+const Roster::Dialogue* Roster::DialogueOf(ConnectionId connection) const {
+    const auto found = m_dialogues.find(connection);
+    return found == m_dialogues.end() ? nullptr : &found->second;
+}
+
+DialogueEngine* Roster::Engine(ConnectionId connection) {
+    const Dialogue* dialogue = DialogueOf(connection);
+    return dialogue ? dialogue->Engine.get() : nullptr;
+}
+
+const std::string& Roster::Address(ConnectionId connection) const {
+    static const std::string none;
+    const Dialogue* dialogue = DialogueOf(connection);
+    return dialogue ? dialogue->Address : none;
+}
+
+std::vector<Roster::ConnectionId> Roster::Active() const {
+    std::vector<ConnectionId> active;
+    for (const auto& [id, dialogue] : m_dialogues) {
+        if (dialogue.Engine && !dialogue.AwaitingLog)
+            active.push_back(id);
+    }
+    return active;
+}
+
+bool Roster::AwaitingLog(ConnectionId connection) const {
+    const Dialogue* dialogue = DialogueOf(connection);
+    return dialogue && dialogue->AwaitingLog;
+}
+
+void Roster::SetAwaitingLog(ConnectionId connection, bool awaiting) {
+    if (const auto found = m_dialogues.find(connection); found != m_dialogues.end())
+        found->second.AwaitingLog = awaiting;
+}
+
+bool Roster::AwaitingDecision(ConnectionId connection) const {
+    const Dialogue* dialogue = DialogueOf(connection);
+    return dialogue && dialogue->AwaitingDecision;
+}
+
+ExamineeId Roster::NewId() {
+    m_lastId = NextExamineeId(m_lastId);
+    return m_lastId;
+}
+
+ExamineeId Roster::List(ConnectionId connection, const std::string& name) {
+    Dialogue& dialogue = m_dialogues.at(connection);
+    dialogue.Examinee = NewId();
+    m_list.push_back(Listed{dialogue.Examinee, name, std::string(), dialogue.Address, connection, nullptr});
+    return dialogue.Examinee;
+}
+
+int Roster::SetHostName(ExamineeId examinee, const std::string& address, const std::string& host) {
+    Listed* listed = Find(examinee);
+    // A lookup for an address the examinee has since left answers nothing of its line.
+    if (!listed || listed->Address != address)
+        return -1;
+    listed->Host = host;
+    return IndexOf(examinee);
+}
+
+std::string Roster::Line(int index) const {
+    return Name(index) + " (" + Host(index) + ")";
+}
+
+std::string Roster::Host(int index) const {
+    const Listed& listed = m_list[static_cast<std::size_t>(index)];
+    return listed.Host + " - " + listed.Address;
+}
+
+std::vector<std::string> Roster::Lines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Count(); ++i)
+        lines.push_back(Line(i));
+    return lines;
+}
+
+int Roster::IndexOf(ExamineeId examinee) const {
+    const auto found = std::find_if(m_list.begin(), m_list.end(),
+                                    [&](const Listed& listed) { return listed.Id == examinee; });
+    return found == m_list.end() ? -1 : static_cast<int>(found - m_list.begin());
+}
+
+int Roster::IndexOf(ConnectionId connection) const {
+    const Dialogue* dialogue = DialogueOf(connection);
+    return dialogue && dialogue->Examinee != ExamineeId::None ? IndexOf(dialogue->Examinee) : -1;
+}
+
+Roster::Listed* Roster::Find(ExamineeId examinee) {
+    const int index = IndexOf(examinee);
+    return index < 0 ? nullptr : &m_list[static_cast<std::size_t>(index)];
+}
+
+ExamineeId Roster::ExamineeOf(ConnectionId connection) const {
+    const Dialogue* dialogue = DialogueOf(connection);
+    return dialogue ? dialogue->Examinee : ExamineeId::None;
+}
+
+const DialogueEngine* Roster::EngineOf(const Listed& listed) const {
+    if (listed.Waiting)
+        return listed.Waiting.get();
+    const Dialogue* dialogue = DialogueOf(listed.Connection);
+    return dialogue ? dialogue->Engine.get() : nullptr;
+}
+
+int Roster::Suspend(ConnectionId connection) {
+    const auto found = m_dialogues.find(connection);
+    if (found == m_dialogues.end() || !found->second.Engine)
+        return -1;
+    Dialogue& dialogue = found->second;
+    const int index = dialogue.Examinee == ExamineeId::None ? -1 : IndexOf(dialogue.Examinee);
+    if (index < 0 || !dialogue.Engine->Suspend())
+        return -1;
+    m_list[static_cast<std::size_t>(index)].Waiting = std::move(dialogue.Engine);
+    dialogue.Examinee = ExamineeId::None;
+    return index;
+}
+
+void Roster::Close(ConnectionId connection) {
+    m_dialogues.erase(connection);
+}
+
+DialogueEngine* Roster::SuspendedEngine(ExamineeId examinee) {
+    Listed* listed = Find(examinee);
+    return listed ? listed->Waiting.get() : nullptr;
+}
+
+std::vector<DialogueEngine*> Roster::SuspendedEngines() {
+    std::vector<DialogueEngine*> engines;
+    for (Listed& listed : m_list) {
+        if (listed.Waiting)
+            engines.push_back(listed.Waiting.get());
+    }
+    return engines;
+}
+
+Roster::ConnectionId Roster::Carrying(const std::string& token, ConnectionId besides) const {
+    ConnectionId carrying = 0;
+    for (const auto& [id, dialogue] : m_dialogues) {
+        if (id != besides && dialogue.Engine && dialogue.Engine->Token() == token)
+            carrying = id;
+    }
+    return carrying;
+}
+
+Roster::ResumeAnswer Roster::AnswerResume(const std::string& token) const {
+    for (const Listed& listed : m_list) {
+        if (listed.Waiting && listed.Waiting->Token() == token)
+            return {ResumeWay::GoOn, listed.Id, {}};
+    }
+    if (const auto finished = m_results.find(token); finished != m_results.end())
+        return {ResumeWay::RepeatResult, ExamineeId::None, finished->second};
+    return {};
+}
+
+Roster::NameAnswer Roster::AnswerName(ConnectionId connection, const std::string& name, ResumeMode resume,
+                                      RetakeMode retake) const {
+    const Dialogue& dialogue = m_dialogues.at(connection);
+    // A station of the plain dialogue is asked about only to be turned away, never resumed by name. Of
+    // several suspended under the name, the one that came last is meant.
+    const Listed* match = nullptr;
+    if (dialogue.Engine->SpeaksResume()) {
+        for (const Listed& listed : m_list) {
+            if (listed.Waiting && listed.Name == name && (!match || listed.Connection > match->Connection))
+                match = &listed;
+        }
+    }
+    if (match && (resume == ResumeMode::Any || match->Address == dialogue.Address))
+        return {NameWay::GoOn, match->Id};
+    // One station at a time asks for an examinee; another one of the same name starts anew.
+    if (match && !RequestFor(match->Id))
+        return {NameWay::AskExaminer, match->Id};
+    if (retake != RetakeMode::Allow && m_conduct.Retaking(name))
+        return {retake == RetakeMode::Deny ? NameWay::RefuseRetake : NameWay::AskRetake};
+    return {};
+}
+
+std::string Roster::TakeOver(ConnectionId connection, ExamineeId examinee) {
+    Listed& listed = *Find(examinee);
+    Dialogue& dialogue = m_dialogues.at(connection);
+    // The examinee is this connection's before a byte goes, so a loss while sending suspends it again.
+    std::string reply = listed.Waiting->TakeOver(*dialogue.Engine);
+    dialogue.Engine = std::move(listed.Waiting);
+    dialogue.Examinee = examinee;
+    listed.Connection = connection;
+    // Another address clears the host name until its lookup answers.
+    if (listed.Address != dialogue.Address) {
+        listed.Address = dialogue.Address;
+        listed.Host.clear();
+    }
+    return reply;
+}
+
+int Roster::Ask(ConnectionId asking, ExamineeId examinee, bool retake) {
+    m_requests.push_back(Request{examinee, asking, retake});
+    m_dialogues.at(asking).AwaitingDecision = true;
+    return IndexOf(examinee);
+}
+
+std::optional<Roster::Request> Roster::RequestFor(ExamineeId examinee) const {
+    for (const Request& request : m_requests) {
+        if (request.For == examinee)
+            return request;
+    }
+    return std::nullopt;
+}
+
+std::optional<Roster::Request> Roster::RequestOf(ConnectionId asking) const {
+    for (const Request& request : m_requests) {
+        if (request.Asking == asking)
+            return request;
+    }
+    return std::nullopt;
+}
+
+std::optional<ExamineeId> Roster::AnyRequest() const {
+    return m_requests.empty() ? std::nullopt : std::optional<ExamineeId>(m_requests.front().For);
+}
+
+std::optional<Roster::EndedRequest> Roster::EndRequest(ExamineeId examinee) {
+    const auto found = std::find_if(m_requests.begin(), m_requests.end(),
+                                    [&](const Request& request) { return request.For == examinee; });
+    if (found == m_requests.end())
+        return std::nullopt;
+    EndedRequest ended{IndexOf(examinee), 0};
+    const ConnectionId asking = found->Asking;
+    m_requests.erase(found);
+    if (const auto dialogue = m_dialogues.find(asking); dialogue != m_dialogues.end()) {
+        dialogue->second.AwaitingDecision = false;
+        ended.Asking = asking;
+    }
+    return ended;
+}
+
+int Roster::RequestLine(const std::string& name) const {
+    for (const Request& request : m_requests) {
+        const int line = IndexOf(request.For);
+        if (line >= 0 && Name(line) == name)
+            return line;
+    }
+    return -1;
+}
+
+std::optional<Roster::Left> Roster::Leave(ExamineeId examinee, bool noteConduct) {
+    const int index = IndexOf(examinee);
+    if (index < 0)
+        return std::nullopt;
+    Listed& listed = m_list[static_cast<std::size_t>(index)];
+    Left left{index, Line(index), std::nullopt};
+    // Whoever saw a result and leaves unlogged may have learnt what was right: the name is done.
+    const DialogueEngine* engine = EngineOf(listed);
+    if (noteConduct && engine && !engine->Finished() && engine->TestsTaken() > 0) {
+        KeepRow(RowKey(*engine, listed.Connection), listed.Name, Host(index), listed.Address,
+                ExamineeState::Left, *engine);
+        left.Conduct = Note(ConductKind::LeftAfterResult, listed.Name, listed.Address, engine->TestsTaken());
+    }
+    if (const auto dialogue = m_dialogues.find(listed.Connection);
+        dialogue != m_dialogues.end() && dialogue->second.Examinee == examinee)
+        dialogue->second.Examinee = ExamineeId::None;
+    m_list.erase(m_list.begin() + index);
+    return left;
+}
+
+Roster::Finished Roster::Finish(ExamineeId examinee, ConnectionId connection, const std::string& name) {
+    const int index = IndexOf(examinee);
+    Listed* listed = index < 0 ? nullptr : &m_list[static_cast<std::size_t>(index)];
+    const DialogueEngine& engine =
+        listed && listed->Waiting ? *listed->Waiting : *m_dialogues.at(connection).Engine;
+    Finished finished{index, index < 0 ? std::string() : Line(index), engine.Token(),
+                      engine.Token().empty() ? std::string() : engine.ResumedReply()};
+    m_conduct.Finished(name);
+    if (!listed)
+        return finished;
+    KeepRow(RowKey(engine, listed->Connection), listed->Name, Host(index), listed->Address,
+            ExamineeState::Finished, engine);
+    if (const auto dialogue = m_dialogues.find(connection); dialogue != m_dialogues.end())
+        dialogue->second.Examinee = ExamineeId::None;
+    m_list.erase(m_list.begin() + index);
+    ++m_finished;
+    return finished;
+}
+
+void Roster::KeepResult(const std::string& token, std::string resumedReply) {
+    m_results.insert_or_assign(token, std::move(resumedReply));
+}
+
+ConductRecord Roster::RefuseRetake(ConnectionId connection, const std::string& name) {
+    const Dialogue& dialogue = m_dialogues.at(connection);
+    KeepRow(RowKey(*dialogue.Engine, connection), name, dialogue.Address, dialogue.Address,
+            ExamineeState::Refused, *dialogue.Engine);
+    return Note(ConductKind::RetakeRefused, name, dialogue.Address, 0);
+}
+
+std::vector<ExamineeId> Roster::EndRun() {
+    std::vector<ExamineeId> suspended;
+    for (const Listed& listed : m_list) {
+        if (listed.Waiting)
+            suspended.push_back(listed.Id);
+    }
+    m_results.clear();
+    return suspended;
+}
+
+ConductRecord Roster::Note(ConductKind kind, const std::string& name, const std::string& address,
+                           int32_t test) {
+    const ConductRecord record{kind, m_clock.NowMs(), test, address, name};
+    m_conduct.Note(record);
+    return record;
+}
+
+std::vector<ExamineeId> Roster::Restore(ReplayedRun& run) {
+    for (const ConductRecord& record : run.Conduct)
+        m_conduct.Note(record);
+    for (FinishedExaminee& finished : run.Finished) {
+        m_conduct.Finished(finished.Results.Name);
+        KeepResult(finished.Token, std::move(finished.ResumedReply));
+    }
+    m_lastId = std::max(m_lastId, run.LastId);
+    std::vector<ExamineeId> listed;
+    for (ReplayedExaminee& examinee : run.Suspended) {
+        const ExamineeId id = examinee.Id == ExamineeId::None ? NewId() : examinee.Id;
+        m_list.push_back(Listed{id, examinee.Name, std::string(), examinee.Address, 0, std::move(examinee.Engine)});
+        listed.push_back(id);
+    }
+    return listed;
+}
+
+std::string Roster::RowKey(const DialogueEngine& engine, ConnectionId connection) const {
+    // An examinee with a token keeps it across connections.
+    return engine.Token().empty() ? "#" + std::to_string(connection) : engine.Token();
+}
+
+void Roster::KeepRow(std::string key, const std::string& name, std::string host, const std::string& address,
+                     ExamineeState state, const DialogueEngine& engine) {
+    m_goneRows.push_back(ExamineeRow{std::move(key), name, std::move(host), state, m_clock.NowMs(),
+                                     engine.Progress(), engine.SpeaksResume(), m_conduct.Of(name, address)});
+}
+
+std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>& lastHeard) const {
+    std::vector<ExamineeRow> rows;
+    rows.reserve(m_dialogues.size() + m_list.size() + m_goneRows.size());
+    for (const auto& [id, dialogue] : m_dialogues) {
+        const DialogueEngine* engine = dialogue.Engine.get();
+        if (!engine || engine->Closed() || dialogue.Examinee != ExamineeId::None)
+            continue;
+        const ExamineeState state =
+            engine->Record().Stage == 1 ? ExamineeState::Connecting : ExamineeState::EnteringName;
+        rows.push_back(ExamineeRow{RowKey(*engine, id), {}, dialogue.Address, state, lastHeard(id),
+                                   engine->Progress(), engine->SpeaksResume(), m_conduct.Of({}, dialogue.Address)});
+    }
+    const int64_t now = m_clock.NowMs();
+    for (int index = 0; index < Count(); ++index) {
+        const Listed& listed = m_list[static_cast<std::size_t>(index)];
+        ExamineeRow row{{}, listed.Name, Host(index), ExamineeState::Answering, now, {}, false, {}};
+        const DialogueEngine* engine = listed.Waiting.get();
+        if (engine) {
+            row.State = RequestFor(listed.Id) ? ExamineeState::AwaitingDecision : ExamineeState::Lost;
+            row.SinceMs = engine->WaitingSinceMs();
+        } else if (const Dialogue* dialogue = DialogueOf(listed.Connection); dialogue && dialogue->Engine) {
+            engine = dialogue->Engine.get();
+            row.SinceMs = lastHeard(listed.Connection);
+            // A listed examinee waits for the examiner only as a retake.
+            if (dialogue->AwaitingDecision)
+                row.State = ExamineeState::AwaitingDecision;
+        }
+        if (!engine)
+            continue;
+        row.Key = RowKey(*engine, listed.Connection);
+        row.Progress = engine->Progress();
+        row.SpeaksResume = engine->SpeaksResume();
+        row.Conduct = m_conduct.Of(listed.Name, listed.Address);
+        rows.push_back(std::move(row));
+    }
+    rows.insert(rows.end(), m_goneRows.begin(), m_goneRows.end());
+    return rows;
+}
+
+Roster::Found Roster::FindRow(const std::string& key) {
+    for (auto& [id, dialogue] : m_dialogues) {
+        if (dialogue.Engine && !dialogue.AwaitingLog && RowKey(*dialogue.Engine, id) == key)
+            return {id, dialogue.Examinee, dialogue.Engine.get()};
+    }
+    for (Listed& listed : m_list) {
+        if (listed.Waiting && listed.Waiting->Token() == key)
+            return {0, listed.Id, listed.Waiting.get()};
+    }
+    return {};
+}
+
+int Roster::LineOfRow(const std::string& key) const {
+    for (int index = 0; index < Count(); ++index) {
+        const Listed& listed = m_list[static_cast<std::size_t>(index)];
+        if (const DialogueEngine* engine = EngineOf(listed); engine && RowKey(*engine, listed.Connection) == key)
+            return index;
+    }
+    return -1;
+}

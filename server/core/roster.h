@@ -1,0 +1,216 @@
+#pragma once
+
+#include "conduct.h"
+#include "dialogue.h"
+#include "examineeid.h"
+#include "examineeprogress.h"
+#include "serverconfig.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ReplayedRun;
+
+/// Who is in a run: the dialogue of every connection, the examinees who have given their name in the
+/// order they were listed (connected, or suspended with their dialogue until they come back), the
+/// stations that wait for the examiner's answer, the reply that repeats a finished examinee's last
+/// result, what the names and stations did (ConductWatch), the live view's rows of those gone, and the
+/// count of those who finished. It knows no socket: the run carries out its decisions. A list line reads
+/// name + " (" + host + " - " + address + ")" in Windows-1251 bytes; the host name is filled in later,
+/// when the reverse lookup answers.
+class Roster {
+  public:
+    using ConnectionId = std::uint64_t;
+
+    /// Shown by the caller when a finished examinee's connection is not listed.
+    static constexpr const char* NotListedText = "Внутренняя ошибка сервера - не могу отключить клиента";
+
+    explicit Roster(const DialogueClock& clock) : m_clock(clock) {}
+
+    /// A new run: nobody listed or gone, nothing noted but the names the results log holds (a testing of
+    /// testCount tests); the finished count stays.
+    void BeginRun(const std::string& log, int testCount);
+
+    // The dialogues of the connections.
+    void Open(ConnectionId connection, std::unique_ptr<DialogueEngine> engine, std::string address);
+    /// The connection's dialogue; null for none, or once another connection took its examinee over.
+    DialogueEngine* Engine(ConnectionId connection);
+    const std::string& Address(ConnectionId connection) const;
+    /// The connections whose dialogue takes the examiner's actions: not handed over, not awaiting the log.
+    std::vector<ConnectionId> Active() const;
+    bool AwaitingLog(ConnectionId connection) const;
+    void SetAwaitingLog(ConnectionId connection, bool awaiting);
+    bool AwaitingDecision(ConnectionId connection) const;
+
+    // The list.
+    /// Lists the connection's examinee at the end under a new id.
+    ExamineeId List(ConnectionId connection, const std::string& name);
+    /// Fills in the host name of an examinee still listed from the address looked up; its line, or -1.
+    int SetHostName(ExamineeId examinee, const std::string& address, const std::string& host);
+    int Count() const { return static_cast<int>(m_list.size()); }
+    bool Empty() const { return m_list.empty(); }
+    std::string Line(int index) const;
+    const std::string& Name(int index) const { return m_list[static_cast<std::size_t>(index)].Name; }
+    /// "host - address" as the line shows it (the host empty until its lookup answers).
+    std::string Host(int index) const;
+    const std::string& Address(int index) const { return m_list[static_cast<std::size_t>(index)].Address; }
+    std::vector<std::string> Lines() const;
+    /// The connection the examinee on a line came on last (a suspended one's is gone).
+    ConnectionId ConnectionAt(int index) const { return m_list[static_cast<std::size_t>(index)].Connection; }
+    ExamineeId IdAt(int index) const { return m_list[static_cast<std::size_t>(index)].Id; }
+    /// The line of an examinee or of a connection's, or -1.
+    int IndexOf(ExamineeId examinee) const;
+    int IndexOf(ConnectionId connection) const;
+    bool Suspended(int index) const { return m_list[static_cast<std::size_t>(index)].Waiting != nullptr; }
+    int FinishedCount() const { return m_finished; }
+    void SetFinishedCount(int count) { m_finished = count; }
+
+    // Losing and resuming.
+    /// The connection is lost: a listed examinee whose dialogue agrees (Suspend) is kept with it; its
+    /// line, or -1 when the examinee is not kept. The dialogue entry stays until Close.
+    int Suspend(ConnectionId connection);
+    /// Forgets the connection's dialogue once it has gone.
+    void Close(ConnectionId connection);
+    /// The dialogue of a suspended examinee (for the journal and the examiner's actions); null for none.
+    DialogueEngine* SuspendedEngine(ExamineeId examinee);
+    std::vector<DialogueEngine*> SuspendedEngines();
+    /// Another connection than this one that still carries the token's examinee (a station back before
+    /// the loss of its old connection was seen), or 0.
+    ConnectionId Carrying(const std::string& token, ConnectionId besides) const;
+
+    /// What a Resume line of a token gets.
+    enum class ResumeWay { GoOn, RepeatResult, Refuse };
+    struct ResumeAnswer {
+        ResumeWay Way = ResumeWay::Refuse;
+        ExamineeId Examinee = ExamineeId::None; // GoOn: the suspended examinee
+        std::string Reply;                      // RepeatResult: the last result again
+    };
+    ResumeAnswer AnswerResume(const std::string& token) const;
+
+    /// What a name line of an extension station (or of every station, when retakes are not simply
+    /// allowed) gets.
+    enum class NameWay { GoOn, AskExaminer, AskRetake, RefuseRetake, StartNew };
+    struct NameAnswer {
+        NameWay Way = NameWay::StartNew;
+        ExamineeId Examinee = ExamineeId::None; // GoOn, AskExaminer: the suspended examinee of the name
+    };
+    NameAnswer AnswerName(ConnectionId connection, const std::string& name, ResumeMode resume,
+                          RetakeMode retake) const;
+
+    /// The suspended examinee goes on on the connection: its dialogue takes over the connection's and
+    /// its line is the connection's now. What to send.
+    std::string TakeOver(ConnectionId connection, ExamineeId examinee);
+
+    // The requests that wait for the examiner.
+    /// The connection asks to go on with a suspended examinee (retake false) or, listed under its own
+    /// line, to start again (retake true); its line.
+    int Ask(ConnectionId asking, ExamineeId examinee, bool retake);
+    struct Request {
+        ExamineeId For = ExamineeId::None;
+        ConnectionId Asking = 0;
+        bool Retake = false;
+    };
+    std::optional<Request> RequestFor(ExamineeId examinee) const;
+    std::optional<Request> RequestOf(ConnectionId asking) const;
+    std::optional<ExamineeId> AnyRequest() const;
+    /// The request ends: the line it was shown on (before any line changes), and the asking connection
+    /// if it is still there.
+    struct EndedRequest {
+        int Line = -1;
+        ConnectionId Asking = 0;
+    };
+    std::optional<EndedRequest> EndRequest(ExamineeId examinee);
+    /// The line of a request under this name, or -1.
+    int RequestLine(const std::string& name) const;
+
+    // Leaving.
+    struct Left {
+        int Index = -1;
+        std::string Line;
+        std::optional<ConductRecord> Conduct; // a leave after a result, noted already
+    };
+    /// The examinee leaves the list without finishing; noteConduct: a leave after a result is noted
+    /// and its row kept (not when the run ends). Nothing when it is not listed.
+    std::optional<Left> Leave(ExamineeId examinee, bool noteConduct);
+    /// The examinee finished all tests (its dialogue is its own while suspended, else the connection's):
+    /// off the list, counted, its row kept. Index -1 when the examinee was not listed.
+    struct Finished {
+        int Index = -1;
+        std::string Line;
+        std::string Token; // empty unless a station may ask for the last result again
+        std::string ResumedReply;
+    };
+    Finished Finish(ExamineeId examinee, ConnectionId connection, const std::string& name);
+    /// A station of the token that comes back is given the reply (until the run ends).
+    void KeepResult(const std::string& token, std::string resumedReply);
+    /// The station is turned away as a retake; the record, noted.
+    ConductRecord RefuseRetake(ConnectionId connection, const std::string& name);
+    /// The examinee of a connection, or None.
+    ExamineeId ExamineeOf(ConnectionId connection) const;
+    /// The run ends: every suspended examinee leaves (their ids, in list order) and no result is kept.
+    std::vector<ExamineeId> EndRun();
+
+    // Conduct.
+    ConductRecord Note(ConductKind kind, const std::string& name, const std::string& address, int32_t test);
+    ExamineeConduct ConductOf(const std::string& name, const std::string& address) const {
+        return m_conduct.Of(name, address);
+    }
+
+    /// A replayed run's examinees and records (after BeginRun): the suspended are listed, under the id
+    /// the journal kept or a new one. Gives the ids listed, in order.
+    std::vector<ExamineeId> Restore(ReplayedRun& run);
+
+    // The live view.
+    /// Every examinee of the run: the connections before the name, the listed examinees (connected or
+    /// suspended) in list order, then those gone. lastHeard gives a connection's last input time.
+    std::vector<ExamineeRow> Rows(const std::function<int64_t(ConnectionId)>& lastHeard) const;
+    /// Where the examinee of a row is: its connection's (0 when suspended) and its dialogue.
+    struct Found {
+        ConnectionId Connection = 0;
+        ExamineeId Examinee = ExamineeId::None;
+        DialogueEngine* Engine = nullptr;
+    };
+    Found FindRow(const std::string& key);
+    int LineOfRow(const std::string& key) const;
+
+  private:
+    struct Dialogue {
+        std::unique_ptr<DialogueEngine> Engine;
+        std::string Address;
+        ExamineeId Examinee = ExamineeId::None;
+        bool AwaitingLog = false;
+        bool AwaitingDecision = false;
+    };
+    struct Listed {
+        ExamineeId Id;
+        std::string Name;
+        std::string Host;
+        std::string Address;
+        ConnectionId Connection;
+        std::unique_ptr<DialogueEngine> Waiting; // the dialogue while the connection is lost
+    };
+
+    const Dialogue* DialogueOf(ConnectionId connection) const;
+    // The examinee's dialogue, on its connection or suspended; null when there is none.
+    const DialogueEngine* EngineOf(const Listed& listed) const;
+    Listed* Find(ExamineeId examinee);
+    std::string RowKey(const DialogueEngine& engine, ConnectionId connection) const;
+    void KeepRow(std::string key, const std::string& name, std::string host, const std::string& address,
+                 ExamineeState state, const DialogueEngine& engine);
+    ExamineeId NewId();
+
+    const DialogueClock& m_clock;
+    std::map<ConnectionId, Dialogue> m_dialogues;
+    std::vector<Listed> m_list;
+    std::vector<Request> m_requests;
+    std::map<std::string, std::string> m_results; // by token: the reply that repeats the last result
+    std::vector<ExamineeRow> m_goneRows;
+    ConductWatch m_conduct;
+    ExamineeId m_lastId = ExamineeId::None;
+    int m_finished = 0;
+};

@@ -1,0 +1,37 @@
+#include "resultslogsink.h"
+
+#include "storedpath.h"
+#include "testingfile.h"
+
+bool ResultsLogSink::Open(const std::string& path, int testCount, std::string& log, QString& error) {
+    m_path = path;
+    m_testCount = testCount;
+    log.clear();
+    if (FileExists(path) && !ReadFileBytes(path, log)) {
+        error = QString::fromUtf8("Не удалось прочитать журнал результатов ") + DisplayPath(path);
+        return false;
+    }
+    return true;
+}
+
+ResultsSink::Ticket ResultsLogSink::Append(const ExamineeResults& results) {
+    const Ticket ticket =
+        m_appender.Append(m_path, ResultsLogEntry(results.Name, results.Marks, m_store, results.TestCount));
+    m_queued.insert(ticket);
+    return ticket;
+}
+
+void ResultsLogSink::Recover(const std::string& log, int64_t sizeAtStart,
+                             const std::vector<ExamineeResults>& finished) {
+    std::vector<std::string> entries;
+    for (const ExamineeResults& results : finished)
+        entries.push_back(ResultsLogEntry(results.Name, results.Marks, m_store, results.TestCount));
+    const auto start = static_cast<std::size_t>(sizeAtStart);
+    for (std::string& entry :
+         MissingLogEntries(log.size() > start ? log.substr(start) : std::string(), m_testCount, entries))
+        m_queued.insert(m_appender.Append(m_path, std::move(entry)));
+}
+
+bool ResultsLogSink::Written(Ticket ticket) {
+    return m_queued.erase(ticket) != 0;
+}

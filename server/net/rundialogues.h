@@ -1,0 +1,123 @@
+#pragma once
+
+#include "dialogueport.h"
+#include "durableappender.h"
+#include "journalkeeper.h"
+#include "resultsledger.h"
+#include "resultslogsink.h"
+#include "roster.h"
+#include "serverconfig.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TestStore;
+
+/// The examinees' side of a run: the dialogue port's connections carried through their dialogues and
+/// the roster, every step journaled before its reply goes out, and every finished examinee's entry in
+/// the results before the last result goes out. The run controller drives it and relays its signals.
+class RunDialogues : public QObject {
+    Q_OBJECT
+  public:
+    /// store and config must outlive the object; config is read when a run begins.
+    RunDialogues(const TestStore& store, const ServerConfig& config, QObject* parent = nullptr);
+
+    /// A run of testCount tests begins: nobody listed, new connections taken.
+    void BeginRun(int testCount);
+    bool Listen(quint16 port, QString& reason) { return m_port.Listen(port, reason); }
+    void StopListening() { m_port.StopListening(); }
+    quint16 Port() const { return m_port.Port(); }
+    /// Reads the results log and begins or replays the run journal (before any connection is taken);
+    /// false with the reason, the port closed again.
+    bool BeginJournal(const std::string& logPath, const std::string& journalPath, QString& error);
+    /// New examinees are turned away.
+    void StopAccepting() { m_accepting = false; }
+    /// Turned away and nobody listed, every entry held: a stopped run may end.
+    bool Done() const { return !m_accepting && m_roster.Empty() && m_ledger.Empty(); }
+    /// The run ends: the port closes, every connection not waiting for its last result with it.
+    void End();
+
+    const Roster& Examinees() const { return m_roster; }
+    void SetFinishedCount(int count) { m_roster.SetFinishedCount(count); }
+    int PendingLogEntries() const { return m_ledger.Pending(); }
+    std::vector<ExamineeRow> ProgressRows() const;
+
+    // The examiner's actions (RunController tells what each does).
+    void Disconnect(int index);
+    void AnswerResumeRequest(int index, bool allow);
+    void AddTime(const std::string& key, int minutes);
+    void FinishNow(const std::string& key);
+    /// false when it was so already.
+    bool SetPaused(bool paused);
+    bool Paused() const { return m_paused; }
+
+  Q_SIGNALS:
+    // As RunController's signals of the same names.
+    void ExamineeAdded(int index);
+    void ExamineeUpdated(int index);
+    void ExamineeRemoved(int index);
+    void ExamineeLeft(const QString& line);
+    void ExamineeSuspended(int index);
+    void ExamineeResumed(int index);
+    void ResumeRequested(int index, const QString& host, bool retake);
+    void ResumeRequestEnded(int index);
+    void ConductRecorded(const ConductRecord& record);
+    void ExamineeFinished(const QString& line, int finishedCount);
+    /// For the examiner; emitted at once (RunController shows it after the handler).
+    void ErrorMessage(const QString& text);
+    /// Done() has become true by an examinee's leave or entry.
+    void Drained();
+
+  private:
+    using ConnectionId = DialoguePort::ConnectionId;
+
+    void Connected(ConnectionId id, const std::string& address);
+    void ProcessReceived(ConnectionId id, std::string_view received);
+    bool HandleReply(ConnectionId id, const DialogueReply& reply);
+    bool AnswerResume(ConnectionId id, const std::string& token);
+    bool AnswerName(ConnectionId id, const std::string& name);
+    bool AskExaminer(ConnectionId id, const std::string& name, ExamineeId examinee);
+    void ResumeOn(ConnectionId id, ExamineeId examinee);
+    bool GoOnAsNew(ConnectionId id);
+    // Ends the request for the examinee: the asking connection if it is still there, else 0.
+    ConnectionId EndRequest(ExamineeId examinee);
+    // A station that asked for the examinee starts anew.
+    void StartAskingAnew(ExamineeId examinee);
+    void RefuseRetake(ConnectionId id, const std::string& name);
+    void Lost(ConnectionId id);
+    void ListExaminee(ConnectionId id, const std::string& name);
+    void LookUpHost(ExamineeId examinee, const std::string& address);
+    void Leave(ExamineeId examinee, bool noteConduct);
+    void Recorded(const ConductRecord& record);
+    // finishing: the connection whose last result waits (0 for a suspended examinee).
+    void Finish(ExamineeId examinee, ConnectionId finishing, const ExamineeResults& results,
+                const std::string& result);
+    void Delivered(FinishedEntry entry);
+    // An action's reply on a connection, or the journal alone for a suspended dialogue.
+    void Apply(const Roster::Found& found, const DialogueReply& reply);
+    void ForEveryExaminee(const std::function<DialogueReply(DialogueEngine&)>& act);
+    // What the engine wrote for the journal, and records of the run after it.
+    DurableAppender::Ticket Journal(DialogueEngine& engine, const std::string& after = {});
+    void EndJournal();
+
+    const TestStore& m_store;
+    const ServerConfig& m_config;
+    int m_testCount = 0;
+    bool m_accepting = false;
+    bool m_live = false; // from the journal's start to the end: finished examinees may ask again
+    bool m_paused = false;
+    SystemClock m_clock;
+    SystemTokens m_tokens;
+    Roster m_roster{m_clock}; // after the clock and tokens: its dialogues use them
+    DurableAppender m_appender;
+    ResultsLogSink m_logSink{m_appender, m_store};
+    ResultsLedger m_ledger{{&m_logSink}};
+    JournalKeeper m_journal{m_appender};
+    QTimer m_journalAlive;
+    DialoguePort m_port; // last: its connections go first
+};
