@@ -21,11 +21,6 @@ const Roster::Dialogue* Roster::DialogueOf(ConnectionId connection) const {
     return found == m_dialogues.end() ? nullptr : &found->second;
 }
 
-DialogueEngine* Roster::Engine(ConnectionId connection) {
-    const Dialogue* dialogue = DialogueOf(connection);
-    return dialogue ? dialogue->Engine.get() : nullptr;
-}
-
 const std::string& Roster::Address(ConnectionId connection) const {
     static const std::string none;
     const Dialogue* dialogue = DialogueOf(connection);
@@ -41,26 +36,6 @@ std::vector<Roster::ConnectionId> Roster::Active() const {
     return active;
 }
 
-bool Roster::AwaitingLog(ConnectionId connection) const {
-    const Dialogue* dialogue = DialogueOf(connection);
-    return dialogue && dialogue->AwaitingLog;
-}
-
-void Roster::SetAwaitingLog(ConnectionId connection, bool awaiting) {
-    if (const auto found = m_dialogues.find(connection); found != m_dialogues.end())
-        found->second.AwaitingLog = awaiting;
-}
-
-bool Roster::AwaitingDecision(ConnectionId connection) const {
-    const Dialogue* dialogue = DialogueOf(connection);
-    return dialogue && dialogue->AwaitingDecision;
-}
-
-ExamineeId Roster::NewId() {
-    m_lastId = NextExamineeId(m_lastId);
-    return m_lastId;
-}
-
 ExamineeId Roster::List(ConnectionId connection, const std::string& name) {
     Dialogue& dialogue = m_dialogues.at(connection);
     dialogue.Examinee = NewId();
@@ -68,17 +43,15 @@ ExamineeId Roster::List(ConnectionId connection, const std::string& name) {
     return dialogue.Examinee;
 }
 
-int Roster::SetHostName(ExamineeId examinee, const std::string& address, const std::string& host) {
-    Listed* listed = Find(examinee);
-    // A lookup for an address the examinee has since left answers nothing of its line.
-    if (!listed || listed->Address != address)
-        return -1;
-    listed->Host = host;
-    return IndexOf(examinee);
-}
-
-std::string Roster::Line(int index) const {
-    return Name(index) + " (" + Host(index) + ")";
+std::vector<int> Roster::SetHostName(const std::string& address, const std::string& host) {
+    std::vector<int> lines;
+    for (int index = 0; index < Count(); ++index) {
+        if (m_list[static_cast<std::size_t>(index)].Address == address) {
+            m_list[static_cast<std::size_t>(index)].Host = host;
+            lines.push_back(index);
+        }
+    }
+    return lines;
 }
 
 std::string Roster::Host(int index) const {
@@ -109,11 +82,6 @@ Roster::Listed* Roster::Find(ExamineeId examinee) {
     return index < 0 ? nullptr : &m_list[static_cast<std::size_t>(index)];
 }
 
-ExamineeId Roster::ExamineeOf(ConnectionId connection) const {
-    const Dialogue* dialogue = DialogueOf(connection);
-    return dialogue ? dialogue->Examinee : ExamineeId::None;
-}
-
 const DialogueEngine* Roster::EngineOf(const Listed& listed) const {
     if (listed.Waiting)
         return listed.Waiting.get();
@@ -132,15 +100,6 @@ int Roster::Suspend(ConnectionId connection) {
     m_list[static_cast<std::size_t>(index)].Waiting = std::move(dialogue.Engine);
     dialogue.Examinee = ExamineeId::None;
     return index;
-}
-
-void Roster::Close(ConnectionId connection) {
-    m_dialogues.erase(connection);
-}
-
-DialogueEngine* Roster::SuspendedEngine(ExamineeId examinee) {
-    Listed* listed = Find(examinee);
-    return listed ? listed->Waiting.get() : nullptr;
 }
 
 std::vector<DialogueEngine*> Roster::SuspendedEngines() {
@@ -215,24 +174,12 @@ int Roster::Ask(ConnectionId asking, ExamineeId examinee, bool retake) {
     return IndexOf(examinee);
 }
 
-std::optional<Roster::Request> Roster::RequestFor(ExamineeId examinee) const {
+std::optional<Roster::Request> Roster::FindRequest(ExamineeId examinee, ConnectionId asking) const {
     for (const Request& request : m_requests) {
-        if (request.For == examinee)
+        if (request.For == examinee || request.Asking == asking)
             return request;
     }
     return std::nullopt;
-}
-
-std::optional<Roster::Request> Roster::RequestOf(ConnectionId asking) const {
-    for (const Request& request : m_requests) {
-        if (request.Asking == asking)
-            return request;
-    }
-    return std::nullopt;
-}
-
-std::optional<ExamineeId> Roster::AnyRequest() const {
-    return m_requests.empty() ? std::nullopt : std::optional<ExamineeId>(m_requests.front().For);
 }
 
 std::optional<Roster::EndedRequest> Roster::EndRequest(ExamineeId examinee) {
@@ -279,13 +226,16 @@ std::optional<Roster::Left> Roster::Leave(ExamineeId examinee, bool noteConduct)
     return left;
 }
 
-Roster::Finished Roster::Finish(ExamineeId examinee, ConnectionId connection, const std::string& name) {
+Roster::Finished Roster::Finish(ExamineeId examinee, ConnectionId connection, const std::string& name,
+                                const std::string& result) {
     const int index = IndexOf(examinee);
     Listed* listed = index < 0 ? nullptr : &m_list[static_cast<std::size_t>(index)];
     const DialogueEngine& engine =
         listed && listed->Waiting ? *listed->Waiting : *m_dialogues.at(connection).Engine;
-    Finished finished{index, index < 0 ? std::string() : Line(index), engine.Token(),
-                      engine.Token().empty() ? std::string() : engine.ResumedReply()};
+    const std::string& token = engine.Token();
+    const Finished finished{index,
+                            FinishedEntry{connection, index < 0 ? std::nullopt : std::optional(Line(index)),
+                                          result, token, token.empty() ? "" : engine.ResumedReply()}};
     m_conduct.Finished(name);
     if (!listed)
         return finished;
@@ -296,10 +246,6 @@ Roster::Finished Roster::Finish(ExamineeId examinee, ConnectionId connection, co
     m_list.erase(m_list.begin() + index);
     ++m_finished;
     return finished;
-}
-
-void Roster::KeepResult(const std::string& token, std::string resumedReply) {
-    m_results.insert_or_assign(token, std::move(resumedReply));
 }
 
 ConductRecord Roster::RefuseRetake(ConnectionId connection, const std::string& name) {
@@ -337,7 +283,8 @@ std::vector<ExamineeId> Roster::Restore(ReplayedRun& run) {
     std::vector<ExamineeId> listed;
     for (ReplayedExaminee& examinee : run.Suspended) {
         const ExamineeId id = examinee.Id == ExamineeId::None ? NewId() : examinee.Id;
-        m_list.push_back(Listed{id, examinee.Name, std::string(), examinee.Address, 0, std::move(examinee.Engine)});
+        m_list.push_back(
+            Listed{id, examinee.Name, std::string(), examinee.Address, 0, std::move(examinee.Engine)});
         listed.push_back(id);
     }
     return listed;
@@ -363,8 +310,14 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
             continue;
         const ExamineeState state =
             engine->Record().Stage == 1 ? ExamineeState::Connecting : ExamineeState::EnteringName;
-        rows.push_back(ExamineeRow{RowKey(*engine, id), {}, dialogue.Address, state, lastHeard(id),
-                                   engine->Progress(), engine->SpeaksResume(), m_conduct.Of({}, dialogue.Address)});
+        rows.push_back(ExamineeRow{RowKey(*engine, id),
+                                   {},
+                                   dialogue.Address,
+                                   state,
+                                   lastHeard(id),
+                                   engine->Progress(),
+                                   engine->SpeaksResume(),
+                                   m_conduct.Of({}, dialogue.Address)});
     }
     const int64_t now = m_clock.NowMs();
     for (int index = 0; index < Count(); ++index) {
@@ -408,7 +361,8 @@ Roster::Found Roster::FindRow(const std::string& key) {
 int Roster::LineOfRow(const std::string& key) const {
     for (int index = 0; index < Count(); ++index) {
         const Listed& listed = m_list[static_cast<std::size_t>(index)];
-        if (const DialogueEngine* engine = EngineOf(listed); engine && RowKey(*engine, listed.Connection) == key)
+        if (const DialogueEngine* engine = EngineOf(listed);
+            engine && RowKey(*engine, listed.Connection) == key)
             return index;
     }
     return -1;

@@ -4,6 +4,7 @@
 #include "dialogue.h"
 #include "examineeid.h"
 #include "examineeprogress.h"
+#include "resultsledger.h"
 #include "serverconfig.h"
 
 #include <cstdint>
@@ -39,22 +40,32 @@ class Roster {
     // The dialogues of the connections.
     void Open(ConnectionId connection, std::unique_ptr<DialogueEngine> engine, std::string address);
     /// The connection's dialogue; null for none, or once another connection took its examinee over.
-    DialogueEngine* Engine(ConnectionId connection);
+    DialogueEngine* Engine(ConnectionId connection) {
+        const Dialogue* dialogue = DialogueOf(connection);
+        return dialogue ? dialogue->Engine.get() : nullptr;
+    }
     const std::string& Address(ConnectionId connection) const;
     /// The connections whose dialogue takes the examiner's actions: not handed over, not awaiting the log.
     std::vector<ConnectionId> Active() const;
-    bool AwaitingLog(ConnectionId connection) const;
-    void SetAwaitingLog(ConnectionId connection, bool awaiting);
-    bool AwaitingDecision(ConnectionId connection) const;
+    bool AwaitingLog(ConnectionId connection) const {
+        return DialogueOf(connection) && DialogueOf(connection)->AwaitingLog;
+    }
+    void SetAwaitingLog(ConnectionId connection, bool awaiting) {
+        if (const auto found = m_dialogues.find(connection); found != m_dialogues.end())
+            found->second.AwaitingLog = awaiting;
+    }
+    bool AwaitingDecision(ConnectionId connection) const {
+        return DialogueOf(connection) && DialogueOf(connection)->AwaitingDecision;
+    }
 
     // The list.
     /// Lists the connection's examinee at the end under a new id.
     ExamineeId List(ConnectionId connection, const std::string& name);
-    /// Fills in the host name of an examinee still listed from the address looked up; its line, or -1.
-    int SetHostName(ExamineeId examinee, const std::string& address, const std::string& host);
+    /// Fills in the host name of every examinee listed from the address looked up; their lines.
+    std::vector<int> SetHostName(const std::string& address, const std::string& host);
     int Count() const { return static_cast<int>(m_list.size()); }
     bool Empty() const { return m_list.empty(); }
-    std::string Line(int index) const;
+    std::string Line(int index) const { return Name(index) + " (" + Host(index) + ")"; }
     const std::string& Name(int index) const { return m_list[static_cast<std::size_t>(index)].Name; }
     /// "host - address" as the line shows it (the host empty until its lookup answers).
     std::string Host(int index) const;
@@ -75,9 +86,12 @@ class Roster {
     /// line, or -1 when the examinee is not kept. The dialogue entry stays until Close.
     int Suspend(ConnectionId connection);
     /// Forgets the connection's dialogue once it has gone.
-    void Close(ConnectionId connection);
+    void Close(ConnectionId connection) { m_dialogues.erase(connection); }
     /// The dialogue of a suspended examinee (for the journal and the examiner's actions); null for none.
-    DialogueEngine* SuspendedEngine(ExamineeId examinee);
+    DialogueEngine* SuspendedEngine(ExamineeId examinee) {
+        Listed* listed = Find(examinee);
+        return listed ? listed->Waiting.get() : nullptr;
+    }
     std::vector<DialogueEngine*> SuspendedEngines();
     /// Another connection than this one that still carries the token's examinee (a station back before
     /// the loss of its old connection was seen), or 0.
@@ -115,9 +129,13 @@ class Roster {
         ConnectionId Asking = 0;
         bool Retake = false;
     };
-    std::optional<Request> RequestFor(ExamineeId examinee) const;
-    std::optional<Request> RequestOf(ConnectionId asking) const;
-    std::optional<ExamineeId> AnyRequest() const;
+    std::optional<Request> RequestFor(ExamineeId examinee) const { return FindRequest(examinee, 0); }
+    std::optional<Request> RequestOf(ConnectionId asking) const {
+        return FindRequest(ExamineeId::None, asking);
+    }
+    std::optional<ExamineeId> AnyRequest() const {
+        return m_requests.empty() ? std::nullopt : std::optional(m_requests.front().For);
+    }
     /// The request ends: the line it was shown on (before any line changes), and the asking connection
     /// if it is still there.
     struct EndedRequest {
@@ -139,19 +157,23 @@ class Roster {
     std::optional<Left> Leave(ExamineeId examinee, bool noteConduct);
     /// The examinee finished all tests (its dialogue is its own while suspended, else the connection's):
     /// off the list, counted, its row kept. Index -1 when the examinee was not listed.
+    /// What waits for the entry: on the connection, the result still to send.
     struct Finished {
         int Index = -1;
-        std::string Line;
-        std::string Token; // empty unless a station may ask for the last result again
-        std::string ResumedReply;
+        FinishedEntry Entry;
     };
-    Finished Finish(ExamineeId examinee, ConnectionId connection, const std::string& name);
+    Finished Finish(ExamineeId examinee, ConnectionId connection, const std::string& name,
+                    const std::string& result);
     /// A station of the token that comes back is given the reply (until the run ends).
-    void KeepResult(const std::string& token, std::string resumedReply);
+    void KeepResult(const std::string& token, std::string resumedReply) {
+        m_results.insert_or_assign(token, std::move(resumedReply));
+    }
     /// The station is turned away as a retake; the record, noted.
     ConductRecord RefuseRetake(ConnectionId connection, const std::string& name);
     /// The examinee of a connection, or None.
-    ExamineeId ExamineeOf(ConnectionId connection) const;
+    ExamineeId ExamineeOf(ConnectionId connection) const {
+        return DialogueOf(connection) ? DialogueOf(connection)->Examinee : ExamineeId::None;
+    }
     /// The run ends: every suspended examinee leaves (their ids, in list order) and no result is kept.
     std::vector<ExamineeId> EndRun();
 
@@ -202,7 +224,9 @@ class Roster {
     std::string RowKey(const DialogueEngine& engine, ConnectionId connection) const;
     void KeepRow(std::string key, const std::string& name, std::string host, const std::string& address,
                  ExamineeState state, const DialogueEngine& engine);
-    ExamineeId NewId();
+    ExamineeId NewId() { return m_lastId = NextExamineeId(m_lastId); }
+    // The request for the examinee, or the one the connection made.
+    std::optional<Request> FindRequest(ExamineeId examinee, ConnectionId asking) const;
 
     const DialogueClock& m_clock;
     std::map<ConnectionId, Dialogue> m_dialogues;

@@ -1,8 +1,10 @@
 #include "dialogueport.h"
 
+#include "cp1251.h"
 #include "portconnection.h"
 
 #include <QDateTime>
+#include <QHostInfo>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -158,6 +160,18 @@ int64_t DialoguePort::LastHeardMs(ConnectionId id) const {
 void DialoguePort::Named(ConnectionId id) {
     if (DialogueConnection* connection = Find(id))
         connection->Named = true;
+}
+
+void DialoguePort::LookUpHost(ConnectionId id) {
+    const DialogueConnection* connection = Find(id);
+    if (!connection)
+        return;
+    const std::string address = connection->Address;
+    const QString shown = QString::fromStdString(address);
+    QHostInfo::lookupHost(shown, this, [this, address, shown](const QHostInfo& info) {
+        if (info.error() == QHostInfo::NoError && !info.hostName().isEmpty() && info.hostName() != shown)
+            Q_EMIT HostNamed(address, QStringToCp1251(info.hostName()));
+    });
 }
 
 void DialoguePort::CloseConnection(DialogueConnection* connection) {

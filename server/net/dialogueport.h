@@ -56,6 +56,10 @@ class DialoguePort : public QObject {
     /// The connection has a name (or waits for the examiner about one): it leaves the nameless bound.
     void Named(ConnectionId id);
 
+    /// Asks the system for the host name of the connection's address (HostNamed answers, perhaps seconds
+    /// later, when it has one).
+    void LookUpHost(ConnectionId id);
+
     /// Connected and not yet gone.
     bool IsOpen(ConnectionId id) const;
     std::vector<ConnectionId> Connections() const;
@@ -71,6 +75,8 @@ class DialoguePort : public QObject {
     void Closing(DialoguePort::ConnectionId id);
     /// The connection has gone (the peer, the network or a close); emitted once.
     void Gone(DialoguePort::ConnectionId id);
+    /// The reverse lookup of an address answered with a host name (Windows-1251).
+    void HostNamed(const std::string& address, const std::string& host);
     /// The port does not accept connections now: the text for the examiner.
     void AcceptFailing(const QString& text);
 

@@ -12,7 +12,8 @@ std::optional<ReplayedRun> JournalKeeper::Begin(const std::string& path, bool on
         return ReplayedRun{};
     // A journal this process removes at the end of a run may still be on the disk: it is not replayed.
     if (!FileExists(path) || path == m_removed) {
-        m_appender.AppendJournal(path, ComposeJournalHeader(testCount, logSize, TestsFingerprint(store, testCount)));
+        m_appender.AppendJournal(
+            path, ComposeJournalHeader(testCount, logSize, TestsFingerprint(store, testCount)));
         return ReplayedRun{};
     }
     std::string journal;

@@ -22,10 +22,12 @@ ResultsSink::Ticket ResultsLogSink::Append(const ExamineeResults& results) {
 }
 
 void ResultsLogSink::Recover(const std::string& log, int64_t sizeAtStart,
-                             const std::vector<ExamineeResults>& finished) {
+                             const std::vector<FinishedExaminee>& finished) {
     std::vector<std::string> entries;
-    for (const ExamineeResults& results : finished)
+    for (const FinishedExaminee& examinee : finished) {
+        const ExamineeResults& results = examinee.Results;
         entries.push_back(ResultsLogEntry(results.Name, results.Marks, m_store, results.TestCount));
+    }
     const auto start = static_cast<std::size_t>(sizeAtStart);
     for (std::string& entry :
          MissingLogEntries(log.size() > start ? log.substr(start) : std::string(), m_testCount, entries))
@@ -34,4 +36,10 @@ void ResultsLogSink::Recover(const std::string& log, int64_t sizeAtStart,
 
 bool ResultsLogSink::Written(Ticket ticket) {
     return m_queued.erase(ticket) != 0;
+}
+
+QString ResultsLogSink::FailingText(const QString& path, const QString& error) {
+    return QString::fromUtf8("Журнал результатов %1 не записывается: %2. Запись повторяется; "
+                             "экзаменуемые, закончившие тестирование, ждут своих результатов.")
+        .arg(path, error);
 }

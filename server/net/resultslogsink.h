@@ -2,6 +2,7 @@
 
 #include "durableappender.h"
 #include "resultsledger.h"
+#include "runjournal.h"
 
 #include <QString>
 
@@ -15,14 +16,17 @@ struct TestStore;
 class ResultsLogSink final : public ResultsSink {
   public:
     /// appender and store must outlive the sink.
-    ResultsLogSink(DurableAppender& appender, const TestStore& store) : m_appender(appender), m_store(store) {}
+    ResultsLogSink(DurableAppender& appender, const TestStore& store)
+        : m_appender(appender), m_store(store) {}
 
     /// The log of a run that starts (its bytes now in log); false, with the reason, when it cannot be read.
     bool Open(const std::string& path, int testCount, std::string& log, QString& error);
     Ticket Append(const ExamineeResults& results) override;
     /// After a restart: queues again the entries of those who finished that the log has not got since it
     /// was sizeAtStart bytes long.
-    void Recover(const std::string& log, int64_t sizeAtStart, const std::vector<ExamineeResults>& finished);
+    void Recover(const std::string& log, int64_t sizeAtStart, const std::vector<FinishedExaminee>& finished);
+    /// What the examiner is told while a write fails (the appender's WriteFailing).
+    static QString FailingText(const QString& path, const QString& error);
     /// True, once, for a ticket this sink gave.
     bool Written(Ticket ticket);
 

@@ -4,35 +4,32 @@
 #include "teststore.h"
 #include "wire.h"
 
-#include <QHostInfo>
-
 #include <utility>
-
-namespace {
 
 // How often a run with examinees journals that it is alive: a restart does not count more than this
 // of the time before the stop as a wait.
 constexpr std::chrono::milliseconds JournalAliveInterval{1000};
 
-} // namespace
-
 RunDialogues::RunDialogues(const TestStore& store, const ServerConfig& config, QObject* parent)
     : QObject(parent), m_store(store), m_config(config) {
-    connect(&m_port, &DialoguePort::Connected, this,
-            [this](ConnectionId id, const std::string& address) { Connected(id, address); });
+    connect(&m_port, &DialoguePort::Connected, this, &RunDialogues::Connected);
     connect(&m_port, &DialoguePort::Received, this, [this](ConnectionId id, const QByteArray& bytes) {
         ProcessReceived(id, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     });
     // An examinee leaves the list at the close, not when the last bytes have gone.
     connect(&m_port, &DialoguePort::Closing, this,
             [this](ConnectionId id) { Leave(m_roster.ExamineeOf(id), m_live); });
-    connect(&m_port, &DialoguePort::Gone, this, [this](ConnectionId id) { Lost(id); });
+    connect(&m_port, &DialoguePort::Gone, this, &RunDialogues::Lost);
     connect(&m_port, &DialoguePort::AcceptFailing, this, &RunDialogues::ErrorMessage);
-    connect(&m_appender, &DurableAppender::WriteFailing, this, [this](const QString& path, const QString& error) {
-        Q_EMIT ErrorMessage(QString::fromUtf8("Журнал результатов %1 не записывается: %2. Запись повторяется; "
-                                              "экзаменуемые, закончившие тестирование, ждут своих результатов.")
-                                .arg(path, error));
-    });
+    connect(&m_port, &DialoguePort::HostNamed, this,
+            [this](const std::string& address, const std::string& host) {
+                for (const int index : m_roster.SetHostName(address, host))
+                    Q_EMIT ExamineeUpdated(index);
+            });
+    connect(&m_appender, &DurableAppender::WriteFailing, this,
+            [this](const QString& path, const QString& error) {
+                Q_EMIT ErrorMessage(ResultsLogSink::FailingText(path, error));
+            });
     connect(&m_appender, &DurableAppender::Written, this, [this](DurableAppender::Ticket ticket) {
         if (!m_logSink.Written(ticket))
             m_port.Released(ticket);
@@ -67,10 +64,7 @@ bool RunDialogues::BeginJournal(const std::string& logPath, const std::string& j
         m_port.StopListening();
         return false;
     }
-    std::vector<ExamineeResults> finished;
-    for (const FinishedExaminee& examinee : run->Finished)
-        finished.push_back(examinee.Results);
-    m_logSink.Recover(log, run->LogSizeAtStart, finished);
+    m_logSink.Recover(log, run->LogSizeAtStart, run->Finished);
     const std::vector<ExamineeId> listed = m_roster.Restore(*run);
     for (std::size_t i = 0; i < listed.size(); ++i) {
         DialogueEngine& engine = *m_roster.SuspendedEngine(listed[i]);
@@ -108,29 +102,22 @@ void RunDialogues::End() {
         EndJournal();
 }
 
-void RunDialogues::EndJournal() {
-    m_journalAlive.stop();
-    m_journal.End();
-}
-
-std::vector<ExamineeRow> RunDialogues::ProgressRows() const {
-    return m_roster.Rows([this](ConnectionId id) { return m_port.LastHeardMs(id); });
-}
-
 void RunDialogues::Disconnect(int index) {
     if (index < 0 || index >= m_roster.Count())
         return;
     const ExamineeId examinee = m_roster.IdAt(index);
     const ConnectionId connection = m_roster.ConnectionAt(index);
-    if (DialogueEngine* engine = m_roster.SuspendedEngine(examinee)) {
-        StartAskingAnew(examinee);
-        m_journal.Append(ComposeJournalDropped(engine->Token(), m_clock.NowMs()));
-        Leave(examinee, true);
-    } else if (m_port.IsOpen(connection)) {
-        if (const std::string& token = m_roster.Engine(connection)->Token(); !token.empty())
-            m_journal.Append(ComposeJournalDropped(token, m_clock.NowMs()));
-        m_port.Close(connection);
-    }
+    const bool suspended = m_roster.Suspended(index);
+    if (!suspended && !m_port.IsOpen(connection))
+        return;
+    const DialogueEngine& engine =
+        suspended ? *m_roster.SuspendedEngine(examinee) : *m_roster.Engine(connection);
+    if (!engine.Token().empty())
+        m_journal.Append(ComposeJournalDropped(engine.Token(), m_clock.NowMs()));
+    if (!suspended)
+        return m_port.Close(connection);
+    StartAskingAnew(examinee);
+    Leave(examinee, true);
 }
 
 void RunDialogues::AnswerResumeRequest(int index, bool allow) {
@@ -140,14 +127,11 @@ void RunDialogues::AnswerResumeRequest(int index, bool allow) {
     const std::optional<Roster::Request> request = m_roster.RequestFor(examinee);
     if (!request)
         return;
-    const std::string name = m_roster.Name(index);
     const ConnectionId asking = EndRequest(examinee);
     if (!asking)
         return;
-    if (request->Retake && !allow) {
-        RefuseRetake(asking, name);
-        return;
-    }
+    if (request->Retake && !allow)
+        return RefuseRetake(asking, m_roster.Name(index));
     if (!request->Retake && allow)
         ResumeOn(asking, examinee);
     else if (!GoOnAsNew(asking))
@@ -174,7 +158,8 @@ bool RunDialogues::SetPaused(bool paused) {
     if (m_paused == paused)
         return false;
     m_paused = paused;
-    ForEveryExaminee([paused](DialogueEngine& engine) { return paused ? engine.Pause() : engine.Continue(); });
+    ForEveryExaminee(
+        [paused](DialogueEngine& engine) { return paused ? engine.Pause() : engine.Continue(); });
     return true;
 }
 
@@ -202,8 +187,9 @@ void RunDialogues::ForEveryExaminee(const std::function<DialogueReply(DialogueEn
 }
 
 void RunDialogues::Connected(ConnectionId id, const std::string& address) {
-    auto engine = std::make_unique<DialogueEngine>(m_store, m_testCount, std::make_unique<SeededRandom>(), m_clock,
-                                                   m_config.Resume == ResumeMode::Off ? nullptr : &m_tokens);
+    auto engine =
+        std::make_unique<DialogueEngine>(m_store, m_testCount, std::make_unique<SeededRandom>(), m_clock,
+                                         m_config.Resume == ResumeMode::Off ? nullptr : &m_tokens);
     engine->SetPeerAddress(address);
     if (m_config.Retake != RetakeMode::Allow)
         engine->AskAboutEveryName();
@@ -244,7 +230,8 @@ bool RunDialogues::HandleReply(ConnectionId id, const DialogueReply& reply) {
                             ? ComposeJournalIdentified(engine.Token(), m_clock.NowMs(), examinee)
                             : std::string());
     if (reply.EndedEarly)
-        Recorded(m_roster.Note(ConductKind::EarlyEnd, engine.Record().Name, m_roster.Address(id), *reply.EndedEarly));
+        Recorded(m_roster.Note(ConductKind::EarlyEnd, engine.Record().Name, m_roster.Address(id),
+                               *reply.EndedEarly));
     if (reply.Finished) {
         // The last result goes out only once the entry is held: whoever saw a result is in the log.
         m_roster.SetAwaitingLog(id, true);
@@ -266,38 +253,27 @@ bool RunDialogues::AnswerResume(ConnectionId id, const std::string& token) {
         }
     }
     const Roster::ResumeAnswer answer = m_roster.AnswerResume(token);
-    switch (answer.Way) {
-    case Roster::ResumeWay::GoOn:
+    if (answer.Way == Roster::ResumeWay::GoOn)
         ResumeOn(id, answer.Examinee);
-        return true;
-    case Roster::ResumeWay::RepeatResult:
+    else if (answer.Way == Roster::ResumeWay::RepeatResult)
         m_port.Send(id, answer.Reply, 0, true);
-        return false;
-    case Roster::ResumeWay::Refuse:
-        break;
-    }
-    m_port.Send(id, ComposeResumeRefused(), 0);
-    return true;
+    else
+        m_port.Send(id, ComposeResumeRefused(), 0);
+    return answer.Way != Roster::ResumeWay::RepeatResult;
 }
 
 // True when the connection goes on without waiting for the examiner.
 bool RunDialogues::AnswerName(ConnectionId id, const std::string& name) {
     const Roster::NameAnswer answer = m_roster.AnswerName(id, name, m_config.Resume, m_config.Retake);
-    switch (answer.Way) {
-    case Roster::NameWay::GoOn:
+    if (answer.Way == Roster::NameWay::GoOn)
         ResumeOn(id, answer.Examinee);
-        return true;
-    case Roster::NameWay::AskExaminer:
+    else if (answer.Way == Roster::NameWay::AskExaminer || answer.Way == Roster::NameWay::AskRetake)
         return AskExaminer(id, name, answer.Examinee);
-    case Roster::NameWay::AskRetake:
-        return AskExaminer(id, name, ExamineeId::None);
-    case Roster::NameWay::RefuseRetake:
+    else if (answer.Way == Roster::NameWay::RefuseRetake)
         RefuseRetake(id, name);
-        return false;
-    case Roster::NameWay::StartNew:
-        break;
-    }
-    return GoOnAsNew(id);
+    else
+        return GoOnAsNew(id);
+    return answer.Way == Roster::NameWay::GoOn;
 }
 
 // A resume asks on the suspended examinee's line; a retake (examinee None) on the asking station's
@@ -324,7 +300,7 @@ void RunDialogues::ResumeOn(ConnectionId id, ExamineeId examinee) {
     // Another station asking for this examinee by name now starts anew.
     StartAskingAnew(examinee);
     Q_EMIT ExamineeResumed(m_roster.IndexOf(examinee));
-    LookUpHost(examinee, m_roster.Address(id));
+    m_port.LookUpHost(id);
     DialogueEngine& engine = *m_roster.Engine(id);
     m_port.Send(id, reply, Journal(engine));
     // The station may not know that the run is paused.
@@ -358,12 +334,9 @@ void RunDialogues::RefuseRetake(ConnectionId id, const std::string& name) {
     m_port.Close(id);
 }
 
+// A connection whose examinee a new one took over has nothing left to handle: it has no request, no
+// dialogue to keep and no examinee to leave.
 void RunDialogues::Lost(ConnectionId id) {
-    // A connection whose examinee a new one took over has nothing left to handle.
-    if (!m_roster.Engine(id)) {
-        m_roster.Close(id);
-        return;
-    }
     if (const std::optional<Roster::Request> request = m_roster.RequestOf(id))
         EndRequest(request->For);
     // An examinee the server closed has left the list already and is not kept.
@@ -377,22 +350,10 @@ void RunDialogues::Lost(ConnectionId id) {
 }
 
 void RunDialogues::ListExaminee(ConnectionId id, const std::string& name) {
-    const ExamineeId examinee = m_roster.List(id, name);
+    m_roster.List(id, name);
     m_port.Named(id);
     Q_EMIT ExamineeAdded(m_roster.Count() - 1);
-    LookUpHost(examinee, m_roster.Address(id));
-}
-
-void RunDialogues::LookUpHost(ExamineeId examinee, const std::string& address) {
-    // The reverse lookup may take seconds: the line shows the address until it answers.
-    const QString shown = QString::fromStdString(address);
-    QHostInfo::lookupHost(shown, this, [this, examinee, address, shown](const QHostInfo& info) {
-        if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() || info.hostName() == shown)
-            return;
-        if (const int index = m_roster.SetHostName(examinee, address, QStringToCp1251(info.hostName()));
-            index >= 0)
-            Q_EMIT ExamineeUpdated(index);
-    });
+    m_port.LookUpHost(id);
 }
 
 void RunDialogues::Leave(ExamineeId examinee, bool noteConduct) {
@@ -412,14 +373,12 @@ void RunDialogues::Recorded(const ConductRecord& record) {
 
 void RunDialogues::Finish(ExamineeId examinee, ConnectionId finishing, const ExamineeResults& results,
                           const std::string& result) {
-    Roster::Finished finished = m_roster.Finish(examinee, finishing, results.Name);
+    Roster::Finished finished = m_roster.Finish(examinee, finishing, results.Name, result);
     if (finished.Index >= 0)
         Q_EMIT ExamineeRemoved(finished.Index);
     else
         Q_EMIT ErrorMessage(QString::fromUtf8(Roster::NotListedText));
-    m_ledger.Add(results, FinishedEntry{finishing,
-                                        finished.Index >= 0 ? std::optional(std::move(finished.Line)) : std::nullopt,
-                                        result, std::move(finished.Token), std::move(finished.ResumedReply)});
+    m_ledger.Add(results, std::move(finished.Entry));
 }
 
 void RunDialogues::Delivered(FinishedEntry entry) {
@@ -436,8 +395,4 @@ void RunDialogues::Delivered(FinishedEntry entry) {
         EndJournal();
     else if (Done())
         Q_EMIT Drained();
-}
-
-DurableAppender::Ticket RunDialogues::Journal(DialogueEngine& engine, const std::string& after) {
-    return m_journal.Append(engine.TakeJournal() + after);
 }

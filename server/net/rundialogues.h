@@ -45,7 +45,9 @@ class RunDialogues : public QObject {
     const Roster& Examinees() const { return m_roster; }
     void SetFinishedCount(int count) { m_roster.SetFinishedCount(count); }
     int PendingLogEntries() const { return m_ledger.Pending(); }
-    std::vector<ExamineeRow> ProgressRows() const;
+    std::vector<ExamineeRow> ProgressRows() const {
+        return m_roster.Rows([this](ConnectionId id) { return m_port.LastHeardMs(id); });
+    }
 
     // The examiner's actions (RunController tells what each does).
     void Disconnect(int index);
@@ -91,7 +93,6 @@ class RunDialogues : public QObject {
     void RefuseRetake(ConnectionId id, const std::string& name);
     void Lost(ConnectionId id);
     void ListExaminee(ConnectionId id, const std::string& name);
-    void LookUpHost(ExamineeId examinee, const std::string& address);
     void Leave(ExamineeId examinee, bool noteConduct);
     void Recorded(const ConductRecord& record);
     // finishing: the connection whose last result waits (0 for a suspended examinee).
@@ -102,8 +103,13 @@ class RunDialogues : public QObject {
     void Apply(const Roster::Found& found, const DialogueReply& reply);
     void ForEveryExaminee(const std::function<DialogueReply(DialogueEngine&)>& act);
     // What the engine wrote for the journal, and records of the run after it.
-    DurableAppender::Ticket Journal(DialogueEngine& engine, const std::string& after = {});
-    void EndJournal();
+    DurableAppender::Ticket Journal(DialogueEngine& engine, const std::string& after = {}) {
+        return m_journal.Append(engine.TakeJournal() + after);
+    }
+    void EndJournal() {
+        m_journalAlive.stop();
+        m_journal.End();
+    }
 
     const TestStore& m_store;
     const ServerConfig& m_config;

@@ -371,7 +371,7 @@ class ExamineeDialogueTest : public DialogueTest {
         if (reply.Listed)
             roster.List(id, *reply.Listed);
         if (reply.Finished) {
-            EXPECT_GE(roster.Finish(roster.ExamineeOf(id), id, reply.Finished->Name).Index, 0);
+            EXPECT_GE(roster.Finish(roster.ExamineeOf(id), id, reply.Finished->Name, reply.Send).Index, 0);
         }
         return reply;
     }

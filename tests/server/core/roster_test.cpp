@@ -28,7 +28,8 @@ class RosterTest : public ::testing::Test {
 
     // A connection whose station speaks the extension (or not) and has sent its hello, themes and count.
     void Connect(Roster::ConnectionId id, const std::string& address, bool extension = true) {
-        auto engine = std::make_unique<DialogueEngine>(*store, 2, std::make_unique<NoShuffle>(), clock, &tokens);
+        auto engine =
+            std::make_unique<DialogueEngine>(*store, 2, std::make_unique<NoShuffle>(), clock, &tokens);
         engine->AskAboutEveryName();
         if (extension)
             engine->processmessage("Resume hello|1");
@@ -56,7 +57,8 @@ class RosterTest : public ::testing::Test {
     }
 
     Roster::NameAnswer AnswerName(Roster::ConnectionId id, const std::string& name,
-                                  ResumeMode resume = ResumeMode::Host, RetakeMode retake = RetakeMode::Allow) {
+                                  ResumeMode resume = ResumeMode::Host,
+                                  RetakeMode retake = RetakeMode::Allow) {
         return roster.AnswerName(id, name, resume, retake);
     }
 
@@ -74,13 +76,13 @@ TEST_F(RosterTest, LinesShowNameHostAndAddressAndALateHostNameOfALeaverChangesNo
     const ExamineeId anna = Named(12, "Anna", "B");
     const ExamineeId petr = Named(13, "Petr", "C");
     EXPECT_EQ(roster.Line(0), "Ivan ( - 192.168.0.5)");
-    EXPECT_EQ(roster.SetHostName(anna, "192.168.0.6", "pc6"), 1);
-    // A lookup of an address the examinee no longer has is not its host.
-    EXPECT_EQ(roster.SetHostName(petr, "192.168.0.99", "other"), -1);
+    EXPECT_EQ(roster.SetHostName("192.168.0.6", "pc6"), std::vector<int>{1});
+    EXPECT_TRUE(roster.SetHostName("192.168.0.99", "other").empty());
 
     ASSERT_TRUE(roster.Leave(anna, true));
     EXPECT_FALSE(roster.Leave(anna, true));
-    EXPECT_EQ(roster.SetHostName(anna, "192.168.0.6", "gone"), -1);
+    // A late host name for an examinee who has left changes nothing.
+    EXPECT_TRUE(roster.SetHostName("192.168.0.6", "gone").empty());
     EXPECT_EQ(roster.Lines(), (std::vector<std::string>{"Ivan ( - 192.168.0.5)", "Petr ( - 192.168.0.7)"}));
     EXPECT_EQ(roster.IndexOf(petr), 1);
     EXPECT_EQ(roster.IndexOf(Roster::ConnectionId{13}), 1);
@@ -92,12 +94,17 @@ TEST_F(RosterTest, FinishingCountsOnlyListedExamineesAndANewRunKeepsTheCount) {
     roster.SetFinishedCount(4);
     Connect(5, "a");
     const ExamineeId ivan = Named(5, "Ivan", "A");
-    const Roster::Finished finished = roster.Finish(ivan, 5, "Ivan");
+    const Roster::Finished finished = roster.Finish(ivan, 5, "Ivan", "last");
     EXPECT_EQ(finished.Index, 0);
-    EXPECT_EQ(finished.Line, "Ivan ( - a)");
-    EXPECT_EQ(finished.Token, "A");
+    EXPECT_EQ(finished.Entry.Connection, 5u);
+    EXPECT_EQ(finished.Entry.Line, "Ivan ( - a)");
+    EXPECT_EQ(finished.Entry.Result, "last");
+    EXPECT_EQ(finished.Entry.Token, "A");
+    EXPECT_EQ(finished.Entry.ResumedReply, roster.Engine(5)->ResumedReply());
     EXPECT_EQ(roster.FinishedCount(), 5);
-    EXPECT_EQ(roster.Finish(ivan, 5, "Ivan").Index, -1);
+    const Roster::Finished again = roster.Finish(ivan, 5, "Ivan", "last");
+    EXPECT_EQ(again.Index, -1);
+    EXPECT_FALSE(again.Entry.Line);
     EXPECT_EQ(roster.FinishedCount(), 5);
 
     Connect(6, "b");
@@ -274,9 +281,11 @@ TEST_F(RosterTest, AReplayedRunIsListedUnderTheIdsItKeptAndNewOnesAfterThem) {
     const ExamineeId first = Named(1, "Anna", "Z");
     ReplayedRun run;
     run.LastId = static_cast<ExamineeId>(40);
-    for (const auto& [id, name] : {std::pair{static_cast<ExamineeId>(40), "Ivan"}, {ExamineeId::None, "Petr"}}) {
+    for (const auto& [id, name] :
+         {std::pair{static_cast<ExamineeId>(40), "Ivan"}, {ExamineeId::None, "Petr"}}) {
         tokens.next = name;
-        auto engine = std::make_unique<DialogueEngine>(*store, 2, std::make_unique<NoShuffle>(), clock, &tokens);
+        auto engine =
+            std::make_unique<DialogueEngine>(*store, 2, std::make_unique<NoShuffle>(), clock, &tokens);
         for (const char* line : {"Resume hello|1", "Get theme", "Get number of questions", name})
             engine->processmessage(line);
         engine->GoOnAsNew();
