@@ -3,6 +3,7 @@
 #include "loaderthread.h"
 #include "wire.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -287,6 +288,33 @@ TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut) {
     const std::string log = ws.ReadFile("Work/one.log"); // one mark of two right, in the asked order
     EXPECT_TRUE(log == W("Иванов\r\n-+\r\n") || log == W("Иванов\r\n+-\r\n")) << log;
     EXPECT_EQ(controller->Examinees().FinishedCount(), 1);
+}
+
+// A run stopped and then ended while a finished examinee's entry waits for the disk removes its journal
+// once the entry is written: nothing is left to go on with.
+TEST_F(RunTest, JournalOfARunEndedWhileAnEntryWaitsGoesOnceTheEntryIsWritten) {
+    const QString logPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.log"));
+    const QString journalPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.journal"));
+    ASSERT_TRUE(QDir().mkpath(logPath));
+    controller->SetTestingName("one");
+    QSignalSpy errors(controller.get(), &RunController::ErrorMessage);
+    ASSERT_TRUE(StartRun(1));
+    Station station(controller->DialoguePort());
+    Examinee ivanov(ws, station, "Иванов");
+    ivanov.Begin("Алгебра");
+    for (int asked = 0; asked < 2; ++asked)
+        station.Send(ivanov.AnswerFor(station.NextLine(), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, WaitMs));
+    controller->Stop();
+    controller->End();
+    EXPECT_EQ(controller->State(), RunController::RunState::Ended);
+    EXPECT_EQ(controller->PendingLogEntries(), 1);
+    EXPECT_TRUE(QFileInfo::exists(journalPath));
+
+    ASSERT_TRUE(QDir(logPath).removeRecursively());
+    EXPECT_EQ(station.NextLine(), "3|3|2|5|5|2");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(journalPath); }, WaitMs));
+    EXPECT_EQ(ws.ReadFile("Work/one.log"), W("Иванов\r\n++\r\n"));
 }
 
 #ifdef Q_OS_UNIX
