@@ -14,8 +14,8 @@
 #include "stationaddresses.h"
 #include "storedpath.h"
 #include "terminal.h"
-#include "testfile.h"
 #include "testing.h"
+#include "testingdraft.h"
 #include "testingfile.h"
 #include "teststore.h"
 #include "textreader.h"
@@ -355,24 +355,19 @@ int CreateVerb(QStringList args) {
         return ExitCode::CannotStart;
     const ServerConfig config = ReadConfiguration();
     auto store = std::make_unique<TestStore>();
-    int count = 0;
+    TestingDraft draft(*store, config.Key);
     for (const QString& arg : args.mid(1)) {
         const auto [file, block] = SplitTestArgument(arg);
         const std::string path = NativeToStored(QFileInfo(file).absoluteFilePath().toStdString());
         try {
-            bool headerError = false;
-            int32_t chosen = ReadDefaultSetting(path, config.Key, headerError);
-            if (headerError)
+            const TestingDraft::AddedTest added = draft.Add(path, block);
+            if (added.HeaderFault)
                 PrintErr(MessageAbout(ErrorText::FileError, FileSubject(DisplayPath(path))));
-            if (block)
-                chosen = *block;
-            // A header that cannot be read is reported above and leaves the block unknown.
-            if (block || !headerError) {
-                if (const std::optional<Utf8Text> missing =
-                        MissingSettingBlock(chosen, ReadTestHeaderOf(path, config.Key)->Settings.SCount))
+            // A header that cannot be read is reported above and leaves the default block unknown.
+            if (block || !added.HeaderFault) {
+                if (const std::optional<Utf8Text> missing = draft.MissingBlock(draft.Count()))
                     throw AppError(*missing);
             }
-            PutTest(*store, ++count, path, chosen);
         } catch (const AppError& error) {
             PrintErr(
                 QString::fromUtf8("Тест %1: %2").arg(DisplayPath(path), QString::fromUtf8(error.what())));
@@ -390,7 +385,7 @@ int CreateVerb(QStringList args) {
         if (hasResults)
             PrintOut(QString::fromUtf8("Прежнее тестирование с результатами сохранено под именем %1")
                          .arg(Cp1251ToQString(SetTestingAside(config, name, QDateTime::currentDateTime()))));
-        SaveTesting(config, name, *store, count);
+        SaveTesting(config, name, *store, draft.Count());
     } catch (const AppError& error) {
         PrintErr(QString::fromUtf8("Файл тестирования %1 не записан: %2")
                      .arg(DisplayPath(testingPath), QString::fromUtf8(error.what())));
@@ -398,7 +393,7 @@ int CreateVerb(QStringList args) {
     }
     PrintOut(QString::fromUtf8("Записан файл тестирования %1 (тестов: %2)")
                  .arg(DisplayPath(testingPath))
-                 .arg(count));
+                 .arg(draft.Count()));
     return ExitCode::Done;
 }
 

@@ -15,6 +15,7 @@
 #include "storedpath.h"
 #include "testfile.h"
 #include "testing.h"
+#include "testingdraft.h"
 #include "testingfile.h"
 #include "teststore.h"
 #include "uiprompts.h"
@@ -116,7 +117,7 @@ template <class W> W* Place(W* widget, const char* name, int left, int top, int 
 
 TForm1::TForm1(TestStore& store, PictureLibrary& pictures, ServerConfig& config, UiPrompts* prompts,
                QWidget* parent)
-    : QMainWindow(parent), m_store(store), m_config(config) {
+    : QMainWindow(parent), m_store(store), m_config(config), m_draft(store, config.Key) {
     if (!prompts) {
         m_ownPrompts = std::make_unique<WidgetPrompts>(this);
         prompts = m_ownPrompts.get();
@@ -407,7 +408,7 @@ void TForm1::FormShow() {
 }
 
 bool TForm1::TestLimitReached() {
-    if (TestsList->count() < Limits::MaxTests)
+    if (!m_draft.Full())
         return false;
     m_prompts->message(TestLimitText().ToQString());
     return true;
@@ -426,18 +427,13 @@ void TForm1::AddChosenTest(const QString& path) {
     if (TestLimitReached())
         return;
     const std::string stored = NativeToStored(path.toStdString());
-    // Both reads come before the list changes, so a file that cannot be read leaves it as it was.
-    bool headerError = false;
-    const std::string theme = ReadTestTheme(stored, m_config.Key);
-    const int32_t block = ReadDefaultSetting(stored, m_config.Key, headerError);
-
-    TestsList->addItem(Cp1251ToQString(theme));
-    const int k = TestsList->count();
-    PutTest(m_store, k, stored, block);
+    const TestingDraft::AddedTest added = m_draft.Add(stored);
+    TestsList->addItem(Cp1251ToQString(added.Theme));
+    const int k = m_draft.Count();
     ShowChosenBlock(k);
     StatusTestsPanels[1]->setText(QString::number(k));
     RunTesting->setEnabled(true);
-    if (headerError)
+    if (added.HeaderFault)
         m_prompts->message(MessageAbout(ErrorText::FileError, FileSubject(DisplayPath(stored))).ToQString());
 }
 
@@ -445,30 +441,21 @@ void TForm1::DelTestClick() {
     Guarded([this] {
         const int s = SelectedTest() - 1;
         if (s >= 0) {
-            RemoveTest(m_store, TestsList->count(), s + 1);
+            m_draft.Remove(s + 1);
             const QSignalBlocker quiet(TestsList);
             delete TestsList->takeItem(s);
             // No neighbour takes over the selection: a choice in the settings list would go to it.
             TestsList->clearSelection();
             TestsList->setCurrentRow(-1);
         }
-        StatusTestsPanels[1]->setText(QString::number(TestsList->count()));
-        if (TestsList->count() == 0)
+        StatusTestsPanels[1]->setText(QString::number(m_draft.Count()));
+        if (m_draft.Count() == 0)
             RunTesting->setEnabled(false);
     });
 }
 
 void TForm1::ShowChosenBlock(int k) {
-    const TestSlot& test = m_store[k];
-    QString name;
-    // Only a note beside the theme: a header that cannot be read is reported where the test is used.
-    try {
-        const std::unique_ptr<TestSlot> header = ReadTestHeaderOf(test.TestPath, m_config.Key);
-        if (test.ChosenSetting >= 1 && test.ChosenSetting <= header->Settings.SCount)
-            name = Cp1251ToQString(header->Settings.Setts[static_cast<std::size_t>(test.ChosenSetting)].Name);
-    } catch (const AppError&) {
-    }
-    TestsList->item(k - 1)->setData(ChosenBlockRole, name);
+    TestsList->item(k - 1)->setData(ChosenBlockRole, Cp1251ToQString(m_draft.ChosenBlockName(k)));
 }
 
 void TForm1::TestsListClick() {
@@ -507,7 +494,7 @@ void TForm1::TestSettBoxChange() {
         const int k = SelectedTest();
         const int e = TestSettBox->currentIndex();
         if (k > 0 && e >= 0) {
-            m_store[k].ChosenSetting = e + 1;
+            m_draft.ChooseBlock(k, e + 1);
             TestsList->item(k - 1)->setData(ChosenBlockRole, TestSettBox->currentText());
         }
     });
@@ -523,6 +510,7 @@ void TForm1::NewtestingClick() {
             const QSignalBlocker quiet(TestsList);
             TestsList->clear();
         }
+        m_draft.Clear();
         TestsList->setEnabled(true);
         AddTest->show();
         DelTest->show();
@@ -555,16 +543,15 @@ void TForm1::OpenChosenTesting(const QString& path) {
     }
     std::exception_ptr readError;
     try {
-        LoadTesting(m_store, stored, [this](int test) {
-            const std::string& testPath = m_store[test].TestPath;
-            TestsList->addItem(Cp1251ToQString(ReadTestTheme(testPath, m_config.Key)));
+        m_draft.Open(stored, [this](int test) {
+            TestsList->addItem(Cp1251ToQString(ReadTestTheme(m_draft.Test(test).TestPath, m_config.Key)));
             ShowChosenBlock(test);
         });
     } catch (const std::exception&) {
         readError = std::current_exception();
     }
 
-    const int n = TestsList->count();
+    const int n = m_draft.Count();
     StatusTestsPanels[1]->setText(QString::number(n));
     TestsList->setEnabled(false);
     AddTest->hide();
@@ -578,11 +565,10 @@ void TForm1::OpenChosenTesting(const QString& path) {
     // Nor can one whose test lacks its block; the examiner learns it now rather than at the start.
     QStringList missing;
     for (int t = 1; t <= n; ++t) {
-        const std::string& test = m_store[t].TestPath;
-        if (const std::optional<Utf8Text> fault = MissingSettingBlock(
-                m_store[t].ChosenSetting, ReadTestHeaderOf(test, m_config.Key)->Settings.SCount))
+        if (const std::optional<Utf8Text> fault = m_draft.MissingBlock(t))
             missing << Text("Тест «%1» (%2): %3")
-                           .arg(TestsList->item(t - 1)->text(), DisplayPath(test), fault->ToQString());
+                           .arg(TestsList->item(t - 1)->text(), DisplayPath(m_draft.Test(t).TestPath),
+                                fault->ToQString());
     }
     if (!missing.isEmpty()) {
         RunTesting->setEnabled(false);
@@ -658,7 +644,7 @@ void TForm1::StartNamedRun(const std::string& name) {
 void TForm1::StartRun(bool nameJustGiven) {
     m_composingBeforeRun = !AddTest->isHidden();
     try {
-        m_run->Start(TestsList->count(), nameJustGiven);
+        m_run->Start(m_draft.Count(), nameJustGiven);
     } catch (...) {
         // No testing file was written under that name: the next start asks for a name again.
         if (nameJustGiven)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runcontroller.h"
+#include "testingdraft.h"
 
 #include <QMainWindow>
 
@@ -130,6 +131,7 @@ class TForm1 : public QMainWindow {
 
     TestStore& m_store;
     ServerConfig& m_config;
+    TestingDraft m_draft; // the tests in the store's slots, as the list shows them
     std::unique_ptr<UiPrompts> m_ownPrompts;
     UiPrompts* m_prompts;
     std::unique_ptr<RunController> m_run;
