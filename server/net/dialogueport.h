@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -94,7 +95,7 @@ class DialoguePort : public QObject {
     Ticket m_released = 0; // the last journal ticket on the disk
     // The connections with bytes waiting for the journal, by the ticket their first bytes wait for.
     std::set<std::pair<Ticket, ConnectionId>> m_holding;
-    int32_t m_namelessPerHost = 0;
+    int32_t m_namelessPerHost = std::numeric_limits<int32_t>::max(); // unbounded until BoundNameless
     std::chrono::milliseconds m_namelessTimeout{0};
     QTimer m_sweep;
 };
