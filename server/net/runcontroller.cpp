@@ -2,7 +2,6 @@
 
 #include "apperror.h"
 #include "capacities.h"
-#include "cp1251.h"
 #include "discoveryresponder.h"
 #include "loaderthread.h"
 #include "picturelibrary.h"
@@ -10,7 +9,6 @@
 #include "portholder.h"
 #include "rundialogues.h"
 #include "testing.h"
-#include "testingfile.h"
 #include "teststore.h"
 
 #include <QTimer>
