@@ -48,14 +48,16 @@ class Roster {
     /// The connections whose dialogue takes the examiner's actions: not handed over, not awaiting the log.
     std::vector<ConnectionId> Active() const;
     bool AwaitingLog(ConnectionId connection) const {
-        return DialogueOf(connection) && DialogueOf(connection)->AwaitingLog;
+        const Dialogue* dialogue = DialogueOf(connection);
+        return dialogue && dialogue->AwaitingLog;
     }
     void SetAwaitingLog(ConnectionId connection, bool awaiting) {
         if (const auto found = m_dialogues.find(connection); found != m_dialogues.end())
             found->second.AwaitingLog = awaiting;
     }
     bool AwaitingDecision(ConnectionId connection) const {
-        return DialogueOf(connection) && DialogueOf(connection)->AwaitingDecision;
+        const Dialogue* dialogue = DialogueOf(connection);
+        return dialogue && dialogue->AwaitingDecision;
     }
 
     // The list.
@@ -172,7 +174,8 @@ class Roster {
     ConductRecord RefuseRetake(ConnectionId connection, const std::string& name);
     /// The examinee of a connection, or None.
     ExamineeId ExamineeOf(ConnectionId connection) const {
-        return DialogueOf(connection) ? DialogueOf(connection)->Examinee : ExamineeId::None;
+        const Dialogue* dialogue = DialogueOf(connection);
+        return dialogue ? dialogue->Examinee : ExamineeId::None;
     }
     /// The run ends: every suspended examinee leaves (their ids, in list order) and no result is kept.
     std::vector<ExamineeId> EndRun();

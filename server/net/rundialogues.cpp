@@ -224,18 +224,17 @@ bool RunDialogues::HandleReply(ConnectionId id, const DialogueReply& reply) {
     // A retake the examiner allowed was listed while the examiner decided.
     if (reply.Listed && m_roster.IndexOf(id) < 0)
         ListExaminee(id, *reply.Listed);
-    const ExamineeId examinee = m_roster.ExamineeOf(id);
-    const DurableAppender::Ticket journaled =
-        Journal(engine, reply.Listed && !engine.Token().empty()
-                            ? ComposeJournalIdentified(engine.Token(), m_clock.NowMs(), examinee)
-                            : std::string());
+    const DurableAppender::Ticket journaled = Journal(
+        engine, reply.Listed && !engine.Token().empty()
+                    ? ComposeJournalIdentified(engine.Token(), m_clock.NowMs(), m_roster.ExamineeOf(id))
+                    : std::string());
     if (reply.EndedEarly)
         Recorded(m_roster.Note(ConductKind::EarlyEnd, engine.Record().Name, m_roster.Address(id),
                                *reply.EndedEarly));
     if (reply.Finished) {
         // The last result goes out only once the entry is held: whoever saw a result is in the log.
         m_roster.SetAwaitingLog(id, true);
-        Finish(examinee, id, *reply.Finished, reply.Send);
+        Finish(m_roster.ExamineeOf(id), id, *reply.Finished, reply.Send);
         return true;
     }
     m_port.Send(id, reply.Send, journaled, reply.Close);

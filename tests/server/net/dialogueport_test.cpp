@@ -16,9 +16,9 @@ class DialoguePortTest : public ::testing::Test {
     void SetUp() override {
         QString reason;
         ASSERT_TRUE(port.Listen(0, reason)) << reason.toStdString();
-        QObject::connect(&port, &DialoguePort::Connected, [this](DialoguePort::ConnectionId id, const std::string&) {
-            connected.push_back(id);
-        });
+        QObject::connect(
+            &port, &DialoguePort::Connected,
+            [this](DialoguePort::ConnectionId id, const std::string&) { connected.push_back(id); });
     }
 
     // A station connected and reported.
