@@ -237,7 +237,8 @@ int MatchingPanel::Count(Column column) const {
 }
 
 void MatchingPanel::FocusNextOpen(int from) {
-    if (const int next = NextOpen(from, m_question.LeftCount, [this](int i) { return m_question.Links[i] == 0; }))
+    if (const int next =
+            NextOpen(from, m_question.LeftCount, [this](int i) { return m_question.Links[i] == 0; }))
         LeftRows[next].Button->setFocus();
     else
         Q_EMIT AnswerFilled();
