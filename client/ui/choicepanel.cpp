@@ -32,8 +32,7 @@ QList<QWidget*> ChoicePanel::TabChain() const {
 
 void ChoicePanel::Show(const TQuestion& question, const QuestionPictures& pictures, int picture) {
     m_question = question;
-    for (int i = 1; i <= m_question.AnswerCount; ++i)
-        m_rows.ChoiceRows[i].Check->setChecked(false);
+    Reset();
     m_rows.Show(m_question, pictures, picture, true);
     if (m_question.AnswerCount > 0)
         m_rows.ChoiceRows[1].Check->setFocus();

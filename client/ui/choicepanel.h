@@ -32,7 +32,7 @@ class ChoicePanel : public AnswerPanel {
     void edOnClick(int tag);
 
     ItemRows& m_rows;
-    TQuestion m_question; // the question shown; none while hidden
+    TQuestion m_question; // the question shown; none while hidden, so the rows' clicks are not for it
 };
 
 } // namespace client

@@ -19,7 +19,8 @@ class PictureBox;
 
 /// The rows that a choice and an ordering question both show, one per variant or element: its text or
 /// picture, its number (a variant's row, an element's place in the order) and a variant's check box.
-/// The two panels take turns with the same controls, so each keeps its one name in the station.
+/// The two panels take turns with the same controls, so each keeps its one name in the station; both
+/// hear the rows' clicks, and the one without a question shown lets them be.
 struct ItemRows {
     struct TChoiceRow {
         ClickLabel* Text = nullptr;

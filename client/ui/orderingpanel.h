@@ -36,7 +36,7 @@ class OrderingPanel : public AnswerPanel {
     void ShowOrderText();
 
     ItemRows& m_rows;
-    TQuestion m_question; // the question shown; none while hidden
+    TQuestion m_question; // the question shown; none while hidden, so the rows' clicks are not for it
     int32_t NextOrder = 1;
 };
 
