@@ -302,7 +302,7 @@ TEST_F(LiveView, FinishedMidTestTheStationShowsItsResultLastAndTheLogHasWhatWasA
     // The first question of the second test answered right, whichever it is; the second one never.
     const bool typedFirst = ShownQuestionStarts("Столица Франции");
     if (typedFirst)
-        Type(window->Pool->ContinueEdit, U("Париж"));
+        Type(window->Pool->Typed->ContinueEdit, U("Париж"));
     else
         AnswerOrder();
     Click(window->Button2);

@@ -164,11 +164,11 @@ TEST_F(MarkBelowZero, VariantIsShownAsTextAndThePictureStaysWithItsVariant) {
     Type(window->ChoovakName, U("Анна Иванова"));
     Click(window->Button1);
     ASSERT_TRUE(WaitQuestion(1));
-    EXPECT_TRUE(window->Pool->ChoiceRows[1].Text->isVisible());
-    EXPECT_FALSE(window->Pool->ChoiceImages[1]->isVisible());
-    EXPECT_EQ(window->Pool->ChoiceRows[1].Text->text(), QStringLiteral("1"));
-    EXPECT_TRUE(window->Pool->ChoiceImages[2]->isVisible());
-    EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[2]->Picture(), RedPicture()));
+    EXPECT_TRUE(window->Pool->Rows.ChoiceRows[1].Text->isVisible());
+    EXPECT_FALSE(window->Pool->Rows.ChoiceImages[1]->isVisible());
+    EXPECT_EQ(window->Pool->Rows.ChoiceRows[1].Text->text(), QStringLiteral("1"));
+    EXPECT_TRUE(window->Pool->Rows.ChoiceImages[2]->isVisible());
+    EXPECT_TRUE(SamePicture(window->Pool->Rows.ChoiceImages[2]->Picture(), RedPicture()));
 }
 
 TEST_F(Testing, CablePulledMidQuestionAndMidResultLosesNothing) {
