@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -107,7 +108,7 @@ class HeadlessRun : public QObject {
     /// A line of the run for the terminal, or its "message" event.
     void Say(const QString& text);
     /// A line or a "conduct" event for a test ended early, a leave after a result, a retake refused.
-    void SayConduct(const ConductRecord& record);
+    void SayConduct(const ConductRecord& record, const ExamineeConduct& conduct);
     void SendExamineeEvents();
 
     RunController& m_controller;
@@ -149,8 +150,9 @@ HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(co
     });
     // One line per examinee event that keeps the examinee listed: the label, then the list line.
     const auto printListed = [this](const char* label) {
-        return [this, label](int index) {
-            Say(QString::fromUtf8(label).arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
+        return [this, label](ExamineeId examinee) {
+            const ExamineeList& list = m_controller.Examinees();
+            Say(QString::fromUtf8(label).arg(Cp1251ToQString(list.Line(list.IndexOfExaminee(examinee)))));
         };
     };
     connect(&controller, &RunController::ExamineeAdded, this, printListed("Участник: %1"));
@@ -158,7 +160,8 @@ HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(co
     connect(&controller, &RunController::ExamineeResumed, this, printListed("Связь восстановлена: %1"));
     connect(
         &controller, &RunController::ResumeRequested, this,
-        [this](int index, const QString& host, bool retake) {
+        [this](ExamineeId examinee, const QString& host, bool retake) {
+            const int index = m_controller.Examinees().IndexOfExaminee(examinee);
             const std::string name = m_controller.Examinees().Name(index);
             Say(QString::fromUtf8(retake ? "Просит начать заново (уже проходил): %1 со станции %2; allow "
                                            "%3 — разрешить, deny %3 — отказать"
@@ -195,8 +198,7 @@ void HeadlessRun::Say(const QString& text) {
         PrintOut(text);
 }
 
-void HeadlessRun::SayConduct(const ConductRecord& record) {
-    const ExamineeConduct conduct = m_controller.ConductOf(record.Name, record.Address);
+void HeadlessRun::SayConduct(const ConductRecord& record, const ExamineeConduct& conduct) {
     if (m_json) {
         PrintOut(QString::fromUtf8(ConductEvent(record, conduct)));
         return;
@@ -232,41 +234,38 @@ void HeadlessRun::Obey(const RunCommand& command) {
     case Kind::Continue:
         m_controller.Continue();
         return;
-    case Kind::Allow:
-    case Kind::Deny: {
-        const int index = m_controller.ResumeRequestLine(command.Name);
-        if (index < 0) {
+    default:
+        break;
+    }
+    // The examinee is found once, by name: the one a request waits on for allow and deny, the only
+    // one listed under the name for the others (two of one name are told apart by nobody).
+    const std::vector<RunController::NamedExaminee> named = m_controller.ExamineesNamed(command.Name);
+    if (command.What == Kind::Allow || command.What == Kind::Deny) {
+        const auto asking = std::find_if(
+            named.begin(), named.end(), [](const RunController::NamedExaminee& each) { return each.Asking; });
+        if (asking == named.end()) {
             PrintErr(QString::fromUtf8("Никто не просит продолжить тестирование под именем «%1»")
                          .arg(Cp1251ToQString(command.Name)));
             return;
         }
         const bool allow = command.What == Kind::Allow;
         Say(QString::fromUtf8(allow ? "Разрешено продолжить: %1" : "Отказано, начнёт заново: %1")
-                .arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
-        m_controller.AnswerResumeRequest(index, allow);
+                .arg(Cp1251ToQString(asking->Line)));
+        m_controller.AnswerResumeRequest(asking->Id, allow);
         return;
     }
-    default:
-        break;
-    }
-    // The examinee of the name; two of one name are told apart by nobody, so neither is touched.
-    std::vector<std::string> keys;
-    for (const ExamineeRow& row : m_controller.ProgressRows()) {
-        if (row.Name == command.Name && !Gone(row.State))
-            keys.push_back(row.Key);
-    }
-    if (keys.size() != 1) {
-        PrintErr(QString::fromUtf8(keys.empty() ? "Нет участника с именем «%1»"
-                                                : "Несколько участников с именем «%1»; команда не выполнена")
+    if (named.size() != 1) {
+        PrintErr(QString::fromUtf8(named.empty() ? "Нет участника с именем «%1»"
+                                                 : "Несколько участников с именем «%1»; команда не выполнена")
                      .arg(Cp1251ToQString(command.Name)));
         return;
     }
     if (command.What == Kind::Extend)
-        m_controller.AddTime(keys.front(), command.Minutes);
+        m_controller.AddTime(named.front().Id, command.Minutes);
     else if (command.What == Kind::Finish)
-        m_controller.FinishNow(keys.front());
-    else if (const int line = m_controller.LineOfRow(keys.front()); line >= 0)
-        m_controller.Disconnect(line);
+        m_controller.FinishNow(named.front().Id);
+    else
+        m_controller.Disconnect(named.front().Id);
 }
 
 void HeadlessRun::ApplyStops() {

@@ -139,13 +139,13 @@ struct RunController::Private {
                         const std::string& result);
     void LogFinished(ConnectionId id, const DialogueEngine& engine, const ExamineeResults& results,
                      const std::string& result);
-    // The examinee of a row: its connection, or its dialogue while suspended.
+    // A listed examinee: its connection, or its dialogue while suspended.
     struct Found {
         DialogueConnection* connection = nullptr;
         DialogueEngine* engine = nullptr;
         ConnectionId listedAs = 0;
     };
-    Found FindRow(const std::string& key);
+    Found FindExaminee(ExamineeId examinee);
     // An action's reply on a connection, or the journal alone for a suspended dialogue.
     void Apply(const Found& found, const DialogueReply& reply);
     void ForEveryExaminee(const std::function<DialogueReply(DialogueEngine&)>& act);
@@ -160,8 +160,9 @@ struct RunController::Private {
     bool AnswerRetake(DialogueConnection* connection, const std::string& name);
     void RefuseRetake(DialogueConnection* connection, const std::string& name);
     void NoteConduct(ConductKind kind, const std::string& name, const std::string& address, int32_t test);
-    // The live view keeps the row of an examinee who is gone from the run.
-    void KeepRow(std::string key, const std::string& name, std::string host, const std::string& address,
+    // The live view keeps the row of an examinee who is gone from the run (of a connection turned away
+    // at the name when it was not listed).
+    void KeepRow(ConnectionId id, const std::string& name, std::string host, const std::string& address,
                  ExamineeState state, const DialogueEngine& engine);
     // engine: the examinee's dialogue, to note a leave after a result; null when the run ends.
     void LeaveList(ConnectionId id, const DialogueEngine* engine);
@@ -195,6 +196,7 @@ struct RunController::Private {
     ExamineeList examinees;
     std::map<ConnectionId, DialogueConnection*> sockets; // every open dialogue connection
     ConnectionId lastId = 0;
+    ExamineeId lastExaminee = ExamineeId::None;
     SystemClock clock;
     SystemTokens tokens;
     SuspendedExaminees suspended; // after clock and tokens: its dialogues use them
@@ -217,15 +219,6 @@ struct RunController::Private {
     ConductWatch conduct;
     bool paused = false;
 };
-
-namespace {
-
-// A row's key: an examinee with a token keeps it across connections.
-std::string RowKey(const DialogueEngine& engine, ConnectionId id) {
-    return engine.Token().empty() ? "#" + std::to_string(id) : engine.Token();
-}
-
-} // namespace
 
 RunController::RunController(TestStore& store, PictureLibrary& pictures, const ServerConfig& config,
                              QObject* parent)
@@ -383,9 +376,9 @@ int RunController::PendingLogEntries() const {
     return static_cast<int>(d->pendingFinishes.size());
 }
 
-void RunController::Disconnect(int selectedIndex) {
-    if (selectedIndex >= 0 && selectedIndex < d->examinees.Count()) {
-        const ConnectionId id = d->examinees.ConnectionAt(selectedIndex);
+void RunController::Disconnect(ExamineeId examinee) {
+    if (const int index = d->examinees.IndexOfExaminee(examinee); index >= 0) {
+        const ConnectionId id = d->examinees.ConnectionAt(index);
         const auto found = d->sockets.find(id);
         if (found != d->sockets.end()) {
             d->JournalDropped(found->second->Engine->Token());
@@ -430,8 +423,9 @@ void RunController::End() {
     Q_EMIT RunEnded();
 }
 
-void RunController::AnswerResumeRequest(int index, bool allow) {
-    if (index < 0 || index >= d->examinees.Count())
+void RunController::AnswerResumeRequest(ExamineeId examinee, bool allow) {
+    const int index = d->examinees.IndexOfExaminee(examinee);
+    if (index < 0)
         return;
     const ConnectionId listedAs = d->examinees.ConnectionAt(index);
     const auto request = std::find_if(d->resumeRequests.begin(), d->resumeRequests.end(),
@@ -473,7 +467,8 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
             continue;
         const ExamineeState state =
             engine->Record().Stage == 1 ? ExamineeState::Connecting : ExamineeState::EnteringName;
-        rows.push_back(ExamineeRow{RowKey(*engine, id),
+        rows.push_back(ExamineeRow{ExamineeId::None,
+                                   id,
                                    {},
                                    connection->Address,
                                    state,
@@ -484,9 +479,15 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
     }
     for (int index = 0; index < d->examinees.Count(); ++index) {
         const ConnectionId id = d->examinees.ConnectionAt(index);
-        ExamineeRow row{
-            {}, d->examinees.Name(index), d->examinees.Host(index), ExamineeState::Answering, now, {}, false,
-            {}};
+        ExamineeRow row{d->examinees.ExamineeAt(index),
+                        0,
+                        d->examinees.Name(index),
+                        d->examinees.Host(index),
+                        ExamineeState::Answering,
+                        now,
+                        {},
+                        false,
+                        {}};
         const DialogueEngine* engine = nullptr;
         if (const auto open = d->sockets.find(id); open != d->sockets.end() && open->second->Engine) {
             engine = open->second->Engine.get();
@@ -502,7 +503,6 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
         }
         if (!engine)
             continue;
-        row.Key = RowKey(*engine, id);
         row.Progress = engine->Progress();
         row.SpeaksResume = engine->SpeaksResume();
         row.Conduct = d->conduct.Of(row.Name, d->examinees.Address(index));
@@ -512,16 +512,16 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
     return rows;
 }
 
-RunController::Private::Found RunController::Private::FindRow(const std::string& key) {
-    for (const auto& [id, connection] : sockets) {
-        if (connection->Engine && !connection->AwaitingLog && RowKey(*connection->Engine, id) == key)
-            return {connection, connection->Engine.get(), id};
-    }
-    for (int index = 0; index < examinees.Count(); ++index) {
-        const ConnectionId id = examinees.ConnectionAt(index);
-        if (suspended.TokenListedAs(id) == key)
-            return {nullptr, suspended.Find(key), id};
-    }
+RunController::Private::Found RunController::Private::FindExaminee(ExamineeId examinee) {
+    const int index = examinees.IndexOfExaminee(examinee);
+    if (index < 0)
+        return {};
+    const ConnectionId id = examinees.ConnectionAt(index);
+    if (const auto open = sockets.find(id);
+        open != sockets.end() && open->second->Engine && !open->second->AwaitingLog)
+        return {open->second, open->second->Engine.get(), id};
+    if (const std::optional<std::string> token = suspended.TokenListedAs(id))
+        return {nullptr, suspended.Find(*token), id};
     return {};
 }
 
@@ -558,14 +558,14 @@ void RunController::Private::ForEveryExaminee(const std::function<DialogueReply(
     }
 }
 
-void RunController::AddTime(const std::string& key, int minutes) {
-    const Private::Found found = d->FindRow(key);
+void RunController::AddTime(ExamineeId examinee, int minutes) {
+    const Private::Found found = d->FindExaminee(examinee);
     if (found.engine)
         d->Apply(found, found.engine->AddTime(minutes));
 }
 
-void RunController::FinishNow(const std::string& key) {
-    const Private::Found found = d->FindRow(key);
+void RunController::FinishNow(ExamineeId examinee) {
+    const Private::Found found = d->FindExaminee(examinee);
     if (!found.engine)
         return;
     if (const std::optional<std::string> token = d->suspended.TokenListedAs(found.listedAs)) {
@@ -593,31 +593,23 @@ bool RunController::Paused() const {
     return d->paused;
 }
 
-int RunController::LineOfRow(const std::string& key) const {
+std::vector<RunController::NamedExaminee> RunController::ExamineesNamed(const std::string& name) const {
+    std::vector<NamedExaminee> named;
     for (int index = 0; index < d->examinees.Count(); ++index) {
+        if (d->examinees.Name(index) != name)
+            continue;
         const ConnectionId id = d->examinees.ConnectionAt(index);
-        const auto open = d->sockets.find(id);
-        if (open != d->sockets.end() && open->second->Engine) {
-            if (RowKey(*open->second->Engine, id) == key)
-                return index;
-        } else if (d->suspended.TokenListedAs(id) == key) {
-            return index;
-        }
+        const bool asking = std::any_of(d->resumeRequests.begin(), d->resumeRequests.end(),
+                                        [&](const auto& entry) { return entry.second.listedAs == id; });
+        named.push_back(NamedExaminee{d->examinees.ExamineeAt(index), d->examinees.Line(index), asking});
     }
-    return -1;
+    return named;
 }
 
-int RunController::ResumeRequestLine(const std::string& name) const {
-    for (const auto& [key, request] : d->resumeRequests) {
-        const int line = d->examinees.IndexOf(request.listedAs);
-        if (line >= 0 && d->examinees.Name(line) == name)
-            return line;
-    }
-    return -1;
-}
-
-ExamineeConduct RunController::ConductOf(const std::string& name, const std::string& address) const {
-    return d->conduct.Of(name, address);
+ExamineeConduct RunController::ConductOf(ExamineeId examinee) const {
+    const int index = d->examinees.IndexOfExaminee(examinee);
+    return index < 0 ? ExamineeConduct{}
+                     : d->conduct.Of(d->examinees.Name(index), d->examinees.Address(index));
 }
 
 void RunController::Private::DrainLoaderEvents() {
@@ -675,6 +667,16 @@ bool RunController::Private::OpenPorts(QString& error) {
     }
     return true;
 }
+
+namespace {
+
+// The key of a request among resumeRequests: the suspended examinee's token; a retake's own, or its
+// connection's when it has none.
+std::string RetakeRequestKey(const DialogueEngine& engine, ConnectionId id) {
+    return engine.Token().empty() ? "#" + std::to_string(id) : engine.Token();
+}
+
+} // namespace
 
 void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket) {
     if (AtNamelessBound(PeerAddressText(*socket).toStdString())) {
@@ -822,7 +824,7 @@ bool RunController::Private::AnswerName(DialogueConnection* connection, const st
             return false;
         resumeRequests.emplace(match->token, ResumeRequest{connection->Id, match->listedAs});
         connection->AwaitingDecision = true;
-        Q_EMIT q->ResumeRequested(examinees.IndexOf(match->listedAs),
+        Q_EMIT q->ResumeRequested(examinees.ExamineeOf(match->listedAs),
                                   QString::fromStdString(connection->Address), false);
         return false;
     }
@@ -842,18 +844,18 @@ bool RunController::Private::AnswerRetake(DialogueConnection* connection, const 
     if (connection->IsGone())
         return false;
     ListExaminee(connection, name);
-    resumeRequests.emplace(RowKey(*connection->Engine, connection->Id),
+    resumeRequests.emplace(RetakeRequestKey(*connection->Engine, connection->Id),
                            ResumeRequest{connection->Id, connection->Id});
     connection->AwaitingDecision = true;
-    Q_EMIT q->ResumeRequested(examinees.IndexOf(connection->Id), QString::fromStdString(connection->Address),
-                              true);
+    Q_EMIT q->ResumeRequested(examinees.ExamineeOf(connection->Id),
+                              QString::fromStdString(connection->Address), true);
     return false;
 }
 
 // The station is closed without a reply, as a stopped run turns a new examinee away.
 void RunController::Private::RefuseRetake(DialogueConnection* connection, const std::string& name) {
-    KeepRow(RowKey(*connection->Engine, connection->Id), name, connection->Address, connection->Address,
-            ExamineeState::Refused, *connection->Engine);
+    KeepRow(connection->Id, name, connection->Address, connection->Address, ExamineeState::Refused,
+            *connection->Engine);
     NoteConduct(ConductKind::RetakeRefused, name, connection->Address, 0);
     CloseDialogue(connection);
 }
@@ -864,14 +866,16 @@ void RunController::Private::NoteConduct(ConductKind kind, const std::string& na
     if (journaling)
         logWriter.AppendJournal(journalPath, ComposeJournalConduct(record));
     conduct.Note(record);
-    Q_EMIT q->ConductRecorded(record);
+    Q_EMIT q->ConductRecorded(record, conduct.Of(name, address));
 }
 
-void RunController::Private::KeepRow(std::string key, const std::string& name, std::string host,
+void RunController::Private::KeepRow(ConnectionId id, const std::string& name, std::string host,
                                      const std::string& address, ExamineeState state,
                                      const DialogueEngine& engine) {
-    finishedRows.push_back(ExamineeRow{std::move(key), name, std::move(host), state, clock.NowMs(),
-                                       engine.Progress(), engine.SpeaksResume(), conduct.Of(name, address)});
+    const ExamineeId examinee = examinees.ExamineeOf(id);
+    finishedRows.push_back(ExamineeRow{examinee, examinee == ExamineeId::None ? id : 0, name, std::move(host),
+                                       state, clock.NowMs(), engine.Progress(), engine.SpeaksResume(),
+                                       conduct.Of(name, address)});
 }
 
 void RunController::Private::ResumeOn(DialogueConnection* connection, SuspendedExaminees::Resumed resumed) {
@@ -883,7 +887,7 @@ void RunController::Private::ResumeOn(DialogueConnection* connection, SuspendedE
         asking && GoOnAsNew(asking))
         ProcessReceived(asking, {});
     if (examinees.Rebind(resumed.listedAs, connection->Id, connection->Address)) {
-        Q_EMIT q->ExamineeResumed(examinees.IndexOf(connection->Id));
+        Q_EMIT q->ExamineeResumed(examinees.ExamineeOf(connection->Id));
         LookUpHost(connection->Id, QString::fromStdString(connection->Address));
     }
     Deliver(connection, reply, Journal(*connection->Engine));
@@ -906,7 +910,7 @@ DialogueConnection* RunController::Private::TakeResumeRequest(const std::string&
         return nullptr;
     const ResumeRequest ended = request->second;
     resumeRequests.erase(request);
-    Q_EMIT q->ResumeRequestEnded(examinees.IndexOf(ended.listedAs));
+    Q_EMIT q->ResumeRequestEnded(examinees.ExamineeOf(ended.listedAs));
     const auto found = sockets.find(ended.asking);
     if (found == sockets.end())
         return nullptr;
@@ -931,15 +935,16 @@ void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* co
     if (index >= 0 && connection->Engine->Suspend()) {
         Journal(*connection->Engine);
         suspended.Suspend(connection->Id, std::move(connection->Engine), connection->Address);
-        Q_EMIT q->ExamineeSuspended(index);
+        Q_EMIT q->ExamineeSuspended(examinees.ExamineeAt(index));
     } else {
         LeaveList(connection->Id, connection->Engine.get());
     }
 }
 
 void RunController::Private::ListExaminee(DialogueConnection* connection, const std::string& name) {
-    examinees.Add(connection->Id, name, connection->Address);
-    Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
+    lastExaminee = NextExamineeId(lastExaminee);
+    examinees.Add(connection->Id, lastExaminee, name, connection->Address);
+    Q_EMIT q->ExamineeAdded(lastExaminee);
     LookUpHost(connection->Id, QString::fromStdString(connection->Address));
 }
 
@@ -949,7 +954,7 @@ void RunController::Private::LookUpHost(ConnectionId id, const QString& address)
         if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() || info.hostName() == address)
             return;
         if (examinees.SetHostName(id, QStringToCp1251(info.hostName())))
-            Q_EMIT q->ExamineeUpdated(examinees.IndexOf(id));
+            Q_EMIT q->ExamineeUpdated(examinees.ExamineeOf(id));
     });
 }
 
@@ -967,11 +972,12 @@ void RunController::Private::LogFinished(ConnectionId id, const DialogueEngine& 
         id,     index >= 0,     index >= 0 ? examinees.Line(index) : std::string(),
         result, engine.Token(), engine.Token().empty() ? std::string() : engine.ResumedReply()};
     if (index >= 0)
-        KeepRow(RowKey(engine, id), examinees.Name(index), examinees.Host(index), examinees.Address(index),
+        KeepRow(id, examinees.Name(index), examinees.Host(index), examinees.Address(index),
                 ExamineeState::Finished, engine);
     conduct.Finished(results.Name);
+    const ExamineeId examinee = examinees.ExamineeOf(id);
     if (examinees.Finish(id))
-        Q_EMIT q->ExamineeRemoved(index);
+        Q_EMIT q->ExamineeRemoved(examinee);
     else
         ReportError(QString::fromUtf8(ExamineeList::NotListedText));
     const ResultsLogWriter::Ticket ticket =
@@ -1009,14 +1015,15 @@ void RunController::Private::LeaveList(ConnectionId id, const DialogueEngine* en
         return;
     // Whoever saw a result and leaves unlogged may have learnt what was right: the name is done.
     if (engine && !engine->Finished() && engine->TestsTaken() > 0) {
-        KeepRow(RowKey(*engine, id), examinees.Name(index), examinees.Host(index), examinees.Address(index),
+        KeepRow(id, examinees.Name(index), examinees.Host(index), examinees.Address(index),
                 ExamineeState::Left, *engine);
         NoteConduct(ConductKind::LeftAfterResult, examinees.Name(index), examinees.Address(index),
                     engine->TestsTaken());
     }
     const QString line = Cp1251ToQString(examinees.Line(index));
+    const ExamineeId examinee = examinees.ExamineeAt(index);
     examinees.Remove(id);
-    Q_EMIT q->ExamineeRemoved(index);
+    Q_EMIT q->ExamineeRemoved(examinee);
     Q_EMIT q->ExamineeLeft(line);
 }
 
@@ -1118,13 +1125,15 @@ bool RunController::Private::BeginJournal(QString& error) {
             conduct.Note(record);
         for (FinishedExaminee& finished : run.Finished)
             suspended.Finished(finished.Token, std::move(finished.ResumedReply));
+        // Ids in the order of the replay, after those of earlier runs.
         for (ReplayedExaminee& examinee : run.Suspended) {
             const ConnectionId id = ++lastId;
-            examinees.Add(id, examinee.Name, examinee.Address);
+            lastExaminee = NextExamineeId(lastExaminee);
+            examinees.Add(id, lastExaminee, examinee.Name, examinee.Address);
             Journal(*examinee.Engine);
             suspended.Suspend(id, std::move(examinee.Engine), examinee.Address);
-            Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
-            Q_EMIT q->ExamineeSuspended(examinees.Count() - 1);
+            Q_EMIT q->ExamineeAdded(lastExaminee);
+            Q_EMIT q->ExamineeSuspended(lastExaminee);
         }
     } catch (AppError& failure) {
         journaling = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conduct.h"
+#include "examineeid.h"
 #include "examineelist.h"
 #include "examineeprogress.h"
 #include "serverconfig.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PictureLibrary;
 struct TestStore;
@@ -47,33 +49,40 @@ class RunController : public QObject {
     void Stop();
     /// Finished examinees whose entries still wait for the disk.
     int PendingLogEntries() const;
-    /// Closes the connection of the examinee on line selectedIndex (-1: none selected), then ends a
-    /// stopped run whose list is empty.
-    void Disconnect(int selectedIndex);
+    /// Closes the connection of a listed examinee (None: nobody selected) or drops it while suspended,
+    /// then ends a stopped run whose list is empty.
+    void Disconnect(ExamineeId examinee);
     /// Ends the run at once: closes the dialogue port and every connection not waiting for its log entry.
     void End();
-    /// The examiner's answer to the request on line index (ResumeRequested): allow lets the requesting
+    /// The examiner's answer to the request on an examinee (ResumeRequested): allow lets the requesting
     /// station go on with that examinee's testing, deny starts it as a new examinee; for a retake,
     /// allow starts the testing anew and deny turns the station away.
-    void AnswerResumeRequest(int index, bool allow);
-    /// The line of a request under this name (the suspended examinee's, or the retake's own), or -1.
-    int ResumeRequestLine(const std::string& name) const;
-    /// What the run noted of a name and a station's address (ConductRecorded).
-    ExamineeConduct ConductOf(const std::string& name, const std::string& address) const;
+    void AnswerResumeRequest(ExamineeId examinee, bool allow);
+    /// What the run noted of a listed examinee's name and station (ConductRecorded); nothing for one
+    /// who is not listed.
+    ExamineeConduct ConductOf(ExamineeId examinee) const;
+
+    /// A listed examinee found by name: how a command typed by the examiner names one.
+    struct NamedExaminee {
+        ExamineeId Id = ExamineeId::None;
+        std::string Line;    // the list line, Windows-1251
+        bool Asking = false; // a request (ResumeRequested) on this examinee waits for the examiner
+    };
+    /// Every listed examinee of a name (Windows-1251), in list order.
+    std::vector<NamedExaminee> ExamineesNamed(const std::string& name) const;
 
     /// Every examinee of the run as the live view shows it: the connections before the name, the
     /// listed examinees (connected or suspended) in list order, then those who finished.
     std::vector<ExamineeRow> ProgressRows() const;
-    /// The list line of the examinee of a row, or -1 when it is no longer listed.
-    int LineOfRow(const std::string& key) const;
 
-    // The examiner's actions, on the examinee of a row or on the whole run. A station of the resume
-    // extension is told at once; one of the plain dialogue keeps its own clock (the server's counts).
+    // The examiner's actions, on a listed examinee or on the whole run (one no longer listed is left
+    // alone). A station of the resume extension is told at once; one of the plain dialogue keeps its
+    // own clock (the server's counts).
     /// More minutes for the examinee's current and every later test.
-    void AddTime(const std::string& key, int minutes);
+    void AddTime(ExamineeId examinee, int minutes);
     /// Ends the examinee's testing now: the answers given count, the rest are wrong, the entry is
     /// logged and the station shows its result (a station of the plain dialogue is closed).
-    void FinishNow(const std::string& key);
+    void FinishNow(ExamineeId examinee);
     /// Every examinee's clock stops until Continue; stations cover their question.
     void Pause();
     void Continue();
@@ -107,29 +116,29 @@ class RunController : public QObject {
     void MissingPictures(const QStringList& paths);
     void PortsOpened();
     void RunEnded();
-    /// The examinee list changed at index (emitted after the change; Updated: the host name arrived).
-    void ExamineeAdded(int index);
-    void ExamineeUpdated(int index);
-    void ExamineeRemoved(int index);
+    /// The examinee list changed (emitted after the change; Added: the examinee took the name, at the
+    /// end of the list; Updated: the host name arrived).
+    void ExamineeAdded(ExamineeId examinee);
+    void ExamineeUpdated(ExamineeId examinee);
+    void ExamineeRemoved(ExamineeId examinee);
     /// An examinee left the list without finishing (the connection closed or was closed); line is
     /// the list line it had.
     void ExamineeLeft(const QString& line);
-    /// The connection of the examinee on line index was lost; the examinee stays listed and may
-    /// resume on a new connection.
-    void ExamineeSuspended(int index);
-    /// The suspended examinee on line index came back on a new connection (emitted once the line
-    /// belongs to it).
-    void ExamineeResumed(int index);
-    /// A station from another host gave the name of the suspended examinee on line index, or (retake) a
-    /// name that finished or left after a result was given with RETAKE=ask and is listed on line index:
-    /// the examiner decides with AnswerResumeRequest. host is that station's address.
-    void ResumeRequested(int index, const QString& host, bool retake);
-    /// The request on line index needs no answer any more (answered, the station gone, the examinee
+    /// The connection of the examinee was lost; the examinee stays listed and may resume on a new
+    /// connection.
+    void ExamineeSuspended(ExamineeId examinee);
+    /// The suspended examinee came back on a new connection (emitted once the line belongs to it).
+    void ExamineeResumed(ExamineeId examinee);
+    /// A station from another host gave the name of the suspended examinee, or (retake) a name that
+    /// finished or left after a result was given with RETAKE=ask and is listed as this examinee: the
+    /// examiner decides with AnswerResumeRequest. host is that station's address.
+    void ResumeRequested(ExamineeId examinee, const QString& host, bool retake);
+    /// The request on the examinee needs no answer any more (answered, the station gone, the examinee
     /// back or dropped); emitted before the line changes.
-    void ResumeRequestEnded(int index);
+    void ResumeRequestEnded(ExamineeId examinee);
     /// A test ended early, an examinee left after a result, or a retake was turned away; also in the
-    /// run journal.
-    void ConductRecorded(const ConductRecord& record);
+    /// run journal. conduct: what is noted of the record's name and station with it.
+    void ConductRecorded(const ConductRecord& record, const ExamineeConduct& conduct);
     /// An examinee finished all tests (after the log entry was written).
     void ExamineeFinished(const QString& line, int finishedCount);
     /// An error the examiner must see in a message box ("Внутренняя ошибка сервера - не могу

@@ -52,6 +52,8 @@ constexpr int StatusHeight = 19;
 // loss, and a station's request to go on with the examinee's testing.
 constexpr int LossNoteRole = Qt::UserRole;
 constexpr int RequestNoteRole = Qt::UserRole + 1;
+// Every ClientList item keeps the examinee it shows.
+constexpr int ExamineeRole = Qt::UserRole + 2;
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -279,46 +281,50 @@ void TForm1::ConnectRun() {
         AddressLabel->show();
     });
     on(&RunController::RunEnded, [this] { ShowRunIdle(); });
-    on(&RunController::ExamineeAdded, [this](int index) {
-        ClientList->insertItem(index, QString());
-        ShowExamineeItem(index);
+    on(&RunController::ExamineeAdded, [this](ExamineeId examinee) {
+        auto* item = new QListWidgetItem(ClientList);
+        item->setData(ExamineeRole, QVariant::fromValue(examinee));
+        ShowExamineeItem(item);
     });
-    on(&RunController::ExamineeUpdated, [this](int index) { ShowExamineeItem(index); });
-    on(&RunController::ExamineeSuspended, [this](int index) {
-        if (QListWidgetItem* item = ClientList->item(index))
+    on(&RunController::ExamineeUpdated,
+       [this](ExamineeId examinee) { ShowExamineeItem(ExamineeItem(examinee)); });
+    on(&RunController::ExamineeSuspended, [this](ExamineeId examinee) {
+        if (QListWidgetItem* item = ExamineeItem(examinee)) {
             item->setData(LossNoteRole, Text(" — связь потеряна в ") +
                                             QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-        ShowExamineeItem(index);
+            ShowExamineeItem(item);
+        }
     });
-    on(&RunController::ExamineeResumed, [this](int index) {
-        if (QListWidgetItem* item = ClientList->item(index))
+    on(&RunController::ExamineeResumed, [this](ExamineeId examinee) {
+        if (QListWidgetItem* item = ExamineeItem(examinee)) {
             item->setData(LossNoteRole, QVariant());
-        ShowExamineeItem(index);
+            ShowExamineeItem(item);
+        }
     });
-    on(&RunController::ResumeRequested, [this](int index, const QString& host, bool retake) {
-        QListWidgetItem* item = ClientList->item(index);
+    on(&RunController::ResumeRequested, [this](ExamineeId examinee, const QString& host, bool retake) {
+        QListWidgetItem* item = ExamineeItem(examinee);
         if (!item)
             return;
         item->setData(RequestNoteRole,
                       (retake ? Text(" — просит начать заново с ") : Text(" — просит продолжить с ")) + host);
-        ShowExamineeItem(index);
-        ClientList->setItemWidget(item, ResumeRequestButtons(item));
+        ShowExamineeItem(item);
+        ClientList->setItemWidget(item, ResumeRequestButtons(examinee));
     });
-    on(&RunController::ResumeRequestEnded, [this](int index) {
-        QListWidgetItem* item = ClientList->item(index);
+    on(&RunController::ResumeRequestEnded, [this](ExamineeId examinee) {
+        QListWidgetItem* item = ExamineeItem(examinee);
         if (!item)
             return;
         item->setData(RequestNoteRole, QVariant());
         ClientList->removeItemWidget(item);
-        ShowExamineeItem(index);
+        ShowExamineeItem(item);
     });
-    on(&RunController::ExamineeRemoved, [this](int index) {
-        QListWidgetItem* item = ClientList->item(index);
+    on(&RunController::ExamineeRemoved, [this](ExamineeId examinee) {
+        QListWidgetItem* item = ExamineeItem(examinee);
         if (!item)
             return;
         ClientList->removeItemWidget(item);
         const bool wasSelected = item->isSelected();
-        delete ClientList->takeItem(index);
+        delete item;
         // A removed selection leaves nothing selected, so the disconnect button cannot hit a
         // neighbour the examiner did not choose.
         if (wasSelected) {
@@ -327,9 +333,9 @@ void TForm1::ConnectRun() {
         }
     });
     // Every line of the name or the station may gain a note.
-    on(&RunController::ConductRecorded, [this](const ConductRecord&) {
-        for (int index = 0; index < ClientList->count(); ++index)
-            ShowExamineeItem(index);
+    on(&RunController::ConductRecorded, [this](const ConductRecord&, const ExamineeConduct&) {
+        for (int row = 0; row < ClientList->count(); ++row)
+            ShowExamineeItem(ClientList->item(row));
     });
     on(&RunController::ExamineeFinished, [this](const QString&, int finishedCount) {
         StatusTestsPanels[4]->setText(QString::number(finishedCount));
@@ -337,10 +343,23 @@ void TForm1::ConnectRun() {
     on(&RunController::ErrorMessage, [this](const QString& text) { m_prompts->message(text); });
 }
 
-void TForm1::ShowExamineeItem(int index) {
-    if (QListWidgetItem* item = ClientList->item(index)) {
-        const ExamineeList& examinees = m_run->Examinees();
-        const ExamineeConduct conduct = m_run->ConductOf(examinees.Name(index), examinees.Address(index));
+ExamineeId TForm1::ExamineeOfItem(const QListWidgetItem* item) {
+    return item ? item->data(ExamineeRole).value<ExamineeId>() : ExamineeId::None;
+}
+
+QListWidgetItem* TForm1::ExamineeItem(ExamineeId examinee) const {
+    for (int row = 0; row < ClientList->count(); ++row) {
+        if (ExamineeOfItem(ClientList->item(row)) == examinee)
+            return ClientList->item(row);
+    }
+    return nullptr;
+}
+
+void TForm1::ShowExamineeItem(QListWidgetItem* item) {
+    const ExamineeList& examinees = m_run->Examinees();
+    const int index = item ? examinees.IndexOfExaminee(ExamineeOfItem(item)) : -1;
+    if (index >= 0) {
+        const ExamineeConduct conduct = m_run->ConductOf(ExamineeOfItem(item));
         const Utf8Text notes = ConductText(conduct);
         item->setText(Cp1251ToQString(examinees.Line(index)) + item->data(LossNoteRole).toString() +
                       item->data(RequestNoteRole).toString() +
@@ -350,7 +369,7 @@ void TForm1::ShowExamineeItem(int index) {
     }
 }
 
-QWidget* TForm1::ResumeRequestButtons(QListWidgetItem* item) {
+QWidget* TForm1::ResumeRequestButtons(ExamineeId examinee) {
     // Over the right end of the line, so that the name stays readable on the left.
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
@@ -361,9 +380,8 @@ QWidget* TForm1::ResumeRequestButtons(QListWidgetItem* item) {
         auto* button = new QToolButton(box);
         button->setObjectName(allow ? QStringLiteral("AllowResume") : QStringLiteral("DenyResume"));
         button->setText(allow ? Text("Разрешить") : Text("Отказать"));
-        connect(button, &QToolButton::clicked, this, [this, item, allow] {
-            Guarded([&] { m_run->AnswerResumeRequest(ClientList->row(item), allow); });
-        });
+        connect(button, &QToolButton::clicked, this,
+                [this, examinee, allow] { Guarded([&] { m_run->AnswerResumeRequest(examinee, allow); }); });
         layout->addWidget(button);
     }
     return box;
@@ -708,7 +726,7 @@ void TForm1::StopTestingClick() {
 void TForm1::DisconnectClientClick() {
     Guarded([this] {
         const QList<QListWidgetItem*> selected = ClientList->selectedItems();
-        m_run->Disconnect(selected.isEmpty() ? -1 : ClientList->row(selected.first()));
+        m_run->Disconnect(selected.isEmpty() ? ExamineeId::None : ExamineeOfItem(selected.first()));
     });
 }
 

@@ -108,11 +108,14 @@ class TForm1 : public QMainWindow {
     /// RunTestingMenu is enabled exactly when RunTesting is shown and enabled.
     void ApplyRunCommandRule();
     void SetStateText(const QString& text);
-    /// ClientList's item at index shows the list line, and the note of a lost connection while the
-    /// examinee is suspended.
-    void ShowExamineeItem(int index);
-    /// "Разрешить" and "Отказать" for a station's request to go on with the examinee of an item.
-    QWidget* ResumeRequestButtons(QListWidgetItem* item);
+    /// The ClientList item of an examinee, or null; the examinee of an item.
+    QListWidgetItem* ExamineeItem(ExamineeId examinee) const;
+    static ExamineeId ExamineeOfItem(const QListWidgetItem* item);
+    /// A ClientList item shows the list line, and the note of a lost connection while the examinee is
+    /// suspended.
+    void ShowExamineeItem(QListWidgetItem* item);
+    /// "Разрешить" and "Отказать" for a station's request to go on with an examinee's testing.
+    QWidget* ResumeRequestButtons(ExamineeId examinee);
     int SelectedTest() const;
     bool TestLimitReached();
     void AddChosenTest(const QString& path);

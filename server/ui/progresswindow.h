@@ -80,8 +80,6 @@ class TProgressWindow : public QWidget {
     void hideEvent(QHideEvent* event) override;
 
   private:
-    /// The list line of the selected examinee, or -1.
-    int SelectedLine() const;
     const ExamineeRow* SelectedRow() const;
     void ApplyActionRule();
 

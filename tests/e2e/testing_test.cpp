@@ -302,7 +302,7 @@ TEST_P(ResumeByName, TheSecondStationGoesOnAtTheQuestionWithTheServersTimeLeft) 
                    U("Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…");
         }));
         EXPECT_FALSE(window->GroupBox1->isVisible());
-        controller->AnswerResumeRequest(requested.at(0).at(0).toInt(), true);
+        controller->AnswerResumeRequest(requested.at(0).at(0).value<ExamineeId>(), true);
     }
 
     ASSERT_TRUE(WaitQuestion(2));

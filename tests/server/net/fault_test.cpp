@@ -434,7 +434,7 @@ TEST_F(FaultTest, AStationResetAsItAsksForASuspendedExamineeIsNoRequestToTheExam
     EXPECT_TRUE(events.empty() || events == (std::vector<std::string>{"requested", "ended"}))
         << ::testing::PrintToString(events);
 
-    controller->AnswerResumeRequest(0, true);
+    controller->AnswerResumeRequest(ExamineeOnLine(0), true);
     EXPECT_EQ(Resuming::TokenOf(asker.NextLine()).size(), 32u);
     Resuming::ExpectAlgebraResumed(asker.NextLine(), "4|1|1");
 }

@@ -142,6 +142,18 @@ class RunTest : public ::testing::Test {
                controller->State() == RunController::RunState::Running;
     }
 
+    /// The examinee listed on a line, and the line of an examinee (-1 when it is not listed).
+    ExamineeId ExamineeOnLine(int line) const { return controller->Examinees().ExamineeAt(line); }
+    int LineOf(ExamineeId examinee) const { return controller->Examinees().IndexOfExaminee(examinee); }
+    /// The examinee a request under a name (Windows-1251) waits on; None when there is none.
+    ExamineeId AskedFor(const std::string& name) const {
+        for (const RunController::NamedExaminee& named : controller->ExamineesNamed(name)) {
+            if (named.Asking)
+                return named.Id;
+        }
+        return ExamineeId::None;
+    }
+
     Workspace ws;
     ServerConfig config;
     std::unique_ptr<TestStore> store = std::make_unique<TestStore>();

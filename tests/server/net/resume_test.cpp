@@ -124,17 +124,20 @@ TEST_F(ResumeRunTest, ResumedIsSignalledForItsLineOnceTheLineHasTheNewConnection
     const std::string question = first.NextLine();
     ASSERT_EQ(controller->Examinees().Count(), 2);
     const ExamineeList::ConnectionId lostId = controller->Examinees().ConnectionAt(1);
+    const ExamineeId ivanov = ExamineeOnLine(1);
 
     QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
     Lose(first);
     ASSERT_EQ(suspended.count(), 1);
-    EXPECT_EQ(suspended.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(suspended.at(0).at(0).value<ExamineeId>(), ivanov);
 
     // Whoever hears the signal finds the line bound to the new connection already.
     std::vector<std::pair<int, ExamineeList::ConnectionId>> resumed;
-    QObject::connect(controller.get(), &RunController::ExamineeResumed, controller.get(), [&](int index) {
-        resumed.emplace_back(index, controller->Examinees().ConnectionAt(index));
-    });
+    QObject::connect(controller.get(), &RunController::ExamineeResumed, controller.get(),
+                     [&](ExamineeId examinee) {
+                         const int line = LineOf(examinee);
+                         resumed.emplace_back(line, controller->Examinees().ConnectionAt(line));
+                     });
     Station refused(port);
     Resuming::Ask(refused, std::string(32, '0'));
     EXPECT_EQ(refused.NextLine(), "Resume refused");
@@ -172,7 +175,7 @@ TEST_F(ResumeRunTest, PlainStationWithASuspendedNameGetsThePlainDialogue) {
     ASSERT_EQ(controller->Examinees().Count(), 1);
     controller->Stop();
     EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
-    controller->Disconnect(0);
+    controller->Disconnect(ExamineeOnLine(0));
     EXPECT_TRUE(controller->Examinees().Empty());
     EXPECT_EQ(controller->State(), RunController::RunState::Ended);
 }
@@ -287,7 +290,7 @@ TEST_P(ResumeAtOnceTest, TheNameGoesOnWithTheSuspendedTestingAndIsLoggedOnce) {
     EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - " + std::string(GetParam().from) + ")"))
         << controller->Examinees().Line(0);
     ASSERT_EQ(resumed.count(), 1);
-    EXPECT_EQ(resumed.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(LineOf(resumed.at(0).at(0).value<ExamineeId>()), 0);
     EXPECT_EQ(requested.count(), 0);
 
     FinishFromSecondQuestion(again, "Иванов", suspension);
@@ -340,10 +343,10 @@ TEST_F(ResumeRunTest, AnotherHostWaitsUntilTheExaminerAllowsIt) {
     Station asker(port, OtherHost());
     AskFromAnotherHost(asker, "Иванов");
     ASSERT_EQ(requested.count(), 1);
-    EXPECT_EQ(requested.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(LineOf(requested.at(0).at(0).value<ExamineeId>()), 0);
     EXPECT_EQ(requested.at(0).at(1).toString(), QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), 0);
-    EXPECT_EQ(controller->ResumeRequestLine(W("Петров")), -1);
+    EXPECT_EQ(AskedFor(W("Иванов")), ExamineeOnLine(0));
+    EXPECT_EQ(AskedFor(W("Петров")), ExamineeId::None);
 
     // One station at a time asks for an examinee: another one of the name meanwhile starts anew.
     Station other(port, OtherHost());
@@ -354,13 +357,15 @@ TEST_F(ResumeRunTest, AnotherHostWaitsUntilTheExaminerAllowsIt) {
     EXPECT_EQ(asker.Waiting(), 0u);
     EXPECT_EQ(ended.count(), 0);
 
-    controller->AnswerResumeRequest(0, true);
+    const ExamineeId ivanov = ExamineeOnLine(0);
+    controller->AnswerResumeRequest(ivanov, true);
     ExpectResumedByName(asker, suspension);
     ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(ended.at(0).at(0).value<ExamineeId>(), ivanov);
     ASSERT_EQ(resumed.count(), 1);
-    EXPECT_EQ(resumed.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), -1);
+    EXPECT_EQ(resumed.at(0).at(0).value<ExamineeId>(), ivanov);
+    EXPECT_EQ(LineOf(ivanov), 0);
+    EXPECT_EQ(AskedFor(W("Иванов")), ExamineeId::None);
     ASSERT_EQ(controller->Examinees().Count(), 2);
     EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - 127.0.0.2)"))
         << controller->Examinees().Line(0);
@@ -379,10 +384,11 @@ TEST_F(ResumeRunTest, ADeniedStationStartsAnewAndTheExamineeStaysSuspended) {
 
     Station asker(port, OtherHost());
     AskFromAnotherHost(asker, "Иванов");
-    controller->AnswerResumeRequest(0, false);
+    const ExamineeId ivanov = ExamineeOnLine(0);
+    controller->AnswerResumeRequest(ivanov, false);
     ExpectStartedAnew(asker, suspension);
     ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(ended.at(0).at(0).value<ExamineeId>(), ivanov);
     EXPECT_EQ(resumed.count(), 0);
     ASSERT_EQ(controller->Examinees().Count(), 2);
     EXPECT_EQ(controller->Examinees().Line(1).rfind(W("Иванов ("), 0), 0u);
@@ -413,17 +419,18 @@ TEST_F(ResumeRunTest, AnAskingStationLostEndsTheRequestAndTheExamineeMayBeAskedF
         asker.Socket().abort();
         ASSERT_TRUE(ended.wait(WaitMs));
     }
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), -1);
+    const ExamineeId ivanov = ExamineeOnLine(0);
+    EXPECT_EQ(ended.at(0).at(0).value<ExamineeId>(), ivanov);
+    EXPECT_EQ(AskedFor(W("Иванов")), ExamineeId::None);
     ASSERT_EQ(controller->Examinees().Count(), 1);
     // A late answer to the ended request lets no one in.
-    controller->AnswerResumeRequest(0, true);
+    controller->AnswerResumeRequest(ivanov, true);
 
     Station asker(port, OtherHost());
     AskFromAnotherHost(asker, "Иванов");
     ASSERT_EQ(requested.count(), 2);
-    EXPECT_EQ(requested.at(1).at(0).toInt(), 0);
-    controller->AnswerResumeRequest(0, true);
+    EXPECT_EQ(requested.at(1).at(0).value<ExamineeId>(), ivanov);
+    controller->AnswerResumeRequest(ivanov, true);
     ExpectResumedByName(asker, suspension);
     EXPECT_EQ(ended.count(), 2);
     FinishFromSecondQuestion(asker, "Иванов", suspension);
@@ -444,7 +451,7 @@ TEST_F(ResumeRunTest, TheExamineeBackByItsTokenStartsTheAskingStationAnew) {
     EXPECT_EQ(back.NextLine(), suspension.question);
     ExpectStartedAnew(asker, suspension);
     ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(LineOf(ended.at(0).at(0).value<ExamineeId>()), 0);
     ASSERT_EQ(controller->Examinees().Count(), 2);
     EXPECT_TRUE(EndsWith(controller->Examinees().Line(1), " - 127.0.0.2)"))
         << controller->Examinees().Line(1);
@@ -461,9 +468,10 @@ TEST_F(ResumeRunTest, DisconnectingTheAskedForExamineeStartsTheAskingStationAnew
 
     Station asker(port, OtherHost());
     AskFromAnotherHost(asker, "Иванов");
-    controller->Disconnect(0);
+    const ExamineeId ivanov = ExamineeOnLine(0);
+    controller->Disconnect(ivanov);
     ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(ended.at(0).at(0).value<ExamineeId>(), ivanov);
     ExpectStartedAnew(asker, suspension);
     ASSERT_EQ(controller->Examinees().Count(), 1);
     EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - 127.0.0.2)"))
@@ -485,7 +493,7 @@ TEST_F(ResumeRunTest, TheEndOfTheRunClosesTheAskingStation) {
     EXPECT_TRUE(asker.ClosedByServer());
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(controller->Examinees().Empty());
-    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), -1);
+    EXPECT_EQ(AskedFor(W("Иванов")), ExamineeId::None);
 }
 
 TEST_F(ResumeRunTest, ResumeOffClosesOnTheHello) {

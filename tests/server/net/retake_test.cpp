@@ -96,11 +96,11 @@ TEST_P(RetakeTest, AnEarlyEndAndALeaveAreRecordedAndTheNameComesBackAsRetakeSays
         }
         ASSERT_TRUE(requested.count() == 1 || requested.wait(WaitMs));
         EXPECT_EQ(requested.at(0).at(2).toBool(), true);
-        const int line = requested.at(0).at(0).toInt();
-        EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), line);
+        const ExamineeId asked = requested.at(0).at(0).value<ExamineeId>();
+        EXPECT_EQ(AskedFor(W("Иванов")), asked);
         ASSERT_TRUE(RowIn(controller->ProgressRows(), ExamineeState::AwaitingDecision));
         EXPECT_EQ(again.Waiting(), 0u);
-        controller->AnswerResumeRequest(line, c.examinerSays);
+        controller->AnswerResumeRequest(asked, c.examinerSays);
     }
     if (!c.starts) {
         EXPECT_TRUE(again.ClosedByServer());

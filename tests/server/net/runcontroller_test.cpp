@@ -133,7 +133,7 @@ TEST_F(RunTest, DroppedStationLeavesAStoppedRunToTheDisconnectButton) {
     ASSERT_EQ(left.count(), 1);
     EXPECT_TRUE(left.at(0).at(0).toString().startsWith(QString::fromUtf8("Иванов (")));
 
-    controller->Disconnect(-1);
+    controller->Disconnect(ExamineeId::None);
     EXPECT_EQ(controller->State(), RunController::RunState::Ended);
     EXPECT_EQ(ws.ReadFile("Work/two.log"), "");
 }
@@ -151,7 +151,7 @@ TEST_F(RunTest, DisconnectingTheSecondOfThreeKeepsTheOthers) {
     const std::string firstOfC = c.NextLine();
     ASSERT_EQ(controller->Examinees().Count(), 3);
 
-    controller->Disconnect(1);
+    controller->Disconnect(ExamineeOnLine(1));
     EXPECT_TRUE(b.ClosedByServer());
     ASSERT_EQ(controller->Examinees().Count(), 2);
     EXPECT_EQ(controller->Examinees().Line(0).rfind(W("А ("), 0), 0u);
