@@ -103,6 +103,8 @@ class HeadlessRun : public QObject {
     HeadlessRun(RunController& controller, bool json);
 
   private:
+    /// A line of text, or a JSON event, for every event of the run the console would show.
+    void Take(const RunEvent& event);
     void ApplyStops();
     void Obey(const RunCommand& command);
     /// A line of the run for the terminal, or its "message" event.
@@ -120,24 +122,36 @@ class HeadlessRun : public QObject {
 };
 
 HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(controller), m_json(json) {
-    connect(&controller, &RunController::StateTextChanged, this, [this](const QString& text) {
+    connect(&controller, &RunController::Happened, this, &HeadlessRun::Take);
+    connect(&m_input, &RunInput::CommandGiven, this, &HeadlessRun::Obey);
+    if (m_json) {
+        // As often as the console's live view reads the run.
+        m_events.setInterval(250);
+        connect(&m_events, &QTimer::timeout, this, &HeadlessRun::SendExamineeEvents);
+        m_events.start();
+    }
+}
+
+void HeadlessRun::Take(const RunEvent& event) {
+    using Kind = RunEvent::Kind;
+    const QString line = Cp1251ToQString(event.Line);
+    switch (event.What) {
+    case Kind::State:
         // A start that failed is told once, on the error output, by LoadFailed.
         if (m_controller.State() == RunController::RunState::Idle)
             return;
-        if (m_json)
-            PrintOut(QString::fromUtf8(TextEvent("run", text)));
-        else
-            PrintOut(text);
-    });
-    connect(&controller, &RunController::LoadFailed, this, [](const QString& message) {
-        PrintErr(message);
+        PrintOut(m_json ? QString::fromUtf8(TextEvent("run", event.Text.ToQString()))
+                        : event.Text.ToQString());
+        return;
+    case Kind::LoadFailed:
+        PrintErr(event.Text);
         QCoreApplication::exit(ExitCode::CannotStart);
-    });
-    connect(&controller, &RunController::MissingPictures, this, [this](const QStringList& paths) {
-        for (const QString& path : paths)
-            Say(QString::fromUtf8("Нет файла рисунка: %1").arg(path));
-    });
-    connect(&controller, &RunController::PortsOpened, this, [this] {
+        return;
+    case Kind::MissingPictures:
+        for (const Utf8Text& path : event.Paths)
+            Say(QString::fromUtf8("Нет файла рисунка: %1").arg(path.ToQString()));
+        return;
+    case Kind::PortsOpened:
         Say(PortsText(m_controller.DialoguePort(), m_controller.PicturePort()));
         Say(StationAddressText(StationAddresses()));
         if (m_controller.DiscoveryPort() != 0)
@@ -145,49 +159,48 @@ HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(co
                     .arg(m_controller.DiscoveryPort())
                     .arg(QString::fromLatin1(Discovery::MulticastGroup)));
         Say(QString::fromUtf8("Остановка: Ctrl+C или строка stop; повторно — немедленно"));
-        // After the handlers of this signal, so the state texts keep their order.
+        // After the handlers of this event, so the state texts keep their order.
         QTimer::singleShot(0, this, [this] { ApplyStops(); });
-    });
+        return;
     // One line per examinee event that keeps the examinee listed: the label, then the list line.
-    const auto printListed = [this](const char* label) {
-        return [this, label](ExamineeId examinee) {
-            const ExamineeList& list = m_controller.Examinees();
-            Say(QString::fromUtf8(label).arg(Cp1251ToQString(list.Line(list.IndexOfExaminee(examinee)))));
-        };
-    };
-    connect(&controller, &RunController::ExamineeAdded, this, printListed("Участник: %1"));
-    connect(&controller, &RunController::ExamineeSuspended, this, printListed("Связь потеряна: %1"));
-    connect(&controller, &RunController::ExamineeResumed, this, printListed("Связь восстановлена: %1"));
-    connect(
-        &controller, &RunController::ResumeRequested, this,
-        [this](ExamineeId examinee, const QString& host, bool retake) {
-            const int index = m_controller.Examinees().IndexOfExaminee(examinee);
-            const std::string name = m_controller.Examinees().Name(index);
-            Say(QString::fromUtf8(retake ? "Просит начать заново (уже проходил): %1 со станции %2; allow "
-                                           "%3 — разрешить, deny %3 — отказать"
-                                         : "Просит продолжить: %1 со станции %2; allow %3 — разрешить, "
-                                           "deny %3 — отказать")
-                    .arg(Cp1251ToQString(m_controller.Examinees().Line(index)), host, Cp1251ToQString(name)));
-        });
-    connect(&controller, &RunController::ConductRecorded, this, &HeadlessRun::SayConduct);
-    connect(&controller, &RunController::ExamineeLeft, this,
-            [this](const QString& line) { Say(QString::fromUtf8("Ушёл, не закончив: %1").arg(line)); });
-    connect(&controller, &RunController::ExamineeFinished, this,
-            [this](const QString& line, int finishedCount) {
-                Say(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(finishedCount));
-            });
-    connect(&controller, &RunController::ErrorMessage, this, &PrintErr);
-    connect(&controller, &RunController::RunEnded, this, [this] {
+    case Kind::Listed:
+        Say(QString::fromUtf8("Участник: %1").arg(line));
+        return;
+    case Kind::Suspended:
+        Say(QString::fromUtf8("Связь потеряна: %1").arg(line));
+        return;
+    case Kind::Resumed:
+        Say(QString::fromUtf8("Связь восстановлена: %1").arg(line));
+        return;
+    case Kind::ResumeRequested:
+        Say(QString::fromUtf8(event.Retake ? "Просит начать заново (уже проходил): %1 со станции %2; allow "
+                                             "%3 — разрешить, deny %3 — отказать"
+                                           : "Просит продолжить: %1 со станции %2; allow %3 — разрешить, "
+                                             "deny %3 — отказать")
+                .arg(line, QString::fromStdString(event.Host), Cp1251ToQString(event.Name)));
+        return;
+    case Kind::Conduct:
+        SayConduct(event.Record, event.Conduct);
+        return;
+    case Kind::Left:
+        Say(QString::fromUtf8("Ушёл, не закончив: %1").arg(line));
+        return;
+    case Kind::Finished:
+        Say(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(event.FinishedCount));
+        return;
+    case Kind::Error:
+        PrintErr(event.Text);
+        return;
+    case Kind::Ended:
         if (m_json)
             SendExamineeEvents();
         QCoreApplication::exit(ExitCode::Done);
-    });
-    connect(&m_input, &RunInput::CommandGiven, this, &HeadlessRun::Obey);
-    if (m_json) {
-        // As often as the console's live view reads the run.
-        m_events.setInterval(250);
-        connect(&m_events, &QTimer::timeout, this, &HeadlessRun::SendExamineeEvents);
-        m_events.start();
+        return;
+    case Kind::LoadProgress:
+    case Kind::HostFound:
+    case Kind::Unlisted:
+    case Kind::ResumeRequestEnded:
+        return;
     }
 }
 

@@ -92,9 +92,10 @@ namespace {
 struct PendingFinish {
     ConnectionId Id;
     bool Listed;
-    std::string Line;   // the list line it had
-    std::string Result; // the bytes still to send before the close
-    std::string Token;  // empty unless the examinee may ask for the result again
+    ExamineeId Examinee; // None when it was not listed
+    std::string Line;    // the list line it had
+    std::string Result;  // the bytes still to send before the close
+    std::string Token;   // empty unless the examinee may ask for the result again
     std::string Resumed;
 };
 
@@ -115,11 +116,26 @@ struct RunController::Private {
     Private(RunController* owner, TestStore& testStore, PictureLibrary& library, const ServerConfig& settings)
         : q(owner), store(testStore), pictures(library), config(settings), pictureSender(library) {}
 
-    void SetStateText(const char* utf8Text) { Q_EMIT q->StateTextChanged(QString::fromUtf8(utf8Text)); }
+    void Tell(const RunEvent& event) { Q_EMIT q->Happened(event); }
+    // An event on the examinee of a list line, with the line as it is now.
+    void TellListed(RunEvent::Kind what, int index) {
+        Tell({.What = what, .Examinee = examinees.ExamineeAt(index), .Line = examinees.Line(index)});
+    }
+    // The request of a station at address on the examinee listed as listedAs.
+    void TellResumeRequested(ConnectionId listedAs, const std::string& address, bool retake) {
+        const int index = examinees.IndexOf(listedAs);
+        Tell({.What = RunEvent::Kind::ResumeRequested,
+              .Examinee = examinees.ExamineeAt(index),
+              .Line = examinees.Line(index),
+              .Name = examinees.Name(index),
+              .Host = address,
+              .Retake = retake});
+    }
+    void SetStateText(const char* utf8Text) { Tell({.What = RunEvent::Kind::State, .Text = utf8Text}); }
     // Shown once the current handler has finished: a message box that runs its own loop must not
     // take socket events in the middle of one.
     void ReportError(const QString& text) {
-        QTimer::singleShot(0, q, [this, text] { Q_EMIT q->ErrorMessage(text); });
+        QTimer::singleShot(0, q, [this, text] { Tell({.What = RunEvent::Kind::Error, .Text = text}); });
     }
     void DrainLoaderEvents();
     void FailStart(const QString& message);
@@ -159,7 +175,8 @@ struct RunController::Private {
     // connection goes on without waiting for the examiner.
     bool AnswerRetake(DialogueConnection* connection, const std::string& name);
     void RefuseRetake(DialogueConnection* connection, const std::string& name);
-    void NoteConduct(ConductKind kind, const std::string& name, const std::string& address, int32_t test);
+    void NoteConduct(ConductKind kind, ExamineeId examinee, const std::string& name,
+                     const std::string& address, int32_t test);
     // The live view keeps the row of an examinee who is gone from the run (of a connection turned away
     // at the name when it was not listed).
     void KeepRow(ConnectionId id, const std::string& name, std::string host, const std::string& address,
@@ -353,11 +370,12 @@ void RunController::PollLoader() {
     }
     d->state = RunState::Running;
     d->StartDiscovery();
-    Q_EMIT PortsOpened();
+    d->Tell({.What = RunEvent::Kind::PortsOpened});
     d->SetStateText(WaitingText);
     if (!d->loader->MissingPictures().empty())
-        Q_EMIT MissingPictures(
-            QStringList(d->loader->MissingPictures().begin(), d->loader->MissingPictures().end()));
+        d->Tell({.What = RunEvent::Kind::MissingPictures,
+                 .Paths = std::vector<Utf8Text>(d->loader->MissingPictures().begin(),
+                                                d->loader->MissingPictures().end())});
 }
 
 void RunController::Stop() {
@@ -420,7 +438,7 @@ void RunController::End() {
     d->paused = false;
     if (d->pendingFinishes.empty())
         d->EndJournal();
-    Q_EMIT RunEnded();
+    d->Tell({.What = RunEvent::Kind::Ended});
 }
 
 void RunController::AnswerResumeRequest(ExamineeId examinee, bool allow) {
@@ -617,17 +635,20 @@ void RunController::Private::DrainLoaderEvents() {
         return;
     for (const LoaderEvent& event : loader->TakeEvents()) {
         if (event.StateText.isEmpty())
-            Q_EMIT q->LoadProgress(event.Stage, event.Done, event.Total);
+            Tell({.What = RunEvent::Kind::LoadProgress,
+                  .Stage = event.Stage,
+                  .Done = event.Done,
+                  .Total = event.Total});
         else
-            Q_EMIT q->StateTextChanged(event.StateText);
+            Tell({.What = RunEvent::Kind::State, .Text = event.StateText});
     }
 }
 
 void RunController::Private::FailStart(const QString& message) {
     state = RunState::Idle;
     accepting = false;
-    Q_EMIT q->StateTextChanged(message);
-    Q_EMIT q->LoadFailed(message);
+    Tell({.What = RunEvent::Kind::State, .Text = message});
+    Tell({.What = RunEvent::Kind::LoadFailed, .Text = message});
 }
 
 void RunController::Private::StartDiscovery() {
@@ -769,8 +790,8 @@ bool RunController::Private::HandleReply(DialogueConnection* connection, const D
     if (reply.Listed && examinees.IndexOf(connection->Id) < 0)
         ListExaminee(connection, *reply.Listed);
     if (reply.EndedEarly)
-        NoteConduct(ConductKind::EarlyEnd, connection->Engine->Record().Name, connection->Address,
-                    *reply.EndedEarly);
+        NoteConduct(ConductKind::EarlyEnd, examinees.ExamineeOf(connection->Id),
+                    connection->Engine->Record().Name, connection->Address, *reply.EndedEarly);
     if (reply.Finished) {
         FinishExaminee(connection, *reply.Finished, reply.Send);
         return true;
@@ -824,8 +845,7 @@ bool RunController::Private::AnswerName(DialogueConnection* connection, const st
             return false;
         resumeRequests.emplace(match->token, ResumeRequest{connection->Id, match->listedAs});
         connection->AwaitingDecision = true;
-        Q_EMIT q->ResumeRequested(examinees.ExamineeOf(match->listedAs),
-                                  QString::fromStdString(connection->Address), false);
+        TellResumeRequested(match->listedAs, connection->Address, false);
         return false;
     }
     if (config.Retake != RetakeMode::Allow && conduct.Retaking(name))
@@ -847,8 +867,7 @@ bool RunController::Private::AnswerRetake(DialogueConnection* connection, const 
     resumeRequests.emplace(RetakeRequestKey(*connection->Engine, connection->Id),
                            ResumeRequest{connection->Id, connection->Id});
     connection->AwaitingDecision = true;
-    Q_EMIT q->ResumeRequested(examinees.ExamineeOf(connection->Id),
-                              QString::fromStdString(connection->Address), true);
+    TellResumeRequested(connection->Id, connection->Address, true);
     return false;
 }
 
@@ -856,17 +875,21 @@ bool RunController::Private::AnswerRetake(DialogueConnection* connection, const 
 void RunController::Private::RefuseRetake(DialogueConnection* connection, const std::string& name) {
     KeepRow(connection->Id, name, connection->Address, connection->Address, ExamineeState::Refused,
             *connection->Engine);
-    NoteConduct(ConductKind::RetakeRefused, name, connection->Address, 0);
+    NoteConduct(ConductKind::RetakeRefused, examinees.ExamineeOf(connection->Id), name, connection->Address,
+                0);
     CloseDialogue(connection);
 }
 
-void RunController::Private::NoteConduct(ConductKind kind, const std::string& name,
+void RunController::Private::NoteConduct(ConductKind kind, ExamineeId examinee, const std::string& name,
                                          const std::string& address, int32_t test) {
     const ConductRecord record{kind, clock.NowMs(), test, address, name};
     if (journaling)
         logWriter.AppendJournal(journalPath, ComposeJournalConduct(record));
     conduct.Note(record);
-    Q_EMIT q->ConductRecorded(record, conduct.Of(name, address));
+    Tell({.What = RunEvent::Kind::Conduct,
+          .Examinee = examinee,
+          .Record = record,
+          .Conduct = conduct.Of(name, address)});
 }
 
 void RunController::Private::KeepRow(ConnectionId id, const std::string& name, std::string host,
@@ -887,7 +910,7 @@ void RunController::Private::ResumeOn(DialogueConnection* connection, SuspendedE
         asking && GoOnAsNew(asking))
         ProcessReceived(asking, {});
     if (examinees.Rebind(resumed.listedAs, connection->Id, connection->Address)) {
-        Q_EMIT q->ExamineeResumed(examinees.ExamineeOf(connection->Id));
+        TellListed(RunEvent::Kind::Resumed, examinees.IndexOf(connection->Id));
         LookUpHost(connection->Id, QString::fromStdString(connection->Address));
     }
     Deliver(connection, reply, Journal(*connection->Engine));
@@ -910,7 +933,7 @@ DialogueConnection* RunController::Private::TakeResumeRequest(const std::string&
         return nullptr;
     const ResumeRequest ended = request->second;
     resumeRequests.erase(request);
-    Q_EMIT q->ResumeRequestEnded(examinees.ExamineeOf(ended.listedAs));
+    Tell({.What = RunEvent::Kind::ResumeRequestEnded, .Examinee = examinees.ExamineeOf(ended.listedAs)});
     const auto found = sockets.find(ended.asking);
     if (found == sockets.end())
         return nullptr;
@@ -935,7 +958,7 @@ void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* co
     if (index >= 0 && connection->Engine->Suspend()) {
         Journal(*connection->Engine);
         suspended.Suspend(connection->Id, std::move(connection->Engine), connection->Address);
-        Q_EMIT q->ExamineeSuspended(examinees.ExamineeAt(index));
+        TellListed(RunEvent::Kind::Suspended, index);
     } else {
         LeaveList(connection->Id, connection->Engine.get());
     }
@@ -944,7 +967,7 @@ void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* co
 void RunController::Private::ListExaminee(DialogueConnection* connection, const std::string& name) {
     lastExaminee = NextExamineeId(lastExaminee);
     examinees.Add(connection->Id, lastExaminee, name, connection->Address);
-    Q_EMIT q->ExamineeAdded(lastExaminee);
+    TellListed(RunEvent::Kind::Listed, examinees.Count() - 1);
     LookUpHost(connection->Id, QString::fromStdString(connection->Address));
 }
 
@@ -954,7 +977,7 @@ void RunController::Private::LookUpHost(ConnectionId id, const QString& address)
         if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() || info.hostName() == address)
             return;
         if (examinees.SetHostName(id, QStringToCp1251(info.hostName())))
-            Q_EMIT q->ExamineeUpdated(examinees.ExamineeOf(id));
+            TellListed(RunEvent::Kind::HostFound, examinees.IndexOf(id));
     });
 }
 
@@ -968,16 +991,20 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
 void RunController::Private::LogFinished(ConnectionId id, const DialogueEngine& engine,
                                          const ExamineeResults& results, const std::string& result) {
     const int index = examinees.IndexOf(id);
-    PendingFinish finish{
-        id,     index >= 0,     index >= 0 ? examinees.Line(index) : std::string(),
-        result, engine.Token(), engine.Token().empty() ? std::string() : engine.ResumedReply()};
+    PendingFinish finish{id,
+                         index >= 0,
+                         examinees.ExamineeOf(id),
+                         index >= 0 ? examinees.Line(index) : std::string(),
+                         result,
+                         engine.Token(),
+                         engine.Token().empty() ? std::string() : engine.ResumedReply()};
     if (index >= 0)
         KeepRow(id, examinees.Name(index), examinees.Host(index), examinees.Address(index),
                 ExamineeState::Finished, engine);
     conduct.Finished(results.Name);
     const ExamineeId examinee = examinees.ExamineeOf(id);
     if (examinees.Finish(id))
-        Q_EMIT q->ExamineeRemoved(examinee);
+        Tell({.What = RunEvent::Kind::Unlisted, .Examinee = examinee});
     else
         ReportError(QString::fromUtf8(ExamineeList::NotListedText));
     const ResultsLogWriter::Ticket ticket =
@@ -1002,7 +1029,10 @@ void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket) {
         Deliver(connection, finish.Result, 0, true);
     }
     if (finish.Listed)
-        Q_EMIT q->ExamineeFinished(Cp1251ToQString(finish.Line), examinees.FinishedCount());
+        Tell({.What = RunEvent::Kind::Finished,
+              .Examinee = finish.Examinee,
+              .Line = finish.Line,
+              .FinishedCount = examinees.FinishedCount()});
     if (StoppedAndEmpty() && pendingFinishes.empty())
         q->End();
     else if (state == RunState::Ended && pendingFinishes.empty())
@@ -1017,14 +1047,14 @@ void RunController::Private::LeaveList(ConnectionId id, const DialogueEngine* en
     if (engine && !engine->Finished() && engine->TestsTaken() > 0) {
         KeepRow(id, examinees.Name(index), examinees.Host(index), examinees.Address(index),
                 ExamineeState::Left, *engine);
-        NoteConduct(ConductKind::LeftAfterResult, examinees.Name(index), examinees.Address(index),
-                    engine->TestsTaken());
+        NoteConduct(ConductKind::LeftAfterResult, examinees.ExamineeAt(index), examinees.Name(index),
+                    examinees.Address(index), engine->TestsTaken());
     }
-    const QString line = Cp1251ToQString(examinees.Line(index));
+    const std::string line = examinees.Line(index);
     const ExamineeId examinee = examinees.ExamineeAt(index);
     examinees.Remove(id);
-    Q_EMIT q->ExamineeRemoved(examinee);
-    Q_EMIT q->ExamineeLeft(line);
+    Tell({.What = RunEvent::Kind::Unlisted, .Examinee = examinee});
+    Tell({.What = RunEvent::Kind::Left, .Examinee = examinee, .Line = line});
 }
 
 void RunController::Private::CloseDialogue(DialogueConnection* connection) {
@@ -1132,8 +1162,8 @@ bool RunController::Private::BeginJournal(QString& error) {
             examinees.Add(id, lastExaminee, examinee.Name, examinee.Address);
             Journal(*examinee.Engine);
             suspended.Suspend(id, std::move(examinee.Engine), examinee.Address);
-            Q_EMIT q->ExamineeAdded(lastExaminee);
-            Q_EMIT q->ExamineeSuspended(lastExaminee);
+            TellListed(RunEvent::Kind::Listed, examinees.Count() - 1);
+            TellListed(RunEvent::Kind::Suspended, examinees.Count() - 1);
         }
     } catch (AppError& failure) {
         journaling = false;

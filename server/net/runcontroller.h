@@ -4,12 +4,11 @@
 #include "examineeid.h"
 #include "examineelist.h"
 #include "examineeprogress.h"
+#include "runevent.h"
 #include "serverconfig.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QString>
-#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -21,8 +20,9 @@ struct TestStore;
 
 /// The run of a testing: its tests and pictures loaded on a worker thread, then the dialogue and
 /// picture ports, the examinee list, stopping and ending. The console window and the headless mode
-/// both drive this one object; it touches no widget and reports through its signals, which the
-/// caller turns into the state bar, the examinee list and message boxes.
+/// both drive this one object; it touches no widget and reports through one stream of events
+/// (Happened), which the caller turns into the state bar, the examinee list and message boxes, or
+/// lines of text.
 class RunController : public QObject {
     Q_OBJECT
   public:
@@ -54,11 +54,11 @@ class RunController : public QObject {
     void Disconnect(ExamineeId examinee);
     /// Ends the run at once: closes the dialogue port and every connection not waiting for its log entry.
     void End();
-    /// The examiner's answer to the request on an examinee (ResumeRequested): allow lets the requesting
-    /// station go on with that examinee's testing, deny starts it as a new examinee; for a retake,
+    /// The examiner's answer to the request on an examinee (RunEvent::Kind::ResumeRequested): allow lets the
+    /// requesting station go on with that examinee's testing, deny starts it as a new examinee; for a retake,
     /// allow starts the testing anew and deny turns the station away.
     void AnswerResumeRequest(ExamineeId examinee, bool allow);
-    /// What the run noted of a listed examinee's name and station (ConductRecorded); nothing for one
+    /// What the run noted of a listed examinee's name and station (RunEvent::Kind::Conduct); nothing for one
     /// who is not listed.
     ExamineeConduct ConductOf(ExamineeId examinee) const;
 
@@ -66,7 +66,7 @@ class RunController : public QObject {
     struct NamedExaminee {
         ExamineeId Id = ExamineeId::None;
         std::string Line;    // the list line, Windows-1251
-        bool Asking = false; // a request (ResumeRequested) on this examinee waits for the examiner
+        bool Asking = false; // a request (RunEvent::Kind::ResumeRequested) on it waits for the examiner
     };
     /// Every listed examinee of a name (Windows-1251), in list order.
     std::vector<NamedExaminee> ExamineesNamed(const std::string& name) const;
@@ -105,46 +105,9 @@ class RunController : public QObject {
     void SetPictureSilenceTimeout(std::chrono::milliseconds timeout);
 
   Q_SIGNALS:
-    /// Every state text of the run: "Чтение теста", "Загрузка данных", "Тестирование // Ожидание
-    /// подключений ", ... (panel 1 of the state bar; one line each in headless mode).
-    void StateTextChanged(const QString& text);
-    /// Loading advances: stage 0 tests read (done of total), stage 1 pictures loaded.
-    void LoadProgress(int stage, int done, int total);
-    /// Loading or opening the ports failed; the run is back where it was before the start.
-    void LoadFailed(const QString& message);
-    /// Picture files that could not be read; the run goes on without them.
-    void MissingPictures(const QStringList& paths);
-    void PortsOpened();
-    void RunEnded();
-    /// The examinee list changed (emitted after the change; Added: the examinee took the name, at the
-    /// end of the list; Updated: the host name arrived).
-    void ExamineeAdded(ExamineeId examinee);
-    void ExamineeUpdated(ExamineeId examinee);
-    void ExamineeRemoved(ExamineeId examinee);
-    /// An examinee left the list without finishing (the connection closed or was closed); line is
-    /// the list line it had.
-    void ExamineeLeft(const QString& line);
-    /// The connection of the examinee was lost; the examinee stays listed and may resume on a new
-    /// connection.
-    void ExamineeSuspended(ExamineeId examinee);
-    /// The suspended examinee came back on a new connection (emitted once the line belongs to it).
-    void ExamineeResumed(ExamineeId examinee);
-    /// A station from another host gave the name of the suspended examinee, or (retake) a name that
-    /// finished or left after a result was given with RETAKE=ask and is listed as this examinee: the
-    /// examiner decides with AnswerResumeRequest. host is that station's address.
-    void ResumeRequested(ExamineeId examinee, const QString& host, bool retake);
-    /// The request on the examinee needs no answer any more (answered, the station gone, the examinee
-    /// back or dropped); emitted before the line changes.
-    void ResumeRequestEnded(ExamineeId examinee);
-    /// A test ended early, an examinee left after a result, or a retake was turned away; also in the
-    /// run journal. conduct: what is noted of the record's name and station with it.
-    void ConductRecorded(const ConductRecord& record, const ExamineeConduct& conduct);
-    /// An examinee finished all tests (after the log entry was written).
-    void ExamineeFinished(const QString& line, int finishedCount);
-    /// An error the examiner must see in a message box ("Внутренняя ошибка сервера - не могу
-    /// отключить клиента", a results log that cannot be written, ...). Emitted from the event loop
-    /// after the handler that met it has finished.
-    void ErrorMessage(const QString& text);
+    /// Everything the run tells its front ends, one event at a time, in the order it happened
+    /// (RunEvent says what each kind carries and when it comes).
+    void Happened(const RunEvent& event);
 
   private:
     struct Private;

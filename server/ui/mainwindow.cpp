@@ -52,8 +52,9 @@ constexpr int StatusHeight = 19;
 // loss, and a station's request to go on with the examinee's testing.
 constexpr int LossNoteRole = Qt::UserRole;
 constexpr int RequestNoteRole = Qt::UserRole + 1;
-// Every ClientList item keeps the examinee it shows.
+// Every ClientList item keeps the examinee it shows and its list line as the run last told it.
 constexpr int ExamineeRole = Qt::UserRole + 2;
+constexpr int LineRole = Qt::UserRole + 3;
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -244,103 +245,115 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::ConnectRun() {
-    RunController* run = m_run.get();
-    const auto on = [this](auto signal, auto slot) {
-        connect(m_run.get(), signal, this, [this, slot](auto... args) { Guarded([&] { slot(args...); }); });
-    };
-    on(&RunController::StateTextChanged, [this](const QString& text) { SetStateText(text); });
-    on(&RunController::LoadProgress, [this](int stage, int done, int total) {
-        LoadProgressBar->setFormat(stage == 0 ? Text("Тесты: %v из %m") : Text("Рисунки: %v из %m"));
-        LoadProgressBar->setRange(0, total);
-        LoadProgressBar->setValue(done);
+    connect(m_run.get(), &RunController::Happened, this,
+            [this](const RunEvent& event) { Guarded([&] { TakeRunEvent(event); }); });
+}
+
+void TForm1::TakeRunEvent(const RunEvent& event) {
+    using Kind = RunEvent::Kind;
+    QListWidgetItem* item = event.Examinee == ExamineeId::None ? nullptr : ExamineeItem(event.Examinee);
+    switch (event.What) {
+    case Kind::State:
+        SetStateText(event.Text.ToQString());
+        return;
+    case Kind::LoadProgress:
+        LoadProgressBar->setFormat(event.Stage == 0 ? Text("Тесты: %v из %m") : Text("Рисунки: %v из %m"));
+        LoadProgressBar->setRange(0, event.Total);
+        LoadProgressBar->setValue(event.Done);
         LoadProgressBar->show();
-    });
-    on(&RunController::LoadFailed, [this](const QString& message) {
+        return;
+    case Kind::LoadFailed:
         ShowRunIdle();
         if (m_composingBeforeRun) {
             TestsList->setEnabled(true);
             AddTest->show();
             DelTest->show();
         }
-        m_prompts->message(message);
-    });
-    on(&RunController::MissingPictures, [this](const QStringList& paths) {
-        constexpr int Shown = 10;
-        QStringList lines = paths.mid(0, Shown);
-        if (paths.size() > Shown)
-            lines << Text("… и ещё %1").arg(paths.size() - Shown);
+        m_prompts->message(event.Text.ToQString());
+        return;
+    case Kind::MissingPictures: {
+        constexpr std::size_t Shown = 10;
+        QStringList lines;
+        for (std::size_t i = 0; i < std::min(Shown, event.Paths.size()); ++i)
+            lines << event.Paths[i].ToQString();
+        if (event.Paths.size() > Shown)
+            lines << Text("… и ещё %1").arg(event.Paths.size() - Shown);
         // The state panel keeps the run's own text; the free panel of StatusTests tells of the gap.
-        StatusTestsPanels[2]->setText(Text("Не загружено рисунков: %1").arg(paths.size()));
+        StatusTestsPanels[2]->setText(Text("Не загружено рисунков: %1").arg(event.Paths.size()));
         m_prompts->message(Text("Не удалось загрузить рисунки:\n") + lines.join(QLatin1Char('\n')));
-    });
-    on(&RunController::PortsOpened, [this, run] {
+        return;
+    }
+    case Kind::PortsOpened:
         LoadProgressBar->hide();
         StopTesting->show();
         AddressLabel->setText(StationAddressText(StationAddresses()) + QLatin1Char('\n') +
-                              PortsText(run->DialoguePort(), run->PicturePort()));
+                              PortsText(m_run->DialoguePort(), m_run->PicturePort()));
         AddressLabel->show();
-    });
-    on(&RunController::RunEnded, [this] { ShowRunIdle(); });
-    on(&RunController::ExamineeAdded, [this](ExamineeId examinee) {
-        auto* item = new QListWidgetItem(ClientList);
-        item->setData(ExamineeRole, QVariant::fromValue(examinee));
-        ShowExamineeItem(item);
-    });
-    on(&RunController::ExamineeUpdated,
-       [this](ExamineeId examinee) { ShowExamineeItem(ExamineeItem(examinee)); });
-    on(&RunController::ExamineeSuspended, [this](ExamineeId examinee) {
-        if (QListWidgetItem* item = ExamineeItem(examinee)) {
+        return;
+    case Kind::Ended:
+        ShowRunIdle();
+        return;
+    case Kind::Listed:
+        item = new QListWidgetItem(ClientList);
+        item->setData(ExamineeRole, QVariant::fromValue(event.Examinee));
+        break;
+    case Kind::HostFound:
+        break;
+    case Kind::Suspended:
+        if (item)
             item->setData(LossNoteRole, Text(" — связь потеряна в ") +
                                             QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-            ShowExamineeItem(item);
-        }
-    });
-    on(&RunController::ExamineeResumed, [this](ExamineeId examinee) {
-        if (QListWidgetItem* item = ExamineeItem(examinee)) {
+        break;
+    case Kind::Resumed:
+        if (item)
             item->setData(LossNoteRole, QVariant());
-            ShowExamineeItem(item);
-        }
-    });
-    on(&RunController::ResumeRequested, [this](ExamineeId examinee, const QString& host, bool retake) {
-        QListWidgetItem* item = ExamineeItem(examinee);
+        break;
+    case Kind::ResumeRequested:
         if (!item)
             return;
         item->setData(RequestNoteRole,
-                      (retake ? Text(" — просит начать заново с ") : Text(" — просит продолжить с ")) + host);
-        ShowExamineeItem(item);
-        ClientList->setItemWidget(item, ResumeRequestButtons(examinee));
-    });
-    on(&RunController::ResumeRequestEnded, [this](ExamineeId examinee) {
-        QListWidgetItem* item = ExamineeItem(examinee);
+                      (event.Retake ? Text(" — просит начать заново с ") : Text(" — просит продолжить с ")) +
+                          QString::fromStdString(event.Host));
+        ShowExamineeItem(item, event.Line);
+        ClientList->setItemWidget(item, ResumeRequestButtons(event.Examinee));
+        return;
+    case Kind::ResumeRequestEnded:
         if (!item)
             return;
         item->setData(RequestNoteRole, QVariant());
         ClientList->removeItemWidget(item);
         ShowExamineeItem(item);
-    });
-    on(&RunController::ExamineeRemoved, [this](ExamineeId examinee) {
-        QListWidgetItem* item = ExamineeItem(examinee);
-        if (!item)
-            return;
-        ClientList->removeItemWidget(item);
-        const bool wasSelected = item->isSelected();
-        delete item;
-        // A removed selection leaves nothing selected, so the disconnect button cannot hit a
-        // neighbour the examiner did not choose.
-        if (wasSelected) {
-            ClientList->clearSelection();
-            ClientList->setCurrentRow(-1);
+        return;
+    case Kind::Unlisted:
+        if (item) {
+            ClientList->removeItemWidget(item);
+            const bool wasSelected = item->isSelected();
+            delete item;
+            // A removed selection leaves nothing selected, so the disconnect button cannot hit a
+            // neighbour the examiner did not choose.
+            if (wasSelected) {
+                ClientList->clearSelection();
+                ClientList->setCurrentRow(-1);
+            }
         }
-    });
-    // Every line of the name or the station may gain a note.
-    on(&RunController::ConductRecorded, [this](const ConductRecord&, const ExamineeConduct&) {
+        return;
+    case Kind::Conduct:
+        // Every line of the name or the station may gain a note.
         for (int row = 0; row < ClientList->count(); ++row)
             ShowExamineeItem(ClientList->item(row));
-    });
-    on(&RunController::ExamineeFinished, [this](const QString&, int finishedCount) {
-        StatusTestsPanels[4]->setText(QString::number(finishedCount));
-    });
-    on(&RunController::ErrorMessage, [this](const QString& text) { m_prompts->message(text); });
+        return;
+    case Kind::Finished:
+        StatusTestsPanels[4]->setText(QString::number(event.FinishedCount));
+        return;
+    case Kind::Error:
+        m_prompts->message(event.Text.ToQString());
+        return;
+    case Kind::Left:
+        return;
+    }
+    // The events that change an item's line.
+    if (item)
+        ShowExamineeItem(item, event.Line);
 }
 
 ExamineeId TForm1::ExamineeOfItem(const QListWidgetItem* item) {
@@ -355,18 +368,16 @@ QListWidgetItem* TForm1::ExamineeItem(ExamineeId examinee) const {
     return nullptr;
 }
 
-void TForm1::ShowExamineeItem(QListWidgetItem* item) {
-    const ExamineeList& examinees = m_run->Examinees();
-    const int index = item ? examinees.IndexOfExaminee(ExamineeOfItem(item)) : -1;
-    if (index >= 0) {
-        const ExamineeConduct conduct = m_run->ConductOf(ExamineeOfItem(item));
-        const Utf8Text notes = ConductText(conduct);
-        item->setText(Cp1251ToQString(examinees.Line(index)) + item->data(LossNoteRole).toString() +
-                      item->data(RequestNoteRole).toString() +
-                      (notes.empty() ? QString() : Text(" — ") + notes.ToQString()));
-        item->setToolTip(item->text());
-        item->setForeground(ConductFlagged(conduct) ? QBrush(Qt::red) : QBrush());
-    }
+void TForm1::ShowExamineeItem(QListWidgetItem* item, const std::optional<std::string>& line) {
+    if (line)
+        item->setData(LineRole, Cp1251ToQString(*line));
+    const ExamineeConduct conduct = m_run->ConductOf(ExamineeOfItem(item));
+    const Utf8Text notes = ConductText(conduct);
+    item->setText(item->data(LineRole).toString() + item->data(LossNoteRole).toString() +
+                  item->data(RequestNoteRole).toString() +
+                  (notes.empty() ? QString() : Text(" — ") + notes.ToQString()));
+    item->setToolTip(item->text());
+    item->setForeground(ConductFlagged(conduct) ? QBrush(Qt::red) : QBrush());
 }
 
 QWidget* TForm1::ResumeRequestButtons(ExamineeId examinee) {

@@ -259,6 +259,18 @@ TProgressWindow::TProgressWindow(RunController& run, UiPrompts& prompts, QWidget
             [this] { ApplyActionRule(); });
     m_refresh.setInterval(RefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &TProgressWindow::Refresh);
+    // A request that starts or ends, and the end of the run, change what the examiner may do: the
+    // rows are read at once rather than at the next refresh, though only after the run's handler
+    // that told it, which may not have finished its change.
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, &TProgressWindow::Refresh);
+    connect(&m_run, &RunController::Happened, this, [this](const RunEvent& event) {
+        using Kind = RunEvent::Kind;
+        if (isVisible() && (event.What == Kind::ResumeRequested || event.What == Kind::ResumeRequestEnded ||
+                            event.What == Kind::Ended))
+            m_soon.start();
+    });
     ApplyActionRule();
 }
 

@@ -53,7 +53,8 @@ class ProgressModel : public QAbstractTableModel {
 };
 
 /// "Ход тестирования": every examinee of the run, live, with the actions on one of them. It reads the
-/// run a few times a second while it is shown.
+/// run a few times a second while it is shown, and at once after the events that change what the
+/// actions may do.
 class TProgressWindow : public QWidget {
     Q_OBJECT
   public:
@@ -88,4 +89,5 @@ class TProgressWindow : public QWidget {
     ProgressModel m_model;
     QSortFilterProxyModel* m_sorted;
     QTimer m_refresh;
+    QTimer m_soon; // a refresh at the next turn of the event loop
 };

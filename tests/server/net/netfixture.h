@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runeventspy.h"
 #include "workspace.h"
 
 #include "lineframer.h"
