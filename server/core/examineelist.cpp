@@ -6,8 +6,9 @@ void ExamineeList::Clear() {
     m_entries.clear();
 }
 
-void ExamineeList::Add(ConnectionId connection, const std::string& name, const std::string& address) {
-    m_entries.push_back(Entry{connection, name, std::string(), address});
+void ExamineeList::Add(ConnectionId connection, ExamineeId examinee, const std::string& name,
+                       const std::string& address) {
+    m_entries.push_back(Entry{connection, examinee, name, std::string(), address});
 }
 
 bool ExamineeList::SetHostName(ConnectionId connection, const std::string& host) {
@@ -35,6 +36,17 @@ int ExamineeList::IndexOf(ConnectionId connection) const {
     const auto found = std::find_if(m_entries.begin(), m_entries.end(),
                                     [&](const Entry& entry) { return entry.connection == connection; });
     return found == m_entries.end() ? -1 : static_cast<int>(found - m_entries.begin());
+}
+
+int ExamineeList::IndexOfExaminee(ExamineeId examinee) const {
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry& entry) { return entry.examinee == examinee; });
+    return found == m_entries.end() ? -1 : static_cast<int>(found - m_entries.begin());
+}
+
+ExamineeId ExamineeList::ExamineeOf(ConnectionId connection) const {
+    const int index = IndexOf(connection);
+    return index < 0 ? ExamineeId::None : ExamineeAt(index);
 }
 
 bool ExamineeList::Remove(ConnectionId connection) {

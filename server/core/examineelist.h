@@ -1,13 +1,15 @@
 #pragma once
 
+#include "examineeid.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 /// The examinees who have given their name and not yet left, in the order they were listed, each with
-/// the connection it belongs to, and the count of examinees who finished all tests. Lines read
-/// name + " (" + host + " - " + address + ")" in Windows-1251 bytes; the host name is filled in
-/// later, when the reverse lookup answers.
+/// its ExamineeId and the connection it belongs to, and the count of examinees who finished all tests. Lines
+/// read name + " (" + host + " - " + address + ")" in Windows-1251 bytes; the host name is filled in later,
+/// when the reverse lookup answers.
 class ExamineeList {
   public:
     using ConnectionId = std::uint64_t;
@@ -19,17 +21,20 @@ class ExamineeList {
     void Clear();
 
     /// Lists an examinee at the end, with an empty host name.
-    void Add(ConnectionId connection, const std::string& name, const std::string& address);
+    void Add(ConnectionId connection, ExamineeId examinee, const std::string& name,
+             const std::string& address);
 
     /// Fills in the host name of a connection; false when it is no longer listed.
     bool SetHostName(ConnectionId connection, const std::string& host);
 
-    /// A resumed examinee's line now belongs to a new connection from address (another address clears
-    /// the host name until its lookup answers); false when from was not listed.
+    /// A resumed examinee's line (and its ExamineeId) now belongs to a new connection from address
+    /// (another address clears the host name until its lookup answers); false when from was not listed.
     bool Rebind(ConnectionId from, ConnectionId to, const std::string& address);
 
     /// Index of the first line of a connection, or -1.
     int IndexOf(ConnectionId connection) const;
+    /// Index of the line of an examinee, or -1.
+    int IndexOfExaminee(ExamineeId examinee) const;
 
     /// Takes a connection's line off the list; false when it was not listed.
     bool Remove(ConnectionId connection);
@@ -49,6 +54,9 @@ class ExamineeList {
     ConnectionId ConnectionAt(int index) const {
         return m_entries[static_cast<std::size_t>(index)].connection;
     }
+    ExamineeId ExamineeAt(int index) const { return m_entries[static_cast<std::size_t>(index)].examinee; }
+    /// The examinee listed with a connection; None when it is not listed.
+    ExamineeId ExamineeOf(ConnectionId connection) const;
 
     int FinishedCount() const { return m_finished; }
     void SetFinishedCount(int count) { m_finished = count; }
@@ -56,6 +64,7 @@ class ExamineeList {
   private:
     struct Entry {
         ConnectionId connection;
+        ExamineeId examinee;
         std::string name;
         std::string host;
         std::string address;

@@ -92,9 +92,10 @@ namespace {
 struct PendingFinish {
     ConnectionId Id;
     bool Listed;
-    std::string Line;   // the list line it had
-    std::string Result; // the bytes still to send before the close
-    std::string Token;  // empty unless the examinee may ask for the result again
+    ExamineeId Examinee; // None when it was not listed
+    std::string Line;    // the list line it had
+    std::string Result;  // the bytes still to send before the close
+    std::string Token;   // empty unless the examinee may ask for the result again
     std::string Resumed;
 };
 
@@ -115,11 +116,26 @@ struct RunController::Private {
     Private(RunController* owner, TestStore& testStore, PictureLibrary& library, const ServerConfig& settings)
         : q(owner), store(testStore), pictures(library), config(settings), pictureSender(library) {}
 
-    void SetStateText(const char* utf8Text) { Q_EMIT q->StateTextChanged(QString::fromUtf8(utf8Text)); }
+    void Tell(const RunEvent& event) { Q_EMIT q->Happened(event); }
+    // An event on the examinee of a list line, with the line as it is now.
+    void TellListed(RunEvent::Kind what, int index) {
+        Tell({.What = what, .Examinee = examinees.ExamineeAt(index), .Line = examinees.Line(index)});
+    }
+    // The request of a station at address on the examinee listed as listedAs.
+    void TellResumeRequested(ConnectionId listedAs, const std::string& address, bool retake) {
+        const int index = examinees.IndexOf(listedAs);
+        Tell({.What = RunEvent::Kind::ResumeRequested,
+              .Examinee = examinees.ExamineeAt(index),
+              .Line = examinees.Line(index),
+              .Name = examinees.Name(index),
+              .Host = address,
+              .Retake = retake});
+    }
+    void SetStateText(const char* utf8Text) { Tell({.What = RunEvent::Kind::State, .Text = utf8Text}); }
     // Shown once the current handler has finished: a message box that runs its own loop must not
     // take socket events in the middle of one.
     void ReportError(const QString& text) {
-        QTimer::singleShot(0, q, [this, text] { Q_EMIT q->ErrorMessage(text); });
+        QTimer::singleShot(0, q, [this, text] { Tell({.What = RunEvent::Kind::Error, .Text = text}); });
     }
     void DrainLoaderEvents();
     void FailStart(const QString& message);
@@ -139,13 +155,13 @@ struct RunController::Private {
                         const std::string& result);
     void LogFinished(ConnectionId id, const DialogueEngine& engine, const ExamineeResults& results,
                      const std::string& result);
-    // The examinee of a row: its connection, or its dialogue while suspended.
+    // A listed examinee: its connection, or its dialogue while suspended.
     struct Found {
         DialogueConnection* connection = nullptr;
         DialogueEngine* engine = nullptr;
         ConnectionId listedAs = 0;
     };
-    Found FindRow(const std::string& key);
+    Found FindExaminee(ExamineeId examinee);
     // An action's reply on a connection, or the journal alone for a suspended dialogue.
     void Apply(const Found& found, const DialogueReply& reply);
     void ForEveryExaminee(const std::function<DialogueReply(DialogueEngine&)>& act);
@@ -159,9 +175,11 @@ struct RunController::Private {
     // connection goes on without waiting for the examiner.
     bool AnswerRetake(DialogueConnection* connection, const std::string& name);
     void RefuseRetake(DialogueConnection* connection, const std::string& name);
-    void NoteConduct(ConductKind kind, const std::string& name, const std::string& address, int32_t test);
-    // The live view keeps the row of an examinee who is gone from the run.
-    void KeepRow(std::string key, const std::string& name, std::string host, const std::string& address,
+    void NoteConduct(ConductKind kind, ExamineeId examinee, const std::string& name,
+                     const std::string& address, int32_t test);
+    // The live view keeps the row of an examinee who is gone from the run (of a connection turned away
+    // at the name when it was not listed).
+    void KeepRow(ConnectionId id, const std::string& name, std::string host, const std::string& address,
                  ExamineeState state, const DialogueEngine& engine);
     // engine: the examinee's dialogue, to note a leave after a result; null when the run ends.
     void LeaveList(ConnectionId id, const DialogueEngine* engine);
@@ -195,6 +213,7 @@ struct RunController::Private {
     ExamineeList examinees;
     std::map<ConnectionId, DialogueConnection*> sockets; // every open dialogue connection
     ConnectionId lastId = 0;
+    ExamineeId lastExaminee = ExamineeId::None;
     SystemClock clock;
     SystemTokens tokens;
     SuspendedExaminees suspended; // after clock and tokens: its dialogues use them
@@ -217,15 +236,6 @@ struct RunController::Private {
     ConductWatch conduct;
     bool paused = false;
 };
-
-namespace {
-
-// A row's key: an examinee with a token keeps it across connections.
-std::string RowKey(const DialogueEngine& engine, ConnectionId id) {
-    return engine.Token().empty() ? "#" + std::to_string(id) : engine.Token();
-}
-
-} // namespace
 
 RunController::RunController(TestStore& store, PictureLibrary& pictures, const ServerConfig& config,
                              QObject* parent)
@@ -360,11 +370,12 @@ void RunController::PollLoader() {
     }
     d->state = RunState::Running;
     d->StartDiscovery();
-    Q_EMIT PortsOpened();
+    d->Tell({.What = RunEvent::Kind::PortsOpened});
     d->SetStateText(WaitingText);
     if (!d->loader->MissingPictures().empty())
-        Q_EMIT MissingPictures(
-            QStringList(d->loader->MissingPictures().begin(), d->loader->MissingPictures().end()));
+        d->Tell({.What = RunEvent::Kind::MissingPictures,
+                 .Paths = std::vector<Utf8Text>(d->loader->MissingPictures().begin(),
+                                                d->loader->MissingPictures().end())});
 }
 
 void RunController::Stop() {
@@ -383,9 +394,9 @@ int RunController::PendingLogEntries() const {
     return static_cast<int>(d->pendingFinishes.size());
 }
 
-void RunController::Disconnect(int selectedIndex) {
-    if (selectedIndex >= 0 && selectedIndex < d->examinees.Count()) {
-        const ConnectionId id = d->examinees.ConnectionAt(selectedIndex);
+void RunController::Disconnect(ExamineeId examinee) {
+    if (const int index = d->examinees.IndexOfExaminee(examinee); index >= 0) {
+        const ConnectionId id = d->examinees.ConnectionAt(index);
         const auto found = d->sockets.find(id);
         if (found != d->sockets.end()) {
             d->JournalDropped(found->second->Engine->Token());
@@ -427,11 +438,12 @@ void RunController::End() {
     d->paused = false;
     if (d->pendingFinishes.empty())
         d->EndJournal();
-    Q_EMIT RunEnded();
+    d->Tell({.What = RunEvent::Kind::Ended});
 }
 
-void RunController::AnswerResumeRequest(int index, bool allow) {
-    if (index < 0 || index >= d->examinees.Count())
+void RunController::AnswerResumeRequest(ExamineeId examinee, bool allow) {
+    const int index = d->examinees.IndexOfExaminee(examinee);
+    if (index < 0)
         return;
     const ConnectionId listedAs = d->examinees.ConnectionAt(index);
     const auto request = std::find_if(d->resumeRequests.begin(), d->resumeRequests.end(),
@@ -473,7 +485,8 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
             continue;
         const ExamineeState state =
             engine->Record().Stage == 1 ? ExamineeState::Connecting : ExamineeState::EnteringName;
-        rows.push_back(ExamineeRow{RowKey(*engine, id),
+        rows.push_back(ExamineeRow{ExamineeId::None,
+                                   id,
                                    {},
                                    connection->Address,
                                    state,
@@ -484,9 +497,15 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
     }
     for (int index = 0; index < d->examinees.Count(); ++index) {
         const ConnectionId id = d->examinees.ConnectionAt(index);
-        ExamineeRow row{
-            {}, d->examinees.Name(index), d->examinees.Host(index), ExamineeState::Answering, now, {}, false,
-            {}};
+        ExamineeRow row{d->examinees.ExamineeAt(index),
+                        0,
+                        d->examinees.Name(index),
+                        d->examinees.Host(index),
+                        ExamineeState::Answering,
+                        now,
+                        {},
+                        false,
+                        {}};
         const DialogueEngine* engine = nullptr;
         if (const auto open = d->sockets.find(id); open != d->sockets.end() && open->second->Engine) {
             engine = open->second->Engine.get();
@@ -502,7 +521,6 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
         }
         if (!engine)
             continue;
-        row.Key = RowKey(*engine, id);
         row.Progress = engine->Progress();
         row.SpeaksResume = engine->SpeaksResume();
         row.Conduct = d->conduct.Of(row.Name, d->examinees.Address(index));
@@ -512,16 +530,16 @@ std::vector<ExamineeRow> RunController::ProgressRows() const {
     return rows;
 }
 
-RunController::Private::Found RunController::Private::FindRow(const std::string& key) {
-    for (const auto& [id, connection] : sockets) {
-        if (connection->Engine && !connection->AwaitingLog && RowKey(*connection->Engine, id) == key)
-            return {connection, connection->Engine.get(), id};
-    }
-    for (int index = 0; index < examinees.Count(); ++index) {
-        const ConnectionId id = examinees.ConnectionAt(index);
-        if (suspended.TokenListedAs(id) == key)
-            return {nullptr, suspended.Find(key), id};
-    }
+RunController::Private::Found RunController::Private::FindExaminee(ExamineeId examinee) {
+    const int index = examinees.IndexOfExaminee(examinee);
+    if (index < 0)
+        return {};
+    const ConnectionId id = examinees.ConnectionAt(index);
+    if (const auto open = sockets.find(id);
+        open != sockets.end() && open->second->Engine && !open->second->AwaitingLog)
+        return {open->second, open->second->Engine.get(), id};
+    if (const std::optional<std::string> token = suspended.TokenListedAs(id))
+        return {nullptr, suspended.Find(*token), id};
     return {};
 }
 
@@ -558,14 +576,14 @@ void RunController::Private::ForEveryExaminee(const std::function<DialogueReply(
     }
 }
 
-void RunController::AddTime(const std::string& key, int minutes) {
-    const Private::Found found = d->FindRow(key);
+void RunController::AddTime(ExamineeId examinee, int minutes) {
+    const Private::Found found = d->FindExaminee(examinee);
     if (found.engine)
         d->Apply(found, found.engine->AddTime(minutes));
 }
 
-void RunController::FinishNow(const std::string& key) {
-    const Private::Found found = d->FindRow(key);
+void RunController::FinishNow(ExamineeId examinee) {
+    const Private::Found found = d->FindExaminee(examinee);
     if (!found.engine)
         return;
     if (const std::optional<std::string> token = d->suspended.TokenListedAs(found.listedAs)) {
@@ -593,31 +611,23 @@ bool RunController::Paused() const {
     return d->paused;
 }
 
-int RunController::LineOfRow(const std::string& key) const {
+std::vector<RunController::NamedExaminee> RunController::ExamineesNamed(const std::string& name) const {
+    std::vector<NamedExaminee> named;
     for (int index = 0; index < d->examinees.Count(); ++index) {
+        if (d->examinees.Name(index) != name)
+            continue;
         const ConnectionId id = d->examinees.ConnectionAt(index);
-        const auto open = d->sockets.find(id);
-        if (open != d->sockets.end() && open->second->Engine) {
-            if (RowKey(*open->second->Engine, id) == key)
-                return index;
-        } else if (d->suspended.TokenListedAs(id) == key) {
-            return index;
-        }
+        const bool asking = std::any_of(d->resumeRequests.begin(), d->resumeRequests.end(),
+                                        [&](const auto& entry) { return entry.second.listedAs == id; });
+        named.push_back(NamedExaminee{d->examinees.ExamineeAt(index), d->examinees.Line(index), asking});
     }
-    return -1;
+    return named;
 }
 
-int RunController::ResumeRequestLine(const std::string& name) const {
-    for (const auto& [key, request] : d->resumeRequests) {
-        const int line = d->examinees.IndexOf(request.listedAs);
-        if (line >= 0 && d->examinees.Name(line) == name)
-            return line;
-    }
-    return -1;
-}
-
-ExamineeConduct RunController::ConductOf(const std::string& name, const std::string& address) const {
-    return d->conduct.Of(name, address);
+ExamineeConduct RunController::ConductOf(ExamineeId examinee) const {
+    const int index = d->examinees.IndexOfExaminee(examinee);
+    return index < 0 ? ExamineeConduct{}
+                     : d->conduct.Of(d->examinees.Name(index), d->examinees.Address(index));
 }
 
 void RunController::Private::DrainLoaderEvents() {
@@ -625,17 +635,20 @@ void RunController::Private::DrainLoaderEvents() {
         return;
     for (const LoaderEvent& event : loader->TakeEvents()) {
         if (event.StateText.isEmpty())
-            Q_EMIT q->LoadProgress(event.Stage, event.Done, event.Total);
+            Tell({.What = RunEvent::Kind::LoadProgress,
+                  .Stage = event.Stage,
+                  .Done = event.Done,
+                  .Total = event.Total});
         else
-            Q_EMIT q->StateTextChanged(event.StateText);
+            Tell({.What = RunEvent::Kind::State, .Text = event.StateText});
     }
 }
 
 void RunController::Private::FailStart(const QString& message) {
     state = RunState::Idle;
     accepting = false;
-    Q_EMIT q->StateTextChanged(message);
-    Q_EMIT q->LoadFailed(message);
+    Tell({.What = RunEvent::Kind::State, .Text = message});
+    Tell({.What = RunEvent::Kind::LoadFailed, .Text = message});
 }
 
 void RunController::Private::StartDiscovery() {
@@ -675,6 +688,16 @@ bool RunController::Private::OpenPorts(QString& error) {
     }
     return true;
 }
+
+namespace {
+
+// The key of a request among resumeRequests: the suspended examinee's token; a retake's own, or its
+// connection's when it has none.
+std::string RetakeRequestKey(const DialogueEngine& engine, ConnectionId id) {
+    return engine.Token().empty() ? "#" + std::to_string(id) : engine.Token();
+}
+
+} // namespace
 
 void RunController::Private::ServerSocketClientConnect(QTcpSocket* socket) {
     if (AtNamelessBound(PeerAddressText(*socket).toStdString())) {
@@ -767,8 +790,8 @@ bool RunController::Private::HandleReply(DialogueConnection* connection, const D
     if (reply.Listed && examinees.IndexOf(connection->Id) < 0)
         ListExaminee(connection, *reply.Listed);
     if (reply.EndedEarly)
-        NoteConduct(ConductKind::EarlyEnd, connection->Engine->Record().Name, connection->Address,
-                    *reply.EndedEarly);
+        NoteConduct(ConductKind::EarlyEnd, examinees.ExamineeOf(connection->Id),
+                    connection->Engine->Record().Name, connection->Address, *reply.EndedEarly);
     if (reply.Finished) {
         FinishExaminee(connection, *reply.Finished, reply.Send);
         return true;
@@ -822,8 +845,7 @@ bool RunController::Private::AnswerName(DialogueConnection* connection, const st
             return false;
         resumeRequests.emplace(match->token, ResumeRequest{connection->Id, match->listedAs});
         connection->AwaitingDecision = true;
-        Q_EMIT q->ResumeRequested(examinees.IndexOf(match->listedAs),
-                                  QString::fromStdString(connection->Address), false);
+        TellResumeRequested(match->listedAs, connection->Address, false);
         return false;
     }
     if (config.Retake != RetakeMode::Allow && conduct.Retaking(name))
@@ -842,36 +864,41 @@ bool RunController::Private::AnswerRetake(DialogueConnection* connection, const 
     if (connection->IsGone())
         return false;
     ListExaminee(connection, name);
-    resumeRequests.emplace(RowKey(*connection->Engine, connection->Id),
+    resumeRequests.emplace(RetakeRequestKey(*connection->Engine, connection->Id),
                            ResumeRequest{connection->Id, connection->Id});
     connection->AwaitingDecision = true;
-    Q_EMIT q->ResumeRequested(examinees.IndexOf(connection->Id), QString::fromStdString(connection->Address),
-                              true);
+    TellResumeRequested(connection->Id, connection->Address, true);
     return false;
 }
 
 // The station is closed without a reply, as a stopped run turns a new examinee away.
 void RunController::Private::RefuseRetake(DialogueConnection* connection, const std::string& name) {
-    KeepRow(RowKey(*connection->Engine, connection->Id), name, connection->Address, connection->Address,
-            ExamineeState::Refused, *connection->Engine);
-    NoteConduct(ConductKind::RetakeRefused, name, connection->Address, 0);
+    KeepRow(connection->Id, name, connection->Address, connection->Address, ExamineeState::Refused,
+            *connection->Engine);
+    NoteConduct(ConductKind::RetakeRefused, examinees.ExamineeOf(connection->Id), name, connection->Address,
+                0);
     CloseDialogue(connection);
 }
 
-void RunController::Private::NoteConduct(ConductKind kind, const std::string& name,
+void RunController::Private::NoteConduct(ConductKind kind, ExamineeId examinee, const std::string& name,
                                          const std::string& address, int32_t test) {
     const ConductRecord record{kind, clock.NowMs(), test, address, name};
     if (journaling)
         logWriter.AppendJournal(journalPath, ComposeJournalConduct(record));
     conduct.Note(record);
-    Q_EMIT q->ConductRecorded(record);
+    Tell({.What = RunEvent::Kind::Conduct,
+          .Examinee = examinee,
+          .Record = record,
+          .Conduct = conduct.Of(name, address)});
 }
 
-void RunController::Private::KeepRow(std::string key, const std::string& name, std::string host,
+void RunController::Private::KeepRow(ConnectionId id, const std::string& name, std::string host,
                                      const std::string& address, ExamineeState state,
                                      const DialogueEngine& engine) {
-    finishedRows.push_back(ExamineeRow{std::move(key), name, std::move(host), state, clock.NowMs(),
-                                       engine.Progress(), engine.SpeaksResume(), conduct.Of(name, address)});
+    const ExamineeId examinee = examinees.ExamineeOf(id);
+    finishedRows.push_back(ExamineeRow{examinee, examinee == ExamineeId::None ? id : 0, name, std::move(host),
+                                       state, clock.NowMs(), engine.Progress(), engine.SpeaksResume(),
+                                       conduct.Of(name, address)});
 }
 
 void RunController::Private::ResumeOn(DialogueConnection* connection, SuspendedExaminees::Resumed resumed) {
@@ -883,7 +910,7 @@ void RunController::Private::ResumeOn(DialogueConnection* connection, SuspendedE
         asking && GoOnAsNew(asking))
         ProcessReceived(asking, {});
     if (examinees.Rebind(resumed.listedAs, connection->Id, connection->Address)) {
-        Q_EMIT q->ExamineeResumed(examinees.IndexOf(connection->Id));
+        TellListed(RunEvent::Kind::Resumed, examinees.IndexOf(connection->Id));
         LookUpHost(connection->Id, QString::fromStdString(connection->Address));
     }
     Deliver(connection, reply, Journal(*connection->Engine));
@@ -906,7 +933,7 @@ DialogueConnection* RunController::Private::TakeResumeRequest(const std::string&
         return nullptr;
     const ResumeRequest ended = request->second;
     resumeRequests.erase(request);
-    Q_EMIT q->ResumeRequestEnded(examinees.IndexOf(ended.listedAs));
+    Tell({.What = RunEvent::Kind::ResumeRequestEnded, .Examinee = examinees.ExamineeOf(ended.listedAs)});
     const auto found = sockets.find(ended.asking);
     if (found == sockets.end())
         return nullptr;
@@ -931,15 +958,16 @@ void RunController::Private::ServerSocketClientDisconnect(DialogueConnection* co
     if (index >= 0 && connection->Engine->Suspend()) {
         Journal(*connection->Engine);
         suspended.Suspend(connection->Id, std::move(connection->Engine), connection->Address);
-        Q_EMIT q->ExamineeSuspended(index);
+        TellListed(RunEvent::Kind::Suspended, index);
     } else {
         LeaveList(connection->Id, connection->Engine.get());
     }
 }
 
 void RunController::Private::ListExaminee(DialogueConnection* connection, const std::string& name) {
-    examinees.Add(connection->Id, name, connection->Address);
-    Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
+    lastExaminee = NextExamineeId(lastExaminee);
+    examinees.Add(connection->Id, lastExaminee, name, connection->Address);
+    TellListed(RunEvent::Kind::Listed, examinees.Count() - 1);
     LookUpHost(connection->Id, QString::fromStdString(connection->Address));
 }
 
@@ -949,7 +977,7 @@ void RunController::Private::LookUpHost(ConnectionId id, const QString& address)
         if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() || info.hostName() == address)
             return;
         if (examinees.SetHostName(id, QStringToCp1251(info.hostName())))
-            Q_EMIT q->ExamineeUpdated(examinees.IndexOf(id));
+            TellListed(RunEvent::Kind::HostFound, examinees.IndexOf(id));
     });
 }
 
@@ -963,15 +991,20 @@ void RunController::Private::FinishExaminee(DialogueConnection* connection, cons
 void RunController::Private::LogFinished(ConnectionId id, const DialogueEngine& engine,
                                          const ExamineeResults& results, const std::string& result) {
     const int index = examinees.IndexOf(id);
-    PendingFinish finish{
-        id,     index >= 0,     index >= 0 ? examinees.Line(index) : std::string(),
-        result, engine.Token(), engine.Token().empty() ? std::string() : engine.ResumedReply()};
+    PendingFinish finish{id,
+                         index >= 0,
+                         examinees.ExamineeOf(id),
+                         index >= 0 ? examinees.Line(index) : std::string(),
+                         result,
+                         engine.Token(),
+                         engine.Token().empty() ? std::string() : engine.ResumedReply()};
     if (index >= 0)
-        KeepRow(RowKey(engine, id), examinees.Name(index), examinees.Host(index), examinees.Address(index),
+        KeepRow(id, examinees.Name(index), examinees.Host(index), examinees.Address(index),
                 ExamineeState::Finished, engine);
     conduct.Finished(results.Name);
+    const ExamineeId examinee = examinees.ExamineeOf(id);
     if (examinees.Finish(id))
-        Q_EMIT q->ExamineeRemoved(index);
+        Tell({.What = RunEvent::Kind::Unlisted, .Examinee = examinee});
     else
         ReportError(QString::fromUtf8(ExamineeList::NotListedText));
     const ResultsLogWriter::Ticket ticket =
@@ -996,7 +1029,10 @@ void RunController::Private::LogWritten(ResultsLogWriter::Ticket ticket) {
         Deliver(connection, finish.Result, 0, true);
     }
     if (finish.Listed)
-        Q_EMIT q->ExamineeFinished(Cp1251ToQString(finish.Line), examinees.FinishedCount());
+        Tell({.What = RunEvent::Kind::Finished,
+              .Examinee = finish.Examinee,
+              .Line = finish.Line,
+              .FinishedCount = examinees.FinishedCount()});
     if (StoppedAndEmpty() && pendingFinishes.empty())
         q->End();
     else if (state == RunState::Ended && pendingFinishes.empty())
@@ -1009,15 +1045,16 @@ void RunController::Private::LeaveList(ConnectionId id, const DialogueEngine* en
         return;
     // Whoever saw a result and leaves unlogged may have learnt what was right: the name is done.
     if (engine && !engine->Finished() && engine->TestsTaken() > 0) {
-        KeepRow(RowKey(*engine, id), examinees.Name(index), examinees.Host(index), examinees.Address(index),
+        KeepRow(id, examinees.Name(index), examinees.Host(index), examinees.Address(index),
                 ExamineeState::Left, *engine);
-        NoteConduct(ConductKind::LeftAfterResult, examinees.Name(index), examinees.Address(index),
-                    engine->TestsTaken());
+        NoteConduct(ConductKind::LeftAfterResult, examinees.ExamineeAt(index), examinees.Name(index),
+                    examinees.Address(index), engine->TestsTaken());
     }
-    const QString line = Cp1251ToQString(examinees.Line(index));
+    const std::string line = examinees.Line(index);
+    const ExamineeId examinee = examinees.ExamineeAt(index);
     examinees.Remove(id);
-    Q_EMIT q->ExamineeRemoved(index);
-    Q_EMIT q->ExamineeLeft(line);
+    Tell({.What = RunEvent::Kind::Unlisted, .Examinee = examinee});
+    Tell({.What = RunEvent::Kind::Left, .Examinee = examinee, .Line = line});
 }
 
 void RunController::Private::CloseDialogue(DialogueConnection* connection) {
@@ -1118,13 +1155,15 @@ bool RunController::Private::BeginJournal(QString& error) {
             conduct.Note(record);
         for (FinishedExaminee& finished : run.Finished)
             suspended.Finished(finished.Token, std::move(finished.ResumedReply));
+        // Ids in the order of the replay, after those of earlier runs.
         for (ReplayedExaminee& examinee : run.Suspended) {
             const ConnectionId id = ++lastId;
-            examinees.Add(id, examinee.Name, examinee.Address);
+            lastExaminee = NextExamineeId(lastExaminee);
+            examinees.Add(id, lastExaminee, examinee.Name, examinee.Address);
             Journal(*examinee.Engine);
             suspended.Suspend(id, std::move(examinee.Engine), examinee.Address);
-            Q_EMIT q->ExamineeAdded(examinees.Count() - 1);
-            Q_EMIT q->ExamineeSuspended(examinees.Count() - 1);
+            TellListed(RunEvent::Kind::Listed, examinees.Count() - 1);
+            TellListed(RunEvent::Kind::Suspended, examinees.Count() - 1);
         }
     } catch (AppError& failure) {
         journaling = false;

@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "poolwidgets.h"
 #include "recordingseam.h"
+#include "runeventspy.h"
 #include "testfilewriter.h"
 
 #include "picturelibrary.h"
@@ -179,10 +180,10 @@ class Testing : public ::testing::Test {
         // nothing to the network the machine is on.
         controller->SetDiscoveryAddress(QHostAddress(QHostAddress::LocalHost));
         controller->SetTestingName(ToCp1251("Итоговая"));
-        QObject::connect(controller.get(), &RunController::LoadFailed,
-                         [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
-        QObject::connect(controller.get(), &RunController::ErrorMessage,
-                         [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
+        QObject::connect(controller.get(), &RunController::Happened, [](const RunEvent& event) {
+            if (event.What == RunEvent::Kind::LoadFailed || event.What == RunEvent::Kind::Error)
+                ADD_FAILURE() << event.Text;
+        });
         controller->Start(2, true);
         ASSERT_TRUE(Wait([this] { return controller->State() == RunController::RunState::Running; }));
 

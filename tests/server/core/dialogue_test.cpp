@@ -363,7 +363,7 @@ class ExamineeDialogueTest : public DialogueTest {
     DialogueReply Feed(DialogueEngine& engine, ExamineeList::ConnectionId id, const std::string& line) {
         DialogueReply reply = engine.processmessage(line);
         if (reply.Listed)
-            list.Add(id, *reply.Listed, "10.0.0." + std::to_string(id));
+            list.Add(id, ExamineeId{id}, *reply.Listed, "10.0.0." + std::to_string(id));
         if (reply.Finished) {
             EXPECT_TRUE(list.Finish(id));
         }
