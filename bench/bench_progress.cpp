@@ -279,10 +279,11 @@ PassResult RunPass(const Options& options, bool window) {
     run.SetTestingName("progress");
     {
         QEventLoop loading;
-        QObject::connect(&run, &RunController::PortsOpened, &loading, &QEventLoop::quit);
-        QObject::connect(&run, &RunController::LoadFailed, &loading, [&](const QString& message) {
-            result.fault = message.toStdString();
-            loading.quit();
+        QObject::connect(&run, &RunController::Happened, &loading, [&](const RunEvent& event) {
+            if (event.What == RunEvent::Kind::LoadFailed)
+                result.fault = event.Text.Utf8();
+            if (event.What == RunEvent::Kind::LoadFailed || event.What == RunEvent::Kind::PortsOpened)
+                loading.quit();
         });
         run.Start(1, true);
         loading.exec();

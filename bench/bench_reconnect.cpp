@@ -206,14 +206,15 @@ int main(int argc, char** argv) {
         else
             QTimer::singleShot(0, [&] { station->Answer(); });
     };
-    QObject::connect(&controller, &RunController::LoadFailed, [&] {
-        ++errors;
-        QCoreApplication::exit(1);
-    });
-    QObject::connect(&controller, &RunController::PortsOpened, [&] {
-        proxy = std::make_unique<CuttingProxy>(controller.DialoguePort());
-        station = std::make_unique<Station>(proxy->Port(), onQuestion, onResumed);
-        station->Begin();
+    QObject::connect(&controller, &RunController::Happened, [&](const RunEvent& event) {
+        if (event.What == RunEvent::Kind::LoadFailed) {
+            ++errors;
+            QCoreApplication::exit(1);
+        } else if (event.What == RunEvent::Kind::PortsOpened) {
+            proxy = std::make_unique<CuttingProxy>(controller.DialoguePort());
+            station = std::make_unique<Station>(proxy->Port(), onQuestion, onResumed);
+            station->Begin();
+        }
     });
     QTimer::singleShot(static_cast<int>(options.Number("max-seconds", 900) * 1000), [&] {
         ++errors;

@@ -163,7 +163,7 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     connect(ChoovakName, &QLineEdit::returnPressed, this, &TMainWindow::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TMainWindow::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TMainWindow::Button3Click);
-    connect(Pool, &AnswerPool::OrderComplete, Button2, &QPushButton::setEnabled);
+    connect(Pool, &AnswerPool::CompleteChanged, Button2, &QPushButton::setEnabled);
     connect(Pool, &AnswerPool::AnswerFilled, Button2, [this] { Button2->setFocus(); });
 
     ClientSocket = new DialogueSocket(this);
@@ -398,8 +398,8 @@ void TMainWindow::ShowScreen(StationScreen screen) {
         break;
     case StationScreen::Continued:
         ShowPause();
-        if (Pool->ContinueEdit->isVisible())
-            Pool->ContinueEdit->setFocus();
+        if (Pool->Typed->ContinueEdit->isVisible())
+            Pool->Typed->ContinueEdit->setFocus();
         if (m_dialogue.Time().Running())
             TestTime->start();
         break;

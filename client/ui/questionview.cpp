@@ -31,22 +31,6 @@ QFont SettingsFont(const std::string& face, int32_t points) {
     return font;
 }
 
-/// The task that the answer group box names for a kind of question; empty for no question.
-QString AnswerTask(int32_t kind) {
-    switch (kind) {
-    case QuestionKind::Choice:
-        return Tr("Укажите верные варианты");
-    case QuestionKind::Typed:
-        return Tr("Впишите верное продолжение");
-    case QuestionKind::Matching:
-        return Tr("Установите соответствие");
-    case QuestionKind::Ordering:
-        return Tr("Расположите элементы в правильном порядке");
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 QImage DecodePicture(const QByteArray& bytes) {
@@ -84,7 +68,7 @@ void QuestionView::Build(const TSettings& settings) {
     m_textFont = SettingsFont(settings.TextFontName, settings.TextFontSize);
     m_varsFont = SettingsFont(settings.VarsFontName, settings.VarsFontSize);
     Pool->Build(m_varsFont, settings.VarsBgColor, settings.VarsColor);
-    setTabOrder(Pool->ContinueEdit, Button4);
+    setTabOrder(Pool->Typed->ContinueEdit, Button4);
     SetDesignFont(QuestionText, m_textFont, true);
     SetColors(QuestionText, settings.TextBgColor, settings.TextColor);
 }
@@ -103,9 +87,6 @@ void QuestionView::Show(const TQuestion& question, const QuestionPictures& pictu
     for (const std::string& line : question.TextLines)
         lines += line;
     SetFittedText(QuestionText, Shown(lines));
-    const QString task = AnswerTask(question.Kind);
-    if (!task.isEmpty())
-        GroupBox1->setTitle(task);
     Pool->Show(question, pictures, picture);
 }
 

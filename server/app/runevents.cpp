@@ -107,13 +107,13 @@ QByteArray TextEvent(const char* event, const QString& text) {
 
 std::vector<RowChanges::Change> RowChanges::Take(const std::vector<ExamineeRow>& rows) {
     std::vector<Change> changes;
-    std::set<std::string> present;
+    std::set<std::pair<ExamineeId, uint64_t>> present;
     for (const ExamineeRow& row : rows) {
-        present.insert(row.Key);
-        const auto seen = m_seen.find(row.Key);
+        present.insert(RowIdentity(row));
+        const auto seen = m_seen.find(RowIdentity(row));
         if (seen == m_seen.end()) {
             changes.push_back({"added", row});
-            m_seen.emplace(row.Key, row);
+            m_seen.emplace(RowIdentity(row), row);
         } else if (Steady(seen->second) != Steady(row)) {
             changes.push_back({"changed", row});
             seen->second = row;

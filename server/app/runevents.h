@@ -35,5 +35,5 @@ class RowChanges {
     std::vector<Change> Take(const std::vector<ExamineeRow>& rows);
 
   private:
-    std::map<std::string, ExamineeRow> m_seen;
+    std::map<std::pair<ExamineeId, uint64_t>, ExamineeRow> m_seen; // by RowIdentity
 };

@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -102,12 +103,14 @@ class HeadlessRun : public QObject {
     HeadlessRun(RunController& controller, bool json);
 
   private:
+    /// A line of text, or a JSON event, for every event of the run the console would show.
+    void Take(const RunEvent& event);
     void ApplyStops();
     void Obey(const RunCommand& command);
     /// A line of the run for the terminal, or its "message" event.
     void Say(const QString& text);
     /// A line or a "conduct" event for a test ended early, a leave after a result, a retake refused.
-    void SayConduct(const ConductRecord& record);
+    void SayConduct(const ConductRecord& record, const ExamineeConduct& conduct);
     void SendExamineeEvents();
 
     RunController& m_controller;
@@ -119,24 +122,36 @@ class HeadlessRun : public QObject {
 };
 
 HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(controller), m_json(json) {
-    connect(&controller, &RunController::StateTextChanged, this, [this](const QString& text) {
+    connect(&controller, &RunController::Happened, this, &HeadlessRun::Take);
+    connect(&m_input, &RunInput::CommandGiven, this, &HeadlessRun::Obey);
+    if (m_json) {
+        // As often as the console's live view reads the run.
+        m_events.setInterval(250);
+        connect(&m_events, &QTimer::timeout, this, &HeadlessRun::SendExamineeEvents);
+        m_events.start();
+    }
+}
+
+void HeadlessRun::Take(const RunEvent& event) {
+    using Kind = RunEvent::Kind;
+    const QString line = Cp1251ToQString(event.Line);
+    switch (event.What) {
+    case Kind::State:
         // A start that failed is told once, on the error output, by LoadFailed.
         if (m_controller.State() == RunController::RunState::Idle)
             return;
-        if (m_json)
-            PrintOut(QString::fromUtf8(TextEvent("run", text)));
-        else
-            PrintOut(text);
-    });
-    connect(&controller, &RunController::LoadFailed, this, [](const QString& message) {
-        PrintErr(message);
+        PrintOut(m_json ? QString::fromUtf8(TextEvent("run", event.Text.ToQString()))
+                        : event.Text.ToQString());
+        return;
+    case Kind::LoadFailed:
+        PrintErr(event.Text);
         QCoreApplication::exit(ExitCode::CannotStart);
-    });
-    connect(&controller, &RunController::MissingPictures, this, [this](const QStringList& paths) {
-        for (const QString& path : paths)
-            Say(QString::fromUtf8("Нет файла рисунка: %1").arg(path));
-    });
-    connect(&controller, &RunController::PortsOpened, this, [this] {
+        return;
+    case Kind::MissingPictures:
+        for (const Utf8Text& path : event.Paths)
+            Say(QString::fromUtf8("Нет файла рисунка: %1").arg(path.ToQString()));
+        return;
+    case Kind::PortsOpened:
         Say(PortsText(m_controller.DialoguePort(), m_controller.PicturePort()));
         Say(StationAddressText(StationAddresses()));
         if (m_controller.DiscoveryPort() != 0)
@@ -144,47 +159,48 @@ HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(co
                     .arg(m_controller.DiscoveryPort())
                     .arg(QString::fromLatin1(Discovery::MulticastGroup)));
         Say(QString::fromUtf8("Остановка: Ctrl+C или строка stop; повторно — немедленно"));
-        // After the handlers of this signal, so the state texts keep their order.
+        // After the handlers of this event, so the state texts keep their order.
         QTimer::singleShot(0, this, [this] { ApplyStops(); });
-    });
+        return;
     // One line per examinee event that keeps the examinee listed: the label, then the list line.
-    const auto printListed = [this](const char* label) {
-        return [this, label](int index) {
-            Say(QString::fromUtf8(label).arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
-        };
-    };
-    connect(&controller, &RunController::ExamineeAdded, this, printListed("Участник: %1"));
-    connect(&controller, &RunController::ExamineeSuspended, this, printListed("Связь потеряна: %1"));
-    connect(&controller, &RunController::ExamineeResumed, this, printListed("Связь восстановлена: %1"));
-    connect(
-        &controller, &RunController::ResumeRequested, this,
-        [this](int index, const QString& host, bool retake) {
-            const std::string name = m_controller.Examinees().Name(index);
-            Say(QString::fromUtf8(retake ? "Просит начать заново (уже проходил): %1 со станции %2; allow "
-                                           "%3 — разрешить, deny %3 — отказать"
-                                         : "Просит продолжить: %1 со станции %2; allow %3 — разрешить, "
-                                           "deny %3 — отказать")
-                    .arg(Cp1251ToQString(m_controller.Examinees().Line(index)), host, Cp1251ToQString(name)));
-        });
-    connect(&controller, &RunController::ConductRecorded, this, &HeadlessRun::SayConduct);
-    connect(&controller, &RunController::ExamineeLeft, this,
-            [this](const QString& line) { Say(QString::fromUtf8("Ушёл, не закончив: %1").arg(line)); });
-    connect(&controller, &RunController::ExamineeFinished, this,
-            [this](const QString& line, int finishedCount) {
-                Say(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(finishedCount));
-            });
-    connect(&controller, &RunController::ErrorMessage, this, &PrintErr);
-    connect(&controller, &RunController::RunEnded, this, [this] {
+    case Kind::Listed:
+        Say(QString::fromUtf8("Участник: %1").arg(line));
+        return;
+    case Kind::Suspended:
+        Say(QString::fromUtf8("Связь потеряна: %1").arg(line));
+        return;
+    case Kind::Resumed:
+        Say(QString::fromUtf8("Связь восстановлена: %1").arg(line));
+        return;
+    case Kind::ResumeRequested:
+        Say(QString::fromUtf8(event.Retake ? "Просит начать заново (уже проходил): %1 со станции %2; allow "
+                                             "%3 — разрешить, deny %3 — отказать"
+                                           : "Просит продолжить: %1 со станции %2; allow %3 — разрешить, "
+                                             "deny %3 — отказать")
+                .arg(line, QString::fromStdString(event.Host), Cp1251ToQString(event.Name)));
+        return;
+    case Kind::Conduct:
+        SayConduct(event.Record, event.Conduct);
+        return;
+    case Kind::Left:
+        Say(QString::fromUtf8("Ушёл, не закончив: %1").arg(line));
+        return;
+    case Kind::Finished:
+        Say(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(event.FinishedCount));
+        return;
+    case Kind::Error:
+        PrintErr(event.Text);
+        return;
+    case Kind::Ended:
         if (m_json)
             SendExamineeEvents();
         QCoreApplication::exit(ExitCode::Done);
-    });
-    connect(&m_input, &RunInput::CommandGiven, this, &HeadlessRun::Obey);
-    if (m_json) {
-        // As often as the console's live view reads the run.
-        m_events.setInterval(250);
-        connect(&m_events, &QTimer::timeout, this, &HeadlessRun::SendExamineeEvents);
-        m_events.start();
+        return;
+    case Kind::LoadProgress:
+    case Kind::HostFound:
+    case Kind::Unlisted:
+    case Kind::ResumeRequestEnded:
+        return;
     }
 }
 
@@ -195,8 +211,7 @@ void HeadlessRun::Say(const QString& text) {
         PrintOut(text);
 }
 
-void HeadlessRun::SayConduct(const ConductRecord& record) {
-    const ExamineeConduct conduct = m_controller.ConductOf(record.Name, record.Address);
+void HeadlessRun::SayConduct(const ConductRecord& record, const ExamineeConduct& conduct) {
     if (m_json) {
         PrintOut(QString::fromUtf8(ConductEvent(record, conduct)));
         return;
@@ -232,41 +247,38 @@ void HeadlessRun::Obey(const RunCommand& command) {
     case Kind::Continue:
         m_controller.Continue();
         return;
-    case Kind::Allow:
-    case Kind::Deny: {
-        const int index = m_controller.ResumeRequestLine(command.Name);
-        if (index < 0) {
+    default:
+        break;
+    }
+    // The examinee is found once, by name: the one a request waits on for allow and deny, the only
+    // one listed under the name for the others (two of one name are told apart by nobody).
+    const std::vector<RunController::NamedExaminee> named = m_controller.ExamineesNamed(command.Name);
+    if (command.What == Kind::Allow || command.What == Kind::Deny) {
+        const auto asking = std::find_if(
+            named.begin(), named.end(), [](const RunController::NamedExaminee& each) { return each.Asking; });
+        if (asking == named.end()) {
             PrintErr(QString::fromUtf8("Никто не просит продолжить тестирование под именем «%1»")
                          .arg(Cp1251ToQString(command.Name)));
             return;
         }
         const bool allow = command.What == Kind::Allow;
         Say(QString::fromUtf8(allow ? "Разрешено продолжить: %1" : "Отказано, начнёт заново: %1")
-                .arg(Cp1251ToQString(m_controller.Examinees().Line(index))));
-        m_controller.AnswerResumeRequest(index, allow);
+                .arg(Cp1251ToQString(asking->Line)));
+        m_controller.AnswerResumeRequest(asking->Id, allow);
         return;
     }
-    default:
-        break;
-    }
-    // The examinee of the name; two of one name are told apart by nobody, so neither is touched.
-    std::vector<std::string> keys;
-    for (const ExamineeRow& row : m_controller.ProgressRows()) {
-        if (row.Name == command.Name && !Gone(row.State))
-            keys.push_back(row.Key);
-    }
-    if (keys.size() != 1) {
-        PrintErr(QString::fromUtf8(keys.empty() ? "Нет участника с именем «%1»"
-                                                : "Несколько участников с именем «%1»; команда не выполнена")
+    if (named.size() != 1) {
+        PrintErr(QString::fromUtf8(named.empty() ? "Нет участника с именем «%1»"
+                                                 : "Несколько участников с именем «%1»; команда не выполнена")
                      .arg(Cp1251ToQString(command.Name)));
         return;
     }
     if (command.What == Kind::Extend)
-        m_controller.AddTime(keys.front(), command.Minutes);
+        m_controller.AddTime(named.front().Id, command.Minutes);
     else if (command.What == Kind::Finish)
-        m_controller.FinishNow(keys.front());
-    else if (const int line = m_controller.LineOfRow(keys.front()); line >= 0)
-        m_controller.Disconnect(line);
+        m_controller.FinishNow(named.front().Id);
+    else
+        m_controller.Disconnect(named.front().Id);
 }
 
 void HeadlessRun::ApplyStops() {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "examineeid.h"
 #include "utf8text.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// Where an examinee of a run stands, as the live view ("Ход тестирования") shows it.
@@ -70,7 +72,11 @@ bool ConductFlagged(const ExamineeConduct& conduct);
 
 /// One row of the live view.
 struct ExamineeRow {
-    std::string Key;  // the row's for as long as the examinee is in the run, across resumes
+    ExamineeId Examinee = ExamineeId::None; // from the name on, across resumes and restarts
+    // A row without an examinee (a connection before the name, a station turned away at it) is its
+    // connection's: that tells it from the others of its kind, and it never becomes an examinee's row.
+    // 0 on an examinee's row, whose connection changes with every resume.
+    uint64_t Connection = 0;
     std::string Name; // Windows-1251; empty before the name
     std::string Host; // "host - address", Windows-1251
     ExamineeState State = ExamineeState::Connecting;
@@ -81,3 +87,8 @@ struct ExamineeRow {
 
     bool operator==(const ExamineeRow&) const = default;
 };
+
+/// What tells a row from the others across reads of the run: its examinee, or its connection.
+inline std::pair<ExamineeId, uint64_t> RowIdentity(const ExamineeRow& row) {
+    return {row.Examinee, row.Connection};
+}

@@ -25,10 +25,11 @@ class ResultsSink {
 /// A finished examinee whose entry some sink does not hold yet, and what waits for it: whoever saw a
 /// final result is in every sink, so the last result goes out only then.
 struct FinishedEntry {
-    std::uint64_t Connection = 0;    // the connection that waits for the last result; 0: none
-    std::optional<std::string> Line; // the list line it had, when it was listed
-    std::string Result;              // the bytes still to send before the close
-    std::string Token;               // empty unless the examinee may ask for the result again
+    ExamineeId Examinee = ExamineeId::None; // None when it was not listed
+    std::uint64_t Connection = 0;           // the connection that waits for the last result; 0: none
+    std::optional<std::string> Line;        // the list line it had, when it was listed
+    std::string Result;                     // the bytes still to send before the close
+    std::string Token;                      // empty unless the examinee may ask for the result again
     std::string ResumedReply;
 };
 

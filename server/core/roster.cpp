@@ -66,7 +66,7 @@ std::vector<std::string> Roster::Lines() const {
     return lines;
 }
 
-int Roster::IndexOf(ExamineeId examinee) const {
+int Roster::IndexOfExaminee(ExamineeId examinee) const {
     const auto found = std::find_if(m_list.begin(), m_list.end(),
                                     [&](const Listed& listed) { return listed.Id == examinee; });
     return found == m_list.end() ? -1 : static_cast<int>(found - m_list.begin());
@@ -74,11 +74,11 @@ int Roster::IndexOf(ExamineeId examinee) const {
 
 int Roster::IndexOf(ConnectionId connection) const {
     const Dialogue* dialogue = DialogueOf(connection);
-    return dialogue && dialogue->Examinee != ExamineeId::None ? IndexOf(dialogue->Examinee) : -1;
+    return dialogue && dialogue->Examinee != ExamineeId::None ? IndexOfExaminee(dialogue->Examinee) : -1;
 }
 
-Roster::Listed* Roster::Find(ExamineeId examinee) {
-    const int index = IndexOf(examinee);
+Roster::Listed* Roster::Listing(ExamineeId examinee) {
+    const int index = IndexOfExaminee(examinee);
     return index < 0 ? nullptr : &m_list[static_cast<std::size_t>(index)];
 }
 
@@ -94,7 +94,7 @@ int Roster::Suspend(ConnectionId connection) {
     if (found == m_dialogues.end() || !found->second.Engine)
         return -1;
     Dialogue& dialogue = found->second;
-    const int index = dialogue.Examinee == ExamineeId::None ? -1 : IndexOf(dialogue.Examinee);
+    const int index = dialogue.Examinee == ExamineeId::None ? -1 : IndexOfExaminee(dialogue.Examinee);
     if (index < 0 || !dialogue.Engine->Suspend())
         return -1;
     m_list[static_cast<std::size_t>(index)].Waiting = std::move(dialogue.Engine);
@@ -153,7 +153,7 @@ Roster::NameAnswer Roster::AnswerName(ConnectionId connection, const std::string
 }
 
 std::string Roster::TakeOver(ConnectionId connection, ExamineeId examinee) {
-    Listed& listed = *Find(examinee);
+    Listed& listed = *Listing(examinee);
     Dialogue& dialogue = m_dialogues.at(connection);
     // The examinee is this connection's before a byte goes, so a loss while sending suspends it again.
     std::string reply = listed.Waiting->TakeOver(*dialogue.Engine);
@@ -171,7 +171,7 @@ std::string Roster::TakeOver(ConnectionId connection, ExamineeId examinee) {
 int Roster::Ask(ConnectionId asking, ExamineeId examinee, bool retake) {
     m_requests.push_back(Request{examinee, asking, retake});
     m_dialogues.at(asking).AwaitingDecision = true;
-    return IndexOf(examinee);
+    return IndexOfExaminee(examinee);
 }
 
 std::optional<Roster::Request> Roster::FindRequest(ExamineeId examinee, ConnectionId asking) const {
@@ -187,7 +187,7 @@ std::optional<Roster::EndedRequest> Roster::EndRequest(ExamineeId examinee) {
                                     [&](const Request& request) { return request.For == examinee; });
     if (found == m_requests.end())
         return std::nullopt;
-    EndedRequest ended{IndexOf(examinee), 0};
+    EndedRequest ended{IndexOfExaminee(examinee), 0};
     const ConnectionId asking = found->Asking;
     m_requests.erase(found);
     if (const auto dialogue = m_dialogues.find(asking); dialogue != m_dialogues.end()) {
@@ -197,17 +197,8 @@ std::optional<Roster::EndedRequest> Roster::EndRequest(ExamineeId examinee) {
     return ended;
 }
 
-int Roster::RequestLine(const std::string& name) const {
-    for (const Request& request : m_requests) {
-        const int line = IndexOf(request.For);
-        if (line >= 0 && Name(line) == name)
-            return line;
-    }
-    return -1;
-}
-
 std::optional<Roster::Left> Roster::Leave(ExamineeId examinee, bool noteConduct) {
-    const int index = IndexOf(examinee);
+    const int index = IndexOfExaminee(examinee);
     if (index < 0)
         return std::nullopt;
     Listed& listed = m_list[static_cast<std::size_t>(index)];
@@ -215,8 +206,8 @@ std::optional<Roster::Left> Roster::Leave(ExamineeId examinee, bool noteConduct)
     // Whoever saw a result and leaves unlogged may have learnt what was right: the name is done.
     const DialogueEngine* engine = EngineOf(listed);
     if (noteConduct && engine && !engine->Finished() && engine->TestsTaken() > 0) {
-        KeepRow(RowKey(*engine, listed.Connection), listed.Name, Host(index), listed.Address,
-                ExamineeState::Left, *engine);
+        KeepRow(listed.Id, listed.Connection, listed.Name, Host(index), listed.Address, ExamineeState::Left,
+                *engine);
         left.Conduct = Note(ConductKind::LeftAfterResult, listed.Name, listed.Address, engine->TestsTaken());
     }
     if (const auto dialogue = m_dialogues.find(listed.Connection);
@@ -228,18 +219,18 @@ std::optional<Roster::Left> Roster::Leave(ExamineeId examinee, bool noteConduct)
 
 Roster::Finished Roster::Finish(ExamineeId examinee, ConnectionId connection, const std::string& name,
                                 const std::string& result) {
-    const int index = IndexOf(examinee);
+    const int index = IndexOfExaminee(examinee);
     Listed* listed = index < 0 ? nullptr : &m_list[static_cast<std::size_t>(index)];
     const DialogueEngine& engine =
         listed && listed->Waiting ? *listed->Waiting : *m_dialogues.at(connection).Engine;
     const std::string& token = engine.Token();
-    const Finished finished{index,
-                            FinishedEntry{connection, index < 0 ? std::nullopt : std::optional(Line(index)),
-                                          result, token, token.empty() ? "" : engine.ResumedReply()}};
+    const Finished finished{index, FinishedEntry{listed ? examinee : ExamineeId::None, connection,
+                                                 listed ? std::optional(Line(index)) : std::nullopt, result,
+                                                 token, token.empty() ? "" : engine.ResumedReply()}};
     m_conduct.Finished(name);
     if (!listed)
         return finished;
-    KeepRow(RowKey(engine, listed->Connection), listed->Name, Host(index), listed->Address,
+    KeepRow(listed->Id, listed->Connection, listed->Name, Host(index), listed->Address,
             ExamineeState::Finished, engine);
     if (const auto dialogue = m_dialogues.find(connection); dialogue != m_dialogues.end())
         dialogue->second.Examinee = ExamineeId::None;
@@ -250,8 +241,8 @@ Roster::Finished Roster::Finish(ExamineeId examinee, ConnectionId connection, co
 
 ConductRecord Roster::RefuseRetake(ConnectionId connection, const std::string& name) {
     const Dialogue& dialogue = m_dialogues.at(connection);
-    KeepRow(RowKey(*dialogue.Engine, connection), name, dialogue.Address, dialogue.Address,
-            ExamineeState::Refused, *dialogue.Engine);
+    KeepRow(dialogue.Examinee, connection, name, dialogue.Address, dialogue.Address, ExamineeState::Refused,
+            *dialogue.Engine);
     return Note(ConductKind::RetakeRefused, name, dialogue.Address, 0);
 }
 
@@ -272,7 +263,7 @@ ConductRecord Roster::Note(ConductKind kind, const std::string& name, const std:
     return record;
 }
 
-std::vector<ExamineeId> Roster::Restore(ReplayedRun& run) {
+std::vector<ExamineeId> Roster::Restore(ReplayedRun& run, std::string& records) {
     for (const ConductRecord& record : run.Conduct)
         m_conduct.Note(record);
     for (FinishedExaminee& finished : run.Finished) {
@@ -283,6 +274,10 @@ std::vector<ExamineeId> Roster::Restore(ReplayedRun& run) {
     std::vector<ExamineeId> listed;
     for (ReplayedExaminee& examinee : run.Suspended) {
         const ExamineeId id = examinee.Id == ExamineeId::None ? NewId() : examinee.Id;
+        records += examinee.Engine->TakeJournal();
+        // An examinee of a journal that kept no id keeps the one given now across the next restart.
+        if (examinee.Id == ExamineeId::None)
+            records += ComposeJournalIdentified(examinee.Engine->Token(), m_clock.NowMs(), id);
         m_list.push_back(
             Listed{id, examinee.Name, std::string(), examinee.Address, 0, std::move(examinee.Engine)});
         listed.push_back(id);
@@ -290,15 +285,11 @@ std::vector<ExamineeId> Roster::Restore(ReplayedRun& run) {
     return listed;
 }
 
-std::string Roster::RowKey(const DialogueEngine& engine, ConnectionId connection) const {
-    // An examinee with a token keeps it across connections.
-    return engine.Token().empty() ? "#" + std::to_string(connection) : engine.Token();
-}
-
-void Roster::KeepRow(std::string key, const std::string& name, std::string host, const std::string& address,
-                     ExamineeState state, const DialogueEngine& engine) {
-    m_goneRows.push_back(ExamineeRow{std::move(key), name, std::move(host), state, m_clock.NowMs(),
-                                     engine.Progress(), engine.SpeaksResume(), m_conduct.Of(name, address)});
+void Roster::KeepRow(ExamineeId examinee, ConnectionId connection, const std::string& name, std::string host,
+                     const std::string& address, ExamineeState state, const DialogueEngine& engine) {
+    m_goneRows.push_back(ExamineeRow{examinee, examinee == ExamineeId::None ? connection : 0, name,
+                                     std::move(host), state, m_clock.NowMs(), engine.Progress(),
+                                     engine.SpeaksResume(), m_conduct.Of(name, address)});
 }
 
 std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>& lastHeard) const {
@@ -310,7 +301,8 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
             continue;
         const ExamineeState state =
             engine->Record().Stage == 1 ? ExamineeState::Connecting : ExamineeState::EnteringName;
-        rows.push_back(ExamineeRow{RowKey(*engine, id),
+        rows.push_back(ExamineeRow{ExamineeId::None,
+                                   id,
                                    {},
                                    dialogue.Address,
                                    state,
@@ -322,7 +314,7 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
     const int64_t now = m_clock.NowMs();
     for (int index = 0; index < Count(); ++index) {
         const Listed& listed = m_list[static_cast<std::size_t>(index)];
-        ExamineeRow row{{}, listed.Name, Host(index), ExamineeState::Answering, now, {}, false, {}};
+        ExamineeRow row{listed.Id, 0, listed.Name, Host(index), ExamineeState::Answering, now, {}, false, {}};
         const DialogueEngine* engine = listed.Waiting.get();
         if (engine) {
             row.State = RequestFor(listed.Id) ? ExamineeState::AwaitingDecision : ExamineeState::Lost;
@@ -336,7 +328,6 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
         }
         if (!engine)
             continue;
-        row.Key = RowKey(*engine, listed.Connection);
         row.Progress = engine->Progress();
         row.SpeaksResume = engine->SpeaksResume();
         row.Conduct = m_conduct.Of(listed.Name, listed.Address);
@@ -346,24 +337,14 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
     return rows;
 }
 
-Roster::Found Roster::FindRow(const std::string& key) {
-    for (auto& [id, dialogue] : m_dialogues) {
-        if (dialogue.Engine && !dialogue.AwaitingLog && RowKey(*dialogue.Engine, id) == key)
-            return {id, dialogue.Examinee, dialogue.Engine.get()};
-    }
-    for (Listed& listed : m_list) {
-        if (listed.Waiting && listed.Waiting->Token() == key)
-            return {0, listed.Id, listed.Waiting.get()};
-    }
-    return {};
-}
-
-int Roster::LineOfRow(const std::string& key) const {
-    for (int index = 0; index < Count(); ++index) {
-        const Listed& listed = m_list[static_cast<std::size_t>(index)];
-        if (const DialogueEngine* engine = EngineOf(listed);
-            engine && RowKey(*engine, listed.Connection) == key)
-            return index;
-    }
-    return -1;
+Roster::Found Roster::Find(ExamineeId examinee) {
+    Listed* listed = Listing(examinee);
+    if (!listed)
+        return {};
+    if (listed->Waiting)
+        return {0, listed->Waiting.get()};
+    const auto dialogue = m_dialogues.find(listed->Connection);
+    if (dialogue == m_dialogues.end() || !dialogue->second.Engine || dialogue->second.AwaitingLog)
+        return {};
+    return {listed->Connection, dialogue->second.Engine.get()};
 }

@@ -75,9 +75,9 @@ class Roster {
     std::vector<std::string> Lines() const;
     /// The connection the examinee on a line came on last (a suspended one's is gone).
     ConnectionId ConnectionAt(int index) const { return m_list[static_cast<std::size_t>(index)].Connection; }
-    ExamineeId IdAt(int index) const { return m_list[static_cast<std::size_t>(index)].Id; }
+    ExamineeId ExamineeAt(int index) const { return m_list[static_cast<std::size_t>(index)].Id; }
     /// The line of an examinee or of a connection's, or -1.
-    int IndexOf(ExamineeId examinee) const;
+    int IndexOfExaminee(ExamineeId examinee) const;
     int IndexOf(ConnectionId connection) const;
     bool Suspended(int index) const { return m_list[static_cast<std::size_t>(index)].Waiting != nullptr; }
     int FinishedCount() const { return m_finished; }
@@ -91,7 +91,7 @@ class Roster {
     void Close(ConnectionId connection) { m_dialogues.erase(connection); }
     /// The dialogue of a suspended examinee (for the journal and the examiner's actions); null for none.
     DialogueEngine* SuspendedEngine(ExamineeId examinee) {
-        Listed* listed = Find(examinee);
+        Listed* listed = Listing(examinee);
         return listed ? listed->Waiting.get() : nullptr;
     }
     std::vector<DialogueEngine*> SuspendedEngines();
@@ -145,9 +145,6 @@ class Roster {
         ConnectionId Asking = 0;
     };
     std::optional<EndedRequest> EndRequest(ExamineeId examinee);
-    /// The line of a request under this name, or -1.
-    int RequestLine(const std::string& name) const;
-
     // Leaving.
     struct Left {
         int Index = -1;
@@ -187,21 +184,21 @@ class Roster {
     }
 
     /// A replayed run's examinees and records (after BeginRun): the suspended are listed, under the id
-    /// the journal kept or a new one. Gives the ids listed, in order.
-    std::vector<ExamineeId> Restore(ReplayedRun& run);
+    /// the journal kept or a new one. Gives the ids listed, in order, and what the journal must get
+    /// before anything else of them: the records of their waits, and the ids given now.
+    std::vector<ExamineeId> Restore(ReplayedRun& run, std::string& records);
 
     // The live view.
     /// Every examinee of the run: the connections before the name, the listed examinees (connected or
     /// suspended) in list order, then those gone. lastHeard gives a connection's last input time.
     std::vector<ExamineeRow> Rows(const std::function<int64_t(ConnectionId)>& lastHeard) const;
-    /// Where the examinee of a row is: its connection's (0 when suspended) and its dialogue.
+    /// Where a listed examinee is: its connection's (0 when suspended) and its dialogue; no dialogue for
+    /// one not listed or whose last result waits for the log.
     struct Found {
         ConnectionId Connection = 0;
-        ExamineeId Examinee = ExamineeId::None;
         DialogueEngine* Engine = nullptr;
     };
-    Found FindRow(const std::string& key);
-    int LineOfRow(const std::string& key) const;
+    Found Find(ExamineeId examinee);
 
   private:
     struct Dialogue {
@@ -223,10 +220,10 @@ class Roster {
     const Dialogue* DialogueOf(ConnectionId connection) const;
     // The examinee's dialogue, on its connection or suspended; null when there is none.
     const DialogueEngine* EngineOf(const Listed& listed) const;
-    Listed* Find(ExamineeId examinee);
-    std::string RowKey(const DialogueEngine& engine, ConnectionId connection) const;
-    void KeepRow(std::string key, const std::string& name, std::string host, const std::string& address,
-                 ExamineeState state, const DialogueEngine& engine);
+    Listed* Listing(ExamineeId examinee);
+    // The row of one gone: an examinee's, or (None) the connection's.
+    void KeepRow(ExamineeId examinee, ConnectionId connection, const std::string& name, std::string host,
+                 const std::string& address, ExamineeState state, const DialogueEngine& engine);
     ExamineeId NewId() { return m_lastId = NextExamineeId(m_lastId); }
     // The request for the examinee, or the one the connection made.
     std::optional<Request> FindRequest(ExamineeId examinee, ConnectionId asking) const;

@@ -74,6 +74,7 @@ bool DialoguePort::Listen(quint16 port, QString& reason) {
 
 void DialoguePort::StopListening() {
     m_server.close();
+    m_sweep.stop();
 }
 
 quint16 DialoguePort::Port() const {
@@ -84,10 +85,6 @@ void DialoguePort::BoundNameless(int32_t perHost, std::chrono::milliseconds time
     m_namelessPerHost = perHost;
     m_namelessTimeout = timeout;
     m_sweep.start(std::clamp(timeout / 4, NamelessSweepShortest, NamelessSweepLongest));
-}
-
-void DialoguePort::StopSweep() {
-    m_sweep.stop();
 }
 
 void DialoguePort::Accept(QTcpSocket* socket) {

@@ -36,15 +36,14 @@ class DialoguePort : public QObject {
 
     /// Listens on every address; false with the system's reason.
     bool Listen(quint16 port, QString& reason);
-    /// Stops listening; the connections stay.
+    /// Stops listening and sweeping; the connections stay.
     void StopListening();
     /// The port listening, 0 while closed.
     quint16 Port() const;
 
     /// The bound of connections without a name: perHost of them a host, closed after timeout of silence
-    /// (looked at until StopSweep).
+    /// (looked at until StopListening).
     void BoundNameless(int32_t perHost, std::chrono::milliseconds timeout);
-    void StopSweep();
 
     /// Sends the bytes once the journal holds ticket (0: at once), then closes the connection if asked.
     void Send(ConnectionId id, const std::string& bytes, Ticket ticket, bool close = false);

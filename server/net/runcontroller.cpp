@@ -47,11 +47,12 @@ struct RunController::Private {
         : q(owner), store(testStore), pictures(library), config(settings), pictureSender(library),
           dialogues(testStore, settings) {}
 
-    void SetStateText(const char* utf8Text) { Q_EMIT q->StateTextChanged(QString::fromUtf8(utf8Text)); }
+    void Tell(const RunEvent& event) { Q_EMIT q->Happened(event); }
+    void SetStateText(const char* utf8Text) { Tell({.What = RunEvent::Kind::State, .Text = utf8Text}); }
     // Shown once the current handler has finished: a message box that runs its own loop must not
     // take socket events in the middle of one.
     void ReportError(const QString& text) {
-        QTimer::singleShot(0, q, [this, text] { Q_EMIT q->ErrorMessage(text); });
+        QTimer::singleShot(0, q, [this, text] { Tell({.What = RunEvent::Kind::Error, .Text = text}); });
     }
     void DrainLoaderEvents();
     void FailStart(const QString& message);
@@ -81,20 +82,10 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
     connect(&d->pictureSender, &PictureSender::ErrorMessage, this, [this](const QString& text) {
         d->ReportError(MessageAbout(text, PortSubject(d->pictureSender.Port())).ToQString());
     });
-    const RunDialogues* dialogues = &d->dialogues;
-    connect(dialogues, &RunDialogues::ErrorMessage, this,
+    connect(&d->dialogues, &RunDialogues::Happened, this, &RunController::Happened);
+    connect(&d->dialogues, &RunDialogues::ErrorMessage, this,
             [this](const QString& text) { d->ReportError(text); });
-    connect(dialogues, &RunDialogues::Drained, this, &RunController::End);
-    connect(dialogues, &RunDialogues::ExamineeAdded, this, &RunController::ExamineeAdded);
-    connect(dialogues, &RunDialogues::ExamineeUpdated, this, &RunController::ExamineeUpdated);
-    connect(dialogues, &RunDialogues::ExamineeRemoved, this, &RunController::ExamineeRemoved);
-    connect(dialogues, &RunDialogues::ExamineeLeft, this, &RunController::ExamineeLeft);
-    connect(dialogues, &RunDialogues::ExamineeSuspended, this, &RunController::ExamineeSuspended);
-    connect(dialogues, &RunDialogues::ExamineeResumed, this, &RunController::ExamineeResumed);
-    connect(dialogues, &RunDialogues::ResumeRequested, this, &RunController::ResumeRequested);
-    connect(dialogues, &RunDialogues::ResumeRequestEnded, this, &RunController::ResumeRequestEnded);
-    connect(dialogues, &RunDialogues::ConductRecorded, this, &RunController::ConductRecorded);
-    connect(dialogues, &RunDialogues::ExamineeFinished, this, &RunController::ExamineeFinished);
+    connect(&d->dialogues, &RunDialogues::Drained, this, &RunController::End);
 }
 
 RunController::~RunController() = default;
@@ -182,11 +173,12 @@ void RunController::PollLoader() {
     }
     d->state = RunState::Running;
     d->StartDiscovery();
-    Q_EMIT PortsOpened();
+    d->Tell({.What = RunEvent::Kind::PortsOpened});
     d->SetStateText(WaitingText);
     if (!d->loader->MissingPictures().empty())
-        Q_EMIT MissingPictures(
-            QStringList(d->loader->MissingPictures().begin(), d->loader->MissingPictures().end()));
+        d->Tell({.What = RunEvent::Kind::MissingPictures,
+                 .Paths = std::vector<Utf8Text>(d->loader->MissingPictures().begin(),
+                                                d->loader->MissingPictures().end())});
 }
 
 void RunController::Stop() {
@@ -205,8 +197,8 @@ int RunController::PendingLogEntries() const {
     return d->dialogues.PendingLogEntries();
 }
 
-void RunController::Disconnect(int selectedIndex) {
-    d->dialogues.Disconnect(selectedIndex);
+void RunController::Disconnect(ExamineeId examinee) {
+    d->dialogues.Disconnect(examinee);
     if (d->dialogues.Done())
         End();
 }
@@ -218,35 +210,41 @@ void RunController::End() {
     d->SetStateText(EndedText);
     d->discovery.Stop();
     d->dialogues.End();
-    Q_EMIT RunEnded();
+    d->Tell({.What = RunEvent::Kind::Ended});
 }
 
-void RunController::AnswerResumeRequest(int index, bool allow) {
-    d->dialogues.AnswerResumeRequest(index, allow);
+void RunController::AnswerResumeRequest(ExamineeId examinee, bool allow) {
+    d->dialogues.AnswerResumeRequest(examinee, allow);
 }
 
-int RunController::ResumeRequestLine(const std::string& name) const {
-    return d->dialogues.Examinees().RequestLine(name);
+ExamineeConduct RunController::ConductOf(ExamineeId examinee) const {
+    const Roster& roster = d->dialogues.Examinees();
+    const int index = roster.IndexOfExaminee(examinee);
+    return index < 0 ? ExamineeConduct{} : roster.ConductOf(roster.Name(index), roster.Address(index));
 }
 
-ExamineeConduct RunController::ConductOf(const std::string& name, const std::string& address) const {
-    return d->dialogues.Examinees().ConductOf(name, address);
+std::vector<RunController::NamedExaminee> RunController::ExamineesNamed(const std::string& name) const {
+    const Roster& roster = d->dialogues.Examinees();
+    std::vector<NamedExaminee> named;
+    for (int index = 0; index < roster.Count(); ++index) {
+        const ExamineeId examinee = roster.ExamineeAt(index);
+        if (roster.Name(index) == name)
+            named.push_back(
+                NamedExaminee{examinee, roster.Line(index), roster.RequestFor(examinee).has_value()});
+    }
+    return named;
 }
 
 std::vector<ExamineeRow> RunController::ProgressRows() const {
     return d->dialogues.ProgressRows();
 }
 
-int RunController::LineOfRow(const std::string& key) const {
-    return d->dialogues.Examinees().LineOfRow(key);
+void RunController::AddTime(ExamineeId examinee, int minutes) {
+    d->dialogues.AddTime(examinee, minutes);
 }
 
-void RunController::AddTime(const std::string& key, int minutes) {
-    d->dialogues.AddTime(key, minutes);
-}
-
-void RunController::FinishNow(const std::string& key) {
-    d->dialogues.FinishNow(key);
+void RunController::FinishNow(ExamineeId examinee) {
+    d->dialogues.FinishNow(examinee);
 }
 
 void RunController::Pause() {
@@ -267,17 +265,20 @@ void RunController::Private::DrainLoaderEvents() {
         return;
     for (const LoaderEvent& event : loader->TakeEvents()) {
         if (event.StateText.isEmpty())
-            Q_EMIT q->LoadProgress(event.Stage, event.Done, event.Total);
+            Tell({.What = RunEvent::Kind::LoadProgress,
+                  .Stage = event.Stage,
+                  .Done = event.Done,
+                  .Total = event.Total});
         else
-            Q_EMIT q->StateTextChanged(event.StateText);
+            Tell({.What = RunEvent::Kind::State, .Text = event.StateText});
     }
 }
 
 void RunController::Private::FailStart(const QString& message) {
     state = RunState::Idle;
     dialogues.StopAccepting();
-    Q_EMIT q->StateTextChanged(message);
-    Q_EMIT q->LoadFailed(message);
+    Tell({.What = RunEvent::Kind::State, .Text = message});
+    Tell({.What = RunEvent::Kind::LoadFailed, .Text = message});
 }
 
 void RunController::Private::StartDiscovery() {

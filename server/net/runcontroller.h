@@ -1,26 +1,28 @@
 #pragma once
 
 #include "conduct.h"
+#include "examineeid.h"
 #include "examineeprogress.h"
 #include "roster.h"
+#include "runevent.h"
 #include "serverconfig.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QString>
-#include <QStringList>
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PictureLibrary;
 struct TestStore;
 
 /// The run of a testing: its tests and pictures loaded on a worker thread, then the dialogue and
 /// picture ports, the examinee list, stopping and ending. The console window and the headless mode
-/// both drive this one object; it touches no widget and reports through its signals, which the
-/// caller turns into the state bar, the examinee list and message boxes.
+/// both drive this one object; it touches no widget and reports through one stream of events
+/// (Happened), which the caller turns into the state bar, the examinee list and message boxes, or
+/// lines of text.
 class RunController : public QObject {
     Q_OBJECT
   public:
@@ -47,33 +49,40 @@ class RunController : public QObject {
     void Stop();
     /// Finished examinees whose entries still wait for the disk.
     int PendingLogEntries() const;
-    /// Closes the connection of the examinee on line selectedIndex (-1: none selected), then ends a
-    /// stopped run whose list is empty.
-    void Disconnect(int selectedIndex);
+    /// Closes the connection of a listed examinee (None: nobody selected) or drops it while suspended,
+    /// then ends a stopped run whose list is empty.
+    void Disconnect(ExamineeId examinee);
     /// Ends the run at once: closes the dialogue port and every connection not waiting for its log entry.
     void End();
-    /// The examiner's answer to the request on line index (ResumeRequested): allow lets the requesting
-    /// station go on with that examinee's testing, deny starts it as a new examinee; for a retake,
+    /// The examiner's answer to the request on an examinee (RunEvent::Kind::ResumeRequested): allow lets the
+    /// requesting station go on with that examinee's testing, deny starts it as a new examinee; for a retake,
     /// allow starts the testing anew and deny turns the station away.
-    void AnswerResumeRequest(int index, bool allow);
-    /// The line of a request under this name (the suspended examinee's, or the retake's own), or -1.
-    int ResumeRequestLine(const std::string& name) const;
-    /// What the run noted of a name and a station's address (ConductRecorded).
-    ExamineeConduct ConductOf(const std::string& name, const std::string& address) const;
+    void AnswerResumeRequest(ExamineeId examinee, bool allow);
+    /// What the run noted of a listed examinee's name and station (RunEvent::Kind::Conduct); nothing for one
+    /// who is not listed.
+    ExamineeConduct ConductOf(ExamineeId examinee) const;
+
+    /// A listed examinee found by name: how a command typed by the examiner names one.
+    struct NamedExaminee {
+        ExamineeId Id = ExamineeId::None;
+        std::string Line;    // the list line, Windows-1251
+        bool Asking = false; // a request (RunEvent::Kind::ResumeRequested) on it waits for the examiner
+    };
+    /// Every listed examinee of a name (Windows-1251), in list order.
+    std::vector<NamedExaminee> ExamineesNamed(const std::string& name) const;
 
     /// Every examinee of the run as the live view shows it: the connections before the name, the
     /// listed examinees (connected or suspended) in list order, then those who finished.
     std::vector<ExamineeRow> ProgressRows() const;
-    /// The list line of the examinee of a row, or -1 when it is no longer listed.
-    int LineOfRow(const std::string& key) const;
 
-    // The examiner's actions, on the examinee of a row or on the whole run. A station of the resume
-    // extension is told at once; one of the plain dialogue keeps its own clock (the server's counts).
+    // The examiner's actions, on a listed examinee or on the whole run (one no longer listed is left
+    // alone). A station of the resume extension is told at once; one of the plain dialogue keeps its
+    // own clock (the server's counts).
     /// More minutes for the examinee's current and every later test.
-    void AddTime(const std::string& key, int minutes);
+    void AddTime(ExamineeId examinee, int minutes);
     /// Ends the examinee's testing now: the answers given count, the rest are wrong, the entry is
     /// logged and the station shows its result (a station of the plain dialogue is closed).
-    void FinishNow(const std::string& key);
+    void FinishNow(ExamineeId examinee);
     /// Every examinee's clock stops until Continue; stations cover their question.
     void Pause();
     void Continue();
@@ -96,46 +105,9 @@ class RunController : public QObject {
     void SetPictureSilenceTimeout(std::chrono::milliseconds timeout);
 
   Q_SIGNALS:
-    /// Every state text of the run: "Чтение теста", "Загрузка данных", "Тестирование // Ожидание
-    /// подключений ", ... (panel 1 of the state bar; one line each in headless mode).
-    void StateTextChanged(const QString& text);
-    /// Loading advances: stage 0 tests read (done of total), stage 1 pictures loaded.
-    void LoadProgress(int stage, int done, int total);
-    /// Loading or opening the ports failed; the run is back where it was before the start.
-    void LoadFailed(const QString& message);
-    /// Picture files that could not be read; the run goes on without them.
-    void MissingPictures(const QStringList& paths);
-    void PortsOpened();
-    void RunEnded();
-    /// The examinee list changed at index (emitted after the change; Updated: the host name arrived).
-    void ExamineeAdded(int index);
-    void ExamineeUpdated(int index);
-    void ExamineeRemoved(int index);
-    /// An examinee left the list without finishing (the connection closed or was closed); line is
-    /// the list line it had.
-    void ExamineeLeft(const QString& line);
-    /// The connection of the examinee on line index was lost; the examinee stays listed and may
-    /// resume on a new connection.
-    void ExamineeSuspended(int index);
-    /// The suspended examinee on line index came back on a new connection (emitted once the line
-    /// belongs to it).
-    void ExamineeResumed(int index);
-    /// A station from another host gave the name of the suspended examinee on line index, or (retake) a
-    /// name that finished or left after a result was given with RETAKE=ask and is listed on line index:
-    /// the examiner decides with AnswerResumeRequest. host is that station's address.
-    void ResumeRequested(int index, const QString& host, bool retake);
-    /// The request on line index needs no answer any more (answered, the station gone, the examinee
-    /// back or dropped); emitted before the line changes.
-    void ResumeRequestEnded(int index);
-    /// A test ended early, an examinee left after a result, or a retake was turned away; also in the
-    /// run journal.
-    void ConductRecorded(const ConductRecord& record);
-    /// An examinee finished all tests (after the log entry was written).
-    void ExamineeFinished(const QString& line, int finishedCount);
-    /// An error the examiner must see in a message box ("Внутренняя ошибка сервера - не могу
-    /// отключить клиента", a results log that cannot be written, ...). Emitted from the event loop
-    /// after the handler that met it has finished.
-    void ErrorMessage(const QString& text);
+    /// Everything the run tells its front ends, one event at a time, in the order it happened
+    /// (RunEvent says what each kind carries and when it comes).
+    void Happened(const RunEvent& event);
 
   private:
     struct Private;

@@ -1,6 +1,5 @@
 #include "rundialogues.h"
 
-#include "cp1251.h"
 #include "teststore.h"
 #include "wire.h"
 
@@ -24,7 +23,7 @@ RunDialogues::RunDialogues(const TestStore& store, const ServerConfig& config, Q
     connect(&m_port, &DialoguePort::HostNamed, this,
             [this](const std::string& address, const std::string& host) {
                 for (const int index : m_roster.SetHostName(address, host))
-                    Q_EMIT ExamineeUpdated(index);
+                    TellListed(RunEvent::Kind::HostFound, index);
             });
     connect(&m_appender, &DurableAppender::WriteFailing, this,
             [this](const QString& path, const QString& error) {
@@ -65,16 +64,12 @@ bool RunDialogues::BeginJournal(const std::string& logPath, const std::string& j
         return false;
     }
     m_logSink.Recover(log, run->LogSizeAtStart, run->Finished);
-    const std::vector<ExamineeId> listed = m_roster.Restore(*run);
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        DialogueEngine& engine = *m_roster.SuspendedEngine(listed[i]);
-        // An examinee of a journal that kept no id keeps the one given now across the next restart.
-        Journal(engine, run->Suspended[i].Id == ExamineeId::None
-                            ? ComposeJournalIdentified(engine.Token(), m_clock.NowMs(), listed[i])
-                            : std::string());
-        Q_EMIT ExamineeAdded(m_roster.IndexOf(listed[i]));
-        Q_EMIT ExamineeSuspended(m_roster.IndexOf(listed[i]));
+    std::string records;
+    for (const ExamineeId examinee : m_roster.Restore(*run, records)) {
+        TellListed(RunEvent::Kind::Listed, m_roster.IndexOfExaminee(examinee));
+        TellListed(RunEvent::Kind::Suspended, m_roster.IndexOfExaminee(examinee));
     }
+    m_journal.Append(std::move(records));
     if (m_journal.On())
         m_journalAlive.start();
     m_live = true;
@@ -83,8 +78,6 @@ bool RunDialogues::BeginJournal(const std::string& logPath, const std::string& j
 
 void RunDialogues::End() {
     m_live = false;
-    m_accepting = false;
-    m_port.StopSweep();
     m_port.StopListening();
     // Connections already closing keep their last bytes, and finished examinees get their last
     // result once it is logged; the others are closed now.
@@ -102,10 +95,10 @@ void RunDialogues::End() {
         EndJournal();
 }
 
-void RunDialogues::Disconnect(int index) {
-    if (index < 0 || index >= m_roster.Count())
+void RunDialogues::Disconnect(ExamineeId examinee) {
+    const int index = m_roster.IndexOfExaminee(examinee);
+    if (index < 0)
         return;
-    const ExamineeId examinee = m_roster.IdAt(index);
     const ConnectionId connection = m_roster.ConnectionAt(index);
     const bool suspended = m_roster.Suspended(index);
     if (!suspended && !m_port.IsOpen(connection))
@@ -120,10 +113,10 @@ void RunDialogues::Disconnect(int index) {
     Leave(examinee, true);
 }
 
-void RunDialogues::AnswerResumeRequest(int index, bool allow) {
-    if (index < 0 || index >= m_roster.Count())
+void RunDialogues::AnswerResumeRequest(ExamineeId examinee, bool allow) {
+    const int index = m_roster.IndexOfExaminee(examinee);
+    if (index < 0)
         return;
-    const ExamineeId examinee = m_roster.IdAt(index);
     const std::optional<Roster::Request> request = m_roster.RequestFor(examinee);
     if (!request)
         return;
@@ -140,18 +133,18 @@ void RunDialogues::AnswerResumeRequest(int index, bool allow) {
     ProcessReceived(asking, {});
 }
 
-void RunDialogues::AddTime(const std::string& key, int minutes) {
-    if (const Roster::Found found = m_roster.FindRow(key); found.Engine)
-        Apply(found, found.Engine->AddTime(minutes));
+void RunDialogues::AddTime(ExamineeId examinee, int minutes) {
+    if (const Roster::Found found = m_roster.Find(examinee); found.Engine)
+        Apply(examinee, found, found.Engine->AddTime(minutes));
 }
 
-void RunDialogues::FinishNow(const std::string& key) {
-    const Roster::Found found = m_roster.FindRow(key);
+void RunDialogues::FinishNow(ExamineeId examinee) {
+    const Roster::Found found = m_roster.Find(examinee);
     if (!found.Engine)
         return;
     if (!found.Connection)
-        StartAskingAnew(found.Examinee);
-    Apply(found, found.Engine->FinishNow());
+        StartAskingAnew(examinee);
+    Apply(examinee, found, found.Engine->FinishNow());
 }
 
 bool RunDialogues::SetPaused(bool paused) {
@@ -163,7 +156,7 @@ bool RunDialogues::SetPaused(bool paused) {
     return true;
 }
 
-void RunDialogues::Apply(const Roster::Found& found, const DialogueReply& reply) {
+void RunDialogues::Apply(ExamineeId examinee, const Roster::Found& found, const DialogueReply& reply) {
     if (found.Connection) {
         HandleReply(found.Connection, reply);
         return;
@@ -171,7 +164,7 @@ void RunDialogues::Apply(const Roster::Found& found, const DialogueReply& reply)
     Journal(*found.Engine);
     // Suspended: the station that comes back is given the last result.
     if (reply.Finished)
-        Finish(found.Examinee, 0, *reply.Finished, reply.Send);
+        Finish(examinee, 0, *reply.Finished, reply.Send);
 }
 
 void RunDialogues::ForEveryExaminee(const std::function<DialogueReply(DialogueEngine&)>& act) {
@@ -229,8 +222,8 @@ bool RunDialogues::HandleReply(ConnectionId id, const DialogueReply& reply) {
                     ? ComposeJournalIdentified(engine.Token(), m_clock.NowMs(), m_roster.ExamineeOf(id))
                     : std::string());
     if (reply.EndedEarly)
-        Recorded(m_roster.Note(ConductKind::EarlyEnd, engine.Record().Name, m_roster.Address(id),
-                               *reply.EndedEarly));
+        Recorded(m_roster.ExamineeOf(id), m_roster.Note(ConductKind::EarlyEnd, engine.Record().Name,
+                                                        m_roster.Address(id), *reply.EndedEarly));
     if (reply.Finished) {
         // The last result goes out only once the entry is held: whoever saw a result is in the log.
         m_roster.SetAwaitingLog(id, true);
@@ -247,7 +240,7 @@ bool RunDialogues::AnswerResume(ConnectionId id, const std::string& token) {
     // the token is the station's own, so the old connection is taken as lost now.
     if (const ConnectionId old = m_roster.Carrying(token, id); old && !m_roster.AwaitingLog(old)) {
         if (const int index = m_roster.Suspend(old); index >= 0) {
-            Journal(*m_roster.SuspendedEngine(m_roster.IdAt(index)));
+            Journal(*m_roster.SuspendedEngine(m_roster.ExamineeAt(index)));
             m_port.Abort(old);
         }
     }
@@ -289,7 +282,12 @@ bool RunDialogues::AskExaminer(ConnectionId id, const std::string& name, Examine
         ListExaminee(id, name);
     m_port.Named(id);
     const int line = m_roster.Ask(id, retake ? m_roster.ExamineeOf(id) : examinee, retake);
-    Q_EMIT ResumeRequested(line, QString::fromStdString(m_roster.Address(id)), retake);
+    Tell({.What = RunEvent::Kind::ResumeRequested,
+          .Examinee = m_roster.ExamineeAt(line),
+          .Line = m_roster.Line(line),
+          .Name = m_roster.Name(line),
+          .Host = m_roster.Address(id),
+          .Retake = retake});
     return false;
 }
 
@@ -298,7 +296,7 @@ void RunDialogues::ResumeOn(ConnectionId id, ExamineeId examinee) {
     m_port.Named(id);
     // Another station asking for this examinee by name now starts anew.
     StartAskingAnew(examinee);
-    Q_EMIT ExamineeResumed(m_roster.IndexOf(examinee));
+    TellListed(RunEvent::Kind::Resumed, m_roster.IndexOfExaminee(examinee));
     m_port.LookUpHost(id);
     DialogueEngine& engine = *m_roster.Engine(id);
     m_port.Send(id, reply, Journal(engine));
@@ -318,7 +316,7 @@ RunDialogues::ConnectionId RunDialogues::EndRequest(ExamineeId examinee) {
     const std::optional<Roster::EndedRequest> ended = m_roster.EndRequest(examinee);
     if (!ended)
         return 0;
-    Q_EMIT ResumeRequestEnded(ended->Line);
+    Tell({.What = RunEvent::Kind::ResumeRequestEnded, .Examinee = examinee});
     return ended->Asking;
 }
 
@@ -329,19 +327,18 @@ void RunDialogues::StartAskingAnew(ExamineeId examinee) {
 
 // The station is closed without a reply, as a stopped run turns a new examinee away.
 void RunDialogues::RefuseRetake(ConnectionId id, const std::string& name) {
-    Recorded(m_roster.RefuseRetake(id, name));
+    Recorded(m_roster.ExamineeOf(id), m_roster.RefuseRetake(id, name));
     m_port.Close(id);
 }
 
-// A connection whose examinee a new one took over has nothing left to handle: it has no request, no
-// dialogue to keep and no examinee to leave.
+// A connection whose examinee another one took over has no request, no dialogue to keep, none to leave.
 void RunDialogues::Lost(ConnectionId id) {
     if (const std::optional<Roster::Request> request = m_roster.RequestOf(id))
         EndRequest(request->For);
     // An examinee the server closed has left the list already and is not kept.
     if (const int index = m_roster.Suspend(id); index >= 0) {
-        Journal(*m_roster.SuspendedEngine(m_roster.IdAt(index)));
-        Q_EMIT ExamineeSuspended(index);
+        Journal(*m_roster.SuspendedEngine(m_roster.ExamineeAt(index)));
+        TellListed(RunEvent::Kind::Suspended, index);
     } else {
         Leave(m_roster.ExamineeOf(id), true);
     }
@@ -351,7 +348,7 @@ void RunDialogues::Lost(ConnectionId id) {
 void RunDialogues::ListExaminee(ConnectionId id, const std::string& name) {
     m_roster.List(id, name);
     m_port.Named(id);
-    Q_EMIT ExamineeAdded(m_roster.Count() - 1);
+    TellListed(RunEvent::Kind::Listed, m_roster.Count() - 1);
     m_port.LookUpHost(id);
 }
 
@@ -360,21 +357,24 @@ void RunDialogues::Leave(ExamineeId examinee, bool noteConduct) {
     if (!left)
         return;
     if (left->Conduct)
-        Recorded(*left->Conduct);
-    Q_EMIT ExamineeRemoved(left->Index);
-    Q_EMIT ExamineeLeft(Cp1251ToQString(left->Line));
+        Recorded(examinee, *left->Conduct);
+    Tell({.What = RunEvent::Kind::Unlisted, .Examinee = examinee});
+    Tell({.What = RunEvent::Kind::Left, .Examinee = examinee, .Line = left->Line});
 }
 
-void RunDialogues::Recorded(const ConductRecord& record) {
+void RunDialogues::Recorded(ExamineeId examinee, const ConductRecord& record) {
     m_journal.Append(ComposeJournalConduct(record));
-    Q_EMIT ConductRecorded(record);
+    Tell({.What = RunEvent::Kind::Conduct,
+          .Examinee = examinee,
+          .Record = record,
+          .Conduct = m_roster.ConductOf(record.Name, record.Address)});
 }
 
 void RunDialogues::Finish(ExamineeId examinee, ConnectionId finishing, const ExamineeResults& results,
                           const std::string& result) {
     Roster::Finished finished = m_roster.Finish(examinee, finishing, results.Name, result);
     if (finished.Index >= 0)
-        Q_EMIT ExamineeRemoved(finished.Index);
+        Tell({.What = RunEvent::Kind::Unlisted, .Examinee = examinee});
     else
         Q_EMIT ErrorMessage(QString::fromUtf8(Roster::NotListedText));
     m_ledger.Add(results, std::move(finished.Entry));
@@ -389,7 +389,10 @@ void RunDialogues::Delivered(FinishedEntry entry) {
         m_port.Send(entry.Connection, entry.Result, 0, true);
     }
     if (entry.Line)
-        Q_EMIT ExamineeFinished(Cp1251ToQString(*entry.Line), m_roster.FinishedCount());
+        Tell({.What = RunEvent::Kind::Finished,
+              .Examinee = entry.Examinee,
+              .Line = *entry.Line,
+              .FinishedCount = m_roster.FinishedCount()});
     if (!m_live && m_ledger.Empty() && m_journal.On())
         EndJournal();
     else if (Done())

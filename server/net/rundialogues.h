@@ -6,6 +6,7 @@
 #include "resultsledger.h"
 #include "resultslogsink.h"
 #include "roster.h"
+#include "runevent.h"
 #include "serverconfig.h"
 
 #include <QObject>
@@ -50,29 +51,20 @@ class RunDialogues : public QObject {
     }
 
     // The examiner's actions (RunController tells what each does).
-    void Disconnect(int index);
-    void AnswerResumeRequest(int index, bool allow);
-    void AddTime(const std::string& key, int minutes);
-    void FinishNow(const std::string& key);
+    void Disconnect(ExamineeId examinee);
+    void AnswerResumeRequest(ExamineeId examinee, bool allow);
+    void AddTime(ExamineeId examinee, int minutes);
+    void FinishNow(ExamineeId examinee);
     /// false when it was so already.
     bool SetPaused(bool paused);
     bool Paused() const { return m_paused; }
 
   Q_SIGNALS:
-    // As RunController's signals of the same names.
-    void ExamineeAdded(int index);
-    void ExamineeUpdated(int index);
-    void ExamineeRemoved(int index);
-    void ExamineeLeft(const QString& line);
-    void ExamineeSuspended(int index);
-    void ExamineeResumed(int index);
-    void ResumeRequested(int index, const QString& host, bool retake);
-    void ResumeRequestEnded(int index);
-    void ConductRecorded(const ConductRecord& record);
-    void ExamineeFinished(const QString& line, int finishedCount);
-    /// For the examiner; emitted at once (RunController shows it after the handler).
+    /// What happened to the examinees, as RunController tells it (its errors apart).
+    void Happened(const RunEvent& event);
+    /// For the examiner; emitted at once (RunController tells it after the handler).
     void ErrorMessage(const QString& text);
-    /// Done() has become true by an examinee's leave or entry.
+    /// Done() has become true by an examinee's entry.
     void Drained();
 
   private:
@@ -94,13 +86,18 @@ class RunDialogues : public QObject {
     void Lost(ConnectionId id);
     void ListExaminee(ConnectionId id, const std::string& name);
     void Leave(ExamineeId examinee, bool noteConduct);
-    void Recorded(const ConductRecord& record);
+    void Recorded(ExamineeId examinee, const ConductRecord& record);
+    void Tell(const RunEvent& event) { Q_EMIT Happened(event); }
+    // An event on the examinee of a list line, with the line as it is now.
+    void TellListed(RunEvent::Kind what, int index) {
+        Tell({.What = what, .Examinee = m_roster.ExamineeAt(index), .Line = m_roster.Line(index)});
+    }
     // finishing: the connection whose last result waits (0 for a suspended examinee).
     void Finish(ExamineeId examinee, ConnectionId finishing, const ExamineeResults& results,
                 const std::string& result);
     void Delivered(FinishedEntry entry);
     // An action's reply on a connection, or the journal alone for a suspended dialogue.
-    void Apply(const Roster::Found& found, const DialogueReply& reply);
+    void Apply(ExamineeId examinee, const Roster::Found& found, const DialogueReply& reply);
     void ForEveryExaminee(const std::function<DialogueReply(DialogueEngine&)>& act);
     // What the engine wrote for the journal, and records of the run after it.
     DurableAppender::Ticket Journal(DialogueEngine& engine, const std::string& after = {}) {

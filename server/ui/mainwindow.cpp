@@ -53,6 +53,9 @@ constexpr int StatusHeight = 19;
 // loss, and a station's request to go on with the examinee's testing.
 constexpr int LossNoteRole = Qt::UserRole;
 constexpr int RequestNoteRole = Qt::UserRole + 1;
+// Every ClientList item keeps the examinee it shows and its list line as the run last told it.
+constexpr int ExamineeRole = Qt::UserRole + 2;
+constexpr int LineRole = Qt::UserRole + 3;
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -243,115 +246,142 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::ConnectRun() {
-    RunController* run = m_run.get();
-    const auto on = [this](auto signal, auto slot) {
-        connect(m_run.get(), signal, this, [this, slot](auto... args) { Guarded([&] { slot(args...); }); });
-    };
-    on(&RunController::StateTextChanged, [this](const QString& text) { SetStateText(text); });
-    on(&RunController::LoadProgress, [this](int stage, int done, int total) {
-        LoadProgressBar->setFormat(stage == 0 ? Text("Тесты: %v из %m") : Text("Рисунки: %v из %m"));
-        LoadProgressBar->setRange(0, total);
-        LoadProgressBar->setValue(done);
+    connect(m_run.get(), &RunController::Happened, this,
+            [this](const RunEvent& event) { Guarded([&] { TakeRunEvent(event); }); });
+}
+
+void TForm1::TakeRunEvent(const RunEvent& event) {
+    using Kind = RunEvent::Kind;
+    QListWidgetItem* item = event.Examinee == ExamineeId::None ? nullptr : ExamineeItem(event.Examinee);
+    switch (event.What) {
+    case Kind::State:
+        SetStateText(event.Text.ToQString());
+        return;
+    case Kind::LoadProgress:
+        LoadProgressBar->setFormat(event.Stage == 0 ? Text("Тесты: %v из %m") : Text("Рисунки: %v из %m"));
+        LoadProgressBar->setRange(0, event.Total);
+        LoadProgressBar->setValue(event.Done);
         LoadProgressBar->show();
-    });
-    on(&RunController::LoadFailed, [this](const QString& message) {
+        return;
+    case Kind::LoadFailed:
         ShowRunIdle();
         if (m_composingBeforeRun) {
             TestsList->setEnabled(true);
             AddTest->show();
             DelTest->show();
         }
-        m_prompts->message(message);
-    });
-    on(&RunController::MissingPictures, [this](const QStringList& paths) {
-        constexpr int Shown = 10;
-        QStringList lines = paths.mid(0, Shown);
-        if (paths.size() > Shown)
-            lines << Text("… и ещё %1").arg(paths.size() - Shown);
+        m_prompts->message(event.Text.ToQString());
+        return;
+    case Kind::MissingPictures: {
+        constexpr std::size_t Shown = 10;
+        QStringList lines;
+        for (std::size_t i = 0; i < std::min(Shown, event.Paths.size()); ++i)
+            lines << event.Paths[i].ToQString();
+        if (event.Paths.size() > Shown)
+            lines << Text("… и ещё %1").arg(event.Paths.size() - Shown);
         // The state panel keeps the run's own text; the free panel of StatusTests tells of the gap.
-        StatusTestsPanels[2]->setText(Text("Не загружено рисунков: %1").arg(paths.size()));
+        StatusTestsPanels[2]->setText(Text("Не загружено рисунков: %1").arg(event.Paths.size()));
         m_prompts->message(Text("Не удалось загрузить рисунки:\n") + lines.join(QLatin1Char('\n')));
-    });
-    on(&RunController::PortsOpened, [this, run] {
+        return;
+    }
+    case Kind::PortsOpened:
         LoadProgressBar->hide();
         StopTesting->show();
         AddressLabel->setText(StationAddressText(StationAddresses()) + QLatin1Char('\n') +
-                              PortsText(run->DialoguePort(), run->PicturePort()));
+                              PortsText(m_run->DialoguePort(), m_run->PicturePort()));
         AddressLabel->show();
-    });
-    on(&RunController::RunEnded, [this] { ShowRunIdle(); });
-    on(&RunController::ExamineeAdded, [this](int index) {
-        ClientList->insertItem(index, QString());
-        ShowExamineeItem(index);
-    });
-    on(&RunController::ExamineeUpdated, [this](int index) { ShowExamineeItem(index); });
-    on(&RunController::ExamineeSuspended, [this](int index) {
-        if (QListWidgetItem* item = ClientList->item(index))
+        return;
+    case Kind::Ended:
+        ShowRunIdle();
+        return;
+    case Kind::Listed:
+        item = new QListWidgetItem(ClientList);
+        item->setData(ExamineeRole, QVariant::fromValue(event.Examinee));
+        break;
+    case Kind::HostFound:
+        break;
+    case Kind::Suspended:
+        if (item)
             item->setData(LossNoteRole, Text(" — связь потеряна в ") +
                                             QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-        ShowExamineeItem(index);
-    });
-    on(&RunController::ExamineeResumed, [this](int index) {
-        if (QListWidgetItem* item = ClientList->item(index))
+        break;
+    case Kind::Resumed:
+        if (item)
             item->setData(LossNoteRole, QVariant());
-        ShowExamineeItem(index);
-    });
-    on(&RunController::ResumeRequested, [this](int index, const QString& host, bool retake) {
-        QListWidgetItem* item = ClientList->item(index);
+        break;
+    case Kind::ResumeRequested:
         if (!item)
             return;
         item->setData(RequestNoteRole,
-                      (retake ? Text(" — просит начать заново с ") : Text(" — просит продолжить с ")) + host);
-        ShowExamineeItem(index);
-        ClientList->setItemWidget(item, ResumeRequestButtons(item));
-    });
-    on(&RunController::ResumeRequestEnded, [this](int index) {
-        QListWidgetItem* item = ClientList->item(index);
+                      (event.Retake ? Text(" — просит начать заново с ") : Text(" — просит продолжить с ")) +
+                          QString::fromStdString(event.Host));
+        ShowExamineeItem(item, event.Line);
+        ClientList->setItemWidget(item, ResumeRequestButtons(event.Examinee));
+        return;
+    case Kind::ResumeRequestEnded:
         if (!item)
             return;
         item->setData(RequestNoteRole, QVariant());
         ClientList->removeItemWidget(item);
-        ShowExamineeItem(index);
-    });
-    on(&RunController::ExamineeRemoved, [this](int index) {
-        QListWidgetItem* item = ClientList->item(index);
-        if (!item)
-            return;
-        ClientList->removeItemWidget(item);
-        const bool wasSelected = item->isSelected();
-        delete ClientList->takeItem(index);
-        // A removed selection leaves nothing selected, so the disconnect button cannot hit a
-        // neighbour the examiner did not choose.
-        if (wasSelected) {
-            ClientList->clearSelection();
-            ClientList->setCurrentRow(-1);
+        ShowExamineeItem(item);
+        return;
+    case Kind::Unlisted:
+        if (item) {
+            ClientList->removeItemWidget(item);
+            const bool wasSelected = item->isSelected();
+            delete item;
+            // A removed selection leaves nothing selected, so the disconnect button cannot hit a
+            // neighbour the examiner did not choose.
+            if (wasSelected) {
+                ClientList->clearSelection();
+                ClientList->setCurrentRow(-1);
+            }
         }
-    });
-    // Every line of the name or the station may gain a note.
-    on(&RunController::ConductRecorded, [this](const ConductRecord&) {
-        for (int index = 0; index < ClientList->count(); ++index)
-            ShowExamineeItem(index);
-    });
-    on(&RunController::ExamineeFinished, [this](const QString&, int finishedCount) {
-        StatusTestsPanels[4]->setText(QString::number(finishedCount));
-    });
-    on(&RunController::ErrorMessage, [this](const QString& text) { m_prompts->message(text); });
-}
-
-void TForm1::ShowExamineeItem(int index) {
-    if (QListWidgetItem* item = ClientList->item(index)) {
-        const Roster& examinees = m_run->Examinees();
-        const ExamineeConduct conduct = m_run->ConductOf(examinees.Name(index), examinees.Address(index));
-        const Utf8Text notes = ConductText(conduct);
-        item->setText(Cp1251ToQString(examinees.Line(index)) + item->data(LossNoteRole).toString() +
-                      item->data(RequestNoteRole).toString() +
-                      (notes.empty() ? QString() : Text(" — ") + notes.ToQString()));
-        item->setToolTip(item->text());
-        item->setForeground(ConductFlagged(conduct) ? QBrush(Qt::red) : QBrush());
+        return;
+    case Kind::Conduct:
+        // Every line of the name or the station may gain a note.
+        for (int row = 0; row < ClientList->count(); ++row)
+            ShowExamineeItem(ClientList->item(row));
+        return;
+    case Kind::Finished:
+        StatusTestsPanels[4]->setText(QString::number(event.FinishedCount));
+        return;
+    case Kind::Error:
+        m_prompts->message(event.Text.ToQString());
+        return;
+    case Kind::Left:
+        return;
     }
+    // The events that change an item's line.
+    if (item)
+        ShowExamineeItem(item, event.Line);
 }
 
-QWidget* TForm1::ResumeRequestButtons(QListWidgetItem* item) {
+ExamineeId TForm1::ExamineeOfItem(const QListWidgetItem* item) {
+    return item ? item->data(ExamineeRole).value<ExamineeId>() : ExamineeId::None;
+}
+
+QListWidgetItem* TForm1::ExamineeItem(ExamineeId examinee) const {
+    for (int row = 0; row < ClientList->count(); ++row) {
+        if (ExamineeOfItem(ClientList->item(row)) == examinee)
+            return ClientList->item(row);
+    }
+    return nullptr;
+}
+
+void TForm1::ShowExamineeItem(QListWidgetItem* item, const std::optional<std::string>& line) {
+    if (line)
+        item->setData(LineRole, Cp1251ToQString(*line));
+    const ExamineeConduct conduct = m_run->ConductOf(ExamineeOfItem(item));
+    const Utf8Text notes = ConductText(conduct);
+    item->setText(item->data(LineRole).toString() + item->data(LossNoteRole).toString() +
+                  item->data(RequestNoteRole).toString() +
+                  (notes.empty() ? QString() : Text(" — ") + notes.ToQString()));
+    item->setToolTip(item->text());
+    item->setForeground(ConductFlagged(conduct) ? QBrush(Qt::red) : QBrush());
+}
+
+QWidget* TForm1::ResumeRequestButtons(ExamineeId examinee) {
     // Over the right end of the line, so that the name stays readable on the left.
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
@@ -362,9 +392,8 @@ QWidget* TForm1::ResumeRequestButtons(QListWidgetItem* item) {
         auto* button = new QToolButton(box);
         button->setObjectName(allow ? QStringLiteral("AllowResume") : QStringLiteral("DenyResume"));
         button->setText(allow ? Text("Разрешить") : Text("Отказать"));
-        connect(button, &QToolButton::clicked, this, [this, item, allow] {
-            Guarded([&] { m_run->AnswerResumeRequest(ClientList->row(item), allow); });
-        });
+        connect(button, &QToolButton::clicked, this,
+                [this, examinee, allow] { Guarded([&] { m_run->AnswerResumeRequest(examinee, allow); }); });
         layout->addWidget(button);
     }
     return box;
@@ -694,7 +723,7 @@ void TForm1::StopTestingClick() {
 void TForm1::DisconnectClientClick() {
     Guarded([this] {
         const QList<QListWidgetItem*> selected = ClientList->selectedItems();
-        m_run->Disconnect(selected.isEmpty() ? -1 : ClientList->row(selected.first()));
+        m_run->Disconnect(selected.isEmpty() ? ExamineeId::None : ExamineeOfItem(selected.first()));
     });
 }
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class PictureLibrary;
@@ -28,7 +29,7 @@ struct TestStore;
 
 /// The examiner's console: composing a testing of up to ten tests with a setting block each,
 /// opening a saved one, and driving its run through the RunController (which owns the run's state
-/// and its 500 ms loader poll, Timer1), whose signals the window turns into the state bar, the
+/// and its 500 ms loader poll, Timer1), whose events the window turns into the state bar, the
 /// examinee list and message boxes. The controls are public under
 /// their design names, as the form's fields are; slots 1..10 of the store follow TestsList's items.
 class TForm1 : public QMainWindow {
@@ -103,17 +104,22 @@ class TForm1 : public QMainWindow {
   private:
     void BuildControls();
     void ConnectRun();
+    /// The console's side of every event of the run: the state bar, the examinee list, message boxes.
+    void TakeRunEvent(const RunEvent& event);
     /// Runs a handler's body; an error it raises is shown in one message box (the general error
     /// report) and the console goes on. Ends with the rule of the run command.
     void Guarded(const std::function<void()>& body);
     /// RunTestingMenu is enabled exactly when RunTesting is shown and enabled.
     void ApplyRunCommandRule();
     void SetStateText(const QString& text);
-    /// ClientList's item at index shows the list line, and the note of a lost connection while the
-    /// examinee is suspended.
-    void ShowExamineeItem(int index);
-    /// "Разрешить" and "Отказать" for a station's request to go on with the examinee of an item.
-    QWidget* ResumeRequestButtons(QListWidgetItem* item);
+    /// The ClientList item of an examinee, or null; the examinee of an item.
+    QListWidgetItem* ExamineeItem(ExamineeId examinee) const;
+    static ExamineeId ExamineeOfItem(const QListWidgetItem* item);
+    /// A ClientList item shows the list line (line: as it is now, when it changed), and the note of a
+    /// lost connection while the examinee is suspended.
+    void ShowExamineeItem(QListWidgetItem* item, const std::optional<std::string>& line = std::nullopt);
+    /// "Разрешить" and "Отказать" for a station's request to go on with an examinee's testing.
+    QWidget* ResumeRequestButtons(ExamineeId examinee);
     int SelectedTest() const;
     bool TestLimitReached();
     void AddChosenTest(const QString& path);

@@ -13,7 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <unordered_map>
+#include <map>
 
 namespace {
 
@@ -37,22 +37,22 @@ bool Lost(ExamineeState state) {
 
 void ProgressModel::Update(std::vector<ExamineeRow> rows, int64_t nowMs) {
     m_nowMs = nowMs;
-    std::unordered_map<std::string, std::size_t> incoming;
+    std::map<std::pair<ExamineeId, uint64_t>, std::size_t> incoming;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        incoming.emplace(rows[i].Key, i);
+        incoming.emplace(RowIdentity(rows[i]), i);
     for (int i = rowCount() - 1; i >= 0; --i) {
-        if (incoming.count(m_rows[static_cast<std::size_t>(i)].Key) == 0) {
+        if (incoming.count(RowIdentity(m_rows[static_cast<std::size_t>(i)])) == 0) {
             beginRemoveRows({}, i, i);
             m_rows.erase(m_rows.begin() + i);
             endRemoveRows();
         }
     }
-    std::unordered_map<std::string, std::size_t> present;
+    std::map<std::pair<ExamineeId, uint64_t>, std::size_t> present;
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        present.emplace(m_rows[i].Key, i);
+        present.emplace(RowIdentity(m_rows[i]), i);
     std::vector<ExamineeRow> added;
     for (ExamineeRow& row : rows) {
-        const auto found = present.find(row.Key);
+        const auto found = present.find(RowIdentity(row));
         if (found == present.end())
             added.push_back(std::move(row));
         else
@@ -208,17 +208,17 @@ TProgressWindow::TProgressWindow(RunController& run, UiPrompts& prompts, QWidget
         const ExamineeRow* row = SelectedRow();
         if (!row)
             return;
-        const std::string key = row->Key;
+        const ExamineeId examinee = row->Examinee;
         m_prompts.inputText(Text("Добавить время"),
                             Text("Сколько минут добавить (%1)?").arg(Cp1251ToQString(row->Name)),
-                            [this, key](const QString& typed) {
+                            [this, examinee](const QString& typed) {
                                 bool number = false;
                                 const int minutes = typed.trimmed().toInt(&number);
                                 if (!number || minutes < 1 || minutes > 600) {
                                     m_prompts.message(Text("Число минут — от 1 до 600"));
                                     return;
                                 }
-                                m_run.AddTime(key, minutes);
+                                m_run.AddTime(examinee, minutes);
                                 Refresh();
                             });
     });
@@ -226,12 +226,12 @@ TProgressWindow::TProgressWindow(RunController& run, UiPrompts& prompts, QWidget
         const ExamineeRow* row = SelectedRow();
         if (!row)
             return;
-        const std::string key = row->Key;
+        const ExamineeId examinee = row->Examinee;
         m_prompts.question(Text("Завершить тестирование: %1? Ответы, которые ещё не даны, будут засчитаны "
                                 "неверными.")
                                .arg(Cp1251ToQString(row->Name)),
-                           [this, key] {
-                               m_run.FinishNow(key);
+                           [this, examinee] {
+                               m_run.FinishNow(examinee);
                                Refresh();
                            });
     });
@@ -244,14 +244,14 @@ TProgressWindow::TProgressWindow(RunController& run, UiPrompts& prompts, QWidget
         Refresh();
     });
     connect(DisconnectExaminee, &QPushButton::clicked, this, [this] {
-        if (const int line = SelectedLine(); line >= 0)
-            m_run.Disconnect(line);
+        if (const ExamineeRow* row = SelectedRow())
+            m_run.Disconnect(row->Examinee);
         Refresh();
     });
     for (QPushButton* answer : {AllowResume, DenyResume}) {
         connect(answer, &QPushButton::clicked, this, [this, answer] {
-            if (const int line = SelectedLine(); line >= 0)
-                m_run.AnswerResumeRequest(line, answer == AllowResume);
+            if (const ExamineeRow* row = SelectedRow())
+                m_run.AnswerResumeRequest(row->Examinee, answer == AllowResume);
             Refresh();
         });
     }
@@ -259,6 +259,18 @@ TProgressWindow::TProgressWindow(RunController& run, UiPrompts& prompts, QWidget
             [this] { ApplyActionRule(); });
     m_refresh.setInterval(RefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &TProgressWindow::Refresh);
+    // A request that starts or ends, and the end of the run, change what the examiner may do: the
+    // rows are read at once rather than at the next refresh, though only after the run's handler
+    // that told it, which may not have finished its change.
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, &TProgressWindow::Refresh);
+    connect(&m_run, &RunController::Happened, this, [this](const RunEvent& event) {
+        using Kind = RunEvent::Kind;
+        if (isVisible() && (event.What == Kind::ResumeRequested || event.What == Kind::ResumeRequestEnded ||
+                            event.What == Kind::Ended))
+            m_soon.start();
+    });
     ApplyActionRule();
 }
 
@@ -283,12 +295,6 @@ const ExamineeRow* TProgressWindow::SelectedRow() const {
     if (selected.isEmpty())
         return nullptr;
     return &m_model.Row(m_sorted->mapToSource(selected.first()).row());
-}
-
-int TProgressWindow::SelectedLine() const {
-    const ExamineeRow* row = SelectedRow();
-    // The line is looked up when the examiner acts: the list may have changed since the last refresh.
-    return row ? m_run.LineOfRow(row->Key) : -1;
 }
 
 void TProgressWindow::ApplyActionRule() {

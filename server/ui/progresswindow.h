@@ -53,7 +53,8 @@ class ProgressModel : public QAbstractTableModel {
 };
 
 /// "Ход тестирования": every examinee of the run, live, with the actions on one of them. It reads the
-/// run a few times a second while it is shown.
+/// run a few times a second while it is shown, and at once after the events that change what the
+/// actions may do.
 class TProgressWindow : public QWidget {
     Q_OBJECT
   public:
@@ -80,8 +81,6 @@ class TProgressWindow : public QWidget {
     void hideEvent(QHideEvent* event) override;
 
   private:
-    /// The list line of the selected examinee, or -1.
-    int SelectedLine() const;
     const ExamineeRow* SelectedRow() const;
     void ApplyActionRule();
 
@@ -90,4 +89,5 @@ class TProgressWindow : public QWidget {
     ProgressModel m_model;
     QSortFilterProxyModel* m_sorted;
     QTimer m_refresh;
+    QTimer m_soon; // a refresh at the next turn of the event loop
 };

@@ -154,13 +154,13 @@ TEST_F(Station, ControlsAreFoundByTheirMemberNames) {
         {"TestTime", window->TestTime},
         {"ClientSocket", window->ClientSocket},
         {"Pool", pool},
-        {"ContinueEdit", pool->ContinueEdit},
-        {"PaintBox1", pool->PaintBox1},
-        {"ChoiceRows[3].Check", pool->ChoiceRows[3].Check},
-        {"ChoiceRows[11].Number", pool->ChoiceRows[11].Number},
-        {"LeftRows[1].Button", pool->LeftRows[1].Button},
-        {"RightRows[11].Text", pool->RightRows[11].Text},
-        {"RightImages[2]", pool->RightImages[2]},
+        {"ContinueEdit", pool->Typed->ContinueEdit},
+        {"PaintBox1", pool->Matching->PaintBox1},
+        {"ChoiceRows[3].Check", pool->Rows.ChoiceRows[3].Check},
+        {"ChoiceRows[11].Number", pool->Rows.ChoiceRows[11].Number},
+        {"LeftRows[1].Button", pool->Matching->LeftRows[1].Button},
+        {"RightRows[11].Text", pool->Matching->RightRows[11].Text},
+        {"RightImages[2]", pool->Matching->RightImages[2]},
     };
     for (const auto& [name, control] : controls) {
         ASSERT_NE(control, nullptr) << name;
@@ -179,14 +179,15 @@ TEST_F(Station, SettingsGiveColoursAndFonts) {
     EXPECT_EQ(question.color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(question.color(QPalette::WindowText), QColor(0, 255, 0));
     EXPECT_EQ(window->QuestionText->font().pointSize(), 14);
-    for (QLabel* text : {static_cast<QLabel*>(window->Pool->ChoiceRows[1].Text),
-                         window->Pool->LeftRows[11].Text, window->Pool->RightRows[5].Text}) {
+    for (QLabel* text :
+         {static_cast<QLabel*>(window->Pool->Rows.ChoiceRows[1].Text),
+          window->Pool->Matching->LeftRows[11].Text, window->Pool->Matching->RightRows[5].Text}) {
         EXPECT_EQ(text->palette().color(QPalette::Window), QColor(0, 0, 255));
         EXPECT_EQ(text->palette().color(QPalette::WindowText), QColor(255, 255, 0));
         EXPECT_EQ(text->font().family(), QStringLiteral("DejaVu Serif"));
         EXPECT_EQ(text->font().pointSize(), 9);
     }
-    EXPECT_TRUE(window->Pool->ChoiceRows[1].Number->font().bold());
+    EXPECT_TRUE(window->Pool->Rows.ChoiceRows[1].Number->font().bold());
 }
 
 TEST_F(Station, NameEntryShowsThemesAndRefusesABlankName) {
@@ -227,19 +228,19 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     EXPECT_EQ(server.PictureRequests, (std::vector<std::string>{"T\\q.png", "T\\two.gif"}));
     EXPECT_EQ(window->Picture(1), big.convertToFormat(window->Picture(1).format()));
     EXPECT_EQ(window->Image1->Picture().size(), QSize(300, 300));
-    EXPECT_EQ(window->Pool->ChoiceImages[2]->Picture().size(), QSize(40, 20));
-    EXPECT_TRUE(window->Pool->ChoiceImages[2]->isVisible());
-    EXPECT_FALSE(window->Pool->ChoiceRows[2].Text->isVisible());
-    EXPECT_EQ(window->Pool->ChoiceRows[4].Text->text(), U("четыре"));
+    EXPECT_EQ(window->Pool->Rows.ChoiceImages[2]->Picture().size(), QSize(40, 20));
+    EXPECT_TRUE(window->Pool->Rows.ChoiceImages[2]->isVisible());
+    EXPECT_FALSE(window->Pool->Rows.ChoiceRows[2].Text->isVisible());
+    EXPECT_EQ(window->Pool->Rows.ChoiceRows[4].Text->text(), U("четыре"));
     EXPECT_EQ(window->QuestionText->text(), U("Выберите\nчётные\n"));
     EXPECT_EQ(window->GroupBox1->title(), U("Укажите верные варианты"));
     EXPECT_EQ(window->StatusText(), U("Вопрос 1"));
-    EXPECT_FALSE(window->Pool->ChoiceRows[5].Check->isVisible());
+    EXPECT_FALSE(window->Pool->Rows.ChoiceRows[5].Check->isVisible());
 
-    ClickCheck(window->Pool->ChoiceRows[2].Check);
-    Click(window->Pool->ChoiceRows[4].Text);
-    Click(window->Pool->ChoiceRows[1].Text);
-    Click(window->Pool->ChoiceRows[1].Text);
+    ClickCheck(window->Pool->Rows.ChoiceRows[2].Check);
+    Click(window->Pool->Rows.ChoiceRows[4].Text);
+    Click(window->Pool->Rows.ChoiceRows[1].Text);
+    Click(window->Pool->Rows.ChoiceRows[1].Text);
     EXPECT_EQ(window->Label8->text(), QStringLiteral("2 4 "));
     EXPECT_EQ(window->Pool->AnswerBody(), "0101");
     ASSERT_TRUE(Answer("@0101"));
@@ -265,7 +266,7 @@ TEST_F(Station, ChoiceWithPicturesThenResultsAndTheNextTest) {
     ASSERT_TRUE(WaitQuestion(1));
     EXPECT_EQ(server.Received[4], "Get number of questions");
     EXPECT_EQ(server.Received[5], W("Иван Петров"));
-    EXPECT_FALSE(window->Pool->ChoiceRows[1].Text->isVisible());
+    EXPECT_FALSE(window->Pool->Rows.ChoiceRows[1].Text->isVisible());
     ASSERT_TRUE(Answer("@"));
     ASSERT_TRUE(Wait(
         [&] { return window->Button3->isVisible() && window->StatusText() == U("Тестирование завершено"); }));
@@ -294,13 +295,15 @@ TEST_F(Station, DesignedLayoutScalesWithTheWindowFontsAndPicturesIncluded) {
         EXPECT_EQ(window->GroupBox1->geometry(), Times(QRect(16, 112, 481, 393), factor));
         EXPECT_EQ(window->Button2->geometry(), Times(QRect(520, 472, 265, 33), factor));
         EXPECT_EQ(window->TimeGroupBox->geometry(), Times(QRect(616, -1, 169, 30), factor));
-        EXPECT_EQ(window->Pool->ChoiceRows[3].Check->geometry(), Times(PlaceChoiceRow(3, 481).Check, factor));
-        EXPECT_EQ(window->Pool->ChoiceRows[3].Text->geometry(), Times(PlaceChoiceRow(3, 481).Text, factor));
+        EXPECT_EQ(window->Pool->Rows.ChoiceRows[3].Check->geometry(),
+                  Times(PlaceChoiceRow(3, 481).Check, factor));
+        EXPECT_EQ(window->Pool->Rows.ChoiceRows[3].Text->geometry(),
+                  Times(PlaceChoiceRow(3, 481).Text, factor));
         EXPECT_EQ(window->Label2->pos(), QPoint(360, 16) * factor);
         EXPECT_EQ(window->Label2->font().pixelSize(), 11 * factor);
-        EXPECT_EQ(window->Pool->ChoiceRows[1].Number->font().pixelSize(), 11 * factor);
+        EXPECT_EQ(window->Pool->Rows.ChoiceRows[1].Number->font().pixelSize(), 11 * factor);
         EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), window->TextFont().pointSizeF() * factor);
-        EXPECT_DOUBLE_EQ(window->Pool->ChoiceRows[1].Text->font().pointSizeF(),
+        EXPECT_DOUBLE_EQ(window->Pool->Rows.ChoiceRows[1].Text->font().pointSizeF(),
                          window->VarsFont().pointSizeF() * factor);
         EXPECT_EQ(window->statusBar()->height(), 19 * factor);
         // The 100-pixel picture reaches past the middle of its box only when drawn twice as large.
@@ -341,8 +344,8 @@ TEST_F(Station, TextsThatDoNotFitEndWithAnEllipsisAndShowWholeInTheTooltip) {
     ASSERT_TRUE(WaitQuestion(1));
     EXPECT_TRUE(window->QuestionText->text().endsWith(QChar(0x2026)));
     EXPECT_TRUE(window->QuestionText->toolTip().startsWith(U("Строка вопроса")));
-    EXPECT_TRUE(cut(window->Pool->ChoiceRows[1].Text, Cp1251ToQString(variant)));
-    EXPECT_TRUE(window->Pool->ChoiceRows[2].Text->toolTip().isEmpty());
+    EXPECT_TRUE(cut(window->Pool->Rows.ChoiceRows[1].Text, Cp1251ToQString(variant)));
+    EXPECT_TRUE(window->Pool->Rows.ChoiceRows[2].Text->toolTip().isEmpty());
     ASSERT_TRUE(Answer("@00"));
     ASSERT_TRUE(Wait([&] { return window->NextTest->isVisible(); }));
     EXPECT_TRUE(cut(window->NextTest, U("Следующий тест : ") + Cp1251ToQString(theme) + U(" (осталось 1)")));
@@ -354,12 +357,12 @@ TEST_F(Station, CtrlPlusAndMinusScaleTheTextsOfTheQuestion) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     const double text = window->QuestionText->font().pointSizeF();
-    const double variant = window->Pool->ChoiceRows[1].Text->font().pointSizeF();
+    const double variant = window->Pool->Rows.ChoiceRows[1].Text->font().pointSizeF();
     const QFont header = window->Label2->font();
     QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), text * 1.125 * 1.125);
-    EXPECT_DOUBLE_EQ(window->Pool->ChoiceRows[1].Text->font().pointSizeF(), variant * 1.125 * 1.125);
+    EXPECT_DOUBLE_EQ(window->Pool->Rows.ChoiceRows[1].Text->font().pointSizeF(), variant * 1.125 * 1.125);
     EXPECT_EQ(window->Label2->font(), header) << "the window's own texts keep their size";
     QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(window->QuestionText->font().pointSizeF(), text * 1.125);
@@ -384,7 +387,7 @@ TEST_F(Station, EveryKindOfAnswerIsGivenWithTheKeyboardAlone) {
         return WaitReceived(count) && server.Received[count - 1] == line;
     };
     // Choice: the first check box has the focus; arrows move, Space ticks, Enter sends.
-    EXPECT_EQ(QApplication::focusWidget(), window->Pool->ChoiceRows[1].Check);
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->Rows.ChoiceRows[1].Check);
     keys({Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Up, Qt::Key_Return});
     ASSERT_TRUE(answered(4, "@101"));
 
@@ -396,10 +399,10 @@ TEST_F(Station, EveryKindOfAnswerIsGivenWithTheKeyboardAlone) {
     // Matching: Enter (or Space) takes a left item, arrows choose its right item, Enter links; once
     // every left item is linked the focus is on "Дальше".
     ASSERT_TRUE(WaitQuestion(3));
-    EXPECT_EQ(QApplication::focusWidget(), window->Pool->LeftRows[1].Button);
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->Matching->LeftRows[1].Button);
     keys({Qt::Key_Return, Qt::Key_Down, Qt::Key_Return});
     EXPECT_EQ(window->Label8->text(), QStringLiteral("A2 "));
-    EXPECT_EQ(QApplication::focusWidget(), window->Pool->LeftRows[2].Button);
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->Matching->LeftRows[2].Button);
     keys({Qt::Key_Down, Qt::Key_Space, Qt::Key_Return, Qt::Key_Return, Qt::Key_Return});
     EXPECT_EQ(window->Pool->AnswerBody(), "BCA");
     EXPECT_EQ(QApplication::focusWidget(), window->Button2);
@@ -436,23 +439,23 @@ TEST_F(Station, MatchingOfElevenPicturesASideShowsAllTwentyThree) {
     server.Tests = {{"1|0|0|0", {question}, "0|0|0|1|1|1"}};
     ASSERT_TRUE(StartTesting());
     EXPECT_EQ(server.PictureRequests.size(), 23u);
-    EXPECT_EQ(window->Pool->LeftImages[11]->Picture().size(), QSize(11, 8));
-    EXPECT_EQ(window->Pool->RightImages[11]->Picture().size(), QSize(31, 8));
-    EXPECT_TRUE(window->Pool->RightImages[11]->isVisible());
+    EXPECT_EQ(window->Pool->Matching->LeftImages[11]->Picture().size(), QSize(11, 8));
+    EXPECT_EQ(window->Pool->Matching->RightImages[11]->Picture().size(), QSize(31, 8));
+    EXPECT_TRUE(window->Pool->Matching->RightImages[11]->isVisible());
 }
 
 TEST_F(Station, TypedAnswerIsSentAsTyped) {
     server.Tests = {{"1|0|0|0", {"1|Continue|0|T\\|1"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
-    EXPECT_TRUE(window->Pool->ContinueEdit->isVisible());
-    EXPECT_TRUE(window->Pool->ContinueEdit->hasFocus());
-    Type(window->Pool->ContinueEdit, U("  да "));
+    EXPECT_TRUE(window->Pool->Typed->ContinueEdit->isVisible());
+    EXPECT_TRUE(window->Pool->Typed->ContinueEdit->hasFocus());
+    Type(window->Pool->Typed->ContinueEdit, U("  да "));
     EXPECT_EQ(window->Label8->text(), U("  да "));
     Click(window->Button4);
     EXPECT_EQ(window->Label8->text(), QString());
-    Type(window->Pool->ContinueEdit, U(" ответ"));
+    Type(window->Pool->Typed->ContinueEdit, U(" ответ"));
     ASSERT_TRUE(Answer(W("@ ответ")));
-    EXPECT_FALSE(window->Pool->ContinueEdit->isVisible());
+    EXPECT_FALSE(window->Pool->Typed->ContinueEdit->isVisible());
 }
 
 class Matching : public Station {
@@ -465,8 +468,8 @@ class Matching : public Station {
         ASSERT_TRUE(StartTesting());
     }
 
-    QPushButton* LeftButton(int i) const { return window->Pool->LeftRows[i].Button; }
-    QPushButton* RightButton(int i) const { return window->Pool->RightRows[i].Button; }
+    QPushButton* LeftButton(int i) const { return window->Pool->Matching->LeftRows[i].Button; }
+    QPushButton* RightButton(int i) const { return window->Pool->Matching->RightRows[i].Button; }
 
     // Press on a left button, move over a right one and release there; the release goes to the
     // right button, or to the left one as the pressed button's mouse grab delivers it.
@@ -500,11 +503,11 @@ class Matching : public Station {
 
 TEST_F(Matching, LinksAreMadeByDraggingAndUndoneByClicking) {
     EXPECT_EQ(window->GroupBox1->title(), U("Установите соответствие"));
-    EXPECT_EQ(window->Pool->Header1->text(), QStringLiteral("Left"));
-    EXPECT_EQ(window->Pool->Header2->text(), QStringLiteral("Right"));
-    EXPECT_TRUE(window->Pool->RightImages[2]->isVisible());
-    EXPECT_EQ(window->Pool->LeftRows[3].Label->text(), QStringLiteral("C"));
-    EXPECT_EQ(window->Pool->RightRows[3].Label->text(), QStringLiteral("3"));
+    EXPECT_EQ(window->Pool->Matching->Header1->text(), QStringLiteral("Left"));
+    EXPECT_EQ(window->Pool->Matching->Header2->text(), QStringLiteral("Right"));
+    EXPECT_TRUE(window->Pool->Matching->RightImages[2]->isVisible());
+    EXPECT_EQ(window->Pool->Matching->LeftRows[3].Label->text(), QStringLiteral("C"));
+    EXPECT_EQ(window->Pool->Matching->RightRows[3].Label->text(), QStringLiteral("3"));
     EXPECT_FALSE(LeftButton(4)->isVisible());
 
     Drag(1, 2);
@@ -551,14 +554,14 @@ TEST_F(Station, OrderingNumbersElementsByClicks) {
                      "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
     EXPECT_EQ(window->GroupBox1->title(), U("Расположите элементы в правильном порядке"));
-    EXPECT_FALSE(window->Pool->ChoiceRows[1].Number->isVisible());
-    EXPECT_FALSE(window->Pool->ChoiceRows[1].Check->isVisible());
+    EXPECT_FALSE(window->Pool->Rows.ChoiceRows[1].Number->isVisible());
+    EXPECT_FALSE(window->Pool->Rows.ChoiceRows[1].Check->isVisible());
     EXPECT_FALSE(window->Button2->isEnabled());
-    Click(window->Pool->ChoiceRows[3].Text);
+    Click(window->Pool->Rows.ChoiceRows[3].Text);
     EXPECT_EQ(window->Pool->AnswerBody(), "**A");
-    EXPECT_EQ(window->Pool->ChoiceRows[3].Number->text(), QStringLiteral("1"));
-    Click(window->Pool->ChoiceRows[3].Text); // numbered once
-    Click(window->Pool->ChoiceRows[1].Text);
+    EXPECT_EQ(window->Pool->Rows.ChoiceRows[3].Number->text(), QStringLiteral("1"));
+    Click(window->Pool->Rows.ChoiceRows[3].Text); // numbered once
+    Click(window->Pool->Rows.ChoiceRows[1].Text);
     EXPECT_EQ(window->Pool->AnswerBody(), "B*A");
     EXPECT_EQ(window->Label8->text(), QStringLiteral("three, one"));
     EXPECT_FALSE(window->Button2->isEnabled());
@@ -566,15 +569,15 @@ TEST_F(Station, OrderingNumbersElementsByClicks) {
     EXPECT_EQ(window->Pool->AnswerBody(), "***");
     EXPECT_EQ(window->Label8->text(), QString());
     for (int i : {3, 1, 2})
-        Click(window->Pool->ChoiceRows[i].Text);
+        Click(window->Pool->Rows.ChoiceRows[i].Text);
     EXPECT_TRUE(window->Button2->isEnabled());
     EXPECT_EQ(window->Label8->text(), QStringLiteral("three, one, two"));
     ASSERT_TRUE(Answer("@BCA"));
 
     // The numbers of the last question are gone from the next one.
     ASSERT_TRUE(WaitQuestion(2));
-    EXPECT_FALSE(window->Pool->ChoiceRows[3].Number->isVisible());
-    EXPECT_EQ(window->Pool->ChoiceRows[1].Number->text(), QStringLiteral("1"));
+    EXPECT_FALSE(window->Pool->Rows.ChoiceRows[3].Number->isVisible());
+    EXPECT_EQ(window->Pool->Rows.ChoiceRows[1].Number->text(), QStringLiteral("1"));
     EXPECT_EQ(window->Pool->AnswerBody(), "***");
 }
 
@@ -586,7 +589,7 @@ TEST_F(Station, LostConnectionDuringAQuestionOffersANewStart) {
     EXPECT_EQ(seam->Informed.last(), U("К сожалению соединение с сервером утеряно!"));
     EXPECT_EQ(window->StatusText(), U("Нет соединения"));
     EXPECT_FALSE(window->GroupBox1->isVisible());
-    EXPECT_FALSE(window->Pool->ContinueEdit->isVisible());
+    EXPECT_FALSE(window->Pool->Typed->ContinueEdit->isVisible());
     EXPECT_EQ(window->Kind(), QuestionKind::NoQuestion);
 
     // Lost on the name entry: no message, and the start button comes back.
@@ -605,7 +608,7 @@ TEST_F(Station, NetworkCutMidQuestionIsResumedWithTheBuiltAnswerAndTheTimeLeft) 
     server.Token = token;
     server.Tests = {{"2|1|1|0", {"1|Continue|0|T\\|1", "1|q|0|\\|0|2|a|0|b|0"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
-    Type(window->Pool->ContinueEdit, U("ответ"));
+    Type(window->Pool->Typed->ContinueEdit, U("ответ"));
     ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() == QStringLiteral("00:00:58"); }));
 
     server.DropClient();
@@ -613,8 +616,8 @@ TEST_F(Station, NetworkCutMidQuestionIsResumedWithTheBuiltAnswerAndTheTimeLeft) 
     ASSERT_TRUE(Wait([&] { return window->StatusText().startsWith(outage); }));
     EXPECT_EQ(window->StatusText(), outage + QStringLiteral(" 00:00:00"));
     const QString cut = window->TimeLeftLabel->text();
-    EXPECT_TRUE(window->Pool->ContinueEdit->isVisible());
-    EXPECT_FALSE(window->Pool->ContinueEdit->isEnabled()) << "the input waits for the connection";
+    EXPECT_TRUE(window->Pool->Typed->ContinueEdit->isVisible());
+    EXPECT_FALSE(window->Pool->Typed->ContinueEdit->isEnabled()) << "the input waits for the connection";
     EXPECT_FALSE(window->Button2->isEnabled());
     EXPECT_TRUE(window->TimeGroupBox->isVisible());
 
@@ -627,13 +630,13 @@ TEST_F(Station, NetworkCutMidQuestionIsResumedWithTheBuiltAnswerAndTheTimeLeft) 
     EXPECT_FALSE(seam->Informed.contains(U("К сожалению соединение с сервером утеряно!")));
     const auto seconds = [](const QString& shown) { return QTime::fromString(shown, "hh:mm:ss").second(); };
     EXPECT_LE(seconds(cut) - seconds(window->TimeLeftLabel->text()), 1) << "the outage is not counted";
-    EXPECT_EQ(window->Pool->ContinueEdit->text(), U("ответ"));
+    EXPECT_EQ(window->Pool->Typed->ContinueEdit->text(), U("ответ"));
     EXPECT_EQ(window->StatusText(), U("Вопрос 1"));
 
     // The kept answer is what goes, and the test goes on.
     ASSERT_TRUE(Answer(W("@ответ")));
     ASSERT_TRUE(WaitQuestion(2));
-    ClickCheck(window->Pool->ChoiceRows[1].Check);
+    ClickCheck(window->Pool->Rows.ChoiceRows[1].Check);
     ASSERT_TRUE(Answer("@10"));
     ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
 }
@@ -642,7 +645,7 @@ TEST_F(Station, AnswerPressedAsTheConnectionGoesCanBeSentAfterTheResume) {
     server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
     server.Tests = {{"2|0|0|0", {"1|q1|0|\\|1", "1|q2|0|\\|1"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
-    Type(window->Pool->ContinueEdit, QStringLiteral("a"));
+    Type(window->Pool->Typed->ContinueEdit, QStringLiteral("a"));
     // The answer is read from the controls a moment after the press: the connection is gone by then.
     Click(window->Button2);
     window->ClientSocket->Abort();
@@ -828,7 +831,7 @@ TEST_F(Station, ExaminersPauseCoversTheQuestionAndHoldsItsTime) {
     server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
     server.Tests = {{"1|1|10|0", {"1|Continue|0|T\\|1"}, "1|2|1|5|5|2"}};
     ASSERT_TRUE(StartTesting());
-    Type(window->Pool->ContinueEdit, U("отв"));
+    Type(window->Pool->Typed->ContinueEdit, U("отв"));
     ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() < QStringLiteral("00:09:59"); }));
 
     server.SendRaw("Control pause\r\n");
@@ -837,10 +840,10 @@ TEST_F(Station, ExaminersPauseCoversTheQuestionAndHoldsItsTime) {
     EXPECT_EQ(window->centralWidget()->childAt(window->GroupBox1->geometry().center()), window->PauseCover);
     EXPECT_EQ(window->centralWidget()->childAt(window->QuestionText->geometry().center()),
               window->PauseCover);
-    EXPECT_FALSE(window->Pool->ContinueEdit->isEnabled());
+    EXPECT_FALSE(window->Pool->Typed->ContinueEdit->isEnabled());
     EXPECT_FALSE(window->Button2->isEnabled());
     EXPECT_FALSE(window->Button4->isEnabled());
-    EXPECT_EQ(window->Pool->ContinueEdit->text(), U("отв")) << "the answer built so far stays";
+    EXPECT_EQ(window->Pool->Typed->ContinueEdit->text(), U("отв")) << "the answer built so far stays";
     const QString held = window->TimeLeftLabel->text();
     QTest::qWait(300);
     EXPECT_EQ(window->TimeLeftLabel->text(), held);
@@ -854,8 +857,8 @@ TEST_F(Station, ExaminersPauseCoversTheQuestionAndHoldsItsTime) {
 
     server.SendRaw("Control continue\r\n");
     ASSERT_TRUE(Wait([&] { return !window->PauseCover->isVisible(); }));
-    EXPECT_TRUE(window->Pool->ContinueEdit->isEnabled());
-    EXPECT_TRUE(window->Pool->ContinueEdit->hasFocus());
+    EXPECT_TRUE(window->Pool->Typed->ContinueEdit->isEnabled());
+    EXPECT_TRUE(window->Pool->Typed->ContinueEdit->hasFocus());
     EXPECT_TRUE(window->Button2->isEnabled());
     EXPECT_TRUE(window->Button4->isEnabled());
     ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() < QStringLiteral("00:15:00"); }));
@@ -875,8 +878,8 @@ TEST_F(Station, ExaminersPauseWhileAnAnswerIsOnItsWayCoversTheNextQuestion) {
     server.SendRaw("Control pause\r\n1|q2|0|\\|0|2|a|0|b|0\r\n");
     ASSERT_TRUE(Wait([&] { return window->Label2->text() == U("Вопрос 2 из 2"); }));
     EXPECT_TRUE(window->PauseCover->isVisible());
-    EXPECT_TRUE(window->Pool->ChoiceRows[1].Check->isVisible());
-    EXPECT_FALSE(window->Pool->ChoiceRows[1].Check->isEnabled());
+    EXPECT_TRUE(window->Pool->Rows.ChoiceRows[1].Check->isVisible());
+    EXPECT_FALSE(window->Pool->Rows.ChoiceRows[1].Check->isEnabled());
     EXPECT_FALSE(window->Button2->isEnabled());
     EXPECT_EQ(window->TimeLeftLabel->text(), QStringLiteral("00:00:30"));
     QTest::qWait(300);
@@ -886,7 +889,7 @@ TEST_F(Station, ExaminersPauseWhileAnAnswerIsOnItsWayCoversTheNextQuestion) {
     ASSERT_TRUE(WaitQuestion(2));
     EXPECT_FALSE(window->PauseCover->isVisible());
     ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() < QStringLiteral("00:00:30"); }));
-    ClickCheck(window->Pool->ChoiceRows[1].Check);
+    ClickCheck(window->Pool->Rows.ChoiceRows[1].Check);
     ASSERT_TRUE(Answer("@10"));
 }
 
@@ -1039,9 +1042,9 @@ TEST_F(Station, PicturesThatFailLeaveAnEmptyFrame) {
     EXPECT_EQ(server.PictureRequests,
               (std::vector<std::string>{"T\\never.gif", "T\\empty.gif", "T\\text.gif", "T\\ok.bmp"}));
     EXPECT_TRUE(window->Image1->ShowsMissing());
-    EXPECT_TRUE(window->Pool->ChoiceImages[1]->ShowsMissing());
-    EXPECT_TRUE(window->Pool->ChoiceImages[2]->ShowsMissing());
-    EXPECT_EQ(window->Pool->ChoiceImages[3]->Picture().size(), QSize(10, 10));
+    EXPECT_TRUE(window->Pool->Rows.ChoiceImages[1]->ShowsMissing());
+    EXPECT_TRUE(window->Pool->Rows.ChoiceImages[2]->ShowsMissing());
+    EXPECT_EQ(window->Pool->Rows.ChoiceImages[3]->Picture().size(), QSize(10, 10));
     EXPECT_EQ(window->StatusText(),
               U("Не удалось загрузить рисунок ") + QStringLiteral("T\\never.gif, T\\empty.gif, T\\text.gif"));
 
@@ -1072,8 +1075,8 @@ TEST_F(Station, PictureRepliesBeyondTheLimitAreGivenUpAtOnce) {
     server.Tests = {{"1|0|0|0", {"1|q|1|T\\fits.gif|0|2|T\\over.gif|1|T\\open.gif|1"}, "1|1|1|1|1|1"}};
     ASSERT_TRUE(StartTesting());
     EXPECT_FALSE(window->Image1->ShowsMissing());
-    EXPECT_TRUE(window->Pool->ChoiceImages[1]->ShowsMissing());
-    EXPECT_TRUE(window->Pool->ChoiceImages[2]->ShowsMissing());
+    EXPECT_TRUE(window->Pool->Rows.ChoiceImages[1]->ShowsMissing());
+    EXPECT_TRUE(window->Pool->Rows.ChoiceImages[2]->ShowsMissing());
     EXPECT_EQ(window->StatusText(),
               U("Не удалось загрузить рисунок ") + QStringLiteral("T\\over.gif, T\\open.gif"));
 }
@@ -1084,19 +1087,19 @@ TEST_F(Station, PerQuestionLimitSendsTheAnswerAfterAPause) {
     ASSERT_TRUE(StartTesting());
     EXPECT_TRUE(window->TimeGroupBox->isVisible());
     EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на вопрос"));
-    ClickCheck(window->Pool->ChoiceRows[2].Check);
+    ClickCheck(window->Pool->Rows.ChoiceRows[2].Check);
 
     // At 00:00:00 the station beeps and waits a second, deaf to input, before it sends.
     ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() == QStringLiteral("00:00:00"); }));
     EXPECT_EQ(window->TimeLeftLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    ClickCheck(window->Pool->ChoiceRows[1].Check);
-    EXPECT_FALSE(window->Pool->ChoiceRows[1].Check->isChecked());
+    ClickCheck(window->Pool->Rows.ChoiceRows[1].Check);
+    EXPECT_FALSE(window->Pool->Rows.ChoiceRows[1].Check->isChecked());
     ASSERT_TRUE(WaitReceived(4));
     EXPECT_EQ(Last(), "@01");
 
     // Every question gets the full limit; an ordering question goes out as it stands.
     ASSERT_TRUE(WaitQuestion(2));
-    Click(window->Pool->ChoiceRows[3].Text);
+    Click(window->Pool->Rows.ChoiceRows[3].Text);
     ASSERT_TRUE(WaitReceived(5));
     EXPECT_EQ(Last(), "@**A");
     ASSERT_TRUE(Wait([&] { return window->Button3->isVisible(); }));
@@ -1109,7 +1112,7 @@ TEST_F(Station, WholeTestLimitEndsTheTestWithoutPrefix) {
     ASSERT_TRUE(StartTesting());
     EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на тест"));
     EXPECT_EQ(window->TimeLeftLabel->text(), QStringLiteral("00:01:00"));
-    Type(window->Pool->ContinueEdit, QStringLiteral("first"));
+    Type(window->Pool->Typed->ContinueEdit, QStringLiteral("first"));
     ASSERT_TRUE(Wait([&] { return window->TimeLeftLabel->text() <= QStringLiteral("00:00:50"); }));
     Click(window->Button2);
     const QString stopped = window->TimeLeftLabel->text();
@@ -1119,7 +1122,7 @@ TEST_F(Station, WholeTestLimitEndsTheTestWithoutPrefix) {
     EXPECT_EQ(window->TimeLeftLabel->text(), stopped);
     ASSERT_TRUE(WaitQuestion(2));
     EXPECT_LE(window->TimeLeftLabel->text(), stopped);
-    Type(window->Pool->ContinueEdit, QStringLiteral("late"));
+    Type(window->Pool->Typed->ContinueEdit, QStringLiteral("late"));
     ASSERT_TRUE(Wait([&] { return seam->Informed.contains(U("Время на тест истекло!")); }));
     ASSERT_TRUE(WaitReceived(5));
     EXPECT_EQ(Last(), "late");

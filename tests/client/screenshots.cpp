@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     QTest::mouseClick(window.Button1, Qt::LeftButton);
     if (!question(1))
         return 1;
-    QTest::mouseClick(window.Pool->ChoiceRows[1].Check, Qt::LeftButton, {}, QPoint(6, 8));
-    QTest::mouseClick(window.Pool->ChoiceRows[2].Check, Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::mouseClick(window.Pool->Rows.ChoiceRows[1].Check, Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::mouseClick(window.Pool->Rows.ChoiceRows[2].Check, Qt::LeftButton, {}, QPoint(6, 8));
     shoot("choice");
     window.resize(1212, 900);
     shoot("scaled");
@@ -122,15 +122,15 @@ int main(int argc, char** argv) {
     QTest::mouseClick(window.Button2, Qt::LeftButton);
     if (!question(2))
         return 1;
-    Type(window.Pool->ContinueEdit, QString::fromUtf8("Солнца"));
+    Type(window.Pool->Typed->ContinueEdit, QString::fromUtf8("Солнца"));
     shoot("typed");
 
     QTest::mouseClick(window.Button2, Qt::LeftButton);
     if (!question(3))
         return 1;
     for (auto [l, r] : {std::pair{1, 2}, std::pair{2, 1}}) {
-        QPushButton* from = window.Pool->LeftRows[l].Button;
-        QPushButton* to = window.Pool->RightRows[r].Button;
+        QPushButton* from = window.Pool->Matching->LeftRows[l].Button;
+        QPushButton* to = window.Pool->Matching->RightRows[r].Button;
         QTest::mousePress(from, Qt::LeftButton);
         QTest::mouseMove(from, from->mapFromGlobal(to->mapToGlobal(to->rect().center())));
         QTest::mouseRelease(to, Qt::LeftButton);
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     if (!question(4))
         return 1;
     for (int i : {2, 4})
-        QTest::mouseClick(window.Pool->ChoiceRows[i].Text, Qt::LeftButton);
+        QTest::mouseClick(window.Pool->Rows.ChoiceRows[i].Text, Qt::LeftButton);
     shoot("ordering");
 
     window.SetTimings(1000, 1000, 10000);
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     shoot("time-limit");
 
     for (int i : {3, 1})
-        QTest::mouseClick(window.Pool->ChoiceRows[i].Text, Qt::LeftButton);
+        QTest::mouseClick(window.Pool->Rows.ChoiceRows[i].Text, Qt::LeftButton);
     QTest::mouseClick(window.Button2, Qt::LeftButton);
     if (!Wait([&] { return window.Button3->isVisible(); }))
         return 1;

@@ -9,7 +9,6 @@
 #include "wirecontract.h"
 
 #include <QLabel>
-#include <QSignalSpy>
 #include <QTime>
 
 #include <cstdlib>
@@ -302,7 +301,7 @@ TEST_F(LiveView, FinishedMidTestTheStationShowsItsResultLastAndTheLogHasWhatWasA
     // The first question of the second test answered right, whichever it is; the second one never.
     const bool typedFirst = ShownQuestionStarts("Столица Франции");
     if (typedFirst)
-        Type(window->Pool->ContinueEdit, U("Париж"));
+        Type(window->Pool->Typed->ContinueEdit, U("Париж"));
     else
         AnswerOrder();
     Click(window->Button2);
@@ -341,7 +340,7 @@ TEST_F(LiveView, FinishedMidTestTheStationShowsItsResultLastAndTheLogHasWhatWasA
 }
 
 TEST_F(LiveView, FinishedMidTestAPlainPeerIsClosedAndTheLogHasWhatItAnswered) {
-    QSignalSpy finished(controller.get(), &RunController::ExamineeFinished);
+    RunEventSpy finished(controller.get(), RunEvent::Kind::Finished);
     PlainPeer plain(controller->DialoguePort());
     const std::string first = plain.Enter("Пётр Сидоров", "Флаги|Слова", "2|0|0|1");
     // The first question answered right, whichever it is: the colours, or the capitals linked right.
@@ -356,7 +355,7 @@ TEST_F(LiveView, FinishedMidTestAPlainPeerIsClosedAndTheLogHasWhatItAnswered) {
     EXPECT_TRUE(plain.ClosedByServer());
     EXPECT_EQ(plain.Received(), plain.Expected()) << "no result, no control line";
     ASSERT_TRUE(Wait([&] { return finished.count() == 1; }));
-    EXPECT_TRUE(finished.at(0).at(0).toString().startsWith(U("Пётр Сидоров (")));
+    EXPECT_TRUE(Cp1251ToQString(finished.at(0).Line).startsWith(U("Пётр Сидоров (")));
     EXPECT_EQ(ReadWorkFile(U("Итоговая.log")),
               QByteArray::fromStdString(ToCp1251(Utf8Text::FromUtf8(
                   std::string("Пётр Сидоров\r\n") + (coloursFirst ? "+-" : "-+") + "\r\n--\r\n"))));

@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "poolwidgets.h"
 #include "recordingseam.h"
+#include "runeventspy.h"
 #include "testfilewriter.h"
 
 #include "picturelibrary.h"
@@ -179,10 +180,10 @@ class Testing : public ::testing::Test {
         // nothing to the network the machine is on.
         controller->SetDiscoveryAddress(QHostAddress(QHostAddress::LocalHost));
         controller->SetTestingName(ToCp1251("Итоговая"));
-        QObject::connect(controller.get(), &RunController::LoadFailed,
-                         [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
-        QObject::connect(controller.get(), &RunController::ErrorMessage,
-                         [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
+        QObject::connect(controller.get(), &RunController::Happened, [](const RunEvent& event) {
+            if (event.What == RunEvent::Kind::LoadFailed || event.What == RunEvent::Kind::Error)
+                ADD_FAILURE() << event.Text;
+        });
         controller->Start(2, true);
         ASSERT_TRUE(Wait([this] { return controller->State() == RunController::RunState::Running; }));
 
@@ -229,8 +230,8 @@ class Testing : public ::testing::Test {
 
     // Links a left item to a right item the way a mouse does: press, move over, release there.
     void Link(int left, int right) const {
-        QPushButton* from = window->Pool->LeftRows[left].Button;
-        QPushButton* to = window->Pool->RightRows[right].Button;
+        QPushButton* from = window->Pool->Matching->LeftRows[left].Button;
+        QPushButton* to = window->Pool->Matching->RightRows[right].Button;
         QTest::mousePress(from, Qt::LeftButton, {}, from->rect().center());
         QTest::mouseMove(from, from->mapFromGlobal(to->mapToGlobal(to->rect().center())));
         QTest::mouseRelease(to, Qt::LeftButton, {}, to->rect().center());
@@ -248,8 +249,8 @@ class Testing : public ::testing::Test {
     }
 
     // The row of the item whose shown text is the given one, 0 when none is.
-    static int RowOf(const std::array<client::AnswerPool::TMatchRow, Limits::MaxItems + 1>& rows, int count,
-                     const char* text) {
+    static int RowOf(const std::array<client::MatchingPanel::TMatchRow, Limits::MaxItems + 1>& rows,
+                     int count, const char* text) {
         for (int i = 1; i <= count; ++i)
             if (rows[i].Text->isVisible() && rows[i].Text->text() == U(text))
                 return i;
@@ -266,25 +267,25 @@ class Testing : public ::testing::Test {
         EXPECT_EQ(window->GroupBox1->title(), U("Укажите верные варианты"));
         EXPECT_TRUE(SamePicture(window->Image1->Picture(), FlagPicture()));
         EXPECT_FALSE(window->Image1->ShowsMissing());
-        EXPECT_TRUE(window->Pool->ChoiceImages[1]->isVisible());
-        EXPECT_FALSE(window->Pool->ChoiceRows[1].Text->isVisible());
-        EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[1]->Picture(), RedPicture()));
-        EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[3]->Picture(), GreenPicture()));
-        EXPECT_EQ(window->Pool->ChoiceRows[2].Text->text(), U("Синий"));
-        EXPECT_EQ(window->Pool->ChoiceRows[4].Text->text(), U("Красный"));
-        EXPECT_FALSE(window->Pool->ChoiceRows[5].Check->isVisible());
-        Click(window->Pool->ChoiceImages[1]);
-        ClickCheck(window->Pool->ChoiceRows[4].Check);
+        EXPECT_TRUE(window->Pool->Rows.ChoiceImages[1]->isVisible());
+        EXPECT_FALSE(window->Pool->Rows.ChoiceRows[1].Text->isVisible());
+        EXPECT_TRUE(SamePicture(window->Pool->Rows.ChoiceImages[1]->Picture(), RedPicture()));
+        EXPECT_TRUE(SamePicture(window->Pool->Rows.ChoiceImages[3]->Picture(), GreenPicture()));
+        EXPECT_EQ(window->Pool->Rows.ChoiceRows[2].Text->text(), U("Синий"));
+        EXPECT_EQ(window->Pool->Rows.ChoiceRows[4].Text->text(), U("Красный"));
+        EXPECT_FALSE(window->Pool->Rows.ChoiceRows[5].Check->isVisible());
+        Click(window->Pool->Rows.ChoiceImages[1]);
+        ClickCheck(window->Pool->Rows.ChoiceRows[4].Check);
         EXPECT_EQ(window->Label8->text(), QStringLiteral("1 4 "));
     }
 
     // The matching question, answered wrong: Франция and Япония get each other's capitals.
     void AnswerCapitals() const {
         EXPECT_EQ(window->GroupBox1->title(), U("Установите соответствие"));
-        EXPECT_EQ(window->Pool->Header1->text(), U("Страна"));
-        EXPECT_EQ(window->Pool->Header2->text(), U("Столица"));
-        const auto& left = window->Pool->LeftRows;
-        const auto& right = window->Pool->RightRows;
+        EXPECT_EQ(window->Pool->Matching->Header1->text(), U("Страна"));
+        EXPECT_EQ(window->Pool->Matching->Header2->text(), U("Столица"));
+        const auto& left = window->Pool->Matching->LeftRows;
+        const auto& right = window->Pool->Matching->RightRows;
         const std::pair<const char*, const char*> links[] = {
             {"Россия", "Москва"}, {"Франция", "Токио"}, {"Япония", "Париж"}};
         for (const auto& [country, capital] : links) {
@@ -299,8 +300,8 @@ class Testing : public ::testing::Test {
     // The typed question, answered wrong.
     void AnswerCapitalOfFrance() const {
         EXPECT_EQ(window->GroupBox1->title(), U("Впишите верное продолжение"));
-        EXPECT_TRUE(window->Pool->ContinueEdit->hasFocus());
-        Type(window->Pool->ContinueEdit, U("Лион"));
+        EXPECT_TRUE(window->Pool->Typed->ContinueEdit->hasFocus());
+        Type(window->Pool->Typed->ContinueEdit, U("Лион"));
         EXPECT_EQ(window->Label8->text(), U("Лион"));
     }
 
@@ -309,17 +310,17 @@ class Testing : public ::testing::Test {
         EXPECT_EQ(window->GroupBox1->title(), U("Расположите элементы в правильном порядке"));
         std::map<int, QWidget*> byPlace;
         for (int i = 1; i <= 3; ++i) {
-            if (window->Pool->ChoiceImages[i]->isVisible()) {
-                EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[i]->Picture(), TwoPicture()));
-                byPlace[2] = window->Pool->ChoiceImages[i];
-            } else if (window->Pool->ChoiceRows[i].Text->text() == U("один")) {
-                byPlace[1] = window->Pool->ChoiceRows[i].Text;
-            } else if (window->Pool->ChoiceRows[i].Text->text() == U("три")) {
-                byPlace[3] = window->Pool->ChoiceRows[i].Text;
+            if (window->Pool->Rows.ChoiceImages[i]->isVisible()) {
+                EXPECT_TRUE(SamePicture(window->Pool->Rows.ChoiceImages[i]->Picture(), TwoPicture()));
+                byPlace[2] = window->Pool->Rows.ChoiceImages[i];
+            } else if (window->Pool->Rows.ChoiceRows[i].Text->text() == U("один")) {
+                byPlace[1] = window->Pool->Rows.ChoiceRows[i].Text;
+            } else if (window->Pool->Rows.ChoiceRows[i].Text->text() == U("три")) {
+                byPlace[3] = window->Pool->Rows.ChoiceRows[i].Text;
             }
         }
         ASSERT_EQ(byPlace.size(), 3u);
-        EXPECT_FALSE(window->Pool->ChoiceRows[4].Text->isVisible());
+        EXPECT_FALSE(window->Pool->Rows.ChoiceRows[4].Text->isVisible());
         for (const auto& [place, element] : byPlace) {
             EXPECT_FALSE(window->Button2->isEnabled());
             Click(element);

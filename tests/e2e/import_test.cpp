@@ -54,17 +54,17 @@ TEST_F(ImportedTesting, StationTakesTheImportedTestWithItsPictureAndDefaultGrade
         [&] {
             EXPECT_EQ(window->QuestionText->text(), U("Столица страны\nс этим флагом?\n"));
             EXPECT_TRUE(SamePicture(window->Image1->Picture(), FlagPicture()));
-            EXPECT_EQ(window->Pool->ChoiceRows[1].Text->text(), U("Казань"));
-            EXPECT_EQ(window->Pool->ChoiceRows[2].Text->text(), U("Москва"));
-            ClickCheck(window->Pool->ChoiceRows[2].Check);
+            EXPECT_EQ(window->Pool->Rows.ChoiceRows[1].Text->text(), U("Казань"));
+            EXPECT_EQ(window->Pool->Rows.ChoiceRows[2].Text->text(), U("Москва"));
+            ClickCheck(window->Pool->Rows.ChoiceRows[2].Check);
         },
         "Столица страны",
         [&] {
             EXPECT_EQ(window->GroupBox1->title(), U("Установите соответствие"));
             const std::pair<const char*, const char*> links[] = {{"Россия", "Москва"}, {"Франция", "Париж"}};
             for (const auto& [country, capital] : links) {
-                const int l = RowOf(window->Pool->LeftRows, 2, country);
-                const int r = RowOf(window->Pool->RightRows, 3, capital);
+                const int l = RowOf(window->Pool->Matching->LeftRows, 2, country);
+                const int r = RowOf(window->Pool->Matching->RightRows, 3, capital);
                 ASSERT_TRUE(l > 0 && r > 0) << country << " " << capital;
                 Link(l, r);
             }

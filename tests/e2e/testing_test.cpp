@@ -43,9 +43,9 @@ std::vector<std::string> SignsTest() {
 }
 
 TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged) {
-    QSignalSpy added(controller.get(), &RunController::ExamineeAdded);
-    QSignalSpy finished(controller.get(), &RunController::ExamineeFinished);
-    QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
+    RunEventSpy added(controller.get(), RunEvent::Kind::Listed);
+    RunEventSpy finished(controller.get(), RunEvent::Kind::Finished);
+    RunEventSpy left(controller.get(), RunEvent::Kind::Left);
     QSignalSpy statuses(window.get(), &TMainWindow::StatusChanged);
     const auto shown = [&](const QString& part) {
         QStringList found;
@@ -115,16 +115,16 @@ TEST_F(Testing, StationTakesBothTestsAndTheExamineeIsLogged) {
     EXPECT_EQ(ReadWorkFile(U("Итоговая.log")),
               QByteArray::fromStdString(ToCp1251("Анна Иванова\r\n+-\r\n-+\r\n")));
     ASSERT_EQ(finished.count(), 1);
-    EXPECT_EQ(finished.at(0).at(0).toString(), listed);
-    EXPECT_EQ(finished.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(Cp1251ToQString(finished.at(0).Line), listed);
+    EXPECT_EQ(finished.at(0).FinishedCount, 1);
     EXPECT_TRUE(controller->Examinees().Empty());
     EXPECT_EQ(left.count(), 0);
     EXPECT_TRUE(seam->Informed.isEmpty()) << seam->Informed.join('|').toStdString();
 }
 
 TEST_F(Testing, StationThatLeavesDuringTheSecondTestIsNotLogged) {
-    QSignalSpy finished(controller.get(), &RunController::ExamineeFinished);
-    QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
+    RunEventSpy finished(controller.get(), RunEvent::Kind::Finished);
+    RunEventSpy left(controller.get(), RunEvent::Kind::Left);
     Click(window->Connect2Server);
     ASSERT_TRUE(Wait([&] { return window->ChoovakName->isVisible(); }));
     Type(window->ChoovakName, U("Пётр Сидоров"));
@@ -142,7 +142,7 @@ TEST_F(Testing, StationThatLeavesDuringTheSecondTestIsNotLogged) {
     window.reset();
 
     ASSERT_TRUE(Wait([&] { return left.count() == 1; }));
-    EXPECT_TRUE(left.at(0).at(0).toString().startsWith(U("Пётр Сидоров (")));
+    EXPECT_TRUE(Cp1251ToQString(left.at(0).Line).startsWith(U("Пётр Сидоров (")));
     EXPECT_TRUE(controller->Examinees().Empty());
     EXPECT_EQ(controller->Examinees().FinishedCount(), 0);
     EXPECT_EQ(finished.count(), 0);
@@ -164,15 +164,15 @@ TEST_F(MarkBelowZero, VariantIsShownAsTextAndThePictureStaysWithItsVariant) {
     Type(window->ChoovakName, U("Анна Иванова"));
     Click(window->Button1);
     ASSERT_TRUE(WaitQuestion(1));
-    EXPECT_TRUE(window->Pool->ChoiceRows[1].Text->isVisible());
-    EXPECT_FALSE(window->Pool->ChoiceImages[1]->isVisible());
-    EXPECT_EQ(window->Pool->ChoiceRows[1].Text->text(), QStringLiteral("1"));
-    EXPECT_TRUE(window->Pool->ChoiceImages[2]->isVisible());
-    EXPECT_TRUE(SamePicture(window->Pool->ChoiceImages[2]->Picture(), RedPicture()));
+    EXPECT_TRUE(window->Pool->Rows.ChoiceRows[1].Text->isVisible());
+    EXPECT_FALSE(window->Pool->Rows.ChoiceImages[1]->isVisible());
+    EXPECT_EQ(window->Pool->Rows.ChoiceRows[1].Text->text(), QStringLiteral("1"));
+    EXPECT_TRUE(window->Pool->Rows.ChoiceImages[2]->isVisible());
+    EXPECT_TRUE(SamePicture(window->Pool->Rows.ChoiceImages[2]->Picture(), RedPicture()));
 }
 
 TEST_F(Testing, CablePulledMidQuestionAndMidResultLosesNothing) {
-    QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
+    RunEventSpy left(controller.get(), RunEvent::Kind::Left);
     CuttingProxy proxy(controller->DialoguePort());
     window->SetServer(QStringLiteral("127.0.0.1"), proxy.Port(), controller->PicturePort());
     const QString outage = U("Связь с сервером потеряна. Восстанавливаем соединение…");
@@ -233,7 +233,7 @@ class ResumeByName : public Testing, public ::testing::WithParamInterface<NameCa
     // (whichever it is, as TakeTest would), and the window destroyed at the second question, as a
     // station whose power goes: the run holds the examinee as suspended.
     void DestroyedAtTheLastQuestion(const QString& name) {
-        QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
+        RunEventSpy suspended(controller.get(), RunEvent::Kind::Suspended);
         Click(window->Connect2Server);
         ASSERT_TRUE(Wait([&] { return window->ChoovakName->isVisible(); }));
         Type(window->ChoovakName, name);
@@ -283,8 +283,8 @@ class ResumeByName : public Testing, public ::testing::WithParamInterface<NameCa
 
 TEST_P(ResumeByName, TheSecondStationGoesOnAtTheQuestionWithTheServersTimeLeft) {
     const NameCase& byName = GetParam();
-    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
-    QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
+    RunEventSpy requested(controller.get(), RunEvent::Kind::ResumeRequested);
+    RunEventSpy left(controller.get(), RunEvent::Kind::Left);
     DestroyedAtTheLastQuestion(U("Олег Смирнов"));
     ASSERT_FALSE(HasFatalFailure());
 
@@ -296,13 +296,13 @@ TEST_P(ResumeByName, TheSecondStationGoesOnAtTheQuestionWithTheServersTimeLeft) 
     Click(window->Button1);
     if (byName.examinerAsked) {
         ASSERT_TRUE(Wait([&] { return requested.count() == 1; }));
-        EXPECT_EQ(requested.at(0).at(1).toString(), QString::fromUtf8(byName.from));
+        EXPECT_EQ(requested.at(0).Host, byName.from);
         ASSERT_TRUE(Wait([&] {
             return window->StatusText() ==
                    U("Экзаменатор решает, продолжить ли тестирование под этим именем. Подождите…");
         }));
         EXPECT_FALSE(window->GroupBox1->isVisible());
-        controller->AnswerResumeRequest(requested.at(0).at(0).toInt(), true);
+        controller->AnswerResumeRequest(requested.at(0).Examinee, true);
     }
 
     ASSERT_TRUE(WaitQuestion(2));

@@ -87,6 +87,8 @@ class EditorWindowTest : public ::testing::Test {
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("tstest-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("editor"));
+        // Every test process its own settings file: ctest runs these tests side by side.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         QSettings().clear();
         // The demo's tests with their pictures, so that a test has no fault but those a case makes.
         const QDir demo(QStringLiteral(DEMO_DIR "/Tests"));
@@ -125,6 +127,7 @@ class EditorWindowTest : public ::testing::Test {
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_settingsDir;
     RecordingPrompts* m_prompts = nullptr;
     std::unique_ptr<EditorWindow> m_window;
 };

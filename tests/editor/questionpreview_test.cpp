@@ -60,7 +60,7 @@ QString PictureText(const client::PictureBox* box) {
 std::vector<std::string> Drawn(const QuestionView* view) {
     std::vector<std::string> drawn;
     for (const QWidget* w : view->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(view) || w == view->Pool->PaintBox1)
+        if (!w->isVisibleTo(view) || w == view->Pool->Matching->PaintBox1)
             continue;
         QString shown;
         if (const auto* label = qobject_cast<const QLabel*>(w))
@@ -178,7 +178,7 @@ TEST(QuestionPreview, PicturesComeFromThePictureDirectoryAndAMissingOneShowsTheF
     ASSERT_TRUE(QFile::copy(DemoTests + "/flag_italy.gif", elsewhere.filePath("flag_brazil.gif")));
     const auto preview = OpenPreview();
     const client::PictureBox* questionPicture = preview->Question->Image1;
-    const client::PictureBox* firstFlag = preview->Question->Pool->LeftImages[1];
+    const client::PictureBox* firstFlag = preview->Question->Pool->Matching->LeftImages[1];
 
     preview->SetPictureDirectory(elsewhere.path());
     preview->Show((*store)[1], 1);
@@ -201,7 +201,7 @@ TEST(QuestionPreview, AnswersAreBuiltAsAtTheStationAndShowReplacesTheQuestion) {
     const auto fresh = OpenPreview();
 
     preview->Show(test, 1);
-    QCheckBox* second = view->Pool->ChoiceRows[2].Check;
+    QCheckBox* second = view->Pool->Rows.ChoiceRows[2].Check;
     QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(6, second->height() / 2));
     EXPECT_EQ(view->Label8->text(), QStringLiteral("2 "));
     EXPECT_EQ(view->Pool->AnswerBody(), "0100");
@@ -236,7 +236,7 @@ TEST(QuestionPreview, FocusStaysWhereTheTeacherHasIt) {
     list->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 5000));
     preview->Show((*store)[1], 5);
-    EXPECT_TRUE(preview->Question->Pool->ContinueEdit->isVisible());
+    EXPECT_TRUE(preview->Question->Pool->Typed->ContinueEdit->isVisible());
     EXPECT_TRUE(list->hasFocus());
 }
 

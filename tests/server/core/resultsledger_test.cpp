@@ -19,7 +19,7 @@ class CountingSink final : public ResultsSink {
 };
 
 FinishedEntry EntryOn(std::uint64_t connection) {
-    return FinishedEntry{connection, "line", "result", "", ""};
+    return FinishedEntry{ExamineeId::None, connection, "line", "result", "", ""};
 }
 
 TEST(ResultsLedgerTest, AnEntryComesBackOnceEverySinkHoldsIt) {

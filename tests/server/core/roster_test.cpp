@@ -84,7 +84,7 @@ TEST_F(RosterTest, LinesShowNameHostAndAddressAndALateHostNameOfALeaverChangesNo
     // A late host name for an examinee who has left changes nothing.
     EXPECT_TRUE(roster.SetHostName("192.168.0.6", "gone").empty());
     EXPECT_EQ(roster.Lines(), (std::vector<std::string>{"Ivan ( - 192.168.0.5)", "Petr ( - 192.168.0.7)"}));
-    EXPECT_EQ(roster.IndexOf(petr), 1);
+    EXPECT_EQ(roster.IndexOfExaminee(petr), 1);
     EXPECT_EQ(roster.IndexOf(Roster::ConnectionId{13}), 1);
     EXPECT_EQ(roster.IndexOf(Roster::ConnectionId{12}), -1);
 }
@@ -125,7 +125,7 @@ TEST_F(RosterTest, AnExamineeIsResumedOnceByItsTokenAndKeepsItsIdAndLine) {
     roster.TakeOver(9, b);
     EXPECT_EQ(roster.Engine(9)->Token(), "B");
     EXPECT_EQ(roster.ExamineeOf(9), b);
-    EXPECT_EQ(roster.IndexOf(b), 1);
+    EXPECT_EQ(roster.IndexOfExaminee(b), 1);
     EXPECT_EQ(roster.ConnectionAt(1), 9u);
     EXPECT_EQ(roster.Address(1), "10.0.0.9");
     EXPECT_EQ(roster.AnswerResume("B").Way, Roster::ResumeWay::Refuse);
@@ -181,7 +181,7 @@ TEST_F(RosterTest, ANameLineIsAnsweredByWhoIsSuspendedAndWhatTheNameDid) {
     }
 
     // One station at a time asks for an examinee: another one of the name starts anew.
-    EXPECT_EQ(roster.Ask(21, ivan, false), roster.IndexOf(ivan));
+    EXPECT_EQ(roster.Ask(21, ivan, false), roster.IndexOfExaminee(ivan));
     EXPECT_TRUE(roster.AwaitingDecision(21));
     EXPECT_EQ(AnswerName(20, "Ivan", ResumeMode::Any).Way, Roster::NameWay::GoOn);
     Connect(23, "10.0.0.60");
@@ -195,8 +195,6 @@ TEST_F(RosterTest, ARequestEndsOnceOnItsLineAndGivesTheStationIfItIsStillThere) 
     Connect(21, "10.0.0.51");
     roster.Ask(20, ivan, false);
     roster.Ask(21, petr, false);
-    EXPECT_EQ(roster.RequestLine("Petr"), 1);
-    EXPECT_EQ(roster.RequestLine("Sidor"), -1);
     ASSERT_TRUE(roster.RequestOf(21));
     EXPECT_EQ(roster.RequestOf(21)->For, petr);
 
@@ -237,14 +235,14 @@ TEST_F(RosterTest, LeavingAfterAResultIsNotedAndKeepsTheRowUnlessTheRunEnds) {
     EXPECT_TRUE(roster.ConductOf("Ivan", "").Retake);
 }
 
-// The live view: the connections before the name, then the list in order, then those gone; a row's key
-// is the examinee's token across connections.
-TEST_F(RosterTest, RowsFollowTheListAndKeepTheirKeyAcrossAResume) {
+// The live view: the connections before the name, then the list in order, then those gone; an examinee's
+// row keeps its examinee across a resume, a connection's row is its connection's.
+TEST_F(RosterTest, RowsFollowTheListAndKeepTheirExamineeAcrossAResume) {
     clock.Ms = 5000;
     Connect(3, "10.0.0.3"); // before the name
     const ExamineeId ivan = Lost(1, "Ivan", "A", "10.0.0.1");
     Connect(2, "10.0.0.2");
-    Named(2, "Petr", "B");
+    const ExamineeId petr = Named(2, "Petr", "B");
     Connect(4, "10.0.0.4");
     roster.Ask(4, ivan, false);
     const auto heard = [](Roster::ConnectionId id) { return static_cast<int64_t>(id) * 100; };
@@ -252,28 +250,31 @@ TEST_F(RosterTest, RowsFollowTheListAndKeepTheirKeyAcrossAResume) {
     std::vector<ExamineeRow> rows = roster.Rows(heard);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].State, ExamineeState::EnteringName);
-    EXPECT_EQ(rows[0].Key, "#3");
+    EXPECT_EQ(RowIdentity(rows[0]), std::make_pair(ExamineeId::None, std::uint64_t{3}));
     EXPECT_EQ(rows[0].SinceMs, 300);
-    EXPECT_EQ(rows[1].Key, "#4"); // the station that asks has no name yet
-    EXPECT_EQ(rows[2].Key, "A");
+    EXPECT_EQ(RowIdentity(rows[1]), std::make_pair(ExamineeId::None, std::uint64_t{4})); // asks, no name yet
+    EXPECT_EQ(RowIdentity(rows[2]), std::make_pair(ivan, std::uint64_t{0}));
     EXPECT_EQ(rows[2].State, ExamineeState::AwaitingDecision);
     EXPECT_EQ(rows[2].SinceMs, 5000);
-    EXPECT_EQ(rows[3].Key, "B");
+    EXPECT_EQ(RowIdentity(rows[3]), std::make_pair(petr, std::uint64_t{0}));
     EXPECT_EQ(rows[3].State, ExamineeState::Answering);
     EXPECT_EQ(rows[3].SinceMs, 200);
+    EXPECT_EQ(roster.Find(ivan).Connection, 0u); // suspended: its dialogue alone
+    EXPECT_EQ(roster.Find(ivan).Engine, roster.SuspendedEngine(ivan));
 
     roster.EndRequest(ivan);
     roster.TakeOver(4, ivan);
     rows = roster.Rows(heard);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1].Key, "A");
+    EXPECT_EQ(RowIdentity(rows[1]), std::make_pair(ivan, std::uint64_t{0}));
     EXPECT_EQ(rows[1].State, ExamineeState::Answering);
     EXPECT_EQ(rows[1].SinceMs, 400);
-    EXPECT_EQ(roster.LineOfRow("A"), 0);
-    EXPECT_EQ(roster.FindRow("A").Connection, 4u);
-    EXPECT_EQ(roster.FindRow("A").Examinee, ivan);
-    EXPECT_EQ(roster.FindRow("#3").Connection, 3u);
-    EXPECT_FALSE(roster.FindRow("Z").Engine);
+    EXPECT_EQ(roster.Find(ivan).Connection, 4u);
+    EXPECT_EQ(roster.Find(ivan).Engine, roster.Engine(4));
+    // Whose last result waits for the log takes no action.
+    roster.SetAwaitingLog(2, true);
+    EXPECT_FALSE(roster.Find(petr).Engine);
+    EXPECT_FALSE(roster.Find(ExamineeId::None).Engine);
 }
 
 TEST_F(RosterTest, AReplayedRunIsListedUnderTheIdsItKeptAndNewOnesAfterThem) {
@@ -294,7 +295,13 @@ TEST_F(RosterTest, AReplayedRunIsListedUnderTheIdsItKeptAndNewOnesAfterThem) {
     }
     run.Finished.push_back(FinishedExaminee{"F", ExamineeResults{"Sidor", {}, 2}, "again"});
 
-    const std::vector<ExamineeId> listed = roster.Restore(run);
+    std::string records;
+    const std::vector<ExamineeId> listed = roster.Restore(run, records);
+    // The waits of both are journaled, and the id given to the one whose journal kept none.
+    EXPECT_NE(records.find("S|Ivan|"), std::string::npos) << records;
+    EXPECT_NE(records.find("S|Petr|"), std::string::npos) << records;
+    EXPECT_EQ(records.find("I|Ivan|"), std::string::npos) << records;
+    EXPECT_NE(records.find("I|Petr|0|41\r\n"), std::string::npos) << records;
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0], static_cast<ExamineeId>(40));
     EXPECT_EQ(listed[1], static_cast<ExamineeId>(41));

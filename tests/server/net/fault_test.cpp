@@ -403,15 +403,18 @@ TEST_F(FaultTest, AStationResetAsItAsksForASuspendedExamineeIsNoRequestToTheExam
         Station lost(port);
         Resuming::Begin(lost, "Иванов");
         lost.NextLine();
-        QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
+        RunEventSpy suspended(controller.get(), RunEvent::Kind::Suspended);
         lost.Socket().abort();
         ASSERT_TRUE(suspended.wait(WaitMs));
     }
     std::vector<std::string> events;
-    QObject::connect(controller.get(), &RunController::ResumeRequested, controller.get(),
-                     [&] { events.emplace_back("requested"); });
-    QObject::connect(controller.get(), &RunController::ResumeRequestEnded, controller.get(),
-                     [&] { events.emplace_back("ended"); });
+    QObject::connect(controller.get(), &RunController::Happened, controller.get(),
+                     [&](const RunEvent& event) {
+                         if (event.What == RunEvent::Kind::ResumeRequested)
+                             events.emplace_back("requested");
+                         else if (event.What == RunEvent::Kind::ResumeRequestEnded)
+                             events.emplace_back("ended");
+                     });
 
     // The name and the reset are both on the server's side before it reads the name, so that
     // "Resume pending" meets a connection already gone.
@@ -434,7 +437,7 @@ TEST_F(FaultTest, AStationResetAsItAsksForASuspendedExamineeIsNoRequestToTheExam
     EXPECT_TRUE(events.empty() || events == (std::vector<std::string>{"requested", "ended"}))
         << ::testing::PrintToString(events);
 
-    controller->AnswerResumeRequest(0, true);
+    controller->AnswerResumeRequest(ExamineeOnLine(0), true);
     EXPECT_EQ(Resuming::TokenOf(asker.NextLine()).size(), 32u);
     Resuming::ExpectAlgebraResumed(asker.NextLine(), "4|1|1");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runeventspy.h"
 #include "workspace.h"
 
 #include "lineframer.h"
@@ -140,6 +141,18 @@ class RunTest : public ::testing::Test {
         return QTest::qWaitFor([this] { return controller->State() != RunController::RunState::Loading; },
                                WaitMs) &&
                controller->State() == RunController::RunState::Running;
+    }
+
+    /// The examinee listed on a line, and the line of an examinee (-1 when it is not listed).
+    ExamineeId ExamineeOnLine(int line) const { return controller->Examinees().ExamineeAt(line); }
+    int LineOf(ExamineeId examinee) const { return controller->Examinees().IndexOfExaminee(examinee); }
+    /// The examinee a request under a name (Windows-1251) waits on; None when there is none.
+    ExamineeId AskedFor(const std::string& name) const {
+        for (const RunController::NamedExaminee& named : controller->ExamineesNamed(name)) {
+            if (named.Asking)
+                return named.Id;
+        }
+        return ExamineeId::None;
     }
 
     Workspace ws;

@@ -3,8 +3,6 @@
 
 #include <QFileInfo>
 
-#include <QSignalSpy>
-
 #include <ostream>
 
 namespace {
@@ -15,7 +13,7 @@ class ResumeRunTest : public RunTest {
   protected:
     // Drops the connection and waits until the server holds its examinee as suspended.
     void Lose(Station& station) {
-        QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
+        RunEventSpy suspended(controller.get(), RunEvent::Kind::Suspended);
         station.Socket().abort();
         ASSERT_TRUE(suspended.wait(WaitMs));
     }
@@ -124,17 +122,21 @@ TEST_F(ResumeRunTest, ResumedIsSignalledForItsLineOnceTheLineHasTheNewConnection
     const std::string question = first.NextLine();
     ASSERT_EQ(controller->Examinees().Count(), 2);
     const Roster::ConnectionId lostId = controller->Examinees().ConnectionAt(1);
+    const ExamineeId ivanov = ExamineeOnLine(1);
 
-    QSignalSpy suspended(controller.get(), &RunController::ExamineeSuspended);
+    RunEventSpy suspended(controller.get(), RunEvent::Kind::Suspended);
     Lose(first);
     ASSERT_EQ(suspended.count(), 1);
-    EXPECT_EQ(suspended.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(suspended.at(0).Examinee, ivanov);
 
-    // Whoever hears the signal finds the line bound to the new connection already.
-    std::vector<std::pair<int, Roster::ConnectionId>> resumed;
-    QObject::connect(controller.get(), &RunController::ExamineeResumed, controller.get(), [&](int index) {
-        resumed.emplace_back(index, controller->Examinees().ConnectionAt(index));
-    });
+    // Whoever hears the event finds the line bound to the new connection already.
+    std::vector<std::pair<ExamineeId, Roster::ConnectionId>> resumed;
+    QObject::connect(
+        controller.get(), &RunController::Happened, controller.get(), [&](const RunEvent& event) {
+            if (event.What == RunEvent::Kind::Resumed)
+                resumed.emplace_back(event.Examinee,
+                                     controller->Examinees().ConnectionAt(LineOf(event.Examinee)));
+        });
     Station refused(port);
     Resuming::Ask(refused, std::string(32, '0'));
     EXPECT_EQ(refused.NextLine(), "Resume refused");
@@ -145,7 +147,9 @@ TEST_F(ResumeRunTest, ResumedIsSignalledForItsLineOnceTheLineHasTheNewConnection
     Resuming::ExpectAlgebraResumed(again.NextLine(), "4|1|1");
     EXPECT_EQ(again.NextLine(), question);
     ASSERT_EQ(resumed.size(), 1u);
-    EXPECT_EQ(resumed[0].first, 1);
+    // The examinee back by its token is the one that was lost, on its line.
+    EXPECT_EQ(resumed[0].first, ivanov);
+    EXPECT_EQ(LineOf(ivanov), 1);
     EXPECT_NE(resumed[0].second, lostId);
     EXPECT_EQ(resumed[0].second, controller->Examinees().ConnectionAt(1));
     EXPECT_EQ(suspended.count(), 1);
@@ -172,7 +176,7 @@ TEST_F(ResumeRunTest, PlainStationWithASuspendedNameGetsThePlainDialogue) {
     ASSERT_EQ(controller->Examinees().Count(), 1);
     controller->Stop();
     EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
-    controller->Disconnect(0);
+    controller->Disconnect(ExamineeOnLine(0));
     EXPECT_TRUE(controller->Examinees().Empty());
     EXPECT_EQ(controller->State(), RunController::RunState::Ended);
 }
@@ -246,13 +250,48 @@ TEST_F(ResumeRunTest, AnInterruptedRunGoesOnFromItsJournalAndLogsWhoFinishedOnce
         [&] { return !QFileInfo::exists(QString::fromStdString(ws.Native("Work/two.journal"))); }, WaitMs));
 }
 
+TEST_F(ResumeRunTest, ExamineesOfAnInterruptedRunAreListedWithIdsInTheOrderOfTheReplayAndKeepThem) {
+    TestStore loaded = *store;
+    loaded[1].QuestionCount = 2;
+    loaded[2].QuestionCount = 1;
+    ws.WriteFile("Work/two.journal", ComposeJournalHeader(2, 0, TestsFingerprint(loaded, 2)) +
+                                         ComposeJournalNamed("T2", 1000, 9, "127.0.0.1", W("Петров")) +
+                                         ComposeJournalNamed("T3", 1001, 10, "127.0.0.1", W("Сидоров")));
+    RunEventSpy listed(controller.get(), RunEvent::Kind::Listed);
+    RunEventSpy suspended(controller.get(), RunEvent::Kind::Suspended);
+    ASSERT_TRUE(StartRun());
+    ASSERT_EQ(listed.count(), 2);
+    ASSERT_EQ(suspended.count(), 2);
+    const ExamineeId petrov = listed.at(0).Examinee;
+    const ExamineeId sidorov = listed.at(1).Examinee;
+    EXPECT_NE(petrov, ExamineeId::None);
+    EXPECT_EQ(sidorov, NextExamineeId(petrov));
+    EXPECT_EQ(suspended.at(0).Examinee, petrov);
+    EXPECT_EQ(suspended.at(1).Examinee, sidorov);
+    EXPECT_EQ(listed.at(1).Line, W("Сидоров ( - 127.0.0.1)"));
+    EXPECT_EQ(LineOf(petrov), 0);
+    EXPECT_EQ(LineOf(sidorov), 1);
+
+    // The one who comes back is the examinee the replay listed; a new name gets the next id.
+    RunEventSpy resumed(controller.get(), RunEvent::Kind::Resumed);
+    Station back(controller->DialoguePort());
+    Resuming::Ask(back, "T3");
+    back.NextLine();
+    ASSERT_EQ(resumed.count(), 1);
+    EXPECT_EQ(resumed.at(0).Examinee, sidorov);
+    Station newcomer(controller->DialoguePort());
+    Resuming::Begin(newcomer, "Орлов");
+    ASSERT_EQ(listed.count(), 3);
+    EXPECT_EQ(listed.at(2).Examinee, NextExamineeId(sidorov));
+}
+
 TEST_F(ResumeRunTest, AJournalOfOtherTestsStopsTheStartAndStaysWhereItIs) {
     const std::string journal = ComposeJournalHeader(2, 0, "0123456789ABCDEF");
     ws.WriteFile("Work/two.journal", journal);
-    QSignalSpy failed(controller.get(), &RunController::LoadFailed);
+    RunEventSpy failed(controller.get(), RunEvent::Kind::LoadFailed);
     EXPECT_FALSE(StartRun());
     ASSERT_EQ(failed.count(), 1);
-    const QString message = failed.at(0).at(0).toString();
+    const QString message = failed.at(0).Text.ToQString();
     EXPECT_TRUE(message.contains(QStringLiteral("two.journal"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromUtf8("для других тестов"))) << message.toStdString();
     EXPECT_EQ(ws.ReadFile("Work/two.journal"), journal);
@@ -276,8 +315,9 @@ TEST_P(ResumeAtOnceTest, TheNameGoesOnWithTheSuspendedTestingAndIsLoggedOnce) {
     ASSERT_TRUE(StartRun());
     const Suspension suspension = SuspendAtSecondQuestion("Иванов");
     const Roster::ConnectionId lostId = controller->Examinees().ConnectionAt(0);
-    QSignalSpy resumed(controller.get(), &RunController::ExamineeResumed);
-    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
+    const ExamineeId ivanov = ExamineeOnLine(0);
+    RunEventSpy resumed(controller.get(), RunEvent::Kind::Resumed);
+    RunEventSpy requested(controller.get(), RunEvent::Kind::ResumeRequested);
 
     Station again(controller->DialoguePort(), QHostAddress(QString::fromUtf8(GetParam().from)));
     Resuming::SendName(again, "Иванов");
@@ -287,7 +327,8 @@ TEST_P(ResumeAtOnceTest, TheNameGoesOnWithTheSuspendedTestingAndIsLoggedOnce) {
     EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - " + std::string(GetParam().from) + ")"))
         << controller->Examinees().Line(0);
     ASSERT_EQ(resumed.count(), 1);
-    EXPECT_EQ(resumed.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(resumed.at(0).Examinee, ivanov);
+    EXPECT_EQ(LineOf(ivanov), 0);
     EXPECT_EQ(requested.count(), 0);
 
     FinishFromSecondQuestion(again, "Иванов", suspension);
@@ -308,7 +349,7 @@ TEST_P(PlainStationOfAnotherHostTest, IsANewExamineeAndTheSuspendedOneIsLeftAlon
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     const Suspension suspension = SuspendAtSecondQuestion("Иванов");
-    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
+    RunEventSpy requested(controller.get(), RunEvent::Kind::ResumeRequested);
 
     Station plain(port, OtherHost());
     Examinee ivanov(ws, plain, "Иванов");
@@ -333,17 +374,17 @@ TEST_F(ResumeRunTest, AnotherHostWaitsUntilTheExaminerAllowsIt) {
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     const Suspension suspension = SuspendAtSecondQuestion("Иванов");
-    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
-    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
-    QSignalSpy resumed(controller.get(), &RunController::ExamineeResumed);
+    RunEventSpy requested(controller.get(), RunEvent::Kind::ResumeRequested);
+    RunEventSpy ended(controller.get(), RunEvent::Kind::ResumeRequestEnded);
+    RunEventSpy resumed(controller.get(), RunEvent::Kind::Resumed);
 
     Station asker(port, OtherHost());
     AskFromAnotherHost(asker, "Иванов");
     ASSERT_EQ(requested.count(), 1);
-    EXPECT_EQ(requested.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(requested.at(0).at(1).toString(), QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), 0);
-    EXPECT_EQ(controller->ResumeRequestLine(W("Петров")), -1);
+    EXPECT_EQ(LineOf(requested.at(0).Examinee), 0);
+    EXPECT_EQ(requested.at(0).Host, "127.0.0.2");
+    EXPECT_EQ(AskedFor(W("Иванов")), ExamineeOnLine(0));
+    EXPECT_EQ(AskedFor(W("Петров")), ExamineeId::None);
 
     // One station at a time asks for an examinee: another one of the name meanwhile starts anew.
     Station other(port, OtherHost());
@@ -354,13 +395,15 @@ TEST_F(ResumeRunTest, AnotherHostWaitsUntilTheExaminerAllowsIt) {
     EXPECT_EQ(asker.Waiting(), 0u);
     EXPECT_EQ(ended.count(), 0);
 
-    controller->AnswerResumeRequest(0, true);
+    const ExamineeId ivanov = ExamineeOnLine(0);
+    controller->AnswerResumeRequest(ivanov, true);
     ExpectResumedByName(asker, suspension);
     ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(ended.at(0).Examinee, ivanov);
     ASSERT_EQ(resumed.count(), 1);
-    EXPECT_EQ(resumed.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), -1);
+    EXPECT_EQ(resumed.at(0).Examinee, ivanov);
+    EXPECT_EQ(LineOf(ivanov), 0);
+    EXPECT_EQ(AskedFor(W("Иванов")), ExamineeId::None);
     ASSERT_EQ(controller->Examinees().Count(), 2);
     EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - 127.0.0.2)"))
         << controller->Examinees().Line(0);
@@ -374,15 +417,16 @@ TEST_F(ResumeRunTest, ADeniedStationStartsAnewAndTheExamineeStaysSuspended) {
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     const Suspension suspension = SuspendAtSecondQuestion("Иванов");
-    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
-    QSignalSpy resumed(controller.get(), &RunController::ExamineeResumed);
+    RunEventSpy ended(controller.get(), RunEvent::Kind::ResumeRequestEnded);
+    RunEventSpy resumed(controller.get(), RunEvent::Kind::Resumed);
 
     Station asker(port, OtherHost());
     AskFromAnotherHost(asker, "Иванов");
-    controller->AnswerResumeRequest(0, false);
+    const ExamineeId ivanov = ExamineeOnLine(0);
+    controller->AnswerResumeRequest(ivanov, false);
     ExpectStartedAnew(asker, suspension);
     ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(ended.at(0).Examinee, ivanov);
     EXPECT_EQ(resumed.count(), 0);
     ASSERT_EQ(controller->Examinees().Count(), 2);
     EXPECT_EQ(controller->Examinees().Line(1).rfind(W("Иванов ("), 0), 0u);
@@ -404,8 +448,8 @@ TEST_F(ResumeRunTest, AnAskingStationLostEndsTheRequestAndTheExamineeMayBeAskedF
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     const Suspension suspension = SuspendAtSecondQuestion("Иванов");
-    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
-    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+    RunEventSpy requested(controller.get(), RunEvent::Kind::ResumeRequested);
+    RunEventSpy ended(controller.get(), RunEvent::Kind::ResumeRequestEnded);
 
     {
         Station asker(port, OtherHost());
@@ -413,17 +457,18 @@ TEST_F(ResumeRunTest, AnAskingStationLostEndsTheRequestAndTheExamineeMayBeAskedF
         asker.Socket().abort();
         ASSERT_TRUE(ended.wait(WaitMs));
     }
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), -1);
+    const ExamineeId ivanov = ExamineeOnLine(0);
+    EXPECT_EQ(ended.at(0).Examinee, ivanov);
+    EXPECT_EQ(AskedFor(W("Иванов")), ExamineeId::None);
     ASSERT_EQ(controller->Examinees().Count(), 1);
     // A late answer to the ended request lets no one in.
-    controller->AnswerResumeRequest(0, true);
+    controller->AnswerResumeRequest(ivanov, true);
 
     Station asker(port, OtherHost());
     AskFromAnotherHost(asker, "Иванов");
     ASSERT_EQ(requested.count(), 2);
-    EXPECT_EQ(requested.at(1).at(0).toInt(), 0);
-    controller->AnswerResumeRequest(0, true);
+    EXPECT_EQ(requested.at(1).Examinee, ivanov);
+    controller->AnswerResumeRequest(ivanov, true);
     ExpectResumedByName(asker, suspension);
     EXPECT_EQ(ended.count(), 2);
     FinishFromSecondQuestion(asker, "Иванов", suspension);
@@ -434,7 +479,7 @@ TEST_F(ResumeRunTest, TheExamineeBackByItsTokenStartsTheAskingStationAnew) {
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     const Suspension suspension = SuspendAtSecondQuestion("Иванов");
-    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+    RunEventSpy ended(controller.get(), RunEvent::Kind::ResumeRequestEnded);
 
     Station asker(port, OtherHost());
     AskFromAnotherHost(asker, "Иванов");
@@ -444,7 +489,7 @@ TEST_F(ResumeRunTest, TheExamineeBackByItsTokenStartsTheAskingStationAnew) {
     EXPECT_EQ(back.NextLine(), suspension.question);
     ExpectStartedAnew(asker, suspension);
     ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(LineOf(ended.at(0).Examinee), 0);
     ASSERT_EQ(controller->Examinees().Count(), 2);
     EXPECT_TRUE(EndsWith(controller->Examinees().Line(1), " - 127.0.0.2)"))
         << controller->Examinees().Line(1);
@@ -457,13 +502,26 @@ TEST_F(ResumeRunTest, DisconnectingTheAskedForExamineeStartsTheAskingStationAnew
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     const Suspension suspension = SuspendAtSecondQuestion("Иванов");
-    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+    using Kind = RunEvent::Kind;
+    RunEventSpy ended(controller.get(), Kind::ResumeRequestEnded);
+    RunEventSpy list(controller.get(), {Kind::ResumeRequestEnded, Kind::Listed, Kind::Unlisted, Kind::Left});
 
     Station asker(port, OtherHost());
     AskFromAnotherHost(asker, "Иванов");
-    controller->Disconnect(0);
+    const ExamineeId ivanov = ExamineeOnLine(0);
+    controller->Disconnect(ivanov);
     ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(ended.at(0).Examinee, ivanov);
+    // The request ends while its examinee is still listed; the asking station is listed as a new
+    // examinee before the dropped one leaves the list.
+    ASSERT_EQ(list.count(), 4);
+    EXPECT_EQ(list.at(0).What, Kind::ResumeRequestEnded);
+    EXPECT_EQ(list.at(1).What, Kind::Listed);
+    EXPECT_NE(list.at(1).Examinee, ivanov);
+    EXPECT_EQ(list.at(2).What, Kind::Unlisted);
+    EXPECT_EQ(list.at(2).Examinee, ivanov);
+    EXPECT_EQ(list.at(3).What, Kind::Left);
+    EXPECT_EQ(list.at(3).Examinee, ivanov);
     ExpectStartedAnew(asker, suspension);
     ASSERT_EQ(controller->Examinees().Count(), 1);
     EXPECT_TRUE(EndsWith(controller->Examinees().Line(0), " - 127.0.0.2)"))
@@ -477,7 +535,7 @@ TEST_F(ResumeRunTest, DisconnectingTheAskedForExamineeStartsTheAskingStationAnew
 TEST_F(ResumeRunTest, TheEndOfTheRunClosesTheAskingStation) {
     ASSERT_TRUE(StartRun());
     SuspendAtSecondQuestion("Иванов");
-    QSignalSpy ended(controller.get(), &RunController::ResumeRequestEnded);
+    RunEventSpy ended(controller.get(), RunEvent::Kind::ResumeRequestEnded);
 
     Station asker(controller->DialoguePort(), OtherHost());
     AskFromAnotherHost(asker, "Иванов");
@@ -485,7 +543,7 @@ TEST_F(ResumeRunTest, TheEndOfTheRunClosesTheAskingStation) {
     EXPECT_TRUE(asker.ClosedByServer());
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(controller->Examinees().Empty());
-    EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), -1);
+    EXPECT_EQ(AskedFor(W("Иванов")), ExamineeId::None);
 }
 
 TEST_F(ResumeRunTest, ResumeOffClosesOnTheHello) {

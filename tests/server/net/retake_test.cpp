@@ -1,7 +1,5 @@
 #include "resumefixture.h"
 
-#include <QSignalSpy>
-
 #include <optional>
 #include <ostream>
 
@@ -61,7 +59,7 @@ class RetakeTest : public RunTest, public ::testing::WithParamInterface<RetakeCa
 TEST_P(RetakeTest, AnEarlyEndAndALeaveAreRecordedAndTheNameComesBackAsRetakeSays) {
     const RetakeCase& c = GetParam();
     config.Retake = c.mode;
-    QSignalSpy conduct(controller.get(), &RunController::ConductRecorded);
+    RunEventSpy conduct(controller.get(), RunEvent::Kind::Conduct);
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     {
@@ -83,29 +81,45 @@ TEST_P(RetakeTest, AnEarlyEndAndALeaveAreRecordedAndTheNameComesBackAsRetakeSays
     ASSERT_TRUE(left);
     EXPECT_EQ(left->Name, W("Иванов"));
     EXPECT_EQ(left->Conduct, (ExamineeConduct{1, 1, false}));
+    // The row and both records are the examinee's, who had taken the name.
+    EXPECT_NE(left->Examinee, ExamineeId::None);
+    EXPECT_EQ(left->Connection, 0u);
+    ASSERT_EQ(conduct.count(), 2);
+    EXPECT_EQ(conduct.at(0).Examinee, left->Examinee);
+    EXPECT_EQ(conduct.at(1).Examinee, left->Examinee);
+    EXPECT_EQ(conduct.at(0).Conduct, (ExamineeConduct{1, 1, false}));
 
-    QSignalSpy requested(controller.get(), &RunController::ResumeRequested);
+    RunEventSpy requested(controller.get(), RunEvent::Kind::ResumeRequested);
     Station again(port);
     if (c.resumes)
         Resuming::SendName(again, "Иванов");
     else
         Examinee(ws, again, "Иванов").Begin();
+    ExamineeId asked = ExamineeId::None;
     if (c.mode == RetakeMode::Ask) {
         if (c.resumes) {
             EXPECT_EQ(again.NextLine(), "Resume pending");
         }
         ASSERT_TRUE(requested.count() == 1 || requested.wait(WaitMs));
-        EXPECT_EQ(requested.at(0).at(2).toBool(), true);
-        const int line = requested.at(0).at(0).toInt();
-        EXPECT_EQ(controller->ResumeRequestLine(W("Иванов")), line);
+        EXPECT_EQ(requested.at(0).Retake, true);
+        asked = requested.at(0).Examinee;
+        EXPECT_NE(asked, left->Examinee);
+        EXPECT_EQ(AskedFor(W("Иванов")), asked);
         ASSERT_TRUE(RowIn(controller->ProgressRows(), ExamineeState::AwaitingDecision));
         EXPECT_EQ(again.Waiting(), 0u);
-        controller->AnswerResumeRequest(line, c.examinerSays);
+        controller->AnswerResumeRequest(asked, c.examinerSays);
     }
     if (!c.starts) {
         EXPECT_TRUE(again.ClosedByServer());
         EXPECT_EQ(Timeless(ConductLines(3).back()), W("E|refused|0|127.0.0.1|Иванов"));
-        EXPECT_TRUE(RowIn(controller->ProgressRows(), ExamineeState::Refused));
+        // Turned away at the name, the station is an examinee only if it was listed while the
+        // examiner decided; else its row is its connection's.
+        const std::optional<ExamineeRow> refused = RowIn(controller->ProgressRows(), ExamineeState::Refused);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->Examinee, asked);
+        EXPECT_EQ(refused->Connection != 0, asked == ExamineeId::None);
+        ASSERT_EQ(conduct.count(), 3);
+        EXPECT_EQ(conduct.at(2).Examinee, asked);
         EXPECT_TRUE(controller->Examinees().Empty());
         return;
     }
@@ -118,6 +132,10 @@ TEST_P(RetakeTest, AnEarlyEndAndALeaveAreRecordedAndTheNameComesBackAsRetakeSays
     ASSERT_EQ(controller->Examinees().Count(), 1);
     const std::optional<ExamineeRow> retaking = RowIn(controller->ProgressRows(), ExamineeState::Answering);
     ASSERT_TRUE(retaking);
+    EXPECT_NE(retaking->Examinee, left->Examinee);
+    if (c.mode == RetakeMode::Ask) {
+        EXPECT_EQ(retaking->Examinee, asked);
+    }
     EXPECT_EQ(retaking->Conduct, (ExamineeConduct{1, 1, true}));
     EXPECT_TRUE(ConductFlagged(retaking->Conduct));
 }

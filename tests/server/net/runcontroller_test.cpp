@@ -4,7 +4,6 @@
 #include "wire.h"
 
 #include <QFileInfo>
-#include <QSignalSpy>
 #include <QTcpServer>
 
 #ifdef Q_OS_UNIX
@@ -18,7 +17,7 @@ namespace {
 const std::string Greeting = Wire::Greeting;
 
 TEST_F(RunTest, TwoStationsGoThroughTwoTestsAtOnce) {
-    QSignalSpy finished(controller.get(), &RunController::ExamineeFinished);
+    RunEventSpy finished(controller.get(), RunEvent::Kind::Finished);
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     Station ivanovStation(port);
@@ -65,13 +64,13 @@ TEST_F(RunTest, TwoStationsGoThroughTwoTestsAtOnce) {
     EXPECT_TRUE(controller->Examinees().Empty());
     EXPECT_EQ(controller->Examinees().FinishedCount(), 2);
     ASSERT_EQ(finished.count(), 2);
-    EXPECT_TRUE(finished.at(1).at(0).toString().startsWith(QString::fromUtf8("Петров (")));
-    EXPECT_EQ(finished.at(1).at(1).toInt(), 2);
+    EXPECT_TRUE(Cp1251ToQString(finished.at(1).Line).startsWith(QString::fromUtf8("Петров (")));
+    EXPECT_EQ(finished.at(1).FinishedCount, 2);
     EXPECT_EQ(controller->State(), RunController::RunState::Running);
 }
 
 TEST_F(RunTest, StopWithNobodyListedEndsAtOnceAndPicturesStayServed) {
-    QSignalSpy ended(controller.get(), &RunController::RunEnded);
+    RunEventSpy ended(controller.get(), RunEvent::Kind::Ended);
     ASSERT_TRUE(StartRun());
     const quint16 oldPort = controller->DialoguePort();
     const quint16 picturePort = controller->PicturePort();
@@ -95,7 +94,7 @@ TEST_F(RunTest, StopWithNobodyListedEndsAtOnceAndPicturesStayServed) {
 }
 
 TEST_F(RunTest, StoppedRunEndsAfterTheLastListedStationsLastResult) {
-    QSignalSpy ended(controller.get(), &RunController::RunEnded);
+    RunEventSpy ended(controller.get(), RunEvent::Kind::Ended);
     ASSERT_TRUE(StartRun());
     const quint16 port = controller->DialoguePort();
     Station station(port);
@@ -122,7 +121,7 @@ TEST_F(RunTest, StoppedRunEndsAfterTheLastListedStationsLastResult) {
 }
 
 TEST_F(RunTest, DroppedStationLeavesAStoppedRunToTheDisconnectButton) {
-    QSignalSpy left(controller.get(), &RunController::ExamineeLeft);
+    RunEventSpy left(controller.get(), RunEvent::Kind::Left);
     ASSERT_TRUE(StartRun());
     Station station(controller->DialoguePort());
     Examinee(ws, station, "Иванов").Begin();
@@ -132,9 +131,9 @@ TEST_F(RunTest, DroppedStationLeavesAStoppedRunToTheDisconnectButton) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return controller->Examinees().Empty(); }, WaitMs));
     EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
     ASSERT_EQ(left.count(), 1);
-    EXPECT_TRUE(left.at(0).at(0).toString().startsWith(QString::fromUtf8("Иванов (")));
+    EXPECT_TRUE(Cp1251ToQString(left.at(0).Line).startsWith(QString::fromUtf8("Иванов (")));
 
-    controller->Disconnect(-1);
+    controller->Disconnect(ExamineeId::None);
     EXPECT_EQ(controller->State(), RunController::RunState::Ended);
     EXPECT_EQ(ws.ReadFile("Work/two.log"), "");
 }
@@ -152,7 +151,7 @@ TEST_F(RunTest, DisconnectingTheSecondOfThreeKeepsTheOthers) {
     const std::string firstOfC = c.NextLine();
     ASSERT_EQ(controller->Examinees().Count(), 3);
 
-    controller->Disconnect(1);
+    controller->Disconnect(ExamineeOnLine(1));
     EXPECT_TRUE(b.ClosedByServer());
     ASSERT_EQ(controller->Examinees().Count(), 2);
     EXPECT_EQ(controller->Examinees().Line(0).rfind(W("А ("), 0), 0u);
@@ -182,16 +181,16 @@ TEST_P(LoadFailureTest, NamesTheFileAndOpensNoPort) {
         WriteTestFile(ws.Dir(), std::string("Tests/") + failure.file, failure.lines);
     const std::string path = NativeToStored(ws.Native("Tests")) + '\\' + failure.file;
     (*store)[2].TestPath = path;
-    QSignalSpy failed(controller.get(), &RunController::LoadFailed);
-    QSignalSpy states(controller.get(), &RunController::StateTextChanged);
+    RunEventSpy failed(controller.get(), RunEvent::Kind::LoadFailed);
+    RunEventSpy states(controller.get(), RunEvent::Kind::State);
 
     EXPECT_FALSE(StartRun());
     EXPECT_EQ(controller->State(), RunController::RunState::Idle);
     ASSERT_EQ(failed.count(), 1);
-    const QString message = failed.at(0).at(0).toString();
+    const QString message = failed.at(0).Text.ToQString();
     EXPECT_TRUE(message.contains(DisplayPath(path))) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromUtf8(failure.error))) << message.toStdString();
-    EXPECT_EQ(states.last().at(0).toString(), message);
+    EXPECT_EQ(states.last().Text.ToQString(), message);
     EXPECT_EQ(controller->DialoguePort(), 0);
     EXPECT_EQ(controller->PicturePort(), 0);
 }
@@ -211,11 +210,11 @@ TEST_P(BusyPortTest, FailsTheStartWithTheReason) {
     QTcpServer blocker;
     ASSERT_TRUE(blocker.listen(QHostAddress::Any, 0));
     (pictureBusy ? config.PicturePort : config.DialoguePort) = blocker.serverPort();
-    QSignalSpy failed(controller.get(), &RunController::LoadFailed);
+    RunEventSpy failed(controller.get(), RunEvent::Kind::LoadFailed);
 
     EXPECT_FALSE(StartRun());
     ASSERT_EQ(failed.count(), 1);
-    EXPECT_TRUE(failed.at(0).at(0).toString().contains(QString::number(blocker.serverPort())));
+    EXPECT_TRUE(failed.at(0).Text.ToQString().contains(QString::number(blocker.serverPort())));
     EXPECT_EQ(controller->DialoguePort(), 0);
     EXPECT_EQ(controller->PicturePort(), 0);
     EXPECT_EQ(controller->State(), RunController::RunState::Idle);
@@ -225,10 +224,10 @@ INSTANTIATE_TEST_SUITE_P(Ports, BusyPortTest, ::testing::Bool());
 
 TEST_F(RunTest, MissingPictureIsNamedOnceAndGetsNoReply) {
     std::remove(ws.Native("Tests/map.gif").c_str());
-    QSignalSpy missing(controller.get(), &RunController::MissingPictures);
+    RunEventSpy missing(controller.get(), RunEvent::Kind::MissingPictures);
     ASSERT_TRUE(StartRun());
     ASSERT_EQ(missing.count(), 1);
-    EXPECT_EQ(missing.at(0).at(0).toStringList(), QStringList{DisplayPath(ws.RunTestDir() + "\\map.gif")});
+    EXPECT_EQ(missing.at(0).Paths, std::vector<Utf8Text>{DisplayPath(ws.RunTestDir() + "\\map.gif")});
 
     const PictureReply reply = FetchPicture(controller->PicturePort(), ws.RunTestDir() + "\\map.gif\r\n" +
                                                                            ws.RunTestDir() + "\\sq.gif\r\n");
@@ -262,7 +261,7 @@ TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut) {
     const QString logPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.log"));
     ASSERT_TRUE(QDir().mkpath(logPath));
     controller->SetTestingName("one");
-    QSignalSpy errors(controller.get(), &RunController::ErrorMessage);
+    RunEventSpy errors(controller.get(), RunEvent::Kind::Error);
     ASSERT_TRUE(StartRun(1));
     Station station(controller->DialoguePort());
     Examinee ivanov(ws, station, "Иванов");
@@ -270,8 +269,8 @@ TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut) {
     for (int asked = 0; asked < 2; ++asked)
         station.Send(ivanov.AnswerFor(station.NextLine(), false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, WaitMs));
-    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QStringLiteral("one.log")))
-        << errors.at(0).at(0).toString().toStdString();
+    EXPECT_TRUE(errors.at(0).Text.ToQString().contains(QStringLiteral("one.log")))
+        << errors.at(0).Text.ToQString().toStdString();
     EXPECT_EQ(station.Waiting(), 0u);
     EXPECT_TRUE(controller->Examinees().Empty());
     EXPECT_EQ(controller->PendingLogEntries(), 1);
@@ -297,7 +296,7 @@ TEST_F(RunTest, JournalOfARunEndedWhileAnEntryWaitsGoesOnceTheEntryIsWritten) {
     const QString journalPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.journal"));
     ASSERT_TRUE(QDir().mkpath(logPath));
     controller->SetTestingName("one");
-    QSignalSpy errors(controller.get(), &RunController::ErrorMessage);
+    RunEventSpy errors(controller.get(), RunEvent::Kind::Error);
     ASSERT_TRUE(StartRun(1));
     Station station(controller->DialoguePort());
     Examinee ivanov(ws, station, "Иванов");

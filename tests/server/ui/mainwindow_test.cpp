@@ -748,14 +748,14 @@ TEST_F(RunTest, LoadingProgressAndRunErrorsReachTheExaminer) {
     m_prompts.inputAnswers = {U("Экзамен")};
     QTest::mouseClick(form.RunTesting, Qt::LeftButton);
 
-    Q_EMIT form.Run().LoadProgress(1, 3, 40);
+    Q_EMIT form.Run().Happened({.What = RunEvent::Kind::LoadProgress, .Stage = 1, .Done = 3, .Total = 40});
     EXPECT_FALSE(form.LoadProgressBar->isHidden());
     EXPECT_EQ(form.LoadProgressBar->text(), U("Рисунки: 3 из 40"));
 
-    QStringList missing;
+    std::vector<Utf8Text> missing;
     for (int i = 1; i <= 12; ++i)
-        missing << QStringLiteral("\\pics\\%1.gif").arg(i);
-    Q_EMIT form.Run().MissingPictures(missing);
+        missing.push_back(QStringLiteral("\\pics\\%1.gif").arg(i));
+    Q_EMIT form.Run().Happened({.What = RunEvent::Kind::MissingPictures, .Paths = missing});
     ASSERT_EQ(m_prompts.messages.size(), 1);
     const QStringList lines = m_prompts.messages.first().split(u'\n');
     ASSERT_EQ(lines.size(), 12); // a heading, ten paths and the rest counted
@@ -763,7 +763,7 @@ TEST_F(RunTest, LoadingProgressAndRunErrorsReachTheExaminer) {
     EXPECT_EQ(lines[11], U("… и ещё 2"));
     EXPECT_EQ(form.StatusTestsPanels[2]->text(), U("Не загружено рисунков: 12"));
 
-    Q_EMIT form.Run().ErrorMessage(U("Журнал не записан"));
+    Q_EMIT form.Run().Happened({.What = RunEvent::Kind::Error, .Text = U("Журнал не записан")});
     EXPECT_EQ(m_prompts.messages.last(), U("Журнал не записан"));
 
     ASSERT_TRUE(WaitListening());

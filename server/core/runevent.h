@@ -1,0 +1,62 @@
+#pragma once
+
+#include "conduct.h"
+#include "examineeid.h"
+#include "examineeprogress.h"
+#include "utf8text.h"
+
+#include <string>
+#include <vector>
+
+/// One thing that happened in the run of a testing, as the run tells the console, its live view and
+/// the headless run, in the order it happened and at the moment it did. Each kind fills the fields
+/// listed beside it; the others keep their defaults (every field has one, so that an event is written
+/// with the designated fields of its kind alone).
+struct RunEvent {
+    enum class Kind {
+        State, // Text: the run's state ("Чтение теста", "Тестирование // Ожидание
+               // подключений ", ...; panel 1 of the console's state bar)
+        LoadProgress,    // Stage (0 tests read, 1 pictures loaded), Done of Total
+        LoadFailed,      // Text: loading or opening the ports failed; the run is back before its start
+        MissingPictures, // Paths: picture files that could not be read; the run goes on without them
+        PortsOpened,
+        Ended,
+        Listed,             // Examinee, Line: the examinee took the name and is listed last
+        HostFound,          // Examinee, Line: the host name of the examinee's station arrived
+        Unlisted,           // Examinee: its line left the list (finished, left or dropped)
+        Left,               // Examinee, Line (the line it had): it left the list without finishing
+        Suspended,          // Examinee, Line: the connection was lost; the examinee stays listed and
+                            // may resume on a new connection
+        Resumed,            // Examinee, Line: back on a new connection, whose the line is already
+        ResumeRequested,    // Examinee, Line, Name, Host, Retake: a station from another host gave the
+                            // name of the suspended examinee, or (Retake) a name that finished or left
+                            // after a result gave it with RETAKE=ask and is listed as the examinee; the
+                            // examiner decides with AnswerResumeRequest. Host: that station's address
+        ResumeRequestEnded, // Examinee: the request needs no answer any more (answered, the station
+                            // gone, the examinee back or dropped); told before the line changes
+        Conduct,  // Record, Conduct, Examinee: a test ended early, an examinee left after a result, or
+                  // a retake was turned away (also in the run journal); Conduct is what is noted of
+                  // the record's name and station with it; Examinee is None for a station turned away
+                  // before it was listed
+        Finished, // Examinee, Line (the line it had), FinishedCount: the examinee finished all tests,
+                  // told once the log entry was written
+        Error, // Text: what the examiner must see in a message box ("Внутренняя ошибка сервера -
+               // не могу отключить клиента", a results log that cannot be written, ...), told from
+               // the event loop after the handler that met it
+    };
+
+    Kind What = Kind::State;
+    ExamineeId Examinee = ExamineeId::None;
+    std::string Line = {}; // the list line, name + " (" + host + " - " + address + ")", Windows-1251
+    std::string Name = {}; // Windows-1251
+    std::string Host = {}; // the asking station's address
+    bool Retake = false;
+    Utf8Text Text = {};
+    std::vector<Utf8Text> Paths = {};
+    int Stage = 0;
+    int Done = 0;
+    int Total = 0;
+    ConductRecord Record = {};
+    ExamineeConduct Conduct = {};
+    int FinishedCount = 0;
+};
