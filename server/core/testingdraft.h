@@ -26,7 +26,7 @@ class TestingDraft {
 
     /// What adding a test read of its file.
     struct AddedTest {
-        std::string Theme;        // Windows-1251; "Ошибка в тесте!!!" when the file has no theme line
+        std::string Theme; // Windows-1251; "Ошибка в тесте!!!" when the file has no theme line
         bool HeaderFault = false; // the header's first keys are not as expected: the default block is 1
     };
     /// Adds the test at a stored path after the others, with the block given, else the test's default

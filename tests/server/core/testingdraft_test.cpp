@@ -19,8 +19,7 @@ class TestingDraftTest : public ::testing::Test {
   protected:
     // A test of three blocks whose default is the second.
     std::string WriteTest(const std::string& name, const std::string& theme) {
-        std::vector<std::string> lines =
-            TestFileLines(theme, {{"первый"}, {"второй"}, {"третий"}}, Easy(1));
+        std::vector<std::string> lines = TestFileLines(theme, {{"первый"}, {"второй"}, {"третий"}}, Easy(1));
         lines[3] = "SDEFAULT=2";
         return WriteTestFile(m_dir, name, lines);
     }
