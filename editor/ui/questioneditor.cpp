@@ -4,7 +4,7 @@
 #include "cp1251.h"
 #include "editorprompts.h"
 #include "itemstable.h"
-#include "scoring.h"
+#include "judging.h"
 #include "settingline.h"
 #include "storedpath.h"
 #include "testdocument.h"

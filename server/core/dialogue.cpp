@@ -2,6 +2,7 @@
 
 #include "runjournal.h"
 #include "scoring.h"
+#include "sentquestion.h"
 #include "wire.h"
 
 #include <algorithm>
