@@ -1,5 +1,7 @@
 #pragma once
 
+#include "questionkind.h"
+
 #include <cstdint>
 #include <string>
 
@@ -54,15 +56,6 @@ inline constexpr const char* Finish = "Control finish";
 namespace WireVerdict {
 inline constexpr const char* Verdict = "Verdict";
 } // namespace WireVerdict
-
-/// Question kinds as the wire numbers them; NoQuestion (the station's own) while none is current.
-namespace QuestionKind {
-inline constexpr int32_t NoQuestion = -1;
-inline constexpr int32_t Choice = 0;
-inline constexpr int32_t Typed = 1;
-inline constexpr int32_t Matching = 2;
-inline constexpr int32_t Ordering = 3;
-} // namespace QuestionKind
 
 /// Builds one message field by field.
 class WireFields {

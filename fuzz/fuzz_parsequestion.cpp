@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     FUZZ_CHECK(pictures.size() <= static_cast<std::size_t>(Limits::MaxQuestionPictures));
-    FUZZ_CHECK(question.Kind >= 0);
     for (const std::string& line : question.TextLines)
         FUZZ_CHECK(line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0);
     if (question.Kind == QuestionKind::Choice || question.Kind == QuestionKind::Ordering)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -41,7 +42,10 @@ bool MatchTypedAnswer(const std::string& answer, const std::string& key) {
 }
 
 bool IsRightAnswer(const TQuestion& question, const std::string& answerPart, const TItemOrder& itemOrder) {
-    switch (question.Kind) {
+    const std::optional<QuestionKind> kind = question.Kind.Known();
+    if (!kind)
+        return false;
+    switch (*kind) {
     case QuestionKind::Choice:
         return CharactersMatch(answerPart, UsableItemCount(question.AnswerCount), '0',
                                [&](std::size_t i) { return int32_t{question.Correct[i]}; });
@@ -57,7 +61,6 @@ bool IsRightAnswer(const TQuestion& question, const std::string& answerPart, con
             return InItemRange(item) ? question.OrderKey[static_cast<std::size_t>(item)]
                                      : std::numeric_limits<int32_t>::min();
         });
-    default:
-        return false;
     }
+    NoSuchKind();
 }

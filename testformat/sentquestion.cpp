@@ -4,6 +4,7 @@
 #include "wirecontract.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -46,8 +47,11 @@ std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& questi
         fields.Add(line);
     fields.Add(static_cast<int32_t>(question.HasPicture));
     fields.Add(directory + '\\' + question.Picture);
-    fields.Add(question.Kind);
-    switch (question.Kind) {
+    fields.Add(question.Kind.Number());
+    const std::optional<QuestionKind> kind = question.Kind.Known();
+    if (!kind)
+        return fields.Line();
+    switch (*kind) {
     case QuestionKind::Choice:
         AddColumn(fields, directory, question.Answers, question.AnswerMark, question.AnswerCount);
         break;
@@ -65,7 +69,7 @@ std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& questi
                     itemOrder[static_cast<std::size_t>(place)]);
         break;
     }
-    default:
+    case QuestionKind::Typed:
         break;
     }
     return fields.Line();

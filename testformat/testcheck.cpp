@@ -46,11 +46,10 @@ Utf8Text Summary(const TestSlot& slot, int32_t pictureReferences) {
         text += "  " + Num(b) + ". " + Cp1251ToUtf8(block.Name) + " (оценок: " + Num(block.Ball) + "; " +
                 TimeRule(block) + ")\n";
     }
-    std::array<int32_t, 5> kinds{}; // choice, typed, matching, ordering, other
+    std::array<int32_t, QuestionKinds.size() + 1> kinds{}; // by number, the others last
     for (int32_t q = 1; q <= slot.QuestionCount; ++q) {
-        const int32_t kind = slot.Questions[static_cast<std::size_t>(q)].Kind;
-        const bool known = kind >= QuestionKind::Choice && kind <= QuestionKind::Ordering;
-        ++kinds[known ? static_cast<std::size_t>(kind) : 4];
+        const std::optional<QuestionKind> kind = slot.Questions[static_cast<std::size_t>(q)].Kind.Known();
+        ++kinds[kind ? static_cast<std::size_t>(NumberOf(*kind)) : QuestionKinds.size()];
     }
     text += "Вопросы: " + Num(slot.QuestionCount) + " (выбор: " + Num(kinds[0]) + ", ввод: " + Num(kinds[1]) +
             ", соответствие: " + Num(kinds[2]) + ", порядок: " + Num(kinds[3]) +
@@ -76,7 +75,13 @@ void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result) {
     for (const std::string& line : question.TextLines)
         CheckWireText(line, q, result.faults);
     CheckWireText(question.Picture, q, result.faults);
-    switch (question.Kind) {
+    const std::optional<QuestionKind> kind = question.Kind.Known();
+    if (!kind) {
+        result.warnings.push_back({q, QuestionPrefix(q) + "вид " + Num(question.Kind.Number()) +
+                                          " станция не показывает, любой ответ на него неверен"});
+        return;
+    }
+    switch (*kind) {
     case QuestionKind::Choice:
     case QuestionKind::Ordering:
         CheckItems(question.Answers, question.AnswerCount, q, result.faults);
@@ -96,10 +101,6 @@ void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result) {
                                                 ", а правых элементов " + Num(question.RightCount) +
                                                 ": верного ответа нет"});
         }
-        break;
-    default:
-        result.warnings.push_back({q, QuestionPrefix(q) + "вид " + Num(question.Kind) +
-                                          " станция не показывает, любой ответ на него неверен"});
         break;
     }
 }

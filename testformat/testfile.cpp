@@ -176,7 +176,7 @@ void Renew(TQuestion& question) {
     };
     question.TextLines.clear();
     question.Difficulty = 0;
-    question.Kind = 0;
+    question.Kind = QuestionKind::Choice;
     question.HasPicture = 0;
     question.Picture.clear();
     question.AnswerCount = 0;
@@ -242,9 +242,11 @@ void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures) 
     question.Picture = lines.Value();
     if (question.HasPicture != 0)
         pictures.Register(question.Picture);
-    question.Kind = lines.Int("вид вопроса (0 — выбор, 1 — ввод, 2 — соответствие, 3 — порядок)");
-
-    switch (question.Kind) {
+    question.Kind = KindNumber(lines.Int("вид вопроса (0 — выбор, 1 — ввод, 2 — соответствие, 3 — порядок)"));
+    const std::optional<QuestionKind> kind = question.Kind.Known();
+    if (!kind)
+        return; // a number that names no kind has no lines of its own
+    switch (*kind) {
     case QuestionKind::Choice:
         question.AnswerCount =
             ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures, "число ответов", "ответ");
@@ -273,8 +275,6 @@ void ReadQuestion(TestLines& lines, TQuestion& question, PictureSink& pictures) 
         for (int32_t i = 1; i <= question.AnswerCount; ++i)
             question.OrderKey[static_cast<std::size_t>(i)] = i;
         break;
-    default:
-        break; // an unknown kind has no lines of its own
     }
 }
 

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "textreader.h"
 
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -64,8 +65,11 @@ void WriteQuestion(LineWriter& out, const TQuestion& question, int32_t number) {
         out.Text("TEXT", line);
     out.Number("HASPICTURE", question.HasPicture);
     out.Text("PICTURE", question.Picture);
-    out.Number("KIND", question.Kind);
-    switch (question.Kind) {
+    out.Number("KIND", question.Kind.Number());
+    const std::optional<QuestionKind> kind = question.Kind.Known();
+    if (!kind)
+        return;
+    switch (*kind) {
     case QuestionKind::Choice:
         WriteItems(out, "ANSWERS", "ANSWER", question.AnswerCount, question.Answers, question.AnswerMark);
         for (std::size_t i = 1; i <= static_cast<std::size_t>(question.AnswerCount); ++i)
@@ -85,8 +89,6 @@ void WriteQuestion(LineWriter& out, const TQuestion& question, int32_t number) {
     case QuestionKind::Ordering:
         // The reader takes the answers in their correct order, so they are written in it.
         WriteItems(out, "ANSWERS", "ANSWER", question.AnswerCount, question.Answers, question.AnswerMark);
-        break;
-    default:
         break;
     }
 }

@@ -46,10 +46,13 @@ void ParseQuestion(std::string message, TQuestion& question, std::vector<std::st
     question.QuestionPicture = TakeStrField(message);
     if (question.HasPicture)
         pictureNames.push_back(question.QuestionPicture);
-    question.Kind = TakeIntField(message);
-    if (question.Kind < 0) // would read as "no question"
+    const int32_t kindNumber = TakeIntField(message);
+    if (kindNumber < 0)
         Malformed();
-    switch (question.Kind) {
+    question.Kind = QuestionKindOf(kindNumber);
+    if (!question.Kind)
+        return; // any other kind number reads nothing more
+    switch (*question.Kind) {
     case QuestionKind::Choice:
     case QuestionKind::Ordering:
         question.AnswerCount = TakeCount(message);
@@ -63,7 +66,7 @@ void ParseQuestion(std::string message, TQuestion& question, std::vector<std::st
         question.RightCount = TakeCount(message);
         TakeItems(message, question.RightCount, question.RightItems, question.RightMark, pictureNames);
         break;
-    default:
+    case QuestionKind::Typed:
         break;
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "capacities.h"
-#include "wirecontract.h"
+#include "questionkind.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct TQuestion {
     using Numbers = std::array<int32_t, Limits::MaxItems + 1>;
 
     std::vector<std::string> TextLines; // each ends with CR LF
-    int32_t Kind = QuestionKind::NoQuestion;
+    // None without a question, and for a kind number this station knows no kind of: nothing to answer
+    // with is shown.
+    std::optional<QuestionKind> Kind;
     bool HasPicture = false;
     std::string QuestionPicture;
     int32_t AnswerCount = 0;

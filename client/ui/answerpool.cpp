@@ -171,7 +171,9 @@ bool AnswerPool::AnswerComplete() const {
 void AnswerPool::Show(const TQuestion& question, const QuestionPictures& pictures, int picture) {
     m_question = question;
     const TQuestion& q = m_question;
-    switch (q.Kind) {
+    if (!q.Kind)
+        return; // a kind this station does not know has nothing to answer with
+    switch (*q.Kind) {
     case QuestionKind::Choice:
     case QuestionKind::Ordering: {
         const bool choice = q.Kind == QuestionKind::Choice;
@@ -227,8 +229,6 @@ void AnswerPool::Show(const TQuestion& question, const QuestionPictures& picture
         FocusFirst(Column::Left);
         break;
     }
-    default:
-        break;
     }
 }
 
@@ -257,48 +257,47 @@ void AnswerPool::ClearCanvas(PictureBox* canvas) {
 void AnswerPool::Clear() {
     Unpick();
     const TQuestion& q = m_question;
-    switch (q.Kind) {
-    case QuestionKind::Choice:
-    case QuestionKind::Ordering:
-        for (int i = 1; i <= q.AnswerCount; ++i) {
-            if (!ChoiceImages[i]->isHidden())
-                ClearCanvas(ChoiceImages[i]);
-            ChoiceImages[i]->hide();
-            ChoiceRows[i].Text->hide();
-            ChoiceRows[i].Number->hide();
-            ChoiceRows[i].Check->hide();
-            if (q.Kind == QuestionKind::Ordering) {
-                ChoiceRows[i].Number->setText(QString::number(i));
-                ChoiceRows[i].Number->adjustSize();
+    if (q.Kind)
+        switch (*q.Kind) {
+        case QuestionKind::Choice:
+        case QuestionKind::Ordering:
+            for (int i = 1; i <= q.AnswerCount; ++i) {
+                if (!ChoiceImages[i]->isHidden())
+                    ClearCanvas(ChoiceImages[i]);
+                ChoiceImages[i]->hide();
+                ChoiceRows[i].Text->hide();
+                ChoiceRows[i].Number->hide();
+                ChoiceRows[i].Check->hide();
+                if (q.Kind == QuestionKind::Ordering) {
+                    ChoiceRows[i].Number->setText(QString::number(i));
+                    ChoiceRows[i].Number->adjustSize();
+                }
             }
+            break;
+        case QuestionKind::Typed:
+            ContinueEdit->hide();
+            break;
+        case QuestionKind::Matching: {
+            PaintBox1->update();
+            PaintBox1->hide();
+            Header1->hide();
+            Header2->hide();
+            const auto clearRows = [this](auto& rows, auto& images, int count) {
+                for (int i = 1; i <= count; ++i) {
+                    if (!images[i]->isHidden())
+                        ClearCanvas(images[i]);
+                    images[i]->hide();
+                    rows[i].Text->hide();
+                    rows[i].Label->hide();
+                    rows[i].Button->hide();
+                }
+            };
+            clearRows(LeftRows, LeftImages, q.LeftCount);
+            clearRows(RightRows, RightImages, q.RightCount);
+            break;
         }
-        break;
-    case QuestionKind::Typed:
-        ContinueEdit->hide();
-        break;
-    case QuestionKind::Matching: {
-        PaintBox1->update();
-        PaintBox1->hide();
-        Header1->hide();
-        Header2->hide();
-        const auto clearRows = [this](auto& rows, auto& images, int count) {
-            for (int i = 1; i <= count; ++i) {
-                if (!images[i]->isHidden())
-                    ClearCanvas(images[i]);
-                images[i]->hide();
-                rows[i].Text->hide();
-                rows[i].Label->hide();
-                rows[i].Button->hide();
-            }
-        };
-        clearRows(LeftRows, LeftImages, q.LeftCount);
-        clearRows(RightRows, RightImages, q.RightCount);
-        break;
-    }
-    default:
-        break;
-    }
-    m_question.Kind = QuestionKind::NoQuestion;
+        }
+    m_question.Kind.reset();
 }
 
 std::vector<bool> AnswerPool::Checked() const {
@@ -321,7 +320,9 @@ void AnswerPool::ShowOrderText() {
 
 std::string AnswerPool::AnswerBody() const {
     const TQuestion& q = m_question;
-    switch (q.Kind) {
+    if (!q.Kind)
+        return {};
+    switch (*q.Kind) {
     case QuestionKind::Choice:
         return ChoiceAnswer(Checked());
     case QuestionKind::Typed:
@@ -330,9 +331,8 @@ std::string AnswerPool::AnswerBody() const {
         return MatchingAnswer(q.Links, q.LeftCount);
     case QuestionKind::Ordering:
         return OrderingAnswer(Places());
-    default:
-        return {};
     }
+    NoSuchKind();
 }
 
 void AnswerPool::cbOnClick() {
@@ -371,7 +371,9 @@ void AnswerPool::ContinueEditChange() {
 
 void AnswerPool::Button4Click() {
     TQuestion& q = m_question;
-    switch (q.Kind) {
+    if (!q.Kind)
+        return;
+    switch (*q.Kind) {
     case QuestionKind::Choice:
         for (int i = 1; i <= q.AnswerCount; ++i)
             ChoiceRows[i].Check->setChecked(false);
@@ -392,8 +394,6 @@ void AnswerPool::Button4Click() {
             ChoiceRows[i].Number->hide();
         NextOrder = 1;
         ShowOrderText();
-        break;
-    default:
         break;
     }
 }

@@ -32,8 +32,10 @@ QFont SettingsFont(const std::string& face, int32_t points) {
 }
 
 /// The task that the answer group box names for a kind of question; empty for no question.
-QString AnswerTask(int32_t kind) {
-    switch (kind) {
+QString AnswerTask(std::optional<QuestionKind> kind) {
+    if (!kind)
+        return {};
+    switch (*kind) {
     case QuestionKind::Choice:
         return Tr("Укажите верные варианты");
     case QuestionKind::Typed:
@@ -42,9 +44,8 @@ QString AnswerTask(int32_t kind) {
         return Tr("Установите соответствие");
     case QuestionKind::Ordering:
         return Tr("Расположите элементы в правильном порядке");
-    default:
-        return {};
     }
+    NoSuchKind();
 }
 
 } // namespace

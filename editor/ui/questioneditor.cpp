@@ -48,6 +48,20 @@ QString LocalFileOf(const QMimeData* data) {
     return QString();
 }
 
+QString KindCaption(QuestionKind kind) {
+    switch (kind) {
+    case QuestionKind::Choice:
+        return QString::fromUtf8("Выбор ответов");
+    case QuestionKind::Typed:
+        return QString::fromUtf8("Ввод ответа");
+    case QuestionKind::Matching:
+        return QString::fromUtf8("Соответствие");
+    case QuestionKind::Ordering:
+        return QString::fromUtf8("Порядок");
+    }
+    NoSuchKind();
+}
+
 void SetText(QLineEdit* edit, const std::string& bytes) {
     const QString text = Cp1251ToQString(bytes);
     if (edit->text() != text) // the author's cursor stays where it is while typing
@@ -64,8 +78,8 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QString::fromUtf8("Вид:"), this));
     Kind = new QComboBox(this);
-    Kind->addItems({QString::fromUtf8("Выбор ответов"), QString::fromUtf8("Ввод ответа"),
-                    QString::fromUtf8("Соответствие"), QString::fromUtf8("Порядок")});
+    for (const QuestionKind kind : QuestionKinds)
+        Kind->addItem(KindCaption(kind)); // at the index of the kind's number
     top->addWidget(Kind);
     top->addSpacing(16);
     top->addWidget(new QLabel(QString::fromUtf8("Сложность:"), this));
@@ -139,8 +153,10 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     Parts->addWidget(OrderItems);
     layout->addWidget(Parts, 1);
 
-    connect(Kind, &QComboBox::currentIndexChanged, this,
-            [this](int kind) { Edit([kind](TQuestion& q) { QuestionParts::SetKind(q, kind); }); });
+    connect(Kind, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (const std::optional<QuestionKind> kind = QuestionKindOf(index))
+            Edit([kind](TQuestion& q) { QuestionParts::SetKind(q, *kind); });
+    });
     connect(Difficulty, &QSpinBox::valueChanged, this,
             [this](int value) { Edit([value](TQuestion& q) { q.Difficulty = value; }); });
     connect(Text, &QPlainTextEdit::textChanged, this, [this] {
@@ -196,8 +212,8 @@ void QuestionEditor::Refresh() {
     const TQuestion& q = m_document.Test().Questions[static_cast<std::size_t>(m_question)];
     const QSignalBlocker blockers[] = {QSignalBlocker(Kind), QSignalBlocker(Difficulty), QSignalBlocker(Text),
                                        QSignalBlocker(HasPicture)};
-    const bool known = q.Kind >= QuestionKind::Choice && q.Kind <= QuestionKind::Ordering;
-    Kind->setCurrentIndex(known ? q.Kind : -1);
+    const std::optional<QuestionKind> kind = q.Kind.Known();
+    Kind->setCurrentIndex(kind ? NumberOf(*kind) : -1);
     Difficulty->setValue(q.Difficulty);
     QStringList lines;
     for (const std::string& line : q.TextLines)
@@ -206,11 +222,11 @@ void QuestionEditor::Refresh() {
         Text->setPlainText(lines.join(QLatin1Char('\n')));
     HasPicture->setChecked(q.HasPicture != 0);
     SetText(PictureName, q.Picture);
-    Parts->setVisible(known);
-    if (!known)
+    Parts->setVisible(kind.has_value());
+    if (!kind)
         return;
-    Parts->setCurrentIndex(q.Kind);
-    switch (q.Kind) {
+    Parts->setCurrentIndex(NumberOf(*kind));
+    switch (*kind) {
     case QuestionKind::Choice:
         Answers->Show(q);
         break;
@@ -224,7 +240,7 @@ void QuestionEditor::Refresh() {
         LeftItems->Show(q);
         RightItems->Show(q);
         break;
-    default:
+    case QuestionKind::Ordering:
         OrderItems->Show(q);
         break;
     }

@@ -18,7 +18,7 @@ TQuestion Matching(std::vector<int32_t> keys) {
 }
 
 TQuestion WithKind(TQuestion q, int32_t kind) {
-    q.Kind = kind;
+    q.Kind = KindNumber(kind);
     return q;
 }
 
@@ -62,7 +62,7 @@ TEST(JudgingTest, AnswersOfEachKind) {
     };
     for (const AnswerCase& c : cases)
         EXPECT_EQ(IsRightAnswer(c.question, c.answer, c.itemOrder), c.right)
-            << "kind " << c.question.Kind << ", answer \"" << c.answer << "\"";
+            << "kind " << c.question.Kind.Number() << ", answer \"" << c.answer << "\"";
 }
 
 TEST(JudgingTest, TypedAnswers) {

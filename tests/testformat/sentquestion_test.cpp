@@ -6,7 +6,7 @@
 
 namespace {
 
-TQuestion Base(int32_t kind) {
+TQuestion Base(KindNumber kind) {
     TQuestion q;
     q.TextLines = {"Q"};
     q.Kind = kind;
@@ -81,7 +81,7 @@ std::vector<QuestionCase> QuestionCases() {
                          "1|Q|0|\\t\\|3|3|three|0|one|0|\\t\\two.gif|3\r\n"});
     }
     {
-        TQuestion q = Base(7);
+        TQuestion q = Base(KindNumber(7));
         q.AnswerCount = 2;
         cases.push_back({"unknown kind ends with its kind", q, "\\t\\o.tst", {}, "1|Q|0|\\t\\|7\r\n"});
     }
