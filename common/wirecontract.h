@@ -20,6 +20,9 @@ inline constexpr int32_t WholeTestRule = 1;
 inline constexpr int32_t EachQuestionRule = 2;
 } // namespace Wire
 
+/// The text a station shows when a server's message breaks the protocol.
+inline constexpr const char* ProtocolErrorText = "Ошибка протокола";
+
 /// The resume extension (docs/protocol.md): sent only to a peer that has sent Hello itself.
 namespace WireResume {
 inline constexpr const char* Hello = "Resume hello|1";

@@ -1,9 +1,11 @@
-// The station's question parser on an arbitrary QuestionMessage (the line without its line end).
+// The station's question parser on an arbitrary QuestionMessage (the line without its line end), and
+// the message's composer on what it read: composed again, a message reads back the same.
 
 #include "fuzzsupport.h"
 
 #include "apperror.h"
 #include "question.h"
+#include "questionmessage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,15 @@ bool IsCount(int32_t count) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    try {
+        const QuestionMessage message =
+            ParseQuestionLine(std::string(reinterpret_cast<const char*>(data), size));
+        std::string line = ComposeQuestionLine(message);
+        FUZZ_CHECK(line.ends_with("\r\n"));
+        line.resize(line.size() - 2);
+        FUZZ_CHECK(ParseQuestionLine(line) == message);
+    } catch (const AppError&) {
+    }
     client::TQuestion question;
     std::vector<std::string> pictures;
     try {

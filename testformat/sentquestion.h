@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capacities.h"
+#include "questionmessage.h"
 #include "teststore.h"
 
 #include <array>
@@ -13,11 +14,10 @@
 /// of the item sent in place i.
 using TItemOrder = std::array<int32_t, Limits::MaxItems + 1>;
 
-/// A stored item count as far as it can be used: below 0 counts as 0, above the capacity as the
-/// capacity.
-int32_t UsableItemCount(int32_t count);
+/// The message of one question of a test. Picture paths are the test file's directory, '\', and the
+/// stored name; the items of an ordering question go out in itemOrder.
+QuestionMessage MessageOf(const TestSlot& test, const TQuestion& question, const TItemOrder& itemOrder);
 
-/// One question of a test, the whole line with its CR LF. Picture paths are the test file's directory,
-/// '\', and the stored name; the items of an ordering question go out in itemOrder.
+/// MessageOf as its line, with its CR LF.
 std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& question,
                                    const TItemOrder& itemOrder);
