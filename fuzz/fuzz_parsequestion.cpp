@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,16 @@ bool IsCount(int32_t count) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    std::optional<QuestionMessage> message;
     try {
-        const QuestionMessage message =
-            ParseQuestionLine(std::string(reinterpret_cast<const char*>(data), size));
-        std::string line = ComposeQuestionLine(message);
+        message = ParseQuestionLine(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const AppError&) {
+    }
+    if (message) { // what was read composes into a line that must read back without an error
+        std::string line = ComposeQuestionLine(*message);
         FUZZ_CHECK(line.ends_with("\r\n"));
         line.resize(line.size() - 2);
-        FUZZ_CHECK(ParseQuestionLine(line) == message);
-    } catch (const AppError&) {
+        FUZZ_CHECK(ParseQuestionLine(line) == *message);
     }
     client::TQuestion question;
     std::vector<std::string> pictures;

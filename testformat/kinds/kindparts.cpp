@@ -31,14 +31,12 @@ int32_t ReadMarkedItems(TestLines& lines, TQuestion::Items& texts, TQuestion::Nu
     return n;
 }
 
-
 void WriteItems(LineWriter& out, std::string_view countKey, std::string_view key, int32_t count,
                 const TQuestion::Items& items, const TQuestion::Numbers& marks) {
     out.Number(countKey, count);
     for (std::size_t i = 1; i <= static_cast<std::size_t>(count); ++i)
         out.Marked(key, marks[i], items[i]);
 }
-
 
 void PutItem(const std::string& directory, const TQuestion::Items& storedTexts,
              const TQuestion::Numbers& storedMarks, int32_t number, QuestionMessage::Items& texts,
@@ -70,12 +68,12 @@ Utf8Text QuestionPrefix(int32_t question) {
 void CheckWireText(const std::string& text, int32_t question, std::vector<CheckFinding>& faults) {
     if (text.find_first_of("|\r\n") != std::string::npos)
         faults.push_back({question, (question > 0 ? QuestionPrefix(question) : Utf8Text("тема: ")) +
-                                 "знак «|» или перевод строки в тексте, который уходит на станцию: «" +
-                                 Cp1251ToUtf8(text) + "»"});
+                                        "знак «|» или перевод строки в тексте, который уходит на станцию: «" +
+                                        Cp1251ToUtf8(text) + "»"});
 }
 
-void CheckItems(const TQuestion::Items& items, int32_t count, int32_t question, std::vector<CheckFinding>& faults) {
+void CheckItems(const TQuestion::Items& items, int32_t count, int32_t question,
+                std::vector<CheckFinding>& faults) {
     for (int32_t i = 1; i <= count; ++i)
         CheckWireText(items[static_cast<std::size_t>(i)], question, faults);
 }
-

@@ -17,7 +17,8 @@ bool NeverRight(const TQuestion&, const std::string&, const TItemOrder&) {
 void PutNothing(const TQuestion&, const std::string&, const TItemOrder&, QuestionMessage&) {}
 
 void WarnOfTheNumber(const TQuestion& question, int32_t number, TestCheck& result) {
-    result.warnings.push_back({number, QuestionPrefix(number) + "вид " + Utf8Text::Number(question.Kind.Number()) +
+    result.warnings.push_back({number, QuestionPrefix(number) + "вид " +
+                                           Utf8Text::Number(question.Kind.Number()) +
                                            " станция не показывает, любой ответ на него неверен"});
 }
 

@@ -12,7 +12,8 @@ void Read(TestLines& lines, TQuestion& question, PictureSink& pictures) {
     question.RightCount = ReadMarkedItems(lines, question.RightItems, question.RightMark, pictures,
                                           "число правых элементов", "правый элемент");
     for (int32_t i = 1; i <= question.LeftCount; ++i)
-        question.MatchKey[static_cast<std::size_t>(i)] = lines.Int("номер правого элемента для левого элемента", i);
+        question.MatchKey[static_cast<std::size_t>(i)] =
+            lines.Int("номер правого элемента для левого элемента", i);
 }
 
 void Write(LineWriter& out, const TQuestion& question) {
@@ -48,9 +49,10 @@ void Check(const TQuestion& question, int32_t number, TestCheck& result) {
     for (int32_t i = 1; i <= question.LeftCount; ++i) {
         const int32_t right = question.MatchKey[static_cast<std::size_t>(i)];
         if (right < 1 || right > question.RightCount)
-            result.faults.push_back({number, QuestionPrefix(number) + "левому элементу " + Utf8Text::Number(i) +
-                                                 " сопоставлен правый элемент " + Utf8Text::Number(right) +
-                                                 ", а правых элементов " + Utf8Text::Number(question.RightCount) +
+            result.faults.push_back({number, QuestionPrefix(number) + "левому элементу " +
+                                                 Utf8Text::Number(i) + " сопоставлен правый элемент " +
+                                                 Utf8Text::Number(right) + ", а правых элементов " +
+                                                 Utf8Text::Number(question.RightCount) +
                                                  ": верного ответа нет"});
     }
 }

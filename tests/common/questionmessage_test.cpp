@@ -31,7 +31,8 @@ QuestionMessage Filled(KindNumber kind, int32_t count, Pictures pictures) {
     message.HasPicture = count % 2;
     message.Picture = "T\\question.gif";
     message.Kind = kind;
-    const auto fill = [&](QuestionMessage::Items& texts, QuestionMessage::Numbers& marks, const char* column) {
+    const auto fill = [&](QuestionMessage::Items& texts, QuestionMessage::Numbers& marks,
+                          const char* column) {
         for (int32_t i = 1; i <= count; ++i) {
             marks[static_cast<std::size_t>(i)] = MarkOf(pictures, i);
             texts[static_cast<std::size_t>(i)] = std::string(column) + std::to_string(i) + ".gif";
