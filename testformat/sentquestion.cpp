@@ -14,6 +14,10 @@ QuestionMessage MessageOf(const TestSlot& test, const TQuestion& question, const
     return message;
 }
 
+bool DrawsItemOrder(const TQuestion& question) {
+    return RulesOf(question.Kind).DrawsItemOrder;
+}
+
 std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& question,
                                    const TItemOrder& itemOrder) {
     return ComposeQuestionLine(MessageOf(test, question, itemOrder));

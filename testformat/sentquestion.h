@@ -14,6 +14,10 @@
 /// of the item sent in place i.
 using TItemOrder = std::array<int32_t, Limits::MaxItems + 1>;
 
+/// Whether the question's items go out in an order drawn for each examinee (ordering), so that a
+/// TItemOrder is drawn before its message.
+bool DrawsItemOrder(const TQuestion& question);
+
 /// The message of one question of a test. Picture paths are the test file's directory, '\', and the
 /// stored name; the items of an ordering question go out in itemOrder.
 QuestionMessage MessageOf(const TestSlot& test, const TQuestion& question, const TItemOrder& itemOrder);

@@ -13,6 +13,10 @@
 
 namespace client {
 
+// Named in the station's namespace before they were the message's.
+using ::IsPictureMark;
+using ::ProtocolErrorText;
+
 /// The question being shown, as the station holds it. Item arrays count from 1, element 0 unused.
 /// Texts are Windows-1251 bytes; an item whose mark is above 0 holds a picture path instead of text.
 struct TQuestion {

@@ -36,4 +36,4 @@ void Check(const TQuestion& question, int32_t number, TestCheck& result) {
 
 } // namespace
 
-const KindRules ChoiceRules = {"выбор", Read, Write, IsRight, PutInMessage, Check};
+const KindRules ChoiceRules = {"выбор", false, Read, Write, IsRight, PutInMessage, Check};

@@ -24,7 +24,8 @@ void WarnOfTheNumber(const TQuestion& question, int32_t number, TestCheck& resul
 
 } // namespace
 
-const KindRules NoKindRules = {"другие", ReadNothing, WriteNothing, NeverRight, PutNothing, WarnOfTheNumber};
+const KindRules NoKindRules = {"другие",   false,      ReadNothing,    WriteNothing,
+                               NeverRight, PutNothing, WarnOfTheNumber};
 
 const KindRules& RulesOf(KindNumber number) {
     const std::optional<QuestionKind> kind = number.Known();

@@ -19,6 +19,8 @@ class TestLines;
 struct KindRules {
     /// How the check's summary and the reader's faults name the kind ("выбор").
     const char* Name;
+    /// Whether the items go out in an order drawn for each examinee, which the judging then reads.
+    bool DrawsItemOrder;
     /// Reads the lines after KIND.
     void (*Read)(TestLines& lines, TQuestion& question, PictureSink& pictures);
     /// Writes those lines, as Read takes them back.

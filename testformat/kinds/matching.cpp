@@ -59,4 +59,4 @@ void Check(const TQuestion& question, int32_t number, TestCheck& result) {
 
 } // namespace
 
-const KindRules MatchingRules = {"соответствие", Read, Write, IsRight, PutInMessage, Check};
+const KindRules MatchingRules = {"соответствие", false, Read, Write, IsRight, PutInMessage, Check};

@@ -42,4 +42,4 @@ void Check(const TQuestion& question, int32_t number, TestCheck& result) {
 
 } // namespace
 
-const KindRules OrderingRules = {"порядок", Read, Write, IsRight, PutInMessage, Check};
+const KindRules OrderingRules = {"порядок", true, Read, Write, IsRight, PutInMessage, Check};

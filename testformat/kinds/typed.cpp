@@ -36,4 +36,4 @@ bool MatchTypedAnswer(const std::string& answer, const std::string& key) {
     return false;
 }
 
-const KindRules TypedRules = {"ввод", Read, Write, IsRight, PutInMessage, Check};
+const KindRules TypedRules = {"ввод", false, Read, Write, IsRight, PutInMessage, Check};
