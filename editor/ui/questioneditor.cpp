@@ -113,7 +113,6 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     using QuestionParts::Column;
     Answers = new ItemsTable(QString::fromUtf8("Ответы (отметьте верные)"), Column::Left,
                              ItemsTable::Extra::Tick, edit, choose, Parts);
-    Parts->addWidget(Answers);
 
     auto* typed = new QWidget(Parts);
     auto* typedLayout = new QFormLayout(typed);
@@ -129,7 +128,6 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     tryRow->addWidget(TryAnswer, 1);
     tryRow->addWidget(TryVerdict);
     typedLayout->addRow(QString::fromUtf8("Проверить:"), tryRow);
-    Parts->addWidget(typed);
 
     auto* matching = new QWidget(Parts);
     auto* matchingLayout = new QGridLayout(matching);
@@ -146,11 +144,25 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     matchingLayout->addWidget(RightCaption, 0, 1);
     matchingLayout->addWidget(LeftItems, 1, 0);
     matchingLayout->addWidget(RightItems, 1, 1);
-    Parts->addWidget(matching);
 
     OrderItems = new ItemsTable(QString::fromUtf8("Элементы в верном порядке (станция их перемешает)"),
                                 Column::Left, ItemsTable::Extra::None, edit, choose, Parts);
-    Parts->addWidget(OrderItems);
+    for (const QuestionKind kind : QuestionKinds) { // each kind's page at the index of its number
+        switch (kind) {
+        case QuestionKind::Choice:
+            Parts->addWidget(Answers);
+            break;
+        case QuestionKind::Typed:
+            Parts->addWidget(typed);
+            break;
+        case QuestionKind::Matching:
+            Parts->addWidget(matching);
+            break;
+        case QuestionKind::Ordering:
+            Parts->addWidget(OrderItems);
+            break;
+        }
+    }
     layout->addWidget(Parts, 1);
 
     connect(Kind, &QComboBox::currentIndexChanged, this, [this](int index) {
