@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "capacities.h"
 #include "testingfile.h"
+#include "wirecontract.h"
 
 #include <algorithm>
 #include <map>
