@@ -1,5 +1,7 @@
 #pragma once
 
+#include "questionkind.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,9 @@ inline constexpr char FieldSeparator = '|';
 inline constexpr int32_t WholeTestRule = 1;
 inline constexpr int32_t EachQuestionRule = 2;
 } // namespace Wire
+
+/// The text a station shows when a server's message breaks the protocol.
+inline constexpr const char* ProtocolErrorText = "Ошибка протокола";
 
 /// The resume extension (docs/protocol.md): sent only to a peer that has sent Hello itself.
 namespace WireResume {
@@ -54,15 +59,6 @@ inline constexpr const char* Finish = "Control finish";
 namespace WireVerdict {
 inline constexpr const char* Verdict = "Verdict";
 } // namespace WireVerdict
-
-/// Question kinds as the wire numbers them; NoQuestion (the station's own) while none is current.
-namespace QuestionKind {
-inline constexpr int32_t NoQuestion = -1;
-inline constexpr int32_t Choice = 0;
-inline constexpr int32_t Typed = 1;
-inline constexpr int32_t Matching = 2;
-inline constexpr int32_t Ordering = 3;
-} // namespace QuestionKind
 
 /// Builds one message field by field.
 class WireFields {

@@ -97,7 +97,7 @@ inline std::vector<std::string> ValidTestLines() {
 
 namespace fixture_detail {
 
-inline TQuestion Question(int32_t kind, int32_t difficulty,
+inline TQuestion Question(QuestionKind kind, int32_t difficulty,
                           std::vector<std::pair<std::string, int32_t>> items) {
     TQuestion q;
     q.Kind = kind;

@@ -1,12 +1,15 @@
-// The station's question parser on an arbitrary QuestionMessage (the line without its line end).
+// The station's question parser on an arbitrary QuestionMessage (the line without its line end), and
+// the message's composer on what it read: composed again, a message reads back the same.
 
 #include "fuzzsupport.h"
 
 #include "apperror.h"
 #include "question.h"
+#include "questionmessage.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,17 @@ bool IsCount(int32_t count) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    std::optional<QuestionMessage> message;
+    try {
+        message = ParseQuestionLine(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const AppError&) {
+    }
+    if (message) { // what was read composes into a line that must read back without an error
+        std::string line = ComposeQuestionLine(*message);
+        FUZZ_CHECK(line.ends_with("\r\n"));
+        line.resize(line.size() - 2);
+        FUZZ_CHECK(ParseQuestionLine(line) == *message);
+    }
     client::TQuestion question;
     std::vector<std::string> pictures;
     try {
@@ -28,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     FUZZ_CHECK(pictures.size() <= static_cast<std::size_t>(Limits::MaxQuestionPictures));
-    FUZZ_CHECK(question.Kind >= 0);
     for (const std::string& line : question.TextLines)
         FUZZ_CHECK(line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0);
     if (question.Kind == QuestionKind::Choice || question.Kind == QuestionKind::Ordering)

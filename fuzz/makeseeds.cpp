@@ -7,8 +7,8 @@
 
 #include "cipher.h"
 #include "cp1251.h"
+#include "sentquestion.h"
 #include "textreader.h"
-#include "wire.h"
 
 #include <filesystem>
 #include <fstream>

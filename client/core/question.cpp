@@ -1,71 +1,27 @@
 #include "question.h"
 
-#include "apperror.h"
-#include "wirecontract.h"
+#include <utility>
 
 namespace client {
 
-namespace {
-
-[[noreturn]] void Malformed() {
-    throw AppError(ProtocolErrorText);
-}
-
-int32_t TakeCount(std::string& message) {
-    const int32_t count = TakeIntField(message);
-    if (count < 0 || count > Limits::MaxItems)
-        Malformed();
-    return count;
-}
-
-void TakeItems(std::string& message, int32_t count, TQuestion::Items& texts, TQuestion::Numbers& marks,
-               std::vector<std::string>& pictureNames) {
-    for (int32_t i = 1; i <= count; ++i) {
-        texts[i] = TakeStrField(message);
-        marks[i] = TakeIntField(message);
-        if (IsPictureMark(marks[i]))
-            pictureNames.push_back(texts[i]);
-    }
-}
-
-} // namespace
-
 void ParseQuestion(std::string message, TQuestion& question, std::vector<std::string>& pictureNames) {
+    QuestionMessage parsed = ParseQuestionLine(std::move(message));
+    pictureNames = PicturesOf(parsed);
     question.TextLines.clear();
-    pictureNames.clear();
-    const int32_t lineCount = TakeIntField(message);
-    if (lineCount < 0)
-        Malformed();
-    for (int32_t i = 0; i < lineCount; ++i) {
-        // More fields always follow the text, so an exhausted message cannot hold the rest.
-        if (message.empty())
-            Malformed();
-        question.TextLines.push_back(TakeStrField(message) + "\r\n");
-    }
-    question.HasPicture = TakeIntField(message) != 0;
-    question.QuestionPicture = TakeStrField(message);
-    if (question.HasPicture)
-        pictureNames.push_back(question.QuestionPicture);
-    question.Kind = TakeIntField(message);
-    if (question.Kind < 0) // would read as "no question"
-        Malformed();
-    switch (question.Kind) {
-    case QuestionKind::Choice:
-    case QuestionKind::Ordering:
-        question.AnswerCount = TakeCount(message);
-        TakeItems(message, question.AnswerCount, question.Answers, question.AnswerMark, pictureNames);
-        break;
-    case QuestionKind::Matching:
-        question.LeftCaption = TakeStrField(message);
-        question.RightCaption = TakeStrField(message);
-        question.LeftCount = TakeCount(message);
-        TakeItems(message, question.LeftCount, question.Answers, question.AnswerMark, pictureNames);
-        question.RightCount = TakeCount(message);
-        TakeItems(message, question.RightCount, question.RightItems, question.RightMark, pictureNames);
-        break;
-    default:
-        break;
-    }
+    for (std::string& line : parsed.TextLines)
+        question.TextLines.push_back(std::move(line) + "\r\n");
+    question.Kind = parsed.Kind.Known();
+    question.HasPicture = parsed.HasPicture != 0;
+    question.QuestionPicture = std::move(parsed.Picture);
+    question.AnswerCount = parsed.AnswerCount;
+    question.Answers = std::move(parsed.Answers);
+    question.AnswerMark = parsed.AnswerMark;
+    question.LeftCaption = std::move(parsed.LeftCaption);
+    question.RightCaption = std::move(parsed.RightCaption);
+    question.LeftCount = parsed.LeftCount;
+    question.RightCount = parsed.RightCount;
+    question.RightItems = std::move(parsed.RightItems);
+    question.RightMark = parsed.RightMark;
 }
 
 } // namespace client

@@ -144,7 +144,7 @@ StationStep StationDialogue::DropTesting() {
     m_time.Stop();
     m_time.EndPause();
     if (InTest()) {
-        m_question.Kind = QuestionKind::NoQuestion;
+        m_inTest = false;
         return {{}, StationScreen::ConnectionLost, false};
     }
     // The result screen keeps its "OK", which leads on from there.
@@ -403,6 +403,7 @@ StationStep StationDialogue::ReadQuestion(const std::string& line) {
     } catch (const AppError&) {
         return ProtocolError();
     }
+    m_inTest = true;
     return {{}, StationScreen::Question, false};
 }
 
@@ -413,7 +414,7 @@ StationStep StationDialogue::HandleResult(const std::string& line, bool over) {
         return ProtocolError();
     }
     m_testIndex = over ? m_themeCount + 1 : m_testIndex + 1;
-    m_question.Kind = QuestionKind::NoQuestion;
+    m_inTest = false;
     m_phase = QuestionPhase::None;
     m_resultShown = true;
     m_protocolState = CountAwaited;
@@ -435,7 +436,7 @@ StationStep StationDialogue::ProtocolError() {
     m_phase = QuestionPhase::None;
     m_time.Stop();
     m_time.EndPause();
-    m_question.Kind = QuestionKind::NoQuestion;
+    m_inTest = false;
     return {{}, StationScreen::ProtocolError, true};
 }
 
@@ -445,7 +446,7 @@ StationStep StationDialogue::NameEntered(const std::string& typed) {
         return {{}, StationScreen::NameMissing, false};
     m_examineeName = name;
     m_questionNo = 0;
-    m_question.Kind = QuestionKind::NoQuestion;
+    m_inTest = false;
     return Owing(Sending(m_examineeName, StationScreen::NameSent));
 }
 

@@ -96,7 +96,7 @@ class StationDialogue {
     TimeExpiry TimeTick();
 
     /// A test is under way: a question is shown or the reply to an answer is awaited.
-    bool InTest() const { return m_question.Kind != QuestionKind::NoQuestion; }
+    bool InTest() const { return m_inTest; }
     /// The last result came: every test of the testing is taken.
     bool TestingOver() const { return m_themeCount > 0 && m_testIndex > m_themeCount; }
     /// The result screen waits for its "OK".
@@ -180,6 +180,8 @@ class StationDialogue {
     std::string m_examineeName;
     TimeLimits m_time;
     TQuestion m_question;
+    // From a question read until the result, the name or the loss: the last answer's reply is awaited.
+    bool m_inTest = false;
     std::vector<std::string> m_pictureNames;
     enum class QuestionPhase : uint8_t {
         None,     // no question: before the first of a test, or after its result

@@ -40,7 +40,9 @@ std::array<AnswerPanel*, 4> AnswerPool::Panels() const {
 }
 
 AnswerPanel* AnswerPool::PanelFor(const TQuestion& question) const {
-    switch (question.Kind) {
+    if (!question.Kind)
+        return nullptr; // a kind this station does not know has nothing to answer with
+    switch (*question.Kind) {
     case QuestionKind::Choice:
         return Choice;
     case QuestionKind::Typed:
@@ -50,7 +52,7 @@ AnswerPanel* AnswerPool::PanelFor(const TQuestion& question) const {
     case QuestionKind::Ordering:
         return Ordering;
     }
-    return nullptr;
+    NoSuchKind();
 }
 
 void AnswerPool::Show(const TQuestion& question, const QuestionPictures& pictures, int picture) {

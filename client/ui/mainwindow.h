@@ -55,7 +55,7 @@ class TMainWindow : public QMainWindow, public QuestionControls {
     const QFont& VarsFont() const;
     /// Picture slot 1..23 of the question shown; a null image for a picture that failed.
     const QImage& Picture(int slot) const { return m_pictures[slot]; }
-    int32_t Kind() const { return m_dialogue.Question().Kind; }
+    bool InTest() const { return m_dialogue.InTest(); }
     QString StatusText() const;
 
     // Connect screen

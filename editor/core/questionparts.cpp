@@ -38,17 +38,24 @@ template <typename... Arrays> void Rotate(int32_t from, int32_t to, Arrays&... a
 
 } // namespace
 
-TQuestion NewQuestion(int32_t kind) {
+TQuestion NewQuestion(QuestionKind kind) {
     TQuestion question;
     question.Kind = kind;
-    if (kind == QuestionKind::Typed)
-        return question;
-    for (int32_t i = 1; i <= 2; ++i) {
+    switch (kind) {
+    case QuestionKind::Typed:
+        break;
+    case QuestionKind::Choice:
+    case QuestionKind::Ordering:
         AddItem(question, Column::Left);
-        if (kind == QuestionKind::Matching) {
+        AddItem(question, Column::Left);
+        break;
+    case QuestionKind::Matching:
+        for (int32_t i = 1; i <= 2; ++i) {
+            AddItem(question, Column::Left);
             AddItem(question, Column::Right);
             question.MatchKey[At(i)] = i;
         }
+        break;
     }
     return question;
 }
@@ -131,10 +138,11 @@ void MoveItem(TQuestion& question, Column column, int32_t from, int32_t to) {
     }
 }
 
-void SetKind(TQuestion& question, int32_t kind) {
+void SetKind(TQuestion& question, QuestionKind kind) {
     const int32_t items = ItemCount(question, Column::Left);
     question.Kind = kind;
-    if (kind == QuestionKind::Matching) {
+    switch (kind) {
+    case QuestionKind::Matching:
         question.LeftCount = items;
         while (question.RightCount < question.LeftCount)
             AddItem(question, Column::Right);
@@ -143,8 +151,13 @@ void SetKind(TQuestion& question, int32_t kind) {
             if (key < 1 || key > question.RightCount)
                 key = l;
         }
-    } else if (kind != QuestionKind::Typed) {
+        break;
+    case QuestionKind::Choice:
+    case QuestionKind::Ordering:
         question.AnswerCount = items;
+        break;
+    case QuestionKind::Typed:
+        break;
     }
     RenumberOrder(question);
 }

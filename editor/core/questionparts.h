@@ -15,7 +15,7 @@ enum class Column { Left, Right };
 
 /// A question of a kind with nothing in it but, for choice, matching and ordering, two empty items
 /// (matching: two on each side, each left one matched to the right one beside it).
-TQuestion NewQuestion(int32_t kind);
+TQuestion NewQuestion(QuestionKind kind);
 
 int32_t ItemCount(const TQuestion& question, Column column);
 
@@ -37,6 +37,6 @@ void MoveItem(TQuestion& question, Column column, int32_t from, int32_t to);
 
 /// Another kind for the question: the items of choice, ordering and the left column of matching carry
 /// over from one to another; a matching question without right items gets one per left item.
-void SetKind(TQuestion& question, int32_t kind);
+void SetKind(TQuestion& question, QuestionKind kind);
 
 } // namespace QuestionParts

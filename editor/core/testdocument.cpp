@@ -376,7 +376,7 @@ void CheckRoomForQuestion(const TestSlot& test) {
 
 } // namespace
 
-int32_t TestDocument::AddQuestion(int32_t after, int32_t kind) {
+int32_t TestDocument::AddQuestion(int32_t after, QuestionKind kind) {
     CheckRoomForQuestion(m_test);
     const int32_t at = std::clamp(after, 0, m_test.QuestionCount) + 1;
     m_undo.push(new QuestionListCommand(*this, QString::fromUtf8("Новый вопрос"), at,

@@ -79,7 +79,7 @@ class TestDocument : public QObject {
     /// one question are undone as one (the letters typed into one field).
     void EditQuestion(int32_t question, const TQuestion& changed, int mergeKey = 0);
     /// A new question of a kind after question `after` (0: first); its number.
-    int32_t AddQuestion(int32_t after, int32_t kind);
+    int32_t AddQuestion(int32_t after, QuestionKind kind);
     /// A copy of a question right after it; its number.
     int32_t DuplicateQuestion(int32_t question);
     void RemoveQuestion(int32_t question);

@@ -4,9 +4,9 @@
 #include "designlayout.h"
 #include "question.h"
 #include "questionview.h"
+#include "sentquestion.h"
 #include "storedpath.h"
 #include "teststore.h"
-#include "wire.h"
 #include "wirecontract.h"
 
 #include <QApplication>

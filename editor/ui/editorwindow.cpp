@@ -31,8 +31,11 @@ namespace {
 
 const char* const TestFilter = "Тестовые файлы (*.tst);;Открытый текст теста (*.txt);;Все файлы (*)";
 
-QString KindName(int32_t kind) {
-    switch (kind) {
+QString KindName(KindNumber number) {
+    const std::optional<QuestionKind> kind = number.Known();
+    if (!kind)
+        return QString::fromUtf8("вид %1").arg(number.Number());
+    switch (*kind) {
     case QuestionKind::Choice:
         return QString::fromUtf8("выбор");
     case QuestionKind::Typed:
@@ -41,9 +44,8 @@ QString KindName(int32_t kind) {
         return QString::fromUtf8("соответствие");
     case QuestionKind::Ordering:
         return QString::fromUtf8("порядок");
-    default:
-        return QString::fromUtf8("вид %1").arg(kind);
     }
+    NoSuchKind();
 }
 
 QString QuestionTitle(const TQuestion& question, int32_t number) {

@@ -4,7 +4,7 @@
 #include "cp1251.h"
 #include "editorprompts.h"
 #include "itemstable.h"
-#include "scoring.h"
+#include "judging.h"
 #include "settingline.h"
 #include "storedpath.h"
 #include "testdocument.h"
@@ -48,6 +48,20 @@ QString LocalFileOf(const QMimeData* data) {
     return QString();
 }
 
+QString KindCaption(QuestionKind kind) {
+    switch (kind) {
+    case QuestionKind::Choice:
+        return QString::fromUtf8("Выбор ответов");
+    case QuestionKind::Typed:
+        return QString::fromUtf8("Ввод ответа");
+    case QuestionKind::Matching:
+        return QString::fromUtf8("Соответствие");
+    case QuestionKind::Ordering:
+        return QString::fromUtf8("Порядок");
+    }
+    NoSuchKind();
+}
+
 void SetText(QLineEdit* edit, const std::string& bytes) {
     const QString text = Cp1251ToQString(bytes);
     if (edit->text() != text) // the author's cursor stays where it is while typing
@@ -64,8 +78,8 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QString::fromUtf8("Вид:"), this));
     Kind = new QComboBox(this);
-    Kind->addItems({QString::fromUtf8("Выбор ответов"), QString::fromUtf8("Ввод ответа"),
-                    QString::fromUtf8("Соответствие"), QString::fromUtf8("Порядок")});
+    for (const QuestionKind kind : QuestionKinds)
+        Kind->addItem(KindCaption(kind)); // at the index of the kind's number
     top->addWidget(Kind);
     top->addSpacing(16);
     top->addWidget(new QLabel(QString::fromUtf8("Сложность:"), this));
@@ -99,7 +113,6 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     using QuestionParts::Column;
     Answers = new ItemsTable(QString::fromUtf8("Ответы (отметьте верные)"), Column::Left,
                              ItemsTable::Extra::Tick, edit, choose, Parts);
-    Parts->addWidget(Answers);
 
     auto* typed = new QWidget(Parts);
     auto* typedLayout = new QFormLayout(typed);
@@ -115,7 +128,6 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     tryRow->addWidget(TryAnswer, 1);
     tryRow->addWidget(TryVerdict);
     typedLayout->addRow(QString::fromUtf8("Проверить:"), tryRow);
-    Parts->addWidget(typed);
 
     auto* matching = new QWidget(Parts);
     auto* matchingLayout = new QGridLayout(matching);
@@ -132,15 +144,31 @@ QuestionEditor::QuestionEditor(TestDocument& document, EditorPrompts& prompts, Q
     matchingLayout->addWidget(RightCaption, 0, 1);
     matchingLayout->addWidget(LeftItems, 1, 0);
     matchingLayout->addWidget(RightItems, 1, 1);
-    Parts->addWidget(matching);
 
     OrderItems = new ItemsTable(QString::fromUtf8("Элементы в верном порядке (станция их перемешает)"),
                                 Column::Left, ItemsTable::Extra::None, edit, choose, Parts);
-    Parts->addWidget(OrderItems);
+    for (const QuestionKind kind : QuestionKinds) { // each kind's page at the index of its number
+        switch (kind) {
+        case QuestionKind::Choice:
+            Parts->addWidget(Answers);
+            break;
+        case QuestionKind::Typed:
+            Parts->addWidget(typed);
+            break;
+        case QuestionKind::Matching:
+            Parts->addWidget(matching);
+            break;
+        case QuestionKind::Ordering:
+            Parts->addWidget(OrderItems);
+            break;
+        }
+    }
     layout->addWidget(Parts, 1);
 
-    connect(Kind, &QComboBox::currentIndexChanged, this,
-            [this](int kind) { Edit([kind](TQuestion& q) { QuestionParts::SetKind(q, kind); }); });
+    connect(Kind, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (const std::optional<QuestionKind> kind = QuestionKindOf(index))
+            Edit([kind](TQuestion& q) { QuestionParts::SetKind(q, *kind); });
+    });
     connect(Difficulty, &QSpinBox::valueChanged, this,
             [this](int value) { Edit([value](TQuestion& q) { q.Difficulty = value; }); });
     connect(Text, &QPlainTextEdit::textChanged, this, [this] {
@@ -196,8 +224,8 @@ void QuestionEditor::Refresh() {
     const TQuestion& q = m_document.Test().Questions[static_cast<std::size_t>(m_question)];
     const QSignalBlocker blockers[] = {QSignalBlocker(Kind), QSignalBlocker(Difficulty), QSignalBlocker(Text),
                                        QSignalBlocker(HasPicture)};
-    const bool known = q.Kind >= QuestionKind::Choice && q.Kind <= QuestionKind::Ordering;
-    Kind->setCurrentIndex(known ? q.Kind : -1);
+    const std::optional<QuestionKind> kind = q.Kind.Known();
+    Kind->setCurrentIndex(kind ? NumberOf(*kind) : -1);
     Difficulty->setValue(q.Difficulty);
     QStringList lines;
     for (const std::string& line : q.TextLines)
@@ -206,11 +234,11 @@ void QuestionEditor::Refresh() {
         Text->setPlainText(lines.join(QLatin1Char('\n')));
     HasPicture->setChecked(q.HasPicture != 0);
     SetText(PictureName, q.Picture);
-    Parts->setVisible(known);
-    if (!known)
+    Parts->setVisible(kind.has_value());
+    if (!kind)
         return;
-    Parts->setCurrentIndex(q.Kind);
-    switch (q.Kind) {
+    Parts->setCurrentIndex(NumberOf(*kind));
+    switch (*kind) {
     case QuestionKind::Choice:
         Answers->Show(q);
         break;
@@ -224,7 +252,7 @@ void QuestionEditor::Refresh() {
         LeftItems->Show(q);
         RightItems->Show(q);
         break;
-    default:
+    case QuestionKind::Ordering:
         OrderItems->Show(q);
         break;
     }

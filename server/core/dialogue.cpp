@@ -2,6 +2,7 @@
 
 #include "journalrecords.h"
 #include "scoring.h"
+#include "sentquestion.h"
 #include "wire.h"
 
 #include <algorithm>
@@ -411,7 +412,7 @@ void DialogueEngine::Shuffle(int32_t* first, int32_t count, int rounds) {
 void DialogueEngine::SendQuestion(int32_t t, int32_t q) {
     const TestSlot& test = m_store[t];
     const TQuestion& question = test.Questions[static_cast<std::size_t>(q)];
-    if (question.Kind == QuestionKind::Ordering) {
+    if (DrawsItemOrder(question)) {
         const int32_t count = UsableItemCount(question.AnswerCount);
         for (int32_t i = 1; i <= count; ++i)
             m_record.ItemOrder[static_cast<std::size_t>(i)] = i;

@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "capacities.h"
+#include "wirecontract.h"
 
 #include <algorithm>
 #include <map>

@@ -2,7 +2,6 @@
 
 #include "clientstructure.h"
 #include "teststore.h"
-#include "wire.h"
 
 #include <cstdint>
 #include <string>
@@ -20,15 +19,6 @@ int32_t AskableQuestionCount(const TestSlot& test);
 
 /// The sum of the weights of all askable questions under the setting in force.
 int32_t MaxPointsOf(const TestSlot& test);
-
-/// Whether a typed answer hits the key: both trimmed and upper-cased (Cyrillic included); the answer
-/// may hold several comma-separated attempts, each compared with the whole key. An answer that is
-/// empty after trimming never matches.
-bool MatchTypedAnswer(const std::string& answer, const std::string& key);
-
-/// Whether an answer part is right for a question. Kinds 0, 2 and 3 need one character per item; a
-/// shorter answer is wrong. itemOrder is the order in which an ordering question's items were sent.
-bool IsRightAnswer(const TQuestion& question, const std::string& answerPart, const TItemOrder& itemOrder);
 
 /// Judges the answer to the question sent last (QuestionOrder[QuestionPos - 1] of TestNo): adds its
 /// weight to Points and counts it in RightAnswers when right, and sets its mark when the points changed.

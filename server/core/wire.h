@@ -3,20 +3,11 @@
 #include "teststore.h"
 #include "wirecontract.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 // The server's messages of the dialogue port. Each Compose function gives one whole line with its
 // CR LF.
-
-/// The order in which the items of an ordering question were sent: element i (from 1) is the number
-/// of the item sent in place i.
-using TItemOrder = std::array<int32_t, Limits::MaxItems + 1>;
-
-/// A stored item count as far as it can be used: below 0 counts as 0, above the capacity as the
-/// capacity.
-int32_t UsableItemCount(int32_t count);
 
 std::string ComposeGreeting();
 
@@ -25,11 +16,6 @@ std::string ComposeThemesReply(const TestStore& store, int testCount);
 
 /// The question count and the time rule of a test's setting in force.
 std::string ComposeCountReply(int32_t questionCount, const TTestSett& setting);
-
-/// One question of a test. Picture paths are the test file's directory, '\', and the stored name;
-/// the items of an ordering question go out in itemOrder.
-std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& question,
-                                   const TItemOrder& itemOrder);
 
 /// The six numbers that end a test.
 std::string ComposeResultMessage(int32_t points, int32_t maxPoints, int32_t rightAnswers, int32_t grade,

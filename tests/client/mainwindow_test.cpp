@@ -136,7 +136,7 @@ TEST_F(Station, StartsOnTheStartScreenAndTellsOnceAboutMissingSettings) {
     EXPECT_EQ(window->windowTitle(), U("Тестирующая система [клиент - сетевая версия]"));
     EXPECT_EQ(seam->Informed, MissingSettings());
     EXPECT_EQ(window->Settings().ServerHost, "127.0.0.1");
-    EXPECT_EQ(window->Kind(), QuestionKind::NoQuestion);
+    EXPECT_FALSE(window->InTest());
 }
 
 TEST_F(Station, ControlsAreFoundByTheirMemberNames) {
@@ -590,7 +590,7 @@ TEST_F(Station, LostConnectionDuringAQuestionOffersANewStart) {
     EXPECT_EQ(window->StatusText(), U("Нет соединения"));
     EXPECT_FALSE(window->GroupBox1->isVisible());
     EXPECT_FALSE(window->Pool->Typed->ContinueEdit->isVisible());
-    EXPECT_EQ(window->Kind(), QuestionKind::NoQuestion);
+    EXPECT_FALSE(window->InTest());
 
     // Lost on the name entry: no message, and the start button comes back.
     seam->Informed.clear();

@@ -116,7 +116,7 @@ class EditorWindowTest : public ::testing::Test {
     const TQuestion& Question(int q) {
         return m_window->Document().Test().Questions[static_cast<std::size_t>(q)];
     }
-    int FirstOfKind(int32_t kind) {
+    int FirstOfKind(QuestionKind kind) {
         for (int q = 1; q <= m_window->Document().Test().QuestionCount; ++q)
             if (Question(q).Kind == kind)
                 return q;

@@ -91,7 +91,7 @@ TEST(QuestionParts, ChoiceItemsCarryTheirTicksAndBecomeOrderingItems) {
 }
 
 TEST(QuestionParts, AnItemBeyondTheLimitIsRefusedWithTheQuestionUnchanged) {
-    for (const int32_t kind : {QuestionKind::Choice, QuestionKind::Matching}) {
+    for (const QuestionKind kind : {QuestionKind::Choice, QuestionKind::Matching}) {
         TQuestion q = QuestionParts::NewQuestion(kind);
         while (QuestionParts::ItemCount(q, Column::Left) < Limits::MaxItems)
             QuestionParts::AddItem(q, Column::Left);

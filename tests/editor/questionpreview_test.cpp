@@ -6,9 +6,9 @@
 #include "questionpreview.h"
 #include "questionview.h"
 #include "recordingseam.h"
+#include "sentquestion.h"
 #include "storedpath.h"
 #include "testfile.h"
-#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@ TEST(EditorScreenshots, DISABLED_ChoiceAndMatchingQuestions) {
     window.show();
     window.OpenFile(dir.filePath(QStringLiteral("geography.tst")));
     // The first question of a kind whose first item is a picture: what the preview shows best.
-    const auto save = [&](int32_t kind, const char* name) {
+    const auto save = [&](QuestionKind kind, const char* name) {
         const TestSlot& test = window.Document().Test();
         for (int32_t q = 1; q <= test.QuestionCount; ++q) {
             const TQuestion& question = test.Questions[static_cast<std::size_t>(q)];

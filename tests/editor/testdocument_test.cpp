@@ -91,7 +91,7 @@ const TQuestion& Question(const TestDocument& document, int q) {
 }
 
 // The first question of a kind in the test.
-int FirstOfKind(const TestDocument& document, int32_t kind) {
+int FirstOfKind(const TestDocument& document, QuestionKind kind) {
     for (int q = 1; q <= document.Test().QuestionCount; ++q)
         if (Question(document, q).Kind == kind)
             return q;

@@ -38,7 +38,10 @@ class Described {
             text += (text.empty() ? "" : " / ") + Cp1251ToUtf8(line).Utf8();
         if (q.HasPicture)
             text += " " + Picture(q.Picture);
-        switch (q.Kind) {
+        const std::optional<QuestionKind> kind = q.Kind.Known();
+        if (!kind)
+            return "вид " + std::to_string(q.Kind.Number());
+        switch (*kind) {
         case QuestionKind::Choice: {
             std::string items;
             for (int i = 1; i <= q.AnswerCount; ++i)
@@ -62,9 +65,8 @@ class Described {
                 items += " " + Item(q.Answers[i], q.AnswerMark[i]);
             return "порядок: " + text + " :" + items;
         }
-        default:
-            return "вид " + std::to_string(q.Kind);
         }
+        NoSuchKind();
     }
 
   private:

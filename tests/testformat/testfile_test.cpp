@@ -217,7 +217,7 @@ TEST_F(TestFileTest, LoadsHeaderBlocksAndEveryKindOfQuestion) {
     EXPECT_EQ(matching.MatchKey[2], 3);
 
     const TQuestion& unknown = slot.Questions[4];
-    EXPECT_EQ(unknown.Kind, 5);
+    EXPECT_EQ(unknown.Kind.Number(), 5);
     EXPECT_EQ(unknown.TextLines, (Lines{"text"}));
 
     const TQuestion& ordering = slot.Questions[5];
@@ -273,7 +273,7 @@ TEST_F(TestFileTest, AReloadLeavesNothingOfTheQuestionsItReplaces) {
     const TQuestion fresh;
     for (int q = 1; q <= 5; ++q) {
         const TQuestion& question = (*loaded.store)[1].Questions[static_cast<std::size_t>(q)];
-        EXPECT_EQ(question.Kind, 9);
+        EXPECT_EQ(question.Kind.Number(), 9);
         EXPECT_TRUE(question.TextLines.empty()) << q;
         EXPECT_EQ(question.HasPicture, 0) << q;
         EXPECT_EQ(question.Picture, "") << q;

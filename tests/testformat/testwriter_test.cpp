@@ -58,6 +58,48 @@ TEST(TestFileLines, ReadsBackTheSameTestBeyondTheDemo) {
                                         "PASSCHANGE=", "PASSQUIT=", "QUESTIONS=0"}));
 }
 
+// A question holding something in every field, items of count in each column: the writer writes what
+// its kind has, and the reader must take exactly that back.
+TQuestion FilledQuestion(QuestionKind kind, int32_t count) {
+    TQuestion q;
+    q.Kind = kind;
+    q.Difficulty = count % Limits::DifficultyLevels;
+    q.TextLines = {"Q", "two words"};
+    q.HasPicture = 1;
+    q.Picture = "q.gif";
+    q.AnswerCount = q.LeftCount = q.RightCount = count;
+    q.LeftCaption = "L";
+    q.RightCaption = "R";
+    q.TypedAnswer = "key";
+    for (int32_t i = 1; i <= count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        q.Answers[at] = "a" + std::to_string(i);
+        q.AnswerMark[at] = i % 3;
+        q.RightItems[at] = "r" + std::to_string(i);
+        q.RightMark[at] = (i + 1) % 3;
+        q.Correct[at] = static_cast<uint8_t>(i % 2);
+        q.MatchKey[at] = count + 1 - i;
+    }
+    return q;
+}
+
+TEST(TestFileLines, EveryKindAndItemCountIsReadBackAsWritten) {
+    QTemporaryDir dir;
+    for (const QuestionKind kind : QuestionKinds)
+        for (const int32_t count : {0, 1, Limits::MaxItems}) {
+            TestSlot written;
+            written.QuestionCount = 1;
+            written.Questions = {TQuestion{}, FilledQuestion(kind, count)};
+            const std::vector<std::string> lines = TestFileLines(written);
+            const std::string path = NativeToStored(dir.filePath("kind.tst").toStdString());
+            WriteFileBytes(path, EncipheredTestFile(lines, FixtureKey()));
+            const auto store = std::make_unique<TestStore>();
+            LoadTest(*store, 1, path, TestReadContext{FixtureKey(), nullptr, {}, nullptr});
+            EXPECT_EQ(TestFileLines((*store)[1]), lines)
+                << "kind " << NumberOf(kind) << ", " << count << " items";
+        }
+}
+
 TEST(TestFileLines, RefusesALineBreakInATextNamingTheQuestion) {
     TestSlot slot;
     slot.QuestionCount = 1;

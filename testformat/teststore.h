@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capacities.h"
-#include "wirecontract.h"
+#include "questionkind.h"
 
 #include <array>
 #include <cstdint>
@@ -38,7 +38,7 @@ struct TQuestion {
 
     std::vector<std::string> TextLines;
     int32_t Difficulty = 0;
-    int32_t Kind = 0;
+    KindNumber Kind = QuestionKind::Choice;
     uint8_t HasPicture = 0;
     std::string Picture;
     int32_t AnswerCount = 0;

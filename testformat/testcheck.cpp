@@ -3,6 +3,8 @@
 #include "apperror.h"
 #include "cp1251.h"
 #include "intconv.h"
+#include "kindparts.h"
+#include "kindrules.h"
 #include "picturelibrary.h"
 #include "settingline.h"
 #include "storedpath.h"
@@ -10,7 +12,7 @@
 #include "testwriter.h"
 #include "textreader.h"
 
-#include <array>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -18,10 +20,6 @@ namespace {
 
 Utf8Text Num(int32_t value) {
     return Utf8Text::Number(value);
-}
-
-Utf8Text QuestionPrefix(int32_t q) {
-    return "вопрос " + Num(q) + ": ";
 }
 
 Utf8Text TimeRule(const TTestSett& block) {
@@ -46,62 +44,22 @@ Utf8Text Summary(const TestSlot& slot, int32_t pictureReferences) {
         text += "  " + Num(b) + ". " + Cp1251ToUtf8(block.Name) + " (оценок: " + Num(block.Ball) + "; " +
                 TimeRule(block) + ")\n";
     }
-    std::array<int32_t, 5> kinds{}; // choice, typed, matching, ordering, other
-    for (int32_t q = 1; q <= slot.QuestionCount; ++q) {
-        const int32_t kind = slot.Questions[static_cast<std::size_t>(q)].Kind;
-        const bool known = kind >= QuestionKind::Choice && kind <= QuestionKind::Ordering;
-        ++kinds[known ? static_cast<std::size_t>(kind) : 4];
-    }
-    text += "Вопросы: " + Num(slot.QuestionCount) + " (выбор: " + Num(kinds[0]) + ", ввод: " + Num(kinds[1]) +
-            ", соответствие: " + Num(kinds[2]) + ", порядок: " + Num(kinds[3]) +
-            ", другие: " + Num(kinds[4]) + ")\n";
+    std::map<const KindRules*, int32_t> counts; // per kind, and the numbers of no kind together
+    for (int32_t q = 1; q <= slot.QuestionCount; ++q)
+        ++counts[&RulesOf(slot.Questions[static_cast<std::size_t>(q)].Kind)];
+    text += "Вопросы: " + Num(slot.QuestionCount) + " (";
+    for (const QuestionKind kind : QuestionKinds)
+        text += Utf8Text(RulesOf(kind).Name) + ": " + Num(counts[&RulesOf(kind)]) + ", ";
+    text += Utf8Text(NoKindRules.Name) + ": " + Num(counts[&NoKindRules]) + ")\n";
     text += "Ссылки на рисунки: " + Num(pictureReferences) + "\n";
     return text;
-}
-
-// Fields travel to the station separated by '|' without escaping, one message per line.
-void CheckWireText(const std::string& text, int32_t q, std::vector<CheckFinding>& faults) {
-    if (text.find_first_of("|\r\n") != std::string::npos)
-        faults.push_back({q, (q > 0 ? QuestionPrefix(q) : Utf8Text("тема: ")) +
-                                 "знак «|» или перевод строки в тексте, который уходит на станцию: «" +
-                                 Cp1251ToUtf8(text) + "»"});
-}
-
-void CheckItems(const TQuestion::Items& items, int32_t count, int32_t q, std::vector<CheckFinding>& faults) {
-    for (int32_t i = 1; i <= count; ++i)
-        CheckWireText(items[static_cast<std::size_t>(i)], q, faults);
 }
 
 void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result) {
     for (const std::string& line : question.TextLines)
         CheckWireText(line, q, result.faults);
     CheckWireText(question.Picture, q, result.faults);
-    switch (question.Kind) {
-    case QuestionKind::Choice:
-    case QuestionKind::Ordering:
-        CheckItems(question.Answers, question.AnswerCount, q, result.faults);
-        break;
-    case QuestionKind::Typed:
-        break;
-    case QuestionKind::Matching:
-        CheckWireText(question.LeftCaption, q, result.faults);
-        CheckWireText(question.RightCaption, q, result.faults);
-        CheckItems(question.Answers, question.LeftCount, q, result.faults);
-        CheckItems(question.RightItems, question.RightCount, q, result.faults);
-        for (int32_t i = 1; i <= question.LeftCount; ++i) {
-            const int32_t right = question.MatchKey[static_cast<std::size_t>(i)];
-            if (right < 1 || right > question.RightCount)
-                result.faults.push_back({q, QuestionPrefix(q) + "левому элементу " + Num(i) +
-                                                " сопоставлен правый элемент " + Num(right) +
-                                                ", а правых элементов " + Num(question.RightCount) +
-                                                ": верного ответа нет"});
-        }
-        break;
-    default:
-        result.warnings.push_back({q, QuestionPrefix(q) + "вид " + Num(question.Kind) +
-                                          " станция не показывает, любой ответ на него неверен"});
-        break;
-    }
+    RulesOf(question.Kind).Check(question, q, result);
 }
 
 bool HoldsNumber(const std::string& text, int32_t expected) {

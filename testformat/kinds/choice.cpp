@@ -1,0 +1,39 @@
+// Choice: the examinee ticks every right answer and no other.
+
+#include "kindparts.h"
+
+namespace {
+
+void Read(TestLines& lines, TQuestion& question, PictureSink& pictures) {
+    question.AnswerCount =
+        ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures, "число ответов", "ответ");
+    for (int32_t i = 1; i <= question.AnswerCount; ++i)
+        question.Correct[static_cast<std::size_t>(i)] =
+            static_cast<uint8_t>(lines.Int("верность ответа (1 — отметить, 0 — нет)", i));
+}
+
+void Write(LineWriter& out, const TQuestion& question) {
+    WriteItems(out, "ANSWERS", "ANSWER", question.AnswerCount, question.Answers, question.AnswerMark);
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(question.AnswerCount); ++i)
+        out.Number("CORRECT", question.Correct[i]);
+}
+
+// "1" or "0" per answer must give back the stored marks.
+bool IsRight(const TQuestion& question, const std::string& answerPart, const TItemOrder&) {
+    return CharactersMatch(answerPart, UsableItemCount(question.AnswerCount), '0',
+                           [&](std::size_t i) { return int32_t{question.Correct[i]}; });
+}
+
+void PutInMessage(const TQuestion& question, const std::string& directory, const TItemOrder&,
+                  QuestionMessage& message) {
+    message.AnswerCount = PutColumn(directory, question.Answers, question.AnswerMark, question.AnswerCount,
+                                    message.Answers, message.AnswerMark);
+}
+
+void Check(const TQuestion& question, int32_t number, TestCheck& result) {
+    CheckItems(question.Answers, question.AnswerCount, number, result.faults);
+}
+
+} // namespace
+
+const KindRules ChoiceRules = {"выбор", false, Read, Write, IsRight, PutInMessage, Check};
