@@ -43,15 +43,14 @@ ExamineeId Roster::List(ConnectionId connection, const std::string& name) {
     return dialogue.Examinee;
 }
 
-std::vector<int> Roster::SetHostName(const std::string& address, const std::string& host) {
-    std::vector<int> lines;
+int Roster::SetHostName(ConnectionId connection, const std::string& host) {
     for (int index = 0; index < Count(); ++index) {
-        if (m_list[static_cast<std::size_t>(index)].Address == address) {
+        if (m_list[static_cast<std::size_t>(index)].Connection == connection) {
             m_list[static_cast<std::size_t>(index)].Host = host;
-            lines.push_back(index);
+            return index;
         }
     }
-    return lines;
+    return -1;
 }
 
 std::string Roster::Host(int index) const {

@@ -63,8 +63,9 @@ class Roster {
     // The list.
     /// Lists the connection's examinee at the end under a new id.
     ExamineeId List(ConnectionId connection, const std::string& name);
-    /// Fills in the host name of every examinee listed from the address looked up; their lines.
-    std::vector<int> SetHostName(const std::string& address, const std::string& host);
+    /// Fills in the host name of the examinee whose line a connection holds (a suspended one's line
+    /// holds its lost connection); its line, or -1 when none does any more.
+    int SetHostName(ConnectionId connection, const std::string& host);
     int Count() const { return static_cast<int>(m_list.size()); }
     bool Empty() const { return m_list.empty(); }
     std::string Line(int index) const { return Name(index) + " (" + Host(index) + ")"; }

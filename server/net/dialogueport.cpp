@@ -163,11 +163,10 @@ void DialoguePort::LookUpHost(ConnectionId id) {
     const DialogueConnection* connection = Find(id);
     if (!connection)
         return;
-    const std::string address = connection->Address;
-    const QString shown = QString::fromStdString(address);
-    QHostInfo::lookupHost(shown, this, [this, address, shown](const QHostInfo& info) {
+    const QString shown = QString::fromStdString(connection->Address);
+    QHostInfo::lookupHost(shown, this, [this, id, shown](const QHostInfo& info) {
         if (info.error() == QHostInfo::NoError && !info.hostName().isEmpty() && info.hostName() != shown)
-            Q_EMIT HostNamed(address, QStringToCp1251(info.hostName()));
+            Q_EMIT HostNamed(id, QStringToCp1251(info.hostName()));
     });
 }
 

@@ -75,8 +75,9 @@ class DialoguePort : public QObject {
     void Closing(DialoguePort::ConnectionId id);
     /// The connection has gone (the peer, the network or a close); emitted once.
     void Gone(DialoguePort::ConnectionId id);
-    /// The reverse lookup of an address answered with a host name (Windows-1251).
-    void HostNamed(const std::string& address, const std::string& host);
+    /// The reverse lookup of a connection's address answered with a host name (Windows-1251); the
+    /// connection may have gone meanwhile.
+    void HostNamed(DialoguePort::ConnectionId id, const std::string& host);
     /// The port does not accept connections now: the text for the examiner.
     void AcceptFailing(const QString& text);
 

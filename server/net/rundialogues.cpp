@@ -20,11 +20,10 @@ RunDialogues::RunDialogues(const TestStore& store, const ServerConfig& config, Q
             [this](ConnectionId id) { Leave(m_roster.ExamineeOf(id), m_live); });
     connect(&m_port, &DialoguePort::Gone, this, &RunDialogues::Lost);
     connect(&m_port, &DialoguePort::AcceptFailing, this, &RunDialogues::ErrorMessage);
-    connect(&m_port, &DialoguePort::HostNamed, this,
-            [this](const std::string& address, const std::string& host) {
-                for (const int index : m_roster.SetHostName(address, host))
-                    TellListed(RunEvent::Kind::HostFound, index);
-            });
+    connect(&m_port, &DialoguePort::HostNamed, this, [this](ConnectionId id, const std::string& host) {
+        if (const int index = m_roster.SetHostName(id, host); index >= 0)
+            TellListed(RunEvent::Kind::HostFound, index);
+    });
     connect(&m_appender, &DurableAppender::WriteFailing, this,
             [this](const QString& path, const QString& error) {
                 Q_EMIT ErrorMessage(ResultsLogSink::FailingText(path, error));

@@ -76,13 +76,13 @@ TEST_F(RosterTest, LinesShowNameHostAndAddressAndALateHostNameOfALeaverChangesNo
     const ExamineeId anna = Named(12, "Anna", "B");
     const ExamineeId petr = Named(13, "Petr", "C");
     EXPECT_EQ(roster.Line(0), "Ivan ( - 192.168.0.5)");
-    EXPECT_EQ(roster.SetHostName("192.168.0.6", "pc6"), std::vector<int>{1});
-    EXPECT_TRUE(roster.SetHostName("192.168.0.99", "other").empty());
+    EXPECT_EQ(roster.SetHostName(12, "pc6"), 1);
+    EXPECT_EQ(roster.SetHostName(99, "other"), -1);
 
     ASSERT_TRUE(roster.Leave(anna, true));
     EXPECT_FALSE(roster.Leave(anna, true));
     // A late host name for an examinee who has left changes nothing.
-    EXPECT_TRUE(roster.SetHostName("192.168.0.6", "gone").empty());
+    EXPECT_EQ(roster.SetHostName(12, "gone"), -1);
     EXPECT_EQ(roster.Lines(), (std::vector<std::string>{"Ivan ( - 192.168.0.5)", "Petr ( - 192.168.0.7)"}));
     EXPECT_EQ(roster.IndexOfExaminee(petr), 1);
     EXPECT_EQ(roster.IndexOf(Roster::ConnectionId{13}), 1);
