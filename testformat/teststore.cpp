@@ -1,5 +1,11 @@
 #include "teststore.h"
 
+#include "kindrules.h"
+
+const char* KindName(QuestionKind kind) {
+    return RulesOf(kind).Name;
+}
+
 const TTestSett& TestSlot::SettingInForce() const {
     static const TTestSett none;
     if (ChosenSetting < 1 || ChosenSetting > Limits::MaxSettingBlocks)

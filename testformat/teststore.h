@@ -11,6 +11,10 @@
 // The server's in-memory model of the tests of a testing. Arrays are indexed as the system counts:
 // from 1, element 0 unused, so EachType[d + 1] is the weight of difficulty d.
 
+/// How tests name a kind of question, as the check's summary and the reader's faults do: "выбор",
+/// "ввод", "соответствие", "порядок" (UTF-8).
+const char* KindName(QuestionKind kind);
+
 /// One setting block of a test: weights per difficulty, grading scale and time rule.
 struct TTestSett {
     std::string Name;

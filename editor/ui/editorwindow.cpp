@@ -31,26 +31,15 @@ namespace {
 
 const char* const TestFilter = "Тестовые файлы (*.tst);;Открытый текст теста (*.txt);;Все файлы (*)";
 
-QString KindName(KindNumber number) {
+// The kind as the list of questions shows it; a number of no kind as it stands.
+QString KindLabel(KindNumber number) {
     const std::optional<QuestionKind> kind = number.Known();
-    if (!kind)
-        return QString::fromUtf8("вид %1").arg(number.Number());
-    switch (*kind) {
-    case QuestionKind::Choice:
-        return QString::fromUtf8("выбор");
-    case QuestionKind::Typed:
-        return QString::fromUtf8("ввод");
-    case QuestionKind::Matching:
-        return QString::fromUtf8("соответствие");
-    case QuestionKind::Ordering:
-        return QString::fromUtf8("порядок");
-    }
-    NoSuchKind();
+    return kind ? QString::fromUtf8(KindName(*kind)) : QString::fromUtf8("вид %1").arg(number.Number());
 }
 
 QString QuestionTitle(const TQuestion& question, int32_t number) {
     const QString text = question.TextLines.empty() ? QString() : Cp1251ToQString(question.TextLines.front());
-    return QStringLiteral("%1. [%2] %3").arg(number).arg(KindName(question.Kind), text);
+    return QStringLiteral("%1. [%2] %3").arg(number).arg(KindLabel(question.Kind), text);
 }
 
 std::string Stored(const QString& path) {

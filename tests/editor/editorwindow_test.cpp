@@ -382,6 +382,25 @@ TEST_F(EditorWindowTest, ABankIsImportedIntoATestThatIsThenEdited) {
     EXPECT_FALSE(m_window->Document().Modified());
 }
 
+// The list names each question's kind as the check's summary does.
+TEST_F(EditorWindowTest, TheListNamesEveryQuestionsKind) {
+    m_window->OpenFile(Path("physics.tst"));
+    const struct {
+        QuestionKind kind;
+        const char* shown;
+    } kinds[] = {{QuestionKind::Choice, "[выбор]"},
+                 {QuestionKind::Typed, "[ввод]"},
+                 {QuestionKind::Matching, "[соответствие]"},
+                 {QuestionKind::Ordering, "[порядок]"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.shown);
+        const int q = FirstOfKind(k.kind);
+        ASSERT_GT(q, 0) << "the demo test has no question of the kind";
+        EXPECT_TRUE(m_window->QuestionList->item(q - 1)->text().contains(QString::fromUtf8(k.shown)))
+            << m_window->QuestionList->item(q - 1)->text().toStdString();
+    }
+}
+
 TEST_F(EditorWindowTest, TheWindowComesBackAsItWasLeft) {
     const QSize size = m_window->size() + QSize(70, 50);
     m_window->resize(size);
