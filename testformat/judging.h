@@ -2,6 +2,7 @@
 
 #include "sentquestion.h"
 #include "teststore.h"
+#include "utf8text.h"
 
 #include <string>
 
@@ -11,6 +12,10 @@
 /// may hold several comma-separated attempts, each compared with the whole key. An answer that is
 /// empty after trimming never matches.
 bool MatchTypedAnswer(const std::string& answer, const std::string& key);
+
+/// Why no examinee's answer can ever hit this typed key, judged by MatchTypedAnswer itself; empty when
+/// the key typed as it stands is right. The words of the test's check and of the bank import.
+Utf8Text WhyKeyNeverMatches(const std::string& key);
 
 /// Whether an answer part is right for a question. Kinds 0, 2 and 3 need one character per item; a
 /// shorter answer is wrong. itemOrder is the order in which an ordering question's items were sent.

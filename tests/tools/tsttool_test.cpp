@@ -352,6 +352,11 @@ TEST_F(TsttoolTest, CheckReportsFaults) {
         {"TEXT=По порядку.", "DIFFICULTY=3", "ошибка: строка 62: протокол результатов примет эту строку"},
         {"DIFFICULTY=2", "D=2", "ошибка: строка 60: протокол результатов примет эту строку за сложность"},
         {"DIFFICULTY=3", "D=3", "ошибка: вопрос 4: строка сложности без ключа DIFFICULTY"},
+        // The server splits a typed answer at commas: a key with one is never hit.
+        {"TYPEDANSWER=Москва", "TYPEDANSWER=Москва, Питер",
+         "ошибка: вопрос 2: ответ «Москва, Питер» не будет засчитан ни одному ученику: сервер делит ответ по "
+         "запятым на попытки и не засчитывает пустой"},
+        {"TYPEDANSWER=Москва", "TYPEDANSWER= ", "ошибка: вопрос 2: ответ «» не будет засчитан ни одному ученику"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
@@ -451,9 +456,9 @@ TEST_F(TsttoolTest, ImportWritesTheTestItsPicturesAndWhatItLeftOut) {
         Run({"import", "--grades", "60", "--time=test:20", "--theme", "Флаги", "bank.xml", "Флаги 5.tst"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
-              QString::fromUtf8("bank.xml: вопрос 1 «Флаг»: знак «|» заменён на «¦»: «|» разделяет поля, "
+              QString::fromUtf8("bank.xml: вопрос 1 банка, 1 в тесте «Флаг»: знак «|» заменён на «¦»: «|» разделяет поля, "
                                 "когда вопрос идёт на станцию\n"
-                                "bank.xml: вопрос 2 «Сочинение»: не перенесён: эссе: ответ проверяет "
+                                "bank.xml: вопрос 2 банка «Сочинение»: не перенесён: эссе: ответ проверяет "
                                 "преподаватель\n"));
     const QString summary = QString::fromUtf8(run.out);
     EXPECT_TRUE(summary.contains(QString::fromUtf8("Тема: Флаги\n"))) << run.out.toStdString();

@@ -32,6 +32,7 @@ struct BankQuestion {
     std::vector<int> match;           // matching: the index in rightItems of each left item's partner
     QStringList accepted;             // typed: every accepted answer, the best first
     bool caseMatters = false;         // typed: the bank tells letter case apart
+    bool numeric = false;             // typed: the accepted answers are numbers, to be given exactly
     QStringList notes;                // what the reader left out or changed, in Russian
 
     /// A pair of a matching question; a right item that several left ones share is listed once, and a

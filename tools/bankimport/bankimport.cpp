@@ -3,11 +3,13 @@
 #include "apperror.h"
 #include "bank.h"
 #include "cp1251.h"
+#include "filetexts.h"
 #include "gifpicture.h"
 #include "htmltext.h"
 #include "settingline.h"
 #include "storedpath.h"
 #include "testwriter.h"
+#include "typedkey.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -81,47 +83,30 @@ TTestSett SettingBlock(const ImportOptions& options) {
     return block;
 }
 
-// Texts in Windows-1251 as the station gets them; what could not be carried as it is, is noted.
-class FileTexts {
-  public:
-    std::string Convert(const QString& text) {
-        // A control character means nothing on a station, and the reader would trim it off an end.
-        QString carried = text;
-        for (QChar& c : carried) {
-            if (c.category() == QChar::Other_Control)
-                c = ' ';
-        }
-        carried = carried.simplified();
-        if (carried.contains('|')) {
-            m_bar = true;
-            carried.replace('|', QChar(0x00A6));
-        }
-        bool ok = true;
-        std::string bytes = QStringToCp1251(carried, &ok);
-        if (!ok) {
-            for (const char32_t c : carried.toUcs4()) {
-                const QString one = QString::fromUcs4(&c, 1);
-                bool known = true;
-                QStringToCp1251(one, &known);
-                if (!known && !m_missing.contains(one))
-                    m_missing << one;
-            }
-        }
-        return bytes;
-    }
+// "1 вопрос", "2 вопроса", "5 вопросов".
+Utf8Text Questions(long long count) {
+    const long long tens = count % 100;
+    const long long ones = count % 10;
+    const char* word = tens >= 11 && tens <= 14 ? "вопросов"
+                       : ones == 1              ? "вопрос"
+                       : ones >= 2 && ones <= 4 ? "вопроса"
+                                                : "вопросов";
+    return Num(count) + " " + word;
+}
 
-    void Notes(QStringList& notes) const {
-        if (m_bar)
-            notes << "знак «|» заменён на «¦»: «|» разделяет поля, когда вопрос идёт на станцию";
-        if (!m_missing.isEmpty())
-            notes << "в кодировке Windows-1251 нет символов «" + m_missing.join("», «") +
-                         "», они заменены на «?»";
+// "3, 5–9": numbers in rising order as runs.
+Utf8Text Runs(const std::vector<int>& numbers) {
+    Utf8Text text;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t last = i;
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1)
+            ++last;
+        text += Utf8Text(i == 0 ? "" : ", ") + Num(numbers[i]) +
+                (last == i ? Utf8Text() : Utf8Text(last == i + 1 ? ", " : "–") + Num(numbers[last]));
+        i = last + 1;
     }
-
-  private:
-    bool m_bar = false;
-    QStringList m_missing;
-};
+    return text;
+}
 
 class TestBuilder {
   public:
@@ -134,21 +119,40 @@ class TestBuilder {
     }
 
     void Add(const BankQuestion& question, int number, const Bank& bank) {
-        const Utf8Text label = "вопрос " + Num(number) +
-                               (question.name.isEmpty() ? Utf8Text() : " «" + Utf8Text(question.name) + "»");
+        using Kind = BankQuestion::Kind;
+        const Utf8Text name = question.name.isEmpty() ? Utf8Text() : " «" + Utf8Text(question.name) + "»";
+        ++m_result.bankQuestions;
         if (m_category.isEmpty())
             m_category = question.category;
-        const QString why = WhyNotCarried(question);
+        QString why = WhyNotCarried(question);
+        if (why.isEmpty() && LosesLetters(question)) {
+            m_lostLetters.push_back(number); // told once for all of them
+            return;
+        }
+        QStringList notes = question.notes;
+        QString typedKey;
+        if (why.isEmpty() && question.kind == Kind::Typed)
+            why = ChooseTypedKey(question, typedKey, notes);
+        TQuestion built;
+        FileTexts texts;
+        if (why.isEmpty()) {
+            const std::size_t picturesBefore = m_result.pictures.size();
+            built = Question(question, typedKey, bank, texts, notes);
+            if (built.TextLines.empty() && built.HasPicture == 0) {
+                why = "отвечать не на что: у вопроса нет ни текста, ни рисунка в файле";
+                ForgetPictures(picturesBefore);
+            }
+        }
         if (!why.isEmpty()) {
-            m_result.problems.push_back(ImportProblem{0, label + ": не перенесён: " + why});
+            m_result.problems.push_back(
+                ImportProblem{0, "вопрос " + Num(number) + " банка" + name + ": не перенесён: " + why});
             return;
         }
         TestSlot& test = m_result.test;
         const int32_t q = ++test.QuestionCount;
-        FileTexts texts;
-        QStringList notes = question.notes;
-        test.Questions.push_back(Question(question, bank, texts, notes));
+        test.Questions.push_back(std::move(built));
         texts.Notes(notes);
+        const Utf8Text label = "вопрос " + Num(number) + " банка, " + Num(q) + " в тесте" + name;
         for (const QString& note : notes)
             m_result.problems.push_back(ImportProblem{q, label + ": " + note});
     }
@@ -163,6 +167,15 @@ class TestBuilder {
         texts.Notes(notes);
         for (const QString& note : notes)
             m_result.problems.push_back(ImportProblem{0, "тема: " + Utf8Text(note)});
+        if (!m_lostLetters.empty()) {
+            const std::size_t count = m_lostLetters.size();
+            const bool singular = count % 10 == 1 && count % 100 != 11; // "21 вопрос не перенесён"
+            m_result.problems.push_back(ImportProblem{
+                0, Questions(static_cast<long long>(count)) + " банка " +
+                       (singular ? "не перенесён" : "не перенесены") +
+                       ": буквы, которых нет в кодировке Windows-1251 (" + (count == 1 ? "вопрос " : "вопросы ") +
+                       Runs(m_lostLetters) + ")"});
+        }
         return std::move(m_result);
     }
 
@@ -238,28 +251,28 @@ class TestBuilder {
         }
     }
 
-    void TypedKey(const BankQuestion& question, TQuestion& result, FileTexts& texts, QStringList& notes) {
-        result.TypedAnswer = texts.Convert(question.accepted.front());
-        const std::string key = UpCaseCyrText(TrimBlanks(result.TypedAnswer));
-        QStringList others;
-        for (qsizetype i = 1; i < question.accepted.size(); ++i) {
-            FileTexts ignored;
-            if (UpCaseCyrText(TrimBlanks(ignored.Convert(question.accepted[i]))) != key &&
-                !others.contains(question.accepted[i]))
-                others << question.accepted[i];
-        }
-        if (!others.isEmpty())
-            notes << "ответ вводится один: принят «" + question.accepted.front() + "», не перенесены «" +
-                         others.join("», «") + "»";
-        if (question.caseMatters)
-            notes << "регистр букв при проверке не учитывается";
-        if (question.accepted.front().contains(','))
-            notes << "ответ с запятой не будет засчитан: сервер делит ответ ученика по запятым на попытки";
-        if (question.accepted.front().contains('*'))
-            notes << "знак «*» сравнивается как обычный знак, а не как любые символы";
+    // A question left out after its pictures were made: they are not written.
+    void ForgetPictures(std::size_t from) {
+        for (std::size_t i = from; i < m_result.pictures.size(); ++i)
+            std::erase_if(m_pictureNames,
+                          [&](const auto& known) { return known.second == m_result.pictures[i].name; });
+        m_result.pictures.resize(from);
     }
 
-    TQuestion Question(const BankQuestion& question, const Bank& bank, FileTexts& texts, QStringList& notes) {
+    static bool LosesLetters(const BankQuestion& question) {
+        const auto any = [](const std::vector<BankItem>& items) {
+            return std::any_of(items.begin(), items.end(),
+                               [](const BankItem& item) { return ::LosesLetters(item.text); });
+        };
+        return std::any_of(question.text.begin(), question.text.end(),
+                           [](const QString& line) { return ::LosesLetters(line); }) ||
+               any(question.items) || any(question.rightItems) ||
+               std::any_of(question.accepted.begin(), question.accepted.end(),
+                           [](const QString& answer) { return ::LosesLetters(answer); });
+    }
+
+    TQuestion Question(const BankQuestion& question, const QString& typedKey, const Bank& bank, FileTexts& texts,
+                       QStringList& notes) {
         using Kind = BankQuestion::Kind;
         TQuestion result;
         for (const QString& line : question.text)
@@ -281,7 +294,7 @@ class TestBuilder {
             break;
         case Kind::Typed:
             result.Kind = QuestionKind::Typed;
-            TypedKey(question, result, texts, notes);
+            result.TypedAnswer = texts.Convert(typedKey);
             break;
         case Kind::Matching:
             result.Kind = QuestionKind::Matching;
@@ -309,19 +322,10 @@ class TestBuilder {
     ImportedTest m_result;
     QString m_category;
     std::map<QByteArray, std::string> m_pictureNames; // by the bank's bytes: a picture used twice is one file
+    std::vector<int> m_lostLetters;                  // the bank's questions left out for letters 1251 lacks
 };
 
 } // namespace
-
-std::optional<BankFormat> BankFormatNamed(const QString& name) {
-    if (name == QLatin1String("moodle"))
-        return BankFormat::Moodle;
-    if (name == QLatin1String("gift"))
-        return BankFormat::Gift;
-    if (name == QLatin1String("aiken"))
-        return BankFormat::Aiken;
-    return std::nullopt;
-}
 
 BankFormat DetectBankFormat(const QByteArray& content) {
     QByteArray start = content.left(1024);
@@ -336,55 +340,6 @@ BankFormat DetectBankFormat(const QByteArray& content) {
     if (!text.contains('{') && answerLine.match(text).hasMatch())
         return BankFormat::Aiken;
     return BankFormat::Gift;
-}
-
-bool ParseThresholds(const QString& text, std::vector<int32_t>& thresholds) {
-    thresholds.clear();
-    if (text.trimmed().isEmpty())
-        return true; // one grade
-    for (const QString& item : text.split(',')) {
-        bool ok = false;
-        const int value = item.trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        thresholds.push_back(value);
-    }
-    return true;
-}
-
-bool ParseTimeRule(const QString& text, int32_t& timeType, int32_t& timeNum) {
-    if (text == QLatin1String("none")) {
-        timeType = 0;
-        timeNum = 0;
-        return true;
-    }
-    static const QRegularExpression rule(QStringLiteral("^(test|question):([0-9]{1,6})$"));
-    const QRegularExpressionMatch match = rule.match(text);
-    if (!match.hasMatch())
-        return false;
-    timeType = match.captured(1) == QLatin1String("test") ? 1 : 2;
-    timeNum = match.captured(2).toInt();
-    return true;
-}
-
-std::string PictureStem(const QString& baseName) {
-    // Russian letters in Latin ones, so that tests named in Russian get pictures named apart.
-    static const char* const latin[] = {"a",  "b",  "v",  "g",    "d", "e", "zh", "z", "i",  "y", "k",
-                                        "l",  "m",  "n",  "o",    "p", "r", "s",  "t", "u",  "f", "kh",
-                                        "ts", "ch", "sh", "shch", "",  "y", "",   "e", "yu", "ya"};
-    std::string stem;
-    for (const QChar c : baseName) {
-        const char16_t lower = c.toLower().unicode();
-        if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == '-' || c == '_'))
-            stem += static_cast<char>(c.unicode());
-        else if (lower >= u'а' && lower <= u'я')
-            stem += latin[lower - u'а'];
-        else if (lower == u'ё')
-            stem += "yo";
-        else if (c.isSpace())
-            stem += '_';
-    }
-    return stem.empty() || stem.find_first_not_of('_') == std::string::npos ? "picture" : stem;
 }
 
 ImportedTest ImportBank(const QByteArray& content, BankFormat format, const ImportOptions& options) {

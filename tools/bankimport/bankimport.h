@@ -46,7 +46,7 @@ std::string PictureStem(const QString& baseName);
 
 struct ImportProblem {
     int32_t question = 0; // the question's number in the test; 0 when it was not carried
-    Utf8Text text;        // names the bank's question by its number and name
+    Utf8Text text;        // names the question by its number in the bank (and in the test) and its name
 };
 
 struct ImportedPicture {
@@ -58,6 +58,7 @@ struct ImportedTest {
     TestSlot test; // theme, one setting block, the questions
     std::vector<ImportedPicture> pictures;
     std::vector<ImportProblem> problems;
+    int32_t bankQuestions = 0; // the questions the bank holds, carried or not
 };
 
 /// Writes the imported pictures beside the test and then the test, enciphered with key. Throws AppError

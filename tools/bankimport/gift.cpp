@@ -1,6 +1,8 @@
 #include "bank.h"
 #include "htmltext.h"
 
+#include "capacities.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -41,11 +43,18 @@ QString Unescape(const QString& text) {
     return out;
 }
 
+// The formats of a GIFT text. Without "[...]" Moodle takes a text in its own format: HTML in which a
+// line end is a line break.
+enum class TextFormat { Plain, Html, Moodle };
+
 // A text of the question, in the format its question gives.
-QStringList TextLines(const QString& text, bool html, QStringList& notes) {
-    if (!html)
+QStringList TextLines(const QString& text, TextFormat format, QStringList& notes) {
+    if (format == TextFormat::Plain)
         return PlainLines(Unescape(text));
-    const PlainText rich = HtmlToPlain(Unescape(text));
+    QString html = Unescape(text);
+    if (format == TextFormat::Moodle)
+        html.replace('\n', QLatin1String("<br>"));
+    const PlainText rich = HtmlToPlain(html);
     if (!rich.pictures.isEmpty())
         notes << "рисунки по ссылкам не встроены в файл GIFT, они не перенесены";
     return rich.lines;
@@ -58,21 +67,18 @@ struct Answer {
     QString text; // escapes still in it
 };
 
-// The answers inside the braces, each from its '=' or '~' to the next one; feedback after '#' is
-// dropped.
-std::vector<Answer> SplitAnswers(const QString& body) {
+// Beyond every kind's capacity (a matching question holds 11 left items and 11 right ones): the answers
+// of a question are not read past it.
+constexpr std::size_t MaxAnswersRead = 2 * Limits::MaxItems;
+
+// The answers inside the braces, each from its '=' or '~' to the next one, in one pass; feedback after
+// '#' is dropped. Reading stops after MaxAnswersRead answers; cut tells so.
+std::vector<Answer> SplitAnswers(const QString& body, bool& cut) {
     static const QRegularExpression weight(QStringLiteral("^%(-?[0-9]+(?:[.,][0-9]+)?)%"));
     std::vector<Answer> answers;
-    qsizetype at = 0;
-    while (at < body.size()) {
-        const qsizetype equals = FindUnescaped(body, '=', at + 1);
-        const qsizetype tilde = FindUnescaped(body, '~', at + 1);
-        qsizetype next = body.size();
-        if (equals >= 0)
-            next = equals;
-        if (tilde >= 0 && tilde < next)
-            next = tilde;
-        QString part = body.mid(at, next - at);
+    cut = false;
+    const auto take = [&](qsizetype from, qsizetype to) {
+        QString part = body.mid(from, to - from);
         Answer answer;
         if (part.startsWith('=') || part.startsWith('~')) {
             answer.mark = part[0];
@@ -92,16 +98,73 @@ std::vector<Answer> SplitAnswers(const QString& body) {
         }
         answer.text = part;
         answers.push_back(answer);
-        at = next;
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= body.size(); ++i) {
+        if (i + 1 < body.size() && body[i] == '\\') {
+            ++i;
+            continue;
+        }
+        const bool ends = i == body.size() ? start < i : i > 0 && (body[i] == '=' || body[i] == '~');
+        if (!ends)
+            continue;
+        if (answers.size() == MaxAnswersRead) {
+            cut = true;
+            break;
+        }
+        take(start, i);
+        start = i;
     }
     return answers;
 }
 
+// Where each answer block of a question source stands: its braces.
+struct AnswerBlock {
+    qsizetype open = -1;
+    qsizetype close = -1; // -1: not closed
+};
+
+std::vector<AnswerBlock> AnswerBlocks(const QString& source) {
+    std::vector<AnswerBlock> blocks;
+    for (qsizetype open = FindUnescaped(source, '{'); open >= 0;) {
+        const qsizetype close = FindUnescaped(source, '}', open + 1);
+        blocks.push_back(AnswerBlock{open, close});
+        if (close < 0)
+            break;
+        open = FindUnescaped(source, '{', close + 1);
+    }
+    return blocks;
+}
+
+// The questions of one block of lines: a "::title::" after a question's answers starts the next
+// question, as when a blank line between them was forgotten.
+QStringList SplitQuestions(const QString& block) {
+    QStringList questions;
+    qsizetype start = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = FindUnescaped(block, '{', from);
+        const qsizetype close = open < 0 ? -1 : FindUnescaped(block, '}', open + 1);
+        if (close < 0)
+            break;
+        const qsizetype title = FindUnescaped(block, QLatin1String("::"), close + 1);
+        const qsizetype next = FindUnescaped(block, '{', close + 1);
+        if (title >= 0 && (next < 0 || title < next) &&
+            FindUnescaped(block, QLatin1String("::"), title + 2) >= 0) {
+            questions << block.mid(start, title - start);
+            start = title;
+        }
+        from = close + 1;
+    }
+    questions << block.mid(start);
+    return questions;
+}
+
 class GiftQuestion {
   public:
-    GiftQuestion(const QString& block, const QString& category) {
+    GiftQuestion(const QString& source, const QString& category) {
         m_question.category = category;
-        QString rest = block.trimmed();
+        QString rest = source.trimmed();
         if (rest.startsWith(QLatin1String("::"))) {
             const qsizetype end = FindUnescaped(rest, QLatin1String("::"), 2);
             if (end > 0) {
@@ -111,25 +174,35 @@ class GiftQuestion {
         }
         static const QRegularExpression format(QStringLiteral("^\\[(html|moodle|plain|markdown)\\]"));
         const QRegularExpressionMatch match = format.match(rest);
-        m_html = match.captured(1) == QLatin1String("html") || match.captured(1) == QLatin1String("moodle");
+        const QString named = match.captured(1);
+        m_format = named == QLatin1String("html")                                     ? TextFormat::Html
+                   : named == QLatin1String("plain") || named == QLatin1String("markdown") ? TextFormat::Plain
+                                                                                    : TextFormat::Moodle;
         if (match.hasMatch())
             rest = rest.mid(match.capturedLength());
         m_source = rest;
     }
 
     BankQuestion Read() {
-        const qsizetype open = FindUnescaped(m_source, '{');
-        const qsizetype close = open < 0 ? -1 : FindUnescaped(m_source, '}', open);
+        const std::vector<AnswerBlock> blocks = AnswerBlocks(m_source);
+        const qsizetype open = blocks.empty() ? -1 : blocks.front().open;
+        const qsizetype close = blocks.empty() ? -1 : blocks.front().close;
         const QString before = open < 0 ? m_source : m_source.left(open);
         const QString after = close < 0 ? QString() : m_source.mid(close + 1).trimmed();
         // Text after the braces makes a sentence with a gap where they stand.
-        m_question.text = TextLines(after.isEmpty() ? before : before.trimmed() + " ... " + after, m_html,
+        m_question.text = TextLines(after.isEmpty() ? before : before.trimmed() + " ... " + after, m_format,
                                     m_question.notes);
         if (m_question.name.isEmpty())
             m_question.name = OneLine(m_question.text).left(60);
-        if (open < 0 || close < 0)
-            NotCarried(open < 0 ? "нет ответов в фигурных скобках: описание без вопроса"
-                                : "нет закрывающей фигурной скобки");
+        if (open < 0)
+            NotCarried(LooksLikeAiken() ? "нет ответов в фигурных скобках; если это вопрос в форме Aiken, "
+                                          "после вариантов нужна строка «ANSWER: буква»"
+                                        : "нет ответов в фигурных скобках: описание без вопроса");
+        else if (close < 0)
+            NotCarried("нет закрывающей фигурной скобки");
+        else if (blocks.size() > 1)
+            NotCarried("несколько пропусков, а у вопроса теста один ответ (если это разные вопросы, "
+                       "разделите их пустой строкой)");
         else
             Answers(m_source.mid(open + 1, close - open - 1).trimmed());
         return std::move(m_question);
@@ -141,14 +214,27 @@ class GiftQuestion {
         m_question.whyNotCarried = why;
     }
 
-    QString Line(const QString& text) { return OneLine(TextLines(text, m_html, m_question.notes)); }
+    bool LooksLikeAiken() const {
+        static const QRegularExpression variant(QStringLiteral("^\\s*[A-Za-z][.)]"),
+                                                QRegularExpression::MultilineOption);
+        return variant.match(m_source).hasMatch();
+    }
+
+    QString Line(const QString& text) { return OneLine(TextLines(text, m_format, m_question.notes)); }
 
     void Answers(const QString& body) {
         static const QRegularExpression trueFalse(QStringLiteral("^(T|F|TRUE|FALSE)\\s*(#.*)?$"),
                                                   QRegularExpression::CaseInsensitiveOption |
                                                       QRegularExpression::DotMatchesEverythingOption);
+        // Moodle's embedded answers, "{1:MC:...}" or "{:SHORTANSWER:...}", pasted into GIFT.
+        static const QRegularExpression cloze(QStringLiteral("^[0-9]*\\s*:\\s*[A-Za-z_]+\\s*:"));
         if (body.isEmpty()) {
             NotCarried("эссе: ответ проверяет преподаватель");
+            return;
+        }
+        if (cloze.match(body).hasMatch()) {
+            NotCarried("вложенный ответ Moodle (cloze) «{" + body.section(':', 0, 1) +
+                       ":…}»: станция такой не показывает");
             return;
         }
         if (body.startsWith('#')) {
@@ -163,7 +249,13 @@ class GiftQuestion {
             m_question.kind = BankQuestion::Kind::Choice;
             return;
         }
-        const std::vector<Answer> answers = SplitAnswers(body);
+        bool cut = false;
+        const std::vector<Answer> answers = SplitAnswers(body, cut);
+        if (cut) {
+            NotCarried("ответов в фигурных скобках больше " + QString::number(MaxAnswersRead) +
+                       ", а в вопросе теста их не больше " + QString::number(Limits::MaxItems));
+            return;
+        }
         const bool matching = std::any_of(answers.begin(), answers.end(), [](const Answer& answer) {
             return FindUnescaped(answer.text, QLatin1String("->")) >= 0;
         });
@@ -190,6 +282,7 @@ class GiftQuestion {
             return;
         }
         m_question.accepted << match.captured(1);
+        m_question.numeric = true;
         m_question.kind = BankQuestion::Kind::Typed;
     }
 
@@ -211,28 +304,39 @@ class GiftQuestion {
             return (a.weighted ? a.weight : 100) > (b.weighted ? b.weight : 100);
         });
         for (const Answer& answer : answers) {
-            if (!answer.weighted || answer.weight > 0)
-                m_question.accepted << Line(answer.text);
+            const QString text = Line(answer.text);
+            if ((!answer.weighted || answer.weight > 0) && !text.isEmpty())
+                m_question.accepted << text;
         }
         m_question.kind = BankQuestion::Kind::Typed;
     }
 
-    // "=" marks the one right answer; without it the right ones are those of a positive weight.
+    // "=" marks the one right answer; without it the right ones are those of a positive weight. An empty
+    // variant is dropped, as Moodle drops it.
     void Choice(const std::vector<Answer>& answers, bool anyRight) {
+        bool emptyRight = false;
         for (const Answer& answer : answers) {
             const QString text = Line(answer.text);
             const bool right = anyRight ? answer.mark == '=' : answer.weight > 0;
+            if (text.isEmpty()) {
+                emptyRight = emptyRight || right;
+                continue;
+            }
             if (anyRight && answer.mark == '~' && answer.weight > 0)
                 m_question.notes << "частичный балл ответа «" + text + "» не переносится: этот ответ неверен";
             m_question.items.push_back(BankItem{text, QString()});
             m_question.right.push_back(right);
         }
         m_question.kind = BankQuestion::Kind::Choice;
+        if (emptyRight && std::find(m_question.right.begin(), m_question.right.end(), true) == m_question.right.end())
+            NotCarried("верный вариант пустой: отметить нечего");
+        else if (emptyRight)
+            m_question.notes << "пустой вариант, отмеченный верным, отброшен";
     }
 
     BankQuestion m_question;
     QString m_source;
-    bool m_html = false;
+    TextFormat m_format = TextFormat::Moodle;
 };
 
 } // namespace
@@ -245,8 +349,10 @@ Bank ReadGift(const QString& content) {
     const auto flush = [&] {
         const QString text = block.join('\n');
         block.clear();
-        if (!text.trimmed().isEmpty())
-            bank.questions.push_back(GiftQuestion(text, currentCategory).Read());
+        for (const QString& question : SplitQuestions(text)) {
+            if (!question.trimmed().isEmpty())
+                bank.questions.push_back(GiftQuestion(question, currentCategory).Read());
+        }
     };
     for (const QString& rawLine :
          QString(content).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n')) {

@@ -266,6 +266,7 @@ class QuestionReader {
             }
         }
         Accepted(Answers());
+        m_question.numeric = true;
         if (m_node.Child(QLatin1String("units")))
             Note("единицы измерения не переносятся: ответ — одно число");
     }
