@@ -1,7 +1,6 @@
 #include "editorwindow.h"
 
 #include "apperror.h"
-#include "bankimport.h"
 #include "cp1251.h"
 #include "editorprompts.h"
 #include "questioneditor.h"
@@ -172,8 +171,7 @@ void EditorWindow::BuildMenus() {
     SaveAsAction = file->addAction(QString::fromUtf8("Сохранить как…"),
                                    QKeySequence(QStringLiteral("Ctrl+Shift+S")), this, [this] { SaveAs(); });
     file->addSeparator();
-    ImportAction = file->addAction(QString::fromUtf8("Импорт…"), this,
-                                   [this] { AfterUnsavedChanges([this] { Import(); }); });
+    ImportAction = file->addAction(QString::fromUtf8("Импорт…"), this, &EditorWindow::Import);
     ImportAction->setToolTip(QString::fromUtf8("Тест из банка вопросов Moodle XML, GIFT или Aiken"));
     file->addSeparator();
     file->addAction(QString::fromUtf8("Выход"), QKeySequence::Quit, this, &QWidget::close);
@@ -347,45 +345,6 @@ void EditorWindow::WriteAs(const QString& path, const std::function<void()>& the
         QString::fromUtf8("С такими ошибками тестирование пройдёт неправильно:\n%1\n\nВсё равно сохранить?")
             .arg(faults.join(QLatin1Char('\n'))),
         write);
-}
-
-void EditorWindow::Import() {
-    m_prompts->openFileName(
-        QString::fromUtf8("Импорт банка вопросов"), Folder(),
-        QString::fromUtf8("Банки вопросов (*.xml *.gift *.txt);;Все файлы (*)"), [this](const QString& bank) {
-            const QFileInfo bankInfo(bank);
-            m_prompts->saveFileName(
-                QString::fromUtf8("Сохранить импортированный тест"),
-                bankInfo.absolutePath() + QLatin1Char('/') + bankInfo.completeBaseName() +
-                    QStringLiteral(".tst"),
-                QString::fromUtf8("Тестовые файлы (*.tst)"), [this, bank, bankInfo](const QString& test) {
-                    try {
-                        std::string content;
-                        if (!ReadFileBytes(Stored(bank), content))
-                            throw AppError("Файл не читается", FileSubject(bank));
-                        const QByteArray bytes = QByteArray::fromStdString(content);
-                        ImportOptions options;
-                        options.fallbackTheme = bankInfo.completeBaseName();
-                        options.pictureStem = PictureStem(QFileInfo(test).completeBaseName());
-                        const ImportedTest imported = AboutFile(
-                            bank, [&] { return ImportBank(bytes, DetectBankFormat(bytes), options); });
-                        if (imported.test.QuestionCount == 0)
-                            throw AppError("Ни один вопрос не перенесён, тест не записан", FileSubject(bank));
-                        const std::string stored = Stored(QFileInfo(test).absoluteFilePath());
-                        WriteImportedTest(imported, stored, TestDocument::KeyFor(stored));
-                        OpenFile(test);
-                        if (!imported.problems.empty()) {
-                            QStringList problems;
-                            for (const ImportProblem& problem : imported.problems)
-                                problems << QStringLiteral("• ") + problem.text.ToQString();
-                            m_prompts->message(QString::fromUtf8("Перенесено с замечаниями:\n") +
-                                               problems.join(QLatin1Char('\n')));
-                        }
-                    } catch (const AppError& error) {
-                        Fail(error);
-                    }
-                });
-        });
 }
 
 QString EditorWindow::Folder() const {

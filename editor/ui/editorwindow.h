@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bankimport.h"
 #include "editorprompts.h"
 #include "testcheck.h"
 #include "testdocument.h"
@@ -78,6 +79,7 @@ class EditorWindow : public QMainWindow {
     void SaveAs(std::function<void()> then = {});
     void WriteAs(const QString& path, const std::function<void()>& then);
     void Import();
+    void OpenImported(const ImportedTest& imported, const QString& test);
     QString Folder() const;
     void Remember(const QString& path);
     void Fail(const AppError& error);

@@ -379,7 +379,31 @@ TEST_F(EditorWindowTest, ABankIsImportedIntoATestThatIsThenEdited) {
     ASSERT_EQ(m_prompts->messages.size(), 1);
     EXPECT_TRUE(m_prompts->messages[0].contains(QString::fromUtf8("Столица Италии")))
         << m_prompts->messages[0].toStdString();
+    EXPECT_TRUE(m_prompts->messages[0].endsWith(QString::fromUtf8("\n\nПеренесено вопросов: 1 из 2.")))
+        << m_prompts->messages[0].toStdString();
     EXPECT_FALSE(m_window->Document().Modified());
+}
+
+// A bank that cannot be read is told before anything is asked about the open test, which stays.
+TEST_F(EditorWindowTest, ABankThatFailsLeavesTheOpenTestAsItWas) {
+    m_window->OpenFile(Path("physics.tst"));
+    m_window->DuplicateQuestion->click();
+    const int32_t questions = m_window->Document().Test().QuestionCount;
+    QFile bank(Path("deep.xml"));
+    ASSERT_TRUE(bank.open(QIODevice::WriteOnly));
+    bank.write("<?xml version=\"1.0\"?><quiz>" + QByteArray(300000 * 3, 'x').replace("xxx", "<a>"));
+    bank.close();
+    m_prompts->files = {Path("deep.xml"), Path("deep.tst")};
+    m_prompts->unsavedAnswer = RecordingPrompts::Unsaved::Discard;
+    m_window->ImportAction->trigger();
+
+    EXPECT_TRUE(m_prompts->unsaved.isEmpty());
+    ASSERT_EQ(m_prompts->messages.size(), 1);
+    EXPECT_TRUE(m_prompts->messages[0].contains(QString::fromUtf8("глубина вложенности"))) << m_prompts->messages[0].toStdString();
+    EXPECT_EQ(m_window->Document().Path(), NativeToStored(Path("physics.tst").toStdString()));
+    EXPECT_TRUE(m_window->Document().Modified());
+    EXPECT_EQ(m_window->Document().Test().QuestionCount, questions);
+    EXPECT_FALSE(QFile::exists(Path("deep.tst")));
 }
 
 // The list names each question's kind as the check's summary does.

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Moodle writes its elements some six deep; the texts' HTML is character data.
+constexpr std::size_t MaxDepth = 64;
+
 // The document as a tree: the bank is small, and its questions are read out of order (a text's
 // pictures stand after it).
 struct Node {
@@ -17,6 +20,21 @@ struct Node {
     QXmlStreamAttributes attributes;
     QString text;
     std::vector<std::unique_ptr<Node>> children;
+
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    // Freed node by node, not down the stack, however deep the tree.
+    ~Node() {
+        std::vector<std::unique_ptr<Node>> pending = std::move(children);
+        while (!pending.empty()) {
+            std::unique_ptr<Node> node = std::move(pending.back());
+            pending.pop_back();
+            for (auto& child : node->children)
+                pending.push_back(std::move(child));
+            node->children.clear();
+        }
+    }
 
     const Node* Child(QLatin1String childName) const {
         for (const auto& child : children) {
@@ -48,6 +66,10 @@ std::unique_ptr<Node> ParseXml(const QByteArray& content) {
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (open.size() > MaxDepth)
+                throw AppError("Moodle XML, строка " + Utf8Text::Number(xml.lineNumber()) +
+                               ": глубина вложенности элементов больше " + Utf8Text::Number(MaxDepth) +
+                               ": это не банк вопросов Moodle");
             auto node = std::make_unique<Node>();
             node->name = xml.name().toString();
             node->attributes = xml.attributes();
