@@ -20,8 +20,10 @@ qsizetype FindUnescaped(const QString& text, QChar c, qsizetype from = 0) {
     return -1;
 }
 
-qsizetype FindUnescaped(const QString& text, QLatin1String what, qsizetype from = 0) {
-    for (qsizetype i = from; i < text.size(); ++i) {
+// The same for a text, looked for before position to (-1: to the end).
+qsizetype FindUnescaped(const QString& text, QLatin1String what, qsizetype from = 0, qsizetype to = -1) {
+    const qsizetype end = to < 0 ? text.size() : to;
+    for (qsizetype i = from; i < end; ++i) {
         if (text[i] == '\\')
             ++i;
         else if (QStringView(text).mid(i).startsWith(what))
@@ -147,10 +149,10 @@ QStringList SplitQuestions(const QString& block) {
         const qsizetype close = open < 0 ? -1 : FindUnescaped(block, '}', open + 1);
         if (close < 0)
             break;
-        const qsizetype title = FindUnescaped(block, QLatin1String("::"), close + 1);
+        // Only up to the next answers: each stretch of the block is looked through once.
         const qsizetype next = FindUnescaped(block, '{', close + 1);
-        if (title >= 0 && (next < 0 || title < next) &&
-            FindUnescaped(block, QLatin1String("::"), title + 2) >= 0) {
+        const qsizetype title = FindUnescaped(block, QLatin1String("::"), close + 1, next);
+        if (title >= 0 && FindUnescaped(block, QLatin1String("::"), title + 2, next) >= 0) {
             questions << block.mid(start, title - start);
             start = title;
         }
