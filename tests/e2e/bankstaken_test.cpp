@@ -245,6 +245,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"I ... here.", {"have been"}}, {"Что ещё?", {"да"}}},
                  {"вопрос 2 банка «Пусто»: не перенесён: верный вариант пустой: отметить нечего",
                   "вопрос 3 банка, 2 в тесте «Пустой вверху»: пустой вариант, отмеченный верным, отброшен"}},
+        BankCase{"BlankMoodleVariantsAreDroppedToo",
+                 Utf8("<?xml version=\"1.0\"?><quiz><question type=\"multichoice\"><name><text>Пусто</text></name>"
+                      "<questiontext format=\"html\"><text>Столица России?</text></questiontext><single>true</single>"
+                      "<answer fraction=\"100\"><text>Москва</text></answer><answer fraction=\"0\"><text><![CDATA[<p>"
+                      "</p>]]></text></answer><answer fraction=\"0\"><text>Казань</text></answer></question></quiz>"),
+                 {{"Столица России?", {"Москва"}}},
+                 {}},
         BankCase{"OutsidePicturesAndNoTextAreNamedInGiftToo",
                  Utf8("::Картинка::[html]<img src=\"http://example.org/q.png\"> {=да ~нет}\n\n::Годен::2+2? {=4}\n"),
                  {{"2+2?", {"4"}}},

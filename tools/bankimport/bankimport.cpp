@@ -118,13 +118,15 @@ class TestBuilder {
         test.Questions.resize(1);
     }
 
-    void Add(const BankQuestion& question, int number, const Bank& bank) {
+    void Add(BankQuestion question, int number, const Bank& bank) {
         using Kind = BankQuestion::Kind;
         const Utf8Text name = question.name.isEmpty() ? Utf8Text() : " «" + Utf8Text(question.name) + "»";
         ++m_result.bankQuestions;
         if (m_category.isEmpty())
             m_category = question.category;
-        QString why = WhyNotCarried(question);
+        QString why = DropBlankVariants(question);
+        if (why.isEmpty())
+            why = WhyNotCarried(question);
         if (why.isEmpty() && LosesLetters(question)) {
             m_lostLetters.push_back(number); // told once for all of them
             return;
@@ -180,6 +182,33 @@ class TestBuilder {
     }
 
   private:
+    // A variant of neither text nor picture is dropped, as Moodle drops it; said where it was a right one.
+    static QString DropBlankVariants(BankQuestion& question) {
+        if (question.kind != BankQuestion::Kind::Choice)
+            return QString();
+        bool blankRight = false;
+        bool right = false;
+        std::vector<BankItem> items;
+        std::vector<bool> marks;
+        for (std::size_t i = 0; i < question.items.size(); ++i) {
+            const bool isRight = i < question.right.size() && question.right[i];
+            if (question.items[i].text.trimmed().isEmpty() && question.items[i].picture.isEmpty()) {
+                blankRight = blankRight || isRight;
+                continue;
+            }
+            right = right || isRight;
+            items.push_back(std::move(question.items[i]));
+            marks.push_back(isRight);
+        }
+        question.items = std::move(items);
+        question.right = std::move(marks);
+        if (blankRight && !right)
+            return "верный вариант пустой: отметить нечего";
+        if (blankRight)
+            question.notes << "пустой вариант, отмеченный верным, отброшен";
+        return QString();
+    }
+
     QString WhyNotCarried(const BankQuestion& question) const {
         using Kind = BankQuestion::Kind;
         const auto tooMany = [](std::size_t count, const char* what) {

@@ -313,27 +313,17 @@ class GiftQuestion {
         m_question.kind = BankQuestion::Kind::Typed;
     }
 
-    // "=" marks the one right answer; without it the right ones are those of a positive weight. An empty
-    // variant is dropped, as Moodle drops it.
+    // "=" marks the one right answer; without it the right ones are those of a positive weight.
     void Choice(const std::vector<Answer>& answers, bool anyRight) {
-        bool emptyRight = false;
         for (const Answer& answer : answers) {
             const QString text = Line(answer.text);
             const bool right = anyRight ? answer.mark == '=' : answer.weight > 0;
-            if (text.isEmpty()) {
-                emptyRight = emptyRight || right;
-                continue;
-            }
-            if (anyRight && answer.mark == '~' && answer.weight > 0)
+            if (anyRight && answer.mark == '~' && answer.weight > 0 && !text.isEmpty())
                 m_question.notes << "частичный балл ответа «" + text + "» не переносится: этот ответ неверен";
             m_question.items.push_back(BankItem{text, QString()});
             m_question.right.push_back(right);
         }
         m_question.kind = BankQuestion::Kind::Choice;
-        if (emptyRight && std::find(m_question.right.begin(), m_question.right.end(), true) == m_question.right.end())
-            NotCarried("верный вариант пустой: отметить нечего");
-        else if (emptyRight)
-            m_question.notes << "пустой вариант, отмеченный верным, отброшен";
     }
 
     BankQuestion m_question;
