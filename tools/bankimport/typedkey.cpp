@@ -2,7 +2,6 @@
 
 #include "filetexts.h"
 #include "judging.h"
-#include "settingline.h"
 
 namespace {
 
@@ -24,15 +23,18 @@ QString ChooseTypedKey(const BankQuestion& question, QString& chosen, QStringLis
     QStringList accepted;
     for (const QString& answer : question.accepted)
         accepted << (question.numeric ? NumberKey(answer) : answer);
+    const auto bytesOf = [](const QString& answer) {
+        FileTexts ignored;
+        return ignored.Convert(answer);
+    };
     QStringList refused;
     std::string key;
     for (const QString& answer : accepted) {
-        FileTexts ignored;
-        const std::string bytes = ignored.Convert(answer);
+        const std::string bytes = bytesOf(answer);
         const Utf8Text never = WhyKeyNeverMatches(bytes);
         if (never.empty()) {
             chosen = answer;
-            key = UpCaseCyrText(TrimBlanks(bytes));
+            key = bytes;
             break;
         }
         refused << never.ToQString();
@@ -41,11 +43,11 @@ QString ChooseTypedKey(const BankQuestion& question, QString& chosen, QStringLis
         return refused.isEmpty() ? QString("нет верного ответа") : refused.front();
     for (const QString& never : refused)
         notes << never + "; принят «" + chosen + "»";
+    // The answers the chosen key does not take as well, as the server judges them.
     QStringList others;
     for (const QString& answer : accepted) {
-        FileTexts ignored;
-        const std::string bytes = UpCaseCyrText(TrimBlanks(ignored.Convert(answer)));
-        if (bytes != key && WhyKeyNeverMatches(bytes).empty() && !others.contains(answer))
+        const std::string bytes = bytesOf(answer);
+        if (!MatchTypedAnswer(bytes, key) && WhyKeyNeverMatches(bytes).empty() && !others.contains(answer))
             others << answer;
     }
     if (!others.isEmpty())
