@@ -138,25 +138,42 @@ std::vector<AnswerBlock> AnswerBlocks(const QString& source) {
     return blocks;
 }
 
-// The questions of one block of lines: a "::title::" after a question's answers starts the next
-// question, as when a blank line between them was forgotten.
+// The questions of one block of lines, as when a blank line between them was forgotten: a "::title::"
+// outside braces starts the next question at the start of a line or after a question's answers.
 QStringList SplitQuestions(const QString& block) {
     QStringList questions;
     qsizetype start = 0;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype open = FindUnescaped(block, '{', from);
-        const qsizetype close = open < 0 ? -1 : FindUnescaped(block, '}', open + 1);
-        if (close < 0)
-            break;
-        // Only up to the next answers: each stretch of the block is looked through once.
-        const qsizetype next = FindUnescaped(block, '{', close + 1);
-        const qsizetype title = FindUnescaped(block, QLatin1String("::"), close + 1, next);
-        if (title >= 0 && FindUnescaped(block, QLatin1String("::"), title + 2, next) >= 0) {
-            questions << block.mid(start, title - start);
-            start = title;
+    bool inBraces = false;
+    bool answered = false;  // the question begun at start has its answers
+    bool lineStart = true;  // only blanks since the last line end
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        const QChar c = block[i];
+        if (c == '\n') {
+            lineStart = true;
+            continue;
         }
-        from = close + 1;
+        const bool wasLineStart = lineStart;
+        if (!c.isSpace())
+            lineStart = false;
+        if (c == '\\') {
+            ++i;
+        } else if (inBraces) {
+            inBraces = c != '}';
+            answered = answered || !inBraces;
+        } else if (c == '{') {
+            inBraces = true;
+        } else if (c == ':' && i > start && (wasLineStart || answered) && i + 1 < block.size() &&
+                   block[i + 1] == ':') {
+            // A title ends on its line; the search stops there, so each line is looked through once.
+            const qsizetype lineEnd = block.indexOf('\n', i);
+            const qsizetype end = FindUnescaped(block, QLatin1String("::"), i + 2, lineEnd);
+            if (end < 0)
+                continue;
+            questions << block.mid(start, i - start);
+            start = i;
+            answered = false;
+            i = end + 1;
+        }
     }
     questions << block.mid(start);
     return questions;
