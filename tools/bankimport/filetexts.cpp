@@ -59,6 +59,7 @@ void FileTexts::Notes(QStringList& notes) const {
     QStringList named;
     for (const QString& c : m_missing)
         named << "«" + c + "» (U+" + QString::number(c.toUcs4().front(), 16).toUpper().rightJustified(4, '0') + ")";
-    notes << "в кодировке Windows-1251 нет " + QString(m_missing.size() == 1 ? "символа " : "символов ") +
-                 named.join(", ") + ", каждый заменён на «?»";
+    const bool one = m_missing.size() == 1;
+    notes << "в кодировке Windows-1251 нет " + QString(one ? "символа " : "символов ") + named.join(", ") +
+                 (one ? ", он заменён на «?»" : ", каждый заменён на «?»");
 }
