@@ -295,11 +295,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Utf8("::Глагол::I want (<i>go</i>) home. {=to go ~going}\n\n"
                       "::Перевод::<div id=\"gtx-trans\">Кот</div> по-английски? {=cat}\n\n"
                       "::Строки::Первая строка\nвторая &amp; третья {T}\n\n"
-                      "::Как есть::[plain]a <b> c {=d}\n"),
+                      "::Как есть::[plain]a <b> c {=d}\n\n"
+                      "::Неравенство::Верно ли, что 2 < 3 и 5 > 4? {T}\n"),
                  {{"I want (go) home.", {"to go"}},
                   {"Кот / по-английски?", {"cat"}},
                   {"Первая строка / вторая & третья", {"Верно"}},
-                  {"a <b> c", {"d"}}},
+                  {"a <b> c", {"d"}},
+                  {"Верно ли, что 2 < 3 и 5 > 4?", {"Верно"}}},
                  {}},
         BankCase{"TheReportNumbersQuestionsInTheBankAndTheTestAndNamesTheCharacters",
                  Utf8("::Эссе::Напишите {}\n\n::Смайлик::Смайлик 😀 значит? {=радость ~грусть}\n"),

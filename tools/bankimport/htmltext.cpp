@@ -96,6 +96,14 @@ PlainText HtmlToPlain(const QString& html) {
         text += source.mid(at, textEnd - at).replace('\n', ' ').replace('\r', ' ');
         if (open < 0)
             break;
+        // As HTML reads it, "<" opens a tag only before an ASCII letter, '/', '!' or '?': "2 < 3" is text.
+        const char16_t after = open + 1 < source.size() ? source[open + 1].unicode() : u' ';
+        if (!((after >= u'a' && after <= u'z') || (after >= u'A' && after <= u'Z') || after == u'/' ||
+              after == u'!' || after == u'?')) {
+            text += '<';
+            at = open + 1;
+            continue;
+        }
         const qsizetype close = source.indexOf('>', open);
         if (close < 0) {
             text += source.mid(open); // a lone "<" is text
