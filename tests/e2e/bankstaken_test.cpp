@@ -2,11 +2,11 @@
 // key: every question carried must be answerable and marked right, and every one left out named.
 
 #include "bankimport.h"
-#include "picturelibrary.h"
-#include "serverconfig.h"
 #include "cp1251.h"
+#include "picturelibrary.h"
 #include "questionmessage.h"
 #include "runcontroller.h"
+#include "serverconfig.h"
 #include "stationpeer.h"
 #include "testfilewriter.h"
 #include "wirecontract.h"
@@ -36,7 +36,7 @@ struct KnownAnswer {
 
 struct BankCase {
     const char* name;
-    QByteArray bank; // its format found as tsttool and the editor find it
+    QByteArray bank;                   // its format found as tsttool and the editor find it
     std::vector<KnownAnswer> key;      // one per question carried
     std::vector<std::string> problems; // the import's report, in order
 };
@@ -119,7 +119,8 @@ class BankTaken : public ::testing::TestWithParam<BankCase> {
         controller = std::make_unique<RunController>(*store, pictures, config);
         controller->SetTestingName("bank");
         controller->Start(1, false);
-        if (!QTest::qWaitFor([&] { return controller->State() == RunController::RunState::Running; }, WaitMs)) {
+        if (!QTest::qWaitFor([&] { return controller->State() == RunController::RunState::Running; },
+                             WaitMs)) {
             ADD_FAILURE() << "the run did not start";
             return {};
         }
@@ -143,9 +144,9 @@ class BankTaken : public ::testing::TestWithParam<BankCase> {
                                             [&](const KnownAnswer& answer) { return answer.text == text; });
             if (known == key.end())
                 ADD_FAILURE() << "a question the bank does not hold: " << text;
-            station.SendBytes("@" + AnswerPart(message, known == key.end() ? std::vector<std::string>{}
-                                                                            : known->given) +
-                              "\r\n");
+            station.SendBytes(
+                "@" + AnswerPart(message, known == key.end() ? std::vector<std::string>{} : known->given) +
+                "\r\n");
         }
         std::vector<std::string> expected;
         for (const KnownAnswer& answer : key)
@@ -201,73 +202,92 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Соедините.", {"Россия->Москва", "Франция->Париж"}},
                   {"Земля круглая.", {"Верно"}}},
                  {}},
-        BankCase{"MoodleClozePastedIntoGiftIsLeftOut",
-                 Utf8("::Кофе::I {1:MC:~like~=love} coffee.\n\n::Чай::Tea is {1:SA:=hot}.\n\n::Годен::2+2? {=4}\n"),
-                 {{"2+2?", {"4"}}},
-                 {"вопрос 1 банка «Кофе»: не перенесён: вложенный ответ Moodle (cloze) «{1:MC:…}»: станция такой "
-                  "не показывает",
-                  "вопрос 2 банка «Чай»: не перенесён: вложенный ответ Moodle (cloze) «{1:SA:…}»: станция такой не "
-                  "показывает"}},
-        BankCase{"TwoGapsInOneQuestionAreLeftOut",
-                 Utf8("::Много::I drink {~many~=much} coffee, if I drink too {~many~=much} tea.\n\n"
-                      "::Годен::2+2? {=4}\n"),
-                 {{"2+2?", {"4"}}},
-                 {"вопрос 1 банка «Много»: не перенесён: несколько пропусков, а у вопроса теста один ответ (если "
-                  "это разные вопросы, разделите их пустой строкой)"}},
-        BankCase{"ATitleWithoutABlankLineStartsTheNextQuestion",
-                 Utf8("::6.::[html]Столица России? {=Москва ~Казань}\n"
-                      "::7.::[html]Столица Франции? { =%100%Париж ~Лион}\n\n"
-                      "Первый без заголовка {=a ~b}\nВторой без заголовка {=c ~d}\n\n"
-                      "Прочтите текст.\n  ::8.::Столица Италии? {=Рим ~Милан} ::9.::Столица Испании? {=Мадрид ~Рим}\n"),
-                 {{"Столица России?", {"Москва"}},
-                  {"Столица Франции?", {"Париж"}},
-                  {"Столица Италии?", {"Рим"}},
-                  {"Столица Испании?", {"Мадрид"}}},
-                 {"вопрос 3 банка «Первый без заголовка ... Второй без заголовка {=c ~d}»: не перенесён: несколько "
-                  "пропусков, а у вопроса теста один ответ (если это разные вопросы, разделите их пустой строкой)",
-                  "вопрос 4 банка «Прочтите текст.»: не перенесён: нет ответов в фигурных скобках: описание без "
-                  "вопроса"}},
-        BankCase{"AQuestionOfOnlyAnOutsidePictureIsLeftOut",
-                 Utf8("<?xml version=\"1.0\"?><quiz><question type=\"multichoice\"><name><text>Рисунок</text></name>"
-                      "<questiontext format=\"html\"><text><![CDATA[<p><img src=\"http://example.org/q.png\"></p>]]>"
-                      "</text></questiontext><single>true</single>"
-                      "<answer fraction=\"100\"><text>Да</text></answer><answer fraction=\"0\"><text>Нет</text>"
-                      "</answer></question><question type=\"shortanswer\"><name><text>Годен</text></name>"
-                      "<questiontext format=\"html\"><text>2+2?</text></questiontext>"
-                      "<answer fraction=\"100\"><text>4</text></answer></question></quiz>"),
-                 {{"2+2?", {"4"}}},
-                 {"вопрос 1 банка «Рисунок»: не перенесён: отвечать не на что: у вопроса нет ни текста, ни рисунка "
-                  "в файле"}},
-        BankCase{"ATypedKeyNoAnswerCanHitIsLeftOut",
-                 Utf8("::Номера::Номера по порядку? {=15,10,9,7}\n\n::Полтора::Полтора числом? {=1,5 =1.5}\n"),
-                 {{"Полтора числом?", {"1.5"}}},
-                 {"вопрос 1 банка «Номера»: не перенесён: ответ «15,10,9,7» не будет засчитан ни одному ученику: "
-                  "сервер делит ответ по запятым на попытки и не засчитывает пустой",
-                  "вопрос 2 банка, 1 в тесте «Полтора»: ответ «1,5» не будет засчитан ни одному ученику: сервер "
-                  "делит ответ по запятым на попытки и не засчитывает пустой; принят «1.5»"}},
+        BankCase{
+            "MoodleClozePastedIntoGiftIsLeftOut",
+            Utf8(
+                "::Кофе::I {1:MC:~like~=love} coffee.\n\n::Чай::Tea is {1:SA:=hot}.\n\n::Годен::2+2? {=4}\n"),
+            {{"2+2?", {"4"}}},
+            {"вопрос 1 банка «Кофе»: не перенесён: вложенный ответ Moodle (cloze) «{1:MC:…}»: станция такой "
+             "не показывает",
+             "вопрос 2 банка «Чай»: не перенесён: вложенный ответ Moodle (cloze) «{1:SA:…}»: станция такой "
+             "не "
+             "показывает"}},
+        BankCase{
+            "TwoGapsInOneQuestionAreLeftOut",
+            Utf8("::Много::I drink {~many~=much} coffee, if I drink too {~many~=much} tea.\n\n"
+                 "::Годен::2+2? {=4}\n"),
+            {{"2+2?", {"4"}}},
+            {"вопрос 1 банка «Много»: не перенесён: несколько пропусков, а у вопроса теста один ответ (если "
+             "это разные вопросы, разделите их пустой строкой)"}},
+        BankCase{
+            "ATitleWithoutABlankLineStartsTheNextQuestion",
+            Utf8("::6.::[html]Столица России? {=Москва ~Казань}\n"
+                 "::7.::[html]Столица Франции? { =%100%Париж ~Лион}\n\n"
+                 "Первый без заголовка {=a ~b}\nВторой без заголовка {=c ~d}\n\n"
+                 "Прочтите текст.\n  ::8.::Столица Италии? {=Рим ~Милан} ::9.::Столица Испании? {=Мадрид "
+                 "~Рим}\n"),
+            {{"Столица России?", {"Москва"}},
+             {"Столица Франции?", {"Париж"}},
+             {"Столица Италии?", {"Рим"}},
+             {"Столица Испании?", {"Мадрид"}}},
+            {"вопрос 3 банка «Первый без заголовка ... Второй без заголовка {=c ~d}»: не перенесён: "
+             "несколько "
+             "пропусков, а у вопроса теста один ответ (если это разные вопросы, разделите их пустой строкой)",
+             "вопрос 4 банка «Прочтите текст.»: не перенесён: нет ответов в фигурных скобках: описание без "
+             "вопроса"}},
+        BankCase{
+            "AQuestionOfOnlyAnOutsidePictureIsLeftOut",
+            Utf8("<?xml version=\"1.0\"?><quiz><question "
+                 "type=\"multichoice\"><name><text>Рисунок</text></name>"
+                 "<questiontext format=\"html\"><text><![CDATA[<p><img "
+                 "src=\"http://example.org/q.png\"></p>]]>"
+                 "</text></questiontext><single>true</single>"
+                 "<answer fraction=\"100\"><text>Да</text></answer><answer fraction=\"0\"><text>Нет</text>"
+                 "</answer></question><question type=\"shortanswer\"><name><text>Годен</text></name>"
+                 "<questiontext format=\"html\"><text>2+2?</text></questiontext>"
+                 "<answer fraction=\"100\"><text>4</text></answer></question></quiz>"),
+            {{"2+2?", {"4"}}},
+            {"вопрос 1 банка «Рисунок»: не перенесён: отвечать не на что: у вопроса нет ни текста, ни "
+             "рисунка "
+             "в файле"}},
+        BankCase{
+            "ATypedKeyNoAnswerCanHitIsLeftOut",
+            Utf8("::Номера::Номера по порядку? {=15,10,9,7}\n\n::Полтора::Полтора числом? {=1,5 =1.5}\n"),
+            {{"Полтора числом?", {"1.5"}}},
+            {"вопрос 1 банка «Номера»: не перенесён: ответ «15,10,9,7» не будет засчитан ни одному ученику: "
+             "сервер делит ответ по запятым на попытки и не засчитывает пустой",
+             "вопрос 2 банка, 1 в тесте «Полтора»: ответ «1,5» не будет засчитан ни одному ученику: сервер "
+             "делит ответ по запятым на попытки и не засчитывает пустой; принят «1.5»"}},
         BankCase{"BlankVariantsAreDropped",
                  Utf8("::Время::I {~=have been~was} here.\n\n::Пусто::Что верно? {=~а~б}\n\n"
                       "::Пустой вверху::Что ещё? {=да~=~нет}\n"),
                  {{"I ... here.", {"have been"}}, {"Что ещё?", {"да"}}},
                  {"вопрос 2 банка «Пусто»: не перенесён: верный вариант пустой: отметить нечего",
                   "вопрос 3 банка, 2 в тесте «Пустой вверху»: пустой вариант, отмеченный верным, отброшен"}},
-        BankCase{"BlankMoodleVariantsAreDroppedToo",
-                 Utf8("<?xml version=\"1.0\"?><quiz><question type=\"multichoice\"><name><text>Пусто</text></name>"
-                      "<questiontext format=\"html\"><text>Столица России?</text></questiontext><single>true</single>"
-                      "<answer fraction=\"100\"><text>Москва</text></answer><answer fraction=\"0\"><text><![CDATA[<p>"
-                      "</p>]]></text></answer><answer fraction=\"0\"><text>Казань</text></answer></question></quiz>"),
-                 {{"Столица России?", {"Москва"}}},
-                 {}},
+        BankCase{
+            "BlankMoodleVariantsAreDroppedToo",
+            Utf8("<?xml version=\"1.0\"?><quiz><question type=\"multichoice\"><name><text>Пусто</text></name>"
+                 "<questiontext format=\"html\"><text>Столица "
+                 "России?</text></questiontext><single>true</single>"
+                 "<answer fraction=\"100\"><text>Москва</text></answer><answer "
+                 "fraction=\"0\"><text><![CDATA[<p>"
+                 "</p>]]></text></answer><answer "
+                 "fraction=\"0\"><text>Казань</text></answer></question></quiz>"),
+            {{"Столица России?", {"Москва"}}},
+            {}},
         BankCase{"OutsidePicturesAndNoTextAreNamedInGiftToo",
-                 Utf8("::Картинка::[html]<img src=\"http://example.org/q.png\"> {=да ~нет}\n\n::Годен::2+2? {=4}\n"),
+                 Utf8("::Картинка::[html]<img src=\"http://example.org/q.png\"> {=да ~нет}\n\n::Годен::2+2? "
+                      "{=4}\n"),
                  {{"2+2?", {"4"}}},
-                 {"вопрос 1 банка «Картинка»: не перенесён: отвечать не на что: у вопроса нет ни текста, ни рисунка "
+                 {"вопрос 1 банка «Картинка»: не перенесён: отвечать не на что: у вопроса нет ни текста, ни "
+                  "рисунка "
                   "в файле"}},
-        BankCase{"LettersWindows1251LacksLeaveTheQuestionOutAndAreCountedOnce",
-                 Utf8("::1::ما عاصمة مصر؟ {=القاهرة ~دبي}\n\n::2::Столица Египта? {=Каир ~Дубай}\n\n"
-                      "::3::Столица Египта по-арабски? {=القاهرة ~دبي}\n\n::4::عاصمة {=نعم ~لا}\n"),
-                 {{"Столица Египта?", {"Каир"}}},
-                 {"3 вопроса банка не перенесены: буквы, которых нет в кодировке Windows-1251 (вопросы 1, 3, 4)"}},
+        BankCase{
+            "LettersWindows1251LacksLeaveTheQuestionOutAndAreCountedOnce",
+            Utf8("::1::ما عاصمة مصر؟ {=القاهرة ~دبي}\n\n::2::Столица Египта? {=Каир ~Дубай}\n\n"
+                 "::3::Столица Египта по-арабски? {=القاهرة ~دبي}\n\n::4::عاصمة {=نعم ~لا}\n"),
+            {{"Столица Египта?", {"Каир"}}},
+            {"3 вопроса банка не перенесены: буквы, которых нет в кодировке Windows-1251 (вопросы 1, 3, 4)"}},
         BankCase{"NothingLeftWritesNoTest",
                  Utf8("::1::ما عاصمة مصر؟ {=القاهرة ~دبي}\n"),
                  {},
@@ -284,13 +304,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "вопрос 3 банка «Вопрос без строки ответа»: не перенесён: нет строки «ANSWER: буква» после "
                   "вариантов",
                   "вопрос 5 банка «Один вариант?»: не перенесён: вариант только один"}},
-        BankCase{"NumbersAreKeyedInTheirShortestFormWithAPoint",
-                 Utf8("::Дробь::4/5 десятичной дробью? {#0.80}\n\n::Целое::2+2? {#4.0}\n\n::Половина::1/2? {#0,5}\n"),
-                 {{"4/5 десятичной дробью?", {"0.8"}}, {"2+2?", {"4"}}, {"1/2?", {"0.5"}}},
-                 {"вопрос 1 банка, 1 в тесте «Дробь»: число засчитывается, только если дробная часть отделена "
-                  "точкой: «0.8»; ответ с запятой сервер делит на попытки",
-                  "вопрос 3 банка, 3 в тесте «Половина»: число засчитывается, только если дробная часть отделена "
-                  "точкой: «0.5»; ответ с запятой сервер делит на попытки"}},
+        BankCase{
+            "NumbersAreKeyedInTheirShortestFormWithAPoint",
+            Utf8("::Дробь::4/5 десятичной дробью? {#0.80}\n\n::Целое::2+2? {#4.0}\n\n::Половина::1/2? "
+                 "{#0,5}\n"),
+            {{"4/5 десятичной дробью?", {"0.8"}}, {"2+2?", {"4"}}, {"1/2?", {"0.5"}}},
+            {"вопрос 1 банка, 1 в тесте «Дробь»: число засчитывается, только если дробная часть отделена "
+             "точкой: «0.8»; ответ с запятой сервер делит на попытки",
+             "вопрос 3 банка, 3 в тесте «Половина»: число засчитывается, только если дробная часть отделена "
+             "точкой: «0.5»; ответ с запятой сервер делит на попытки"}},
         BankCase{"GiftTextIsMoodlesHtmlWithoutAFormat",
                  Utf8("::Глагол::I want (<i>go</i>) home. {=to go ~going}\n\n"
                       "::Перевод::<div id=\"gtx-trans\">Кот</div> по-английски? {=cat}\n\n"

@@ -399,7 +399,8 @@ TEST_F(EditorWindowTest, ABankThatFailsLeavesTheOpenTestAsItWas) {
 
     EXPECT_TRUE(m_prompts->unsaved.isEmpty());
     ASSERT_EQ(m_prompts->messages.size(), 1);
-    EXPECT_TRUE(m_prompts->messages[0].contains(QString::fromUtf8("глубина вложенности"))) << m_prompts->messages[0].toStdString();
+    EXPECT_TRUE(m_prompts->messages[0].contains(QString::fromUtf8("глубина вложенности")))
+        << m_prompts->messages[0].toStdString();
     EXPECT_EQ(m_window->Document().Path(), NativeToStored(Path("physics.tst").toStdString()));
     EXPECT_TRUE(m_window->Document().Modified());
     EXPECT_EQ(m_window->Document().Test().QuestionCount, questions);

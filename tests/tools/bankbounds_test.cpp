@@ -34,8 +34,9 @@ TEST(MoodleXmlDepth, IsBoundedWithAMessageNamingTheLine) {
             ImportBank(Nested(depth, depth < 1000), BankFormat::Moodle, {});
             FAIL() << "a bank nested too deep was read";
         } catch (const AppError& error) {
-            EXPECT_EQ(error.Text().Utf8(), "Moodle XML, строка 2: глубина вложенности элементов больше 64: это не "
-                                           "банк вопросов Moodle");
+            EXPECT_EQ(error.Text().Utf8(),
+                      "Moodle XML, строка 2: глубина вложенности элементов больше 64: это не "
+                      "банк вопросов Moodle");
         }
     }
 }
@@ -66,8 +67,9 @@ TEST(GiftAnswers, AreReadUpToTheCapacityOfAQuestion) {
 TEST(AikenWithoutAnswerLines, IsToldWhatItLacks) {
     const QByteArray aiken = "Столица России?\nA. Москва\nB. Казань\n\nСтолица Франции?\nA) Париж\nB) Лион\n";
     ASSERT_EQ(DetectBankFormat(aiken), BankFormat::Gift);
-    const std::string lacks = ": не перенесён: нет ответов в фигурных скобках; если это вопрос в форме Aiken, "
-                              "после вариантов нужна строка «ANSWER: буква»\n";
+    const std::string lacks =
+        ": не перенесён: нет ответов в фигурных скобках; если это вопрос в форме Aiken, "
+        "после вариантов нужна строка «ANSWER: буква»\n";
     EXPECT_EQ(ProblemsOf(ImportBank(aiken, DetectBankFormat(aiken), {})),
               "вопрос 1 банка «Столица России? A. Москва B. Казань»" + lacks +
                   "вопрос 2 банка «Столица Франции? A) Париж B) Лион»" + lacks);

@@ -356,7 +356,8 @@ TEST_F(TsttoolTest, CheckReportsFaults) {
         {"TYPEDANSWER=Москва", "TYPEDANSWER=Москва, Питер",
          "ошибка: вопрос 2: ответ «Москва, Питер» не будет засчитан ни одному ученику: сервер делит ответ по "
          "запятым на попытки и не засчитывает пустой"},
-        {"TYPEDANSWER=Москва", "TYPEDANSWER= ", "ошибка: вопрос 2: ответ «» не будет засчитан ни одному ученику"},
+        {"TYPEDANSWER=Москва",
+         "TYPEDANSWER= ", "ошибка: вопрос 2: ответ «» не будет засчитан ни одному ученику"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
@@ -456,10 +457,11 @@ TEST_F(TsttoolTest, ImportWritesTheTestItsPicturesAndWhatItLeftOut) {
         Run({"import", "--grades", "60", "--time=test:20", "--theme", "Флаги", "bank.xml", "Флаги 5.tst"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
-              QString::fromUtf8("bank.xml: вопрос 1 банка, 1 в тесте «Флаг»: знак «|» заменён на «¦»: «|» разделяет поля, "
-                                "когда вопрос идёт на станцию\n"
-                                "bank.xml: вопрос 2 банка «Сочинение»: не перенесён: эссе: ответ проверяет "
-                                "преподаватель\n"));
+              QString::fromUtf8(
+                  "bank.xml: вопрос 1 банка, 1 в тесте «Флаг»: знак «|» заменён на «¦»: «|» разделяет поля, "
+                  "когда вопрос идёт на станцию\n"
+                  "bank.xml: вопрос 2 банка «Сочинение»: не перенесён: эссе: ответ проверяет "
+                  "преподаватель\n"));
     const QString summary = QString::fromUtf8(run.out);
     EXPECT_TRUE(summary.contains(QString::fromUtf8("Тема: Флаги\n"))) << run.out.toStdString();
     EXPECT_TRUE(summary.contains(QString::fromUtf8("1. Оценок: 2, 20 мин на весь тест")))

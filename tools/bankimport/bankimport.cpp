@@ -172,11 +172,11 @@ class TestBuilder {
         if (!m_lostLetters.empty()) {
             const std::size_t count = m_lostLetters.size();
             const bool singular = count % 10 == 1 && count % 100 != 11; // "21 вопрос не перенесён"
-            m_result.problems.push_back(ImportProblem{
-                0, Questions(static_cast<long long>(count)) + " банка " +
-                       (singular ? "не перенесён" : "не перенесены") +
-                       ": буквы, которых нет в кодировке Windows-1251 (" + (count == 1 ? "вопрос " : "вопросы ") +
-                       Runs(m_lostLetters) + ")"});
+            m_result.problems.push_back(
+                ImportProblem{0, Questions(static_cast<long long>(count)) + " банка " +
+                                     (singular ? "не перенесён" : "не перенесены") +
+                                     ": буквы, которых нет в кодировке Windows-1251 (" +
+                                     (count == 1 ? "вопрос " : "вопросы ") + Runs(m_lostLetters) + ")"});
         }
         return std::move(m_result);
     }
@@ -300,8 +300,8 @@ class TestBuilder {
                            [](const QString& answer) { return ::LosesLetters(answer); });
     }
 
-    TQuestion Question(const BankQuestion& question, const QString& typedKey, const Bank& bank, FileTexts& texts,
-                       QStringList& notes) {
+    TQuestion Question(const BankQuestion& question, const QString& typedKey, const Bank& bank,
+                       FileTexts& texts, QStringList& notes) {
         using Kind = BankQuestion::Kind;
         TQuestion result;
         for (const QString& line : question.text)
@@ -351,7 +351,7 @@ class TestBuilder {
     ImportedTest m_result;
     QString m_category;
     std::map<QByteArray, std::string> m_pictureNames; // by the bank's bytes: a picture used twice is one file
-    std::vector<int> m_lostLetters;                  // the bank's questions left out for letters 1251 lacks
+    std::vector<int> m_lostLetters;                   // the bank's questions left out for letters 1251 lacks
 };
 
 } // namespace

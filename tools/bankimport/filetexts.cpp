@@ -58,7 +58,8 @@ void FileTexts::Notes(QStringList& notes) const {
         return;
     QStringList named;
     for (const QString& c : m_missing)
-        named << "«" + c + "» (U+" + QString::number(c.toUcs4().front(), 16).toUpper().rightJustified(4, '0') + ")";
+        named << "«" + c + "» (U+" +
+                     QString::number(c.toUcs4().front(), 16).toUpper().rightJustified(4, '0') + ")";
     const bool one = m_missing.size() == 1;
     notes << "в кодировке Windows-1251 нет " + QString(one ? "символа " : "символов ") + named.join(", ") +
                  (one ? ", он заменён на «?»" : ", каждый заменён на «?»");

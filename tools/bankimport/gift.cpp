@@ -144,8 +144,8 @@ QStringList SplitQuestions(const QString& block) {
     QStringList questions;
     qsizetype start = 0;
     bool inBraces = false;
-    bool answered = false;  // the question begun at start has its answers
-    bool lineStart = true;  // only blanks since the last line end
+    bool answered = false; // the question begun at start has its answers
+    bool lineStart = true; // only blanks since the last line end
     for (qsizetype i = 0; i < block.size(); ++i) {
         const QChar c = block[i];
         if (c == '\n') {
@@ -194,9 +194,10 @@ class GiftQuestion {
         static const QRegularExpression format(QStringLiteral("^\\[(html|moodle|plain|markdown)\\]"));
         const QRegularExpressionMatch match = format.match(rest);
         const QString named = match.captured(1);
-        m_format = named == QLatin1String("html")                                     ? TextFormat::Html
-                   : named == QLatin1String("plain") || named == QLatin1String("markdown") ? TextFormat::Plain
-                                                                                    : TextFormat::Moodle;
+        m_format = named == QLatin1String("html") ? TextFormat::Html
+                   : named == QLatin1String("plain") || named == QLatin1String("markdown")
+                       ? TextFormat::Plain
+                       : TextFormat::Moodle;
         if (match.hasMatch())
             rest = rest.mid(match.capturedLength());
         m_source = rest;

@@ -60,4 +60,3 @@ std::string PictureStem(const QString& baseName) {
     }
     return stem.empty() || stem.find_first_not_of('_') == std::string::npos ? "picture" : stem;
 }
-
