@@ -158,6 +158,24 @@ QRect DesignBox(const QWidget* w) {
     return w->property(BoxKey).toRect();
 }
 
+void MoveToDesignBox(QWidget* w, const QRect& box) {
+    w->setProperty(BoxKey, box);
+    w->setGeometry(ScaledRect(box, DesignScaleOf(w)));
+}
+
+void MoveToDesignPoint(QLabel* label, QPoint at) {
+    label->setProperty(PointKey, at);
+    label->move(ScaledRect(QRect(at, QSize()), DesignScaleOf(label)).topLeft());
+}
+
+int ScaledLength(const QWidget* w, int designLength) {
+    return Scaled(designLength, DesignScaleOf(w));
+}
+
+int DesignLength(const QWidget* w, int length) {
+    return static_cast<int>(std::ceil(length / DesignScaleOf(w)));
+}
+
 void SetDesignFont(QWidget* w, const QFont& font, bool zoomed) {
     w->setProperty(FontKey, font);
     w->setProperty(ZoomKey, zoomed);

@@ -33,6 +33,14 @@ void SetDesignPane(QWidget* pane);
 /// Records a control's designed place and puts it there, unscaled until the next ScaleDesign.
 void SetDesignBox(QWidget* w, const QRect& box);
 QRect DesignBox(const QWidget* w);
+/// Records a control's designed place, or a label's corner, and puts it there at the present scale; for
+/// a control whose parent is not placed from the window's origin (the answer pool's rows, which are
+/// stacked anew for every question).
+void MoveToDesignBox(QWidget* w, const QRect& box);
+void MoveToDesignPoint(QLabel* label, QPoint at);
+/// A length of the design at the present scale above a control, and back.
+int ScaledLength(const QWidget* w, int designLength);
+int DesignLength(const QWidget* w, int length);
 
 /// Records a control's designed font and gives it, unscaled until the next ScaleDesign. A control
 /// without one takes its parent's, as scaled. `zoomed`: the examinee's text zoom applies too.

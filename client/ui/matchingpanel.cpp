@@ -3,6 +3,7 @@
 #include "answerbody.h"
 #include "cp1251.h"
 #include "designlayout.h"
+#include "picturefit.h"
 #include "poollayout.h"
 #include "poolwidgets.h"
 
@@ -37,14 +38,14 @@ QIcon Glyph(bool filled) {
 } // namespace
 
 MatchingPanel::MatchingPanel(QWidget* pool) : AnswerPanel(pool) {
-    PaintBox1 = Place(new PaintBox(pool), "PaintBox1", DesignBox(pool), true);
+    PaintBox1 = Place(new PaintBox(pool), "PaintBox1", QRect(QPoint(), PoolBox.size()), true);
     PaintBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
     PaintBox1->OnPaint = [this](QPainter& painter) { PaintBox1Paint(painter); };
     QFont headerFont(QStringLiteral("Times New Roman"));
     headerFont.setPixelSize(13);
     headerFont.setBold(true);
-    Header1 = Place(new QLabel(pool), "Header1", QRect(25, 17, 176, 32), false);
-    Header2 = Place(new QLabel(pool), "Header2", QRect(290, 17, 176, 32), false);
+    Header1 = Place(new QLabel(pool), "Header1", HeadingBox, false);
+    Header2 = Place(new QLabel(pool), "Header2", HeadingBox.translated(265, 0), false);
     for (QLabel* header : {Header1, Header2}) {
         header->setWordWrap(true);
         header->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -78,8 +79,8 @@ void MatchingPanel::Build(const QFont& varsFont, int32_t background, int32_t col
 void MatchingPanel::CreateRow(int i, Column column, const QFont& varsFont, int32_t background,
                               int32_t color) {
     const bool left = column == Column::Left;
-    const MatchRowPlace place =
-        PlaceMatchRow(i, DesignBox(Pool()).width(), left ? MatchSide::Left : MatchSide::Right);
+    const MatchRowPlace place = PlaceMatchRow(FirstMatchRowTop + (i - 1) * (RowHeight + RowGap), RowHeight,
+                                              pictures::AnswerBoxWidth, left ? MatchSide::Left : MatchSide::Right);
     TMatchRow& row = left ? LeftRows[i] : RightRows[i];
     const char* rows = left ? "LeftRows" : "RightRows";
     row.Text = Place(new QLabel(Pool()), RowName(rows, i, "Text"), place.Text, false);
@@ -136,14 +137,6 @@ void MatchingPanel::Show(const TQuestion& question, const QuestionPictures& pict
     PaintBox1->update();
     if (q.LeftCount > 0)
         LeftRows[1].Button->setFocus();
-}
-
-void MatchingPanel::Rewrap() {
-    const TQuestion& q = m_question;
-    for (int i = 1; i <= q.LeftCount; ++i)
-        RewrapItem(LeftRows[i].Text, q.Answers[i], q.AnswerMark[i]);
-    for (int i = 1; i <= q.RightCount; ++i)
-        RewrapItem(RightRows[i].Text, q.RightItems[i], q.RightMark[i]);
 }
 
 void MatchingPanel::Clear() {

@@ -1,6 +1,7 @@
 #include "poolwidgets.h"
 
 #include "designlayout.h"
+#include "picturefit.h"
 #include "wraptext.h"
 
 #include <QMouseEvent>
@@ -51,19 +52,20 @@ void PictureBox::Clear() {
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!m_picture.isNull()) {
-        // The picture grows with the designed layout, as its box does.
-        const double factor = DesignScaleOf(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, factor != 1.0);
-        painter.scale(factor, factor);
-        painter.drawImage(0, 0, m_picture);
+        const QRect drawn = DrawnRect(size());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, drawn.size() != m_picture.size());
+        painter.drawImage(drawn, m_picture);
     } else if (m_missing) {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     if (hasFocus()) {
-        painter.resetTransform();
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawRect(rect().adjusted(1, 1, -1, -1));
     }
+}
+
+QRect PictureBox::DrawnRect(QSize box) const {
+    return QRect(QPoint(), pictures::Fitted(m_picture.size(), box));
 }
 
 void PictureBox::focusInEvent(QFocusEvent* event) {
@@ -90,18 +92,15 @@ void PaintBox::paintEvent(QPaintEvent*) {
         OnPaint(painter);
 }
 
-void SetWrappedText(QLabel* target, const QString& text) {
+int SetWrappedText(QLabel* target, const QString& text) {
     const QFontMetrics metrics(target->font());
     constexpr int BorderAllowance = 4;
-    QString wrapped = WrapText(text, target->width(), [&](const QString& s) {
+    const QString wrapped = WrapText(text, target->width(), [&](const QString& s) {
         return metrics.horizontalAdvance(s) + BorderAllowance;
     });
-    // Wrapping gives up after five lines: the rest is not dropped without a sign.
-    if (wrapped.endsWith(QLatin1Char('\n'))) {
-        wrapped.chop(1);
-        wrapped += Ellipsis();
-    }
-    SetFittedText(target, wrapped, text);
+    target->setText(wrapped);
+    const auto lines = static_cast<int>(wrapped.count(QLatin1Char('\n'))) + 1;
+    return lines * metrics.lineSpacing() + BorderAllowance;
 }
 
 } // namespace client

@@ -28,9 +28,9 @@ class ClickLabel : public QLabel {
     int m_tag;
 };
 
-/// A picture control: draws its picture from its top-left corner at the scale of the designed layout,
-/// cut at its edges, framed while it has the focus. A
-/// picture that could not be had is shown as an empty frame.
+/// A picture control: draws its picture whole from its top-left corner, scaled down to the control with
+/// its proportions kept and never grown beyond its own size (pictures::Fitted), framed while it has the
+/// focus. A picture that could not be had is shown as an empty frame.
 class PictureBox : public QWidget {
     Q_OBJECT
   public:
@@ -42,6 +42,8 @@ class PictureBox : public QWidget {
     void Clear();
 
     const QImage& Picture() const { return m_picture; }
+    /// Where the picture is drawn in the control, as large as a box of this size allows.
+    QRect DrawnRect(QSize box) const;
     bool ShowsMissing() const { return m_missing; }
 
   Q_SIGNALS:
@@ -71,8 +73,8 @@ class PaintBox : public QWidget {
 };
 
 /// Sets a label's text broken into measured lines (WrapText), measured with the label's font; the
-/// measuring control's width is the text's width plus four border pixels. Lines beyond the label's
-/// height, or beyond the five that wrapping keeps, are cut with "…" (SetFittedText).
-void SetWrappedText(QLabel* target, const QString& text);
+/// measuring control's width is the text's width plus four border pixels. Every line is kept: the
+/// label's row grows to hold them. Returns the pixel height the lines take.
+int SetWrappedText(QLabel* target, const QString& text);
 
 } // namespace client

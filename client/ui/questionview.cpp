@@ -4,10 +4,14 @@
 #include "designlayout.h"
 #include "poolwidgets.h"
 
+#include <QBuffer>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace client {
 
@@ -33,20 +37,43 @@ QFont SettingsFont(const std::string& face, int32_t points) {
 
 } // namespace
 
+namespace {
+
+QImage ReadBounded(const QByteArray& bytes, const QByteArray& format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    // The size is read from the header, before a pixel is decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64{size.width()} * size.height() > MaxDecodedPixels)
+        return QImage();
+    const QSize kept = size.scaled(QSize(KeptSide, KeptSide), Qt::KeepAspectRatio);
+    if (kept.width() < size.width())
+        reader.setScaledSize(kept);
+    return reader.read();
+}
+
+} // namespace
+
 QImage DecodePicture(const QByteArray& bytes) {
-    QImage picture;
-    if (picture.loadFromData(bytes, "GIF") || picture.loadFromData(bytes))
-        return picture;
-    return QImage();
+    QImage picture = ReadBounded(bytes, "gif");
+    return picture.isNull() ? ReadBounded(bytes, QByteArray()) : picture;
 }
 
 QuestionView::QuestionView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("QuestionView"));
     SetDesignPane(this);
     const QFont designFont = font();
-    QuestionText = Place(new QLabel(this), "QuestionText", QRect(16, 34, 769, 73), false);
-    QuestionText->setFrameShape(QFrame::Box);
+    QuestionScroll = Place(new QScrollArea(this), "QuestionScroll", QRect(16, 34, 769, 73), false);
+    QuestionScroll->setFrameShape(QFrame::Box);
+    QuestionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QuestionScroll->setFocusPolicy(Qt::NoFocus); // the keyboard goes to the answer's controls
+    QuestionScroll->setWidgetResizable(true);
+    QuestionText = new QLabel;
+    QuestionText->setObjectName(QStringLiteral("QuestionText"));
     QuestionText->setWordWrap(true);
+    QuestionScroll->setWidget(QuestionText);
     QuestionText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetDesignFont(QuestionText, Sized(designFont, 13), true);
     SetColors(QuestionText, 0xFFFFFF, 0);
@@ -86,7 +113,8 @@ void QuestionView::Show(const TQuestion& question, const QuestionPictures& pictu
     std::string lines;
     for (const std::string& line : question.TextLines)
         lines += line;
-    SetFittedText(QuestionText, Shown(lines));
+    QuestionText->setText(Shown(lines));
+    QuestionScroll->verticalScrollBar()->setValue(0);
     Pool->Show(question, pictures, picture);
 }
 
@@ -97,7 +125,7 @@ void QuestionView::Clear() {
 }
 
 void QuestionView::ShowPanels(bool visible) {
-    SetVisible({GroupBox1, GroupBox2, QuestionText, Button4, Label9}, visible);
+    SetVisible({GroupBox1, GroupBox2, QuestionScroll, QuestionText, Button4, Label9}, visible);
 }
 
 void QuestionView::Rewrap() {

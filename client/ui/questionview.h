@@ -13,6 +13,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace client {
 
@@ -22,12 +23,16 @@ class PictureBox;
 inline constexpr QRect QuestionArea(16, 34, 769, 471);
 
 /// A picture as the station decodes it: GIF first, else any format Qt reads; a null image when neither
-/// reads the bytes.
+/// reads the bytes, or when the picture has more than MaxDecodedPixels or does not say its size before
+/// it is decoded. Only a copy that fits a square of KeptSide is kept: no box of the station is larger.
+inline constexpr qint64 MaxDecodedPixels = 4096 * 4096;
+inline constexpr int KeptSide = 1024;
 QImage DecodePicture(const QByteArray& bytes);
 
 /// The controls of a question, by their names in the station's window.
 struct QuestionControls {
-    QLabel* QuestionText = nullptr; // the question's text
+    QLabel* QuestionText = nullptr; // the question's text, wrapped
+    QScrollArea* QuestionScroll = nullptr; // its window, which scrolls a text taller than it
     QGroupBox* GroupBox1 = nullptr; // "Варианты ответа", then the task of the question's kind
     AnswerPool* Pool = nullptr;     // the answer controls inside GroupBox1
     QGroupBox* GroupBox2 = nullptr; // "Рисунок"

@@ -1,0 +1,122 @@
+#include "picturefit.h"
+#include "poolwidgets.h"
+#include "questionview.h"
+#include "stationfixture.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// A picture whose four edges each have a colour of their own, an eighth of its width or height deep,
+// around a dark middle: drawn whole, all four show; cut, the far ones are missing.
+QImage EdgedPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(60, 60, 60));
+    const int dx = std::max(2, size.width() / 8);
+    const int dy = std::max(2, size.height() / 8);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (x < dx)
+                image.setPixelColor(x, y, Qt::red);
+            else if (x >= size.width() - dx)
+                image.setPixelColor(x, y, Qt::green);
+            else if (y < dy)
+                image.setPixelColor(x, y, Qt::blue);
+            else if (y >= size.height() - dy)
+                image.setPixelColor(x, y, Qt::yellow);
+        }
+    }
+    return image;
+}
+
+bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 60 && std::abs(a.green() - b.green()) < 60 &&
+           std::abs(a.blue() - b.blue()) < 60;
+}
+
+// The rectangle of the grab's pixels that are near a colour.
+QRect PixelsOf(const QImage& grab, QColor colour) {
+    QRect found;
+    for (int y = 0; y < grab.height(); ++y)
+        for (int x = 0; x < grab.width(); ++x)
+            if (Near(grab.pixelColor(x, y), colour))
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+// What a grab of the picture's control shows of an edged picture of this size: "" when it is whole,
+// its proportions kept and not grown, else what is wrong.
+std::string DrawnWhole(PictureBox* box, QSize picture) {
+    if (!box->isVisible())
+        return "not in sight";
+    const QImage grab = box->grab().toImage();
+    const QRect left = PixelsOf(grab, Qt::red);
+    const QRect right = PixelsOf(grab, Qt::green);
+    const QRect top = PixelsOf(grab, Qt::blue);
+    const QRect bottom = PixelsOf(grab, Qt::yellow);
+    if (left.isEmpty() || right.isEmpty() || top.isEmpty() || bottom.isEmpty())
+        return "an edge is missing";
+    const QRect drawn = left | right | top | bottom;
+    // The focus frame may cover the two outermost pixels.
+    if (drawn.left() > 2 || drawn.top() > 2 || drawn.right() - right.right() > 2 ||
+        drawn.bottom() - bottom.bottom() > 2)
+        return "the edges are not where the picture's are";
+    if (drawn.width() > picture.width() || drawn.height() > picture.height())
+        return "grown beyond its own size";
+    const double aspect = static_cast<double>(picture.width()) / picture.height();
+    const double shown = static_cast<double>(drawn.width()) / drawn.height();
+    if (std::abs(shown - aspect) > aspect * 0.1)
+        return "its proportions changed";
+    return {};
+}
+
+class WholeQuestion : public Station, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(WholeQuestion, EveryPictureIsDrawnWholeInEveryPlace) {
+    const QSize sizes[] = {{500, 200}, {200, 400}, {80, 60}};
+    std::string items = "3";
+    for (const QSize size : sizes) {
+        const std::string name = "T\\" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+        server.Pictures[name] = MakeGif(EdgedPicture(size));
+        items += "|" + name + "|1";
+    }
+    // The question's own picture is the widest; each question shows the three as its items.
+    const std::string head = "1|Q|1|T\\500x200|";
+    server.Tests = {{"3|0|0|0",
+                     {head + "0|" + items, head + "3|" + items, head + "2|L|R|" + items + "|" + items},
+                     "0|0|0|1|1|1"}};
+    window->showNormal();
+    window->resize(GetParam());
+    ASSERT_TRUE(StartTesting());
+    const MatchingPanel* matching = window->Pool->Matching;
+    for (int question = 1; question <= 3; ++question) {
+        ASSERT_TRUE(WaitQuestion(question));
+        EXPECT_EQ(DrawnWhole(window->Image1, sizes[0]), "") << "question " << question;
+        for (int i = 1; i <= 3; ++i) {
+            const QSize size = sizes[i - 1];
+            const std::string place = "question " + std::to_string(question) + ", item " + std::to_string(i);
+            if (question < 3) {
+                EXPECT_EQ(DrawnWhole(window->Pool->Rows.ChoiceImages[i], size), "") << place;
+            } else {
+                EXPECT_EQ(DrawnWhole(matching->LeftImages[i], size), "") << place << " left";
+                EXPECT_EQ(DrawnWhole(matching->RightImages[i], size), "") << place << " right";
+            }
+        }
+        if (question == 2)
+            for (int i = 1; i <= 3; ++i)
+                Click(window->Pool->Rows.ChoiceImages[i]);
+        Click(window->Button2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WholeQuestion,
+                         ::testing::Values(QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
+
+} // namespace
