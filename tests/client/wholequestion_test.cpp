@@ -120,3 +120,70 @@ INSTANTIATE_TEST_SUITE_P(Screens, WholeQuestion,
                          });
 
 } // namespace
+
+namespace {
+
+// Whether the whole of a control is in sight in the answer pool's window.
+bool InSight(const AnswerPool& pool, const QWidget* w) {
+    const QWidget* viewport = pool.PoolScroll->viewport();
+    const QRect shown(w->mapTo(viewport, QPoint()), w->size());
+    return w->isVisible() && viewport->rect().contains(shown);
+}
+
+TEST_F(Station, EleventhVariantItemAndPairAreInSightAndTakeTheMouseAndTheKeyboardAt1024x768) {
+    std::string choice = "1|Choose|0|\\|0|11";
+    std::string matching = "1|Match|0|\\|2|L|R|11";
+    for (int i = 1; i <= 11; ++i) {
+        choice += "|v" + std::to_string(i) + "|0";
+        matching += "|l" + std::to_string(i) + "|0";
+    }
+    matching += "|11";
+    for (int i = 1; i <= 11; ++i)
+        matching += "|r" + std::to_string(i) + "|0";
+    server.Tests = {{"3|0|0|0", {choice, choice, matching}, "0|0|0|1|1|1"}};
+    window->showNormal();
+    window->resize(1024, 768);
+    ASSERT_TRUE(StartTesting());
+    const AnswerPool& pool = *window->Pool;
+    QCheckBox* eleventh = pool.Rows.ChoiceRows[11].Check;
+    EXPECT_TRUE(InSight(pool, eleventh));
+    EXPECT_TRUE(InSight(pool, pool.Rows.ChoiceRows[11].Text));
+    ClickCheck(eleventh);
+    ASSERT_TRUE(Answer("@00000000001"));
+
+    ASSERT_TRUE(WaitQuestion(2));
+    for (int i = 1; i < 11; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), pool.Rows.ChoiceRows[11].Check);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(Answer("@00000000001"));
+
+    ASSERT_TRUE(WaitQuestion(3));
+    const MatchingPanel& m = *pool.Matching;
+    for (QWidget* w : {static_cast<QWidget*>(m.LeftRows[11].Button), static_cast<QWidget*>(m.RightRows[11].Button),
+                       static_cast<QWidget*>(m.LeftRows[11].Text), static_cast<QWidget*>(m.RightRows[11].Text)})
+        EXPECT_TRUE(InSight(pool, w)) << w->objectName().toStdString();
+}
+
+TEST_F(Station, RowsTallerThanTheBoxScrollToTheOneThatTakesTheKeyboard) {
+    std::string choice = "1|Choose|0|\\|0|11";
+    for (int i = 1; i <= 11; ++i)
+        choice += "|" + W("Вариант ответа в несколько строк, который не уместится ни в одну, ни в две строки ") +
+                  W("поля вариантов ответа и займёт ещё третью и четвёртую, вариант номер ") + std::to_string(i) +
+                  "|0";
+    server.Tests = {{"1|0|0|0", {choice}, "0|0|0|1|1|1"}};
+    window->showNormal();
+    window->resize(1024, 768);
+    ASSERT_TRUE(StartTesting());
+    const AnswerPool& pool = *window->Pool;
+    EXPECT_GT(pool.PoolScroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(InSight(pool, pool.Rows.ChoiceRows[11].Check));
+    for (int i = 1; i < 11; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(InSight(pool, pool.Rows.ChoiceRows[11].Check));
+    EXPECT_TRUE(InSight(pool, pool.Rows.ChoiceRows[11].Text));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(Answer("@00000000001"));
+}
+
+} // namespace
