@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "designlayout.h"
+#include "picturefit.h"
 #include "poolwidgets.h"
 
 #include <QBuffer>
@@ -48,8 +49,8 @@ QImage ReadBounded(const QByteArray& bytes, const QByteArray& format) {
     const QSize size = reader.size();
     if (!size.isValid() || qint64{size.width()} * size.height() > MaxDecodedPixels)
         return QImage();
-    const QSize kept = size.scaled(QSize(KeptSide, KeptSide), Qt::KeepAspectRatio);
-    if (kept.width() < size.width())
+    const QSize kept = pictures::Fitted(size, QSize(KeptSide, KeptSide));
+    if (kept != size)
         reader.setScaledSize(kept);
     return reader.read();
 }

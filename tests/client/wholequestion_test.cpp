@@ -187,3 +187,26 @@ TEST_F(Station, RowsTallerThanTheBoxScrollToTheOneThatTakesTheKeyboard) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DecodePicture, KeepsOnlyACopyWithinTheKeptSideAndRefusesTooManyPixelsBeforeDecoding) {
+    // 23 pictures of 4000×4000 would take 23 × 61 MiB = 1.4 GiB decoded; the copies kept take 4 MiB each.
+    QImage large(4000, 4000, QImage::Format_RGB32);
+    large.fill(Qt::red);
+    const QImage kept = DecodePicture(EncodeImage(large, "PNG"));
+    EXPECT_EQ(kept.size(), QSize(KeptSide, KeptSide));
+    EXPECT_LE(kept.sizeInBytes(), qint64{KeptSide} * KeptSide * 4);
+    EXPECT_EQ(kept.pixelColor(KeptSide - 1, KeptSide - 1), QColor(Qt::red));
+    EXPECT_EQ(DecodePicture(MakeGif(Picture(500, 200, Qt::blue))).size(), QSize(500, 200));
+
+    // One pixel row beyond MaxDecodedPixels is refused; a sliver keeps a pixel of height.
+    QImage beyond(4097, 4096, QImage::Format_RGB32);
+    beyond.fill(Qt::green);
+    EXPECT_TRUE(DecodePicture(EncodeImage(beyond, "PNG")).isNull());
+    QImage sliver(4097, 1, QImage::Format_RGB32);
+    sliver.fill(Qt::green);
+    EXPECT_EQ(DecodePicture(EncodeImage(sliver, "PNG")).size(), QSize(KeptSide, 1));
+}
+
+} // namespace
