@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace client {
 
@@ -55,6 +56,19 @@ void PictureBox::paintEvent(QPaintEvent*) {
         const QRect drawn = DrawnRect(size());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, drawn.size() != m_picture.size());
         painter.drawImage(drawn, m_picture);
+        if (const QRect mark = MagnifierRect(); !mark.isEmpty()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 255, 255, 200));
+            painter.drawRect(mark);
+            painter.setPen(QPen(Qt::black, std::max(1.0, mark.width() / 8.0)));
+            painter.setBrush(Qt::NoBrush);
+            const QRectF lens(mark.left() + mark.width() * 0.15, mark.top() + mark.height() * 0.15,
+                              mark.width() * 0.5, mark.height() * 0.5);
+            painter.drawEllipse(lens);
+            painter.drawLine(lens.bottomRight() - QPointF(lens.width() * 0.15, lens.height() * 0.15),
+                             QPointF(mark.right() - mark.width() * 0.12, mark.bottom() - mark.height() * 0.12));
+        }
     } else if (m_missing) {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
@@ -68,6 +82,15 @@ QRect PictureBox::DrawnRect(QSize box) const {
     return QRect(QPoint(), pictures::Fitted(m_picture.size(), box));
 }
 
+QRect PictureBox::MagnifierRect() const {
+    const QRect drawn = DrawnRect(size());
+    if (m_picture.isNull() || drawn.size() == m_picture.size())
+        return {};
+    // The design's 14 pixels, never more than a third of the picture drawn.
+    const int side = std::min({ScaledLength(this, 14), drawn.width() / 3 + 1, drawn.height() / 3 + 1});
+    return QRect(drawn.right() + 1 - side, drawn.top(), side, side);
+}
+
 void PictureBox::focusInEvent(QFocusEvent* event) {
     update();
     QWidget::focusInEvent(event);
@@ -79,7 +102,9 @@ void PictureBox::focusOutEvent(QFocusEvent* event) {
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (IsClick(this, event))
+    if (IsClick(this, event) && MagnifierRect().contains(event->position().toPoint()))
+        Q_EMIT ViewRequested(m_picture);
+    else if (IsClick(this, event))
         Q_EMIT clicked(m_tag);
     QWidget::mouseReleaseEvent(event);
 }

@@ -30,7 +30,8 @@ class ClickLabel : public QLabel {
 
 /// A picture control: draws its picture whole from its top-left corner, scaled down to the control with
 /// its proportions kept and never grown beyond its own size (pictures::Fitted), framed while it has the
-/// focus. A picture that could not be had is shown as an empty frame.
+/// focus. A picture drawn smaller than it is bears a magnifier in its corner: a click there asks for it
+/// at its own size. A picture that could not be had is shown as an empty frame.
 class PictureBox : public QWidget {
     Q_OBJECT
   public:
@@ -48,6 +49,8 @@ class PictureBox : public QWidget {
 
   Q_SIGNALS:
     void clicked(int tag);
+    /// The magnifier was clicked.
+    void ViewRequested(const QImage& picture);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +59,9 @@ class PictureBox : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    /// The magnifier's place, in the corner of the drawn picture; empty when the picture is drawn whole.
+    QRect MagnifierRect() const;
+
     int m_tag;
     QImage m_picture;
     bool m_missing = false;

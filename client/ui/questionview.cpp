@@ -3,8 +3,10 @@
 #include "cp1251.h"
 #include "designlayout.h"
 #include "picturefit.h"
+#include "pictureview.h"
 #include "poolwidgets.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QGroupBox>
 #include <QImageReader>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 
 namespace client {
 
@@ -87,6 +90,11 @@ QuestionView::QuestionView(QWidget* parent) : QWidget(parent) {
     Label8 = Place(new QLabel(this), "Label8", QRect(608, 402, 178, 13), true);
     Button4 = Place(new QPushButton(Tr("Сбросить ответ"), this), "Button4", QRect(520, 432, 265, 33), false);
 
+    FullPicture = Place(new PictureView(this), "FullPicture", QuestionArea, false);
+    auto* view = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    view->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(view, &QShortcut::activated, this, &QuestionView::ViewFocusedPicture);
+
     connect(Button4, &QPushButton::clicked, Pool, &AnswerPool::Button4Click);
     connect(Pool, &AnswerPool::EchoChanged, Label8,
             [this](const QString& echo) { SetFittedText(Label8, echo); });
@@ -96,6 +104,15 @@ void QuestionView::Build(const TSettings& settings) {
     m_textFont = SettingsFont(settings.TextFontName, settings.TextFontSize);
     m_varsFont = SettingsFont(settings.VarsFontName, settings.VarsFontSize);
     Pool->Build(m_varsFont, settings.VarsBgColor, settings.VarsColor);
+    // The question's own picture and a matching's items do nothing else on a click.
+    QList<PictureBox*> viewedOnClick{Image1};
+    for (int i = 1; i <= Limits::MaxItems; ++i)
+        viewedOnClick << Pool->Matching->LeftImages[i] << Pool->Matching->RightImages[i];
+    for (PictureBox* box : findChildren<PictureBox*>()) {
+        connect(box, &PictureBox::ViewRequested, FullPicture, &PictureView::Open);
+        if (viewedOnClick.contains(box))
+            connect(box, &PictureBox::clicked, FullPicture, [this, box] { FullPicture->Open(box->Picture()); });
+    }
     setTabOrder(Pool->Typed->ContinueEdit, Button4);
     SetDesignFont(QuestionText, m_textFont, true);
     SetColors(QuestionText, settings.TextBgColor, settings.TextColor);
@@ -119,7 +136,17 @@ void QuestionView::Show(const TQuestion& question, const QuestionPictures& pictu
     Pool->Show(question, pictures, picture);
 }
 
+void QuestionView::ViewFocusedPicture() {
+    if (FullPicture->isVisible()) {
+        FullPicture->Close();
+        return;
+    }
+    const auto* focused = qobject_cast<const PictureBox*>(QApplication::focusWidget());
+    FullPicture->Open(focused && !focused->Picture().isNull() ? focused->Picture() : Image1->Picture());
+}
+
 void QuestionView::Clear() {
+    FullPicture->Close();
     Image1->Clear();
     SetFittedText(Label8, QString());
     Pool->Clear();

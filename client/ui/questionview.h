@@ -18,6 +18,7 @@ class QScrollArea;
 namespace client {
 
 class PictureBox;
+class PictureView;
 
 /// The designed area that the controls of a question take, "Дальше" of the station's window included.
 inline constexpr QRect QuestionArea(16, 34, 769, 471);
@@ -40,6 +41,7 @@ struct QuestionControls {
     QLabel* Label9 = nullptr;       // "Ваш ответ :"
     QLabel* Label8 = nullptr;       // the echo of the answer
     QPushButton* Button4 = nullptr; // "Сбросить ответ"
+    PictureView* FullPicture = nullptr; // a picture at its own size, over the question
 };
 
 /// What the station draws for one question, each control at its designed place: the question's text,
@@ -69,6 +71,9 @@ class QuestionView : public QWidget, public QuestionControls {
     const QFont& VarsFont() const { return m_varsFont; }
 
   private:
+    /// F3: the picture that has the keyboard, else the question's own, at its own size.
+    void ViewFocusedPicture();
+
     QFont m_textFont;
     QFont m_varsFont;
 };

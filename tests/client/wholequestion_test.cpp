@@ -3,6 +3,8 @@
 #include "questionview.h"
 #include "stationfixture.h"
 
+#include "pictureview.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <QScrollArea>
@@ -207,6 +209,57 @@ TEST(DecodePicture, KeepsOnlyACopyWithinTheKeptSideAndRefusesTooManyPixelsBefore
     QImage sliver(4097, 1, QImage::Format_RGB32);
     sliver.fill(Qt::green);
     EXPECT_EQ(DecodePicture(EncodeImage(sliver, "PNG")).size(), QSize(KeptSide, 1));
+}
+
+} // namespace
+
+namespace {
+
+// The size of the picture the full view shows; empty while it is closed.
+QSize FullSize(const TMainWindow& window) {
+    if (!window.FullPicture->isVisible())
+        return {};
+    return window.FullPicture->findChild<QLabel*>(QStringLiteral("PictureViewPicture"))->pixmap().size();
+}
+
+TEST_F(Station, AClickOrF3ShowsAPictureAtItsOwnSizeUntilClosed) {
+    server.Pictures["T\\wide"] = MakeGif(EdgedPicture({500, 200}));
+    server.Pictures["T\\tall"] = MakeGif(EdgedPicture({200, 400}));
+    const std::string items = "2|T\\tall|1|T\\wide|1";
+    server.Tests = {{"2|0|0|0", {"1|Q|1|T\\wide|0|" + items, "1|Q|1|T\\wide|3|" + items}, "0|0|0|1|1|1"}};
+    window->showNormal();
+    window->resize(1024, 768);
+    ASSERT_TRUE(StartTesting());
+
+    Click(window->Image1);
+    EXPECT_EQ(FullSize(*window), QSize(500, 200));
+    QTest::keyClick(window->FullPicture, Qt::Key_Escape);
+    EXPECT_EQ(FullSize(*window), QSize());
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->Rows.ChoiceRows[1].Check) << "the keyboard is back";
+
+    // A variant's picture ticks its box on a click, and shows at its own size from its magnifier.
+    PictureBox* variant = window->Pool->Rows.ChoiceImages[1];
+    Click(variant, QPoint(2, variant->height() / 2));
+    EXPECT_TRUE(window->Pool->Rows.ChoiceRows[1].Check->isChecked());
+    const QRect drawn = variant->DrawnRect(variant->size());
+    ASSERT_LT(drawn.height(), 400);
+    Click(variant, drawn.topRight() + QPoint(-2, 2));
+    EXPECT_EQ(FullSize(*window), QSize(200, 400));
+    EXPECT_TRUE(window->Pool->Rows.ChoiceRows[1].Check->isChecked()) << "the magnifier does not tick";
+    Click(window->FullPicture->viewport());
+    EXPECT_EQ(FullSize(*window), QSize());
+    ASSERT_TRUE(Answer("@10"));
+
+    // F3 shows the element that has the keyboard, else the question's picture.
+    ASSERT_TRUE(WaitQuestion(2));
+    ASSERT_EQ(QApplication::focusWidget(), window->Pool->Rows.ChoiceImages[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    EXPECT_EQ(FullSize(*window), QSize(200, 400));
+    QTest::keyClick(window->FullPicture, Qt::Key_F3);
+    EXPECT_EQ(FullSize(*window), QSize());
+    window->Button4->setFocus();
+    QTest::keyClick(window->Button4, Qt::Key_F3);
+    EXPECT_EQ(FullSize(*window), QSize(500, 200));
 }
 
 } // namespace
