@@ -33,8 +33,13 @@ int MatchingPanel::Layout() {
     };
     place(LeftRows, LeftImages, q.LeftCount, MatchSide::Left);
     place(RightRows, RightImages, q.RightCount, MatchSide::Right);
-    MoveToDesignBox(PaintBox1, QRect(0, 0, PoolBox.width(), std::max(tops.back(), PoolBox.height())));
-    return tops.back();
+    const QRect hint = DesignBox(MatchingHint);
+    const int hintTop = tops.back() + RowGap;
+    const int hintHeight = DesignLength(MatchingHint, MatchingHint->heightForWidth(MatchingHint->width()));
+    MoveToDesignBox(MatchingHint, QRect(hint.left(), hintTop, hint.width(), hintHeight));
+    const int bottom = hintTop + hintHeight;
+    MoveToDesignBox(PaintBox1, QRect(0, 0, PoolBox.width(), std::max(bottom, PoolBox.height())));
+    return bottom;
 }
 
 } // namespace client

@@ -263,3 +263,43 @@ TEST_F(Station, AClickOrF3ShowsAPictureAtItsOwnSizeUntilClosed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Station, MatchingLinksByAClickLeftThenRightAndTheKeyboardMovesALinkedRightItem) {
+    server.Tests = {{"1|0|0|0", {"1|Match|0|\\|2|L|R|3|a|0|b|0|c|0|3|x|0|y|0|z|0"}, "0|0|0|1|1|1"}};
+    ASSERT_TRUE(StartTesting());
+    MatchingPanel& m = *window->Pool->Matching;
+    EXPECT_TRUE(m.MatchingHint->isVisible());
+    EXPECT_TRUE(m.MatchingHint->text().contains(U("перетащите")));
+    EXPECT_TRUE(m.MatchingHint->text().contains(U("щёлкните")));
+    EXPECT_GT(m.MatchingHint->y(), m.LeftRows[3].Button->geometry().bottom());
+
+    // Beside the letter of a left item, the mark of its being taken.
+    const auto marked = [&](int left) {
+        const QLabel* letter = m.LeftRows[left].Label;
+        const QPoint beside(letter->x() - 2, letter->geometry().center().y());
+        return window->Pool->grab().toImage().pixelColor(beside) == m.PaintBox1->palette().color(QPalette::Highlight);
+    };
+    EXPECT_FALSE(marked(1));
+    Click(m.LeftRows[1].Button);
+    EXPECT_EQ(m.Picked(), 1);
+    EXPECT_TRUE(marked(1));
+    Click(m.RightRows[2].Button);
+    EXPECT_EQ(window->Pool->AnswerBody(), "B00");
+    EXPECT_EQ(m.Picked(), 0);
+    EXPECT_FALSE(marked(1));
+
+    // Space takes C, marked; Enter on y, which A holds, moves y over to C.
+    m.LeftRows[3].Button->setFocus();
+    QTest::keyClick(m.LeftRows[3].Button, Qt::Key_Space);
+    EXPECT_EQ(m.Picked(), 3);
+    EXPECT_TRUE(marked(3));
+    m.RightRows[2].Button->setFocus();
+    QTest::keyClick(m.RightRows[2].Button, Qt::Key_Return);
+    EXPECT_EQ(window->Pool->AnswerBody(), "00B");
+    EXPECT_EQ(window->Label8->text(), QStringLiteral("C2 "));
+    EXPECT_FALSE(marked(3));
+}
+
+} // namespace
