@@ -110,6 +110,16 @@ void Fit(QLabel* label) {
     label->setToolTip(shown == full ? QString() : label->property(WholeKey).toString());
 }
 
+// A word-wrapped label shrinks until its lines fit its height, any other caption until it fits its width.
+bool Overflows(const QWidget* w, const QFont& font, const QString& caption, int room) {
+    const QFontMetrics metrics(font);
+    const auto* label = qobject_cast<const QLabel*>(w);
+    if (label && label->wordWrap())
+        return metrics.boundingRect(QRect(0, 0, w->width(), 1 << 20), Qt::TextWordWrap, caption).height() >
+               w->height();
+    return metrics.horizontalAdvance(caption) > room;
+}
+
 void Shrink(QWidget* w) {
     const auto* box = qobject_cast<const QGroupBox*>(w);
     const QString caption = (box ? box->title() : static_cast<const QLabel*>(w)->text()).trimmed();
@@ -117,7 +127,7 @@ void Shrink(QWidget* w) {
     const int room = box ? w->width() - TitleAllowance : w->width();
     const QVariant designed = w->property(FontKey);
     QFont font = designed.isValid() ? ScaledFont(designed.value<QFont>(), DesignScaleOf(w)) : w->font();
-    while (font.pixelSize() > SmallestPixels && QFontMetrics(font).horizontalAdvance(caption) > room)
+    while (font.pixelSize() > SmallestPixels && Overflows(w, font, caption, room))
         font.setPixelSize(font.pixelSize() - 1);
     w->setFont(font);
 }

@@ -64,7 +64,7 @@ QLabel* FittedLabel(QWidget* parent, const QString& name, const QString& text, c
                     const QFont& font);
 
 /// A label or group box whose font, given in pixels, shrinks at every scale until its caption or
-/// title fits its width.
+/// title fits its width; a word-wrapped label's until its lines fit its height.
 void ShrinkToFit(QWidget* w);
 
 /// Shows a text in a label as far as it fits the label's box (its lines and width, or its word-wrapped
