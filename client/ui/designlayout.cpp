@@ -22,6 +22,7 @@ const char* const TextKey = "fittedText";
 const char* const WholeKey = "fittedWhole";
 const char* const ScaleKey = "designScale";
 const char* const PaneKey = "designPane";
+const char* const PicturesKey = "designPictures";
 
 constexpr int SmallestPixels = 6;
 constexpr int TitleAllowance = 6;
@@ -270,6 +271,17 @@ double DesignScaleOf(const QWidget* w) {
     for (; w; w = w->parentWidget())
         if (const QVariant factor = w->property(ScaleKey); factor.isValid())
             return factor.toDouble();
+    return 1.0;
+}
+
+void ScalePicturesWithDesign(QWidget* root) {
+    root->setProperty(PicturesKey, true);
+}
+
+double PictureScaleOf(const QWidget* w) {
+    for (const QWidget* up = w; up; up = up->parentWidget())
+        if (up->property(PicturesKey).toBool())
+            return DesignScaleOf(w);
     return 1.0;
 }
 

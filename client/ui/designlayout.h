@@ -88,6 +88,12 @@ void ScaleDesign(QWidget* root, double factor, QPoint origin, double zoom);
 /// The factor of the last ScaleDesign above a control; 1 before any.
 double DesignScaleOf(const QWidget* w);
 
+/// Under root, pictures grow with the design as a station of the designed size would show them (the
+/// editor's preview); elsewhere a picture's own pixels are its size on the screen.
+void ScalePicturesWithDesign(QWidget* root);
+/// The factor of a picture's own size under a control: DesignScaleOf under such a root, else 1.
+double PictureScaleOf(const QWidget* w);
+
 /// "…", which ends a text cut short.
 QString Ellipsis();
 

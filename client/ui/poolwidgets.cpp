@@ -79,12 +79,16 @@ void PictureBox::paintEvent(QPaintEvent*) {
 }
 
 QRect PictureBox::DrawnRect(QSize box) const {
-    return QRect(QPoint(), pictures::Fitted(m_picture.size(), box));
+    return QRect(QPoint(), pictures::Fitted(OwnSize(), box));
+}
+
+QSize PictureBox::OwnSize() const {
+    return (QSizeF(m_picture.size()) * PictureScaleOf(this)).toSize();
 }
 
 QRect PictureBox::MagnifierRect() const {
     const QRect drawn = DrawnRect(size());
-    if (m_picture.isNull() || drawn.size() == m_picture.size())
+    if (m_picture.isNull() || drawn.size() == OwnSize())
         return {};
     // The design's 14 pixels, never more than a third of the picture drawn.
     const int side = std::min({ScaledLength(this, 14), drawn.width() / 3 + 1, drawn.height() / 3 + 1});

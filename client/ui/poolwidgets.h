@@ -29,7 +29,8 @@ class ClickLabel : public QLabel {
 };
 
 /// A picture control: draws its picture whole from its top-left corner, scaled down to the control with
-/// its proportions kept and never grown beyond its own size (pictures::Fitted), framed while it has the
+/// its proportions kept and never grown beyond its own size (pictures::Fitted; in the editor's preview,
+/// its size at a station of the designed size, PictureScaleOf), framed while it has the
 /// focus. A picture drawn smaller than it is bears a magnifier in its corner: a click there asks for it
 /// at its own size. A picture that could not be had is shown as an empty frame.
 class PictureBox : public QWidget {
@@ -61,6 +62,8 @@ class PictureBox : public QWidget {
   private:
     /// The magnifier's place, in the corner of the drawn picture; empty when the picture is drawn whole.
     QRect MagnifierRect() const;
+    /// The picture's size on the screen at its own size (PictureScaleOf).
+    QSize OwnSize() const;
 
     int m_tag;
     QImage m_picture;
