@@ -91,6 +91,14 @@ QuestionView::QuestionView(QWidget* parent) : QWidget(parent) {
     Button4 = Place(new QPushButton(Tr("Сбросить ответ"), this), "Button4", QRect(520, 432, 265, 33), false);
 
     FullPicture = Place(new PictureView(this), "FullPicture", QuestionArea, false);
+    // The keyboard has the answer's controls: Page Up and Page Down scroll the question's text.
+    for (const auto& [key, step] : {std::pair{Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+                                    std::pair{Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd}}) {
+        auto* page = new QShortcut(QKeySequence(key), this);
+        page->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(page, &QShortcut::activated, QuestionScroll,
+                [this, action = step] { QuestionScroll->verticalScrollBar()->triggerAction(action); });
+    }
     auto* view = new QShortcut(QKeySequence(Qt::Key_F3), this);
     view->setContext(Qt::WidgetWithChildrenShortcut);
     connect(view, &QShortcut::activated, this, &QuestionView::ViewFocusedPicture);

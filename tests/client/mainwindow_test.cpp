@@ -248,6 +248,10 @@ TEST_F(Station, LongTextsShowWholeTheQuestionScrollingAndTheVariantsWrappedInRow
     EXPECT_TRUE(Wait([&] { return window->QuestionText->height() >= 3 * box; }));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->value(), 0);
+    // Page Down scrolls it from the answer's controls, which keep the keyboard.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->Rows.ChoiceRows[1].Check);
     bar->setValue(bar->maximum());
     EXPECT_EQ(window->QuestionText->geometry().bottom(), box - 1) << "the text's end is in sight";
 
