@@ -18,7 +18,7 @@ inline constexpr int RowGap = 3;
 inline constexpr QRect PoolBox(0, 14, 481, 379);
 /// The top of the first row of a choice or an ordering, and that of a matching below its headings.
 inline constexpr int FirstRowTop = 6;
-inline constexpr QRect HeadingBox(25, 3, 176, 26);
+inline constexpr QRect HeadingBox(25, 3, 176, 32);
 inline constexpr int FirstMatchRowTop = FirstRowTop + HeadingBox.height() + RowGap;
 
 struct ChoiceRowPlace {

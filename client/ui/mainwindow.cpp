@@ -303,6 +303,8 @@ void TMainWindow::ZoomTexts(double step) {
 // Screens of the dialogue
 
 void TMainWindow::Apply(const StationStep& step) {
+    if (step.Screen != StationScreen::Unchanged)
+        Notice->End(StationNotice::Reason::Examiner);
     ShowScreen(step.Screen);
     if (!m_dialogue.Suspended())
         EndOutage();
@@ -344,6 +346,7 @@ void TMainWindow::ShowScreen(StationScreen screen) {
     case StationScreen::ResumePending:
         // The screen stays as the name left it; the wait may take minutes and has no bound.
         SetStatus(Tr(ResumePending));
+        Notice->Tell(StationNotice::Reason::Examiner, StatusText());
         break;
     case StationScreen::Question:
         // A resume may go on in another test than the one shown: the time's header follows each question.

@@ -9,13 +9,14 @@ class QTimer;
 namespace client {
 
 /// A message that stands large in the middle of the station's window while the station waits: for
-/// the server to be found, for a lost connection to come back, or for a reply the server owes. Each
+/// the server to be found, for a lost connection to come back, for a reply the server owes, or for the
+/// examiner's decision on a name. Each
 /// reason is told and ended on its own; the most pressing one told is shown, and none hides it.
 class StationNotice : public QLabel {
     Q_OBJECT
   public:
     /// In order of precedence, the most pressing last.
-    enum class Reason { Reply, Search, Outage };
+    enum class Reason { Examiner, Reply, Search, Outage };
 
     explicit StationNotice(QWidget* parent);
 

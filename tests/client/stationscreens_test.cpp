@@ -67,6 +67,19 @@ TEST_F(Station, AReplyHeldOnTheWayIsWaitedForInTheMiddleOfTheWindowFromTheFirstS
     EXPECT_FALSE(window->Notice->isVisible());
 }
 
+TEST_F(Station, TheExaminersDecisionOnTheNameIsWaitedForInTheMiddleOfTheWindow) {
+    server.Token = "3F2A9C0E5B7D41A8906C2E4F1D3B5A70";
+    server.AsksExaminer = true;
+    server.Tests = {{"1|0|0|0", {"1|q1|0|\\|1"}, "1|1|1|1|1|1"}};
+    ASSERT_TRUE(ReachNameEntry());
+    Type(window->ChoovakName, U("Иван Петров"));
+    Click(window->Button1);
+    ASSERT_TRUE(Wait([&] { return Tells(*window, U("Экзаменатор решает, продолжить ли тестирование")); }));
+    server.Decide(false);
+    ASSERT_TRUE(WaitQuestion(1));
+    EXPECT_FALSE(window->Notice->isVisible());
+}
+
 TEST_F(Station, TheSearchAndALostConnectionStandLargeInTheMiddleUntilTheyEnd) {
     const QString search = U("Сервер не найден. Продолжаем поиск…");
     Q_EMIT window->StationFinder->NoneFound();
