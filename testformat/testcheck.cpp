@@ -6,6 +6,7 @@
 #include "kindparts.h"
 #include "kindrules.h"
 #include "picturelibrary.h"
+#include "picturesizecheck.h"
 #include "settingline.h"
 #include "storedpath.h"
 #include "testfile.h"
@@ -125,6 +126,8 @@ TestCheck CheckTestContent(TextReader file, const std::string& storedPath, const
     CheckDifficultyKeys(content, key, *slot, result.faults);
     for (const std::string& missing : pictures.LoadPictures())
         result.faults.push_back({0, "нет файла рисунка " + Utf8Text::FromUtf8(StoredToNative(missing))});
+    for (int32_t q = 1; q <= slot->QuestionCount; ++q)
+        CheckPictureSizes(slot->Questions[static_cast<std::size_t>(q)], q, DirOfPath(storedPath), pictures, result);
     return result;
 }
 

@@ -4,35 +4,26 @@
 
 namespace client {
 
-namespace {
-constexpr int MaxLines = 5;
-} // namespace
-
 QString WrapText(const QString& text, int targetWidth, const MeasureWidth& measure) {
     QStringList lines;
     QString rest = text;
-    bool givenUp = false;
     while (!rest.isEmpty()) {
-        QString measured;
-        qsizetype k = 0;
-        while (measure(measured) <= targetWidth) {
-            ++k;
-            if (k > rest.size())
-                break;
-            measured += rest[k - 1];
+        qsizetype fits = 1; // how many characters fit; one at least, so that every line takes some
+        while (fits < rest.size() && measure(rest.left(fits + 1)) <= targetWidth)
+            ++fits;
+        qsizetype taken = fits;
+        if (fits < rest.size() && !rest[fits].isSpace()) {
+            const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), fits - 1);
+            if (blank > 0)
+                taken = blank + 1; // the blank ends its line
         }
-        if (lines.size() == MaxLines) {
-            givenUp = true;
-            break;
-        }
-        const qsizetype taken = k > 0 ? k - 1 : 0; // even an empty text may be too wide
-        lines << rest.left(taken);
+        QString line = rest.left(taken);
         rest.remove(0, taken);
+        while (line.size() > 1 && line.back() == QLatin1Char(' '))
+            line.chop(1);
+        lines << line;
     }
-    QString result = lines.join(QLatin1Char('\n'));
-    if (givenUp)
-        result += QLatin1Char('\n');
-    return result;
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace client

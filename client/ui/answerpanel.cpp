@@ -1,6 +1,9 @@
 #include "answerpanel.h"
 
 #include "cp1251.h"
+#include "designlayout.h"
+#include "picturefit.h"
+#include "poollayout.h"
 #include "poolwidgets.h"
 
 #include <QKeyEvent>
@@ -13,7 +16,9 @@ AnswerPanel::AnswerPanel(QWidget* pool) : QObject(pool) {}
 
 void AnswerPanel::Build(const QFont&, int32_t, int32_t) {}
 
-void AnswerPanel::Rewrap() {}
+int AnswerPanel::Layout() {
+    return 0;
+}
 
 bool AnswerPanel::AnswerComplete() const {
     return true;
@@ -28,6 +33,8 @@ bool AnswerPanel::HandleKey(QWidget*, QKeyEvent*) {
 }
 
 bool AnswerPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        Q_EMIT Focused(qobject_cast<QWidget*>(watched));
     if (event->type() == QEvent::KeyPress &&
         HandleKey(qobject_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
         return true;
@@ -36,16 +43,22 @@ bool AnswerPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void ShowItem(QLabel* text, PictureBox* image, const std::string& item, int32_t mark,
               const QuestionPictures& pictures, int& picture) {
-    RewrapItem(text, item, mark);
     if (IsPictureMark(mark)) {
         ++picture;
         image->SetPicture(pictures[picture]);
     }
+    RewrapItem(text, image, item, mark);
 }
 
-void RewrapItem(QLabel* text, const std::string& item, int32_t mark) {
-    if (!IsPictureMark(mark))
-        SetWrappedText(text, Cp1251ToQString(item));
+int RewrapItem(QLabel* text, PictureBox* image, const std::string& item, int32_t mark) {
+    int height = 0;
+    if (IsPictureMark(mark)) {
+        const QSize box(text->width(), ScaledLength(text, pictures::ItemHeight));
+        height = image->DrawnRect(box).height();
+    } else {
+        height = SetWrappedText(text, Cp1251ToQString(item));
+    }
+    return std::max(RowHeight, DesignLength(text, height));
 }
 
 void HideItem(QLabel* text, PictureBox* image) {

@@ -43,8 +43,9 @@ class AnswerPanel : public QObject {
     /// Shows a question of this kind with an empty answer and gives the keyboard to its first control;
     /// an item that is a picture takes the slot after `picture`.
     virtual void Show(const TQuestion& question, const QuestionPictures& pictures, int picture) = 0;
-    /// Wraps the texts of the question shown again, after the pool was scaled.
-    virtual void Rewrap();
+    /// Wraps the texts of the question shown at the pool's present scale and stacks its rows, each as
+    /// high as its item; returns the designed height they take on the pool.
+    virtual int Layout();
     /// Hides the controls of the question shown.
     virtual void Clear() = 0;
     /// Empties the answer being built.
@@ -60,6 +61,8 @@ class AnswerPanel : public QObject {
     void CompleteChanged(bool complete);
     /// The keyboard gave the answer its last part: "Дальше" is next.
     void AnswerFilled();
+    /// One of the TabChain controls took the keyboard: it is to be scrolled into sight.
+    void Focused(QWidget* w);
 
   protected:
     QWidget* Pool() const;
@@ -68,12 +71,14 @@ class AnswerPanel : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-/// Shows an item: its text wrapped in `text`, or, for a picture, the next one after slot `picture` in
-/// `image`. Neither control is made visible.
+/// Shows an item: its text in `text`, or, for a picture, the next one after slot `picture` in `image`.
+/// Neither control is made visible.
 void ShowItem(QLabel* text, PictureBox* image, const std::string& item, int32_t mark,
               const QuestionPictures& pictures, int& picture);
-/// Wraps an item's text again; a picture stays as it is.
-void RewrapItem(QLabel* text, const std::string& item, int32_t mark);
+/// Wraps an item's text at its control's present width; a picture stays as it is. Returns the designed
+/// height of the item: its lines, or its picture fitted into a box of the item's width and
+/// pictures::ItemHeight; RowHeight at least.
+int RewrapItem(QLabel* text, PictureBox* image, const std::string& item, int32_t mark);
 /// Hides an item's text and picture, and lets the picture go.
 void HideItem(QLabel* text, PictureBox* image);
 

@@ -1,14 +1,24 @@
 #include "answerpool.h"
 
 #include "designlayout.h"
+#include "poollayout.h"
 
 #include <QGroupBox>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace client {
 
 AnswerPool::AnswerPool(QGroupBox* box) : QWidget(box), m_box(box) {
-    // The group box's designed size; the rows are placed by it at every scale.
-    Place(this, QStringLiteral("Pool"), QRect(QPoint(), DesignBox(box).size()), true);
+    setObjectName(QStringLiteral("Pool"));
+    PoolScroll = Place(new QScrollArea(box), "PoolScroll", PoolBox, true);
+    PoolScroll->setFrameShape(QFrame::NoFrame);
+    PoolScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PoolScroll->setFocusPolicy(Qt::NoFocus); // the keyboard goes to the answer's controls
+    PoolScroll->setWidget(this);
+    // The group box shows through, as it did beneath the rows.
+    PoolScroll->viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
     Matching = new MatchingPanel(this);
     Typed = new TypedPanel(this);
     Choice = new ChoicePanel(this, Rows);
@@ -17,6 +27,7 @@ AnswerPool::AnswerPool(QGroupBox* box) : QWidget(box), m_box(box) {
         connect(panel, &AnswerPanel::EchoChanged, this, &AnswerPool::EchoChanged);
         connect(panel, &AnswerPanel::CompleteChanged, this, &AnswerPool::CompleteChanged);
         connect(panel, &AnswerPanel::AnswerFilled, this, &AnswerPool::AnswerFilled);
+        connect(panel, &AnswerPanel::Focused, this, [this](QWidget* w) { PoolScroll->ensureWidgetVisible(w); });
     }
 }
 
@@ -61,11 +72,16 @@ void AnswerPool::Show(const TQuestion& question, const QuestionPictures& picture
         return;
     m_box->setTitle(m_shown->Task());
     m_shown->Show(question, pictures, picture);
+    Rewrap();
+    PoolScroll->verticalScrollBar()->setValue(0);
 }
 
 void AnswerPool::Rewrap() {
-    if (m_shown)
-        m_shown->Rewrap();
+    const int rows = m_shown ? ScaledLength(this, m_shown->Layout()) : 0;
+    resize(PoolScroll->viewport()->width(), std::max(rows, PoolScroll->viewport()->height()));
+    // The rows may have moved away from the control that has the keyboard.
+    if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused))
+        PoolScroll->ensureWidgetVisible(focused);
 }
 
 void AnswerPool::Clear() {

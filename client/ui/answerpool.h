@@ -13,13 +13,15 @@
 #include <string>
 
 class QGroupBox;
+class QScrollArea;
 
 namespace client {
 
-/// The answer controls of a question, laid over the whole of the group box that holds them: one panel
-/// per kind of question, the one of the question shown in sight. The panels' controls are the pool's
-/// own, placed and scaled by its designed size; the pool names the task in the group box and passes on
-/// the echo and the state of the answer that the panel shown builds.
+/// The answer controls of a question, in the group box that holds them below its title: one panel per
+/// kind of question, the one of the question shown in sight. The panels' controls are the pool's own,
+/// placed and scaled by the design; the pool is as tall as the rows of the question shown, and scrolls
+/// in the box when they are taller than it (PoolScroll). The pool names the task in the group box and
+/// passes on the echo and the state of the answer that the panel shown builds.
 class AnswerPool : public QWidget {
     Q_OBJECT
   public:
@@ -29,7 +31,7 @@ class AnswerPool : public QWidget {
     void Build(const QFont& varsFont, int32_t background, int32_t color);
     /// Shows the answer controls of a question; an item that is a picture takes the slot after `picture`.
     void Show(const TQuestion& question, const QuestionPictures& pictures, int picture);
-    /// Wraps the texts of the question shown again, after the pool was scaled.
+    /// Wraps the texts of the question shown again and stacks its rows, after the pool was scaled.
     void Rewrap();
     /// Hides the controls of the question shown.
     void Clear();
@@ -41,7 +43,8 @@ class AnswerPool : public QWidget {
     /// Ends a matching drag in progress without a link.
     void CancelDrag();
 
-    ItemRows Rows; // the variants of a choice, which are the elements of an ordering
+    QScrollArea* PoolScroll; // the pool's window in the group box
+    ItemRows Rows;           // the variants of a choice, which are the elements of an ordering
     ChoicePanel* Choice = nullptr;
     TypedPanel* Typed = nullptr;
     MatchingPanel* Matching = nullptr;

@@ -38,8 +38,8 @@ void ChoicePanel::Show(const TQuestion& question, const QuestionPictures& pictur
         m_rows.ChoiceRows[1].Check->setFocus();
 }
 
-void ChoicePanel::Rewrap() {
-    m_rows.Rewrap(m_question);
+int ChoicePanel::Layout() {
+    return m_rows.Layout(m_question);
 }
 
 void ChoicePanel::Clear() {

@@ -18,7 +18,7 @@ class ChoicePanel : public AnswerPanel {
     void Build(const QFont& varsFont, int32_t background, int32_t color) override;
     QList<QWidget*> TabChain() const override;
     void Show(const TQuestion& question, const QuestionPictures& pictures, int picture) override;
-    void Rewrap() override;
+    int Layout() override;
     void Clear() override;
     void Reset() override;
     std::string AnswerBody() const override;

@@ -22,6 +22,7 @@ const char* const TextKey = "fittedText";
 const char* const WholeKey = "fittedWhole";
 const char* const ScaleKey = "designScale";
 const char* const PaneKey = "designPane";
+const char* const PicturesKey = "designPictures";
 
 constexpr int SmallestPixels = 6;
 constexpr int TitleAllowance = 6;
@@ -110,6 +111,16 @@ void Fit(QLabel* label) {
     label->setToolTip(shown == full ? QString() : label->property(WholeKey).toString());
 }
 
+// A word-wrapped label shrinks until its lines fit its height, any other caption until it fits its width.
+bool Overflows(const QWidget* w, const QFont& font, const QString& caption, int room) {
+    const QFontMetrics metrics(font);
+    const auto* label = qobject_cast<const QLabel*>(w);
+    if (label && label->wordWrap())
+        return metrics.boundingRect(QRect(0, 0, w->width(), 1 << 20), Qt::TextWordWrap, caption).height() >
+               w->height();
+    return metrics.horizontalAdvance(caption) > room;
+}
+
 void Shrink(QWidget* w) {
     const auto* box = qobject_cast<const QGroupBox*>(w);
     const QString caption = (box ? box->title() : static_cast<const QLabel*>(w)->text()).trimmed();
@@ -117,7 +128,7 @@ void Shrink(QWidget* w) {
     const int room = box ? w->width() - TitleAllowance : w->width();
     const QVariant designed = w->property(FontKey);
     QFont font = designed.isValid() ? ScaledFont(designed.value<QFont>(), DesignScaleOf(w)) : w->font();
-    while (font.pixelSize() > SmallestPixels && QFontMetrics(font).horizontalAdvance(caption) > room)
+    while (font.pixelSize() > SmallestPixels && Overflows(w, font, caption, room))
         font.setPixelSize(font.pixelSize() - 1);
     w->setFont(font);
 }
@@ -156,6 +167,24 @@ void SetDesignBox(QWidget* w, const QRect& box) {
 
 QRect DesignBox(const QWidget* w) {
     return w->property(BoxKey).toRect();
+}
+
+void MoveToDesignBox(QWidget* w, const QRect& box) {
+    w->setProperty(BoxKey, box);
+    w->setGeometry(ScaledRect(box, DesignScaleOf(w)));
+}
+
+void MoveToDesignPoint(QLabel* label, QPoint at) {
+    label->setProperty(PointKey, at);
+    label->move(ScaledRect(QRect(at, QSize()), DesignScaleOf(label)).topLeft());
+}
+
+int ScaledLength(const QWidget* w, int designLength) {
+    return Scaled(designLength, DesignScaleOf(w));
+}
+
+int DesignLength(const QWidget* w, int length) {
+    return static_cast<int>(std::ceil(length / DesignScaleOf(w)));
 }
 
 void SetDesignFont(QWidget* w, const QFont& font, bool zoomed) {
@@ -242,6 +271,17 @@ double DesignScaleOf(const QWidget* w) {
     for (; w; w = w->parentWidget())
         if (const QVariant factor = w->property(ScaleKey); factor.isValid())
             return factor.toDouble();
+    return 1.0;
+}
+
+void ScalePicturesWithDesign(QWidget* root) {
+    root->setProperty(PicturesKey, true);
+}
+
+double PictureScaleOf(const QWidget* w) {
+    for (const QWidget* up = w; up; up = up->parentWidget())
+        if (up->property(PicturesKey).toBool())
+            return DesignScaleOf(w);
     return 1.0;
 }
 

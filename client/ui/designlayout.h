@@ -33,6 +33,14 @@ void SetDesignPane(QWidget* pane);
 /// Records a control's designed place and puts it there, unscaled until the next ScaleDesign.
 void SetDesignBox(QWidget* w, const QRect& box);
 QRect DesignBox(const QWidget* w);
+/// Records a control's designed place, or a label's corner, and puts it there at the present scale; for
+/// a control whose parent is not placed from the window's origin (the answer pool's rows, which are
+/// stacked anew for every question).
+void MoveToDesignBox(QWidget* w, const QRect& box);
+void MoveToDesignPoint(QLabel* label, QPoint at);
+/// A length of the design at the present scale above a control, and back.
+int ScaledLength(const QWidget* w, int designLength);
+int DesignLength(const QWidget* w, int length);
 
 /// Records a control's designed font and gives it, unscaled until the next ScaleDesign. A control
 /// without one takes its parent's, as scaled. `zoomed`: the examinee's text zoom applies too.
@@ -56,7 +64,7 @@ QLabel* FittedLabel(QWidget* parent, const QString& name, const QString& text, c
                     const QFont& font);
 
 /// A label or group box whose font, given in pixels, shrinks at every scale until its caption or
-/// title fits its width.
+/// title fits its width; a word-wrapped label's until its lines fit its height.
 void ShrinkToFit(QWidget* w);
 
 /// Shows a text in a label as far as it fits the label's box (its lines and width, or its word-wrapped
@@ -79,6 +87,12 @@ void ScaleDesign(QWidget* root, double factor, QPoint origin, double zoom);
 
 /// The factor of the last ScaleDesign above a control; 1 before any.
 double DesignScaleOf(const QWidget* w);
+
+/// Under root, pictures grow with the design as a station of the designed size would show them (the
+/// editor's preview); elsewhere a picture's own pixels are its size on the screen.
+void ScalePicturesWithDesign(QWidget* root);
+/// The factor of a picture's own size under a control: DesignScaleOf under such a root, else 1.
+double PictureScaleOf(const QWidget* w);
 
 /// "…", which ends a text cut short.
 QString Ellipsis();

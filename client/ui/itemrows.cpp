@@ -1,6 +1,7 @@
 #include "itemrows.h"
 
 #include "designlayout.h"
+#include "picturefit.h"
 #include "poollayout.h"
 #include "poolwidgets.h"
 
@@ -13,7 +14,8 @@ void ItemRows::Build(QWidget* pool, const QFont& varsFont, int32_t background, i
     QFont boldLabel;
     boldLabel.setBold(true);
     for (int i = 1; i <= Limits::MaxItems; ++i) {
-        const ChoiceRowPlace place = PlaceChoiceRow(i, DesignBox(pool).width());
+        const ChoiceRowPlace place =
+            PlaceChoiceRow(FirstRowTop + (i - 1) * (RowHeight + RowGap), RowHeight, pictures::AnswerBoxWidth);
         TChoiceRow& row = ChoiceRows[i];
         row.Text = Place(new ClickLabel(i, pool), RowName("ChoiceRows", i, "Text"), place.Text, false);
         row.Text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -49,9 +51,20 @@ void ItemRows::Show(const TQuestion& question, const QuestionPictures& pictures,
     }
 }
 
-void ItemRows::Rewrap(const TQuestion& question) const {
+int ItemRows::Layout(const TQuestion& question) const {
+    std::vector<int> heights;
     for (int i = 1; i <= question.AnswerCount; ++i)
-        RewrapItem(ChoiceRows[i].Text, question.Answers[i], question.AnswerMark[i]);
+        heights.push_back(
+            RewrapItem(ChoiceRows[i].Text, ChoiceImages[i], question.Answers[i], question.AnswerMark[i]));
+    const std::vector<int> tops = StackRows(heights, FirstRowTop);
+    for (int i = 1; i <= question.AnswerCount; ++i) {
+        const ChoiceRowPlace place = PlaceChoiceRow(tops[i - 1], heights[i - 1], pictures::AnswerBoxWidth);
+        MoveToDesignBox(ChoiceRows[i].Text, place.Text);
+        MoveToDesignBox(ChoiceImages[i], place.Text);
+        MoveToDesignPoint(ChoiceRows[i].Number, place.Number);
+        MoveToDesignBox(ChoiceRows[i].Check, place.Check);
+    }
+    return tops.back();
 }
 
 void ItemRows::Hide(const TQuestion& question) {

@@ -36,7 +36,8 @@ struct ItemRows {
     /// Shows the question's items; `withChecks`: with the numbers and check boxes of a choice, else the
     /// items alone, which then take the keyboard.
     void Show(const TQuestion& question, const QuestionPictures& pictures, int picture, bool withChecks);
-    void Rewrap(const TQuestion& question) const;
+    /// Wraps the items' texts and stacks their rows, each as high as its item; returns their bottom.
+    int Layout(const TQuestion& question) const;
     /// Hides the rows of the question shown.
     void Hide(const TQuestion& question);
     /// The control that shows item i of the question: its text or its picture.

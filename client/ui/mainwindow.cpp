@@ -11,6 +11,7 @@
 #include "serverchoice.h"
 #include "serverfinder.h"
 #include "serveroffers.h"
+#include "stationnotice.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -116,13 +117,17 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
 
     Connect2Server = Place(new QPushButton(Tr("Начать тестирование"), c), "Connect2Server",
                            QRect(248, 440, 313, 25), true);
+    Connect2Server->setAutoDefault(true); // Enter on it starts
 
     Label1 = GrowingLabel(c, "Label1", Tr("Введите ваше имя и фамилию"), QPoint(248, 328), designFont);
     ChoovakName = Place(new QLineEdit(c), "ChoovakName", QRect(248, 344, 313, 21), false);
     Button1 =
         Place(new QPushButton(Tr("Начать тестирование"), c), "Button1", QRect(248, 440, 313, 25), false);
-    Label10 = GrowingLabel(c, "Label10", QString(), QPoint(270, 48), Sized(designFont, 19));
-    Label10->setAlignment(Qt::AlignCenter);
+    // The themes, centred and wrapped; a font too large for them all shrinks.
+    Label10 = Place(new QLabel(c), "Label10", QRect(EdgeMargin, 48, DesignWidth - 2 * EdgeMargin, 272), false);
+    Label10->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label10->setWordWrap(true);
+    SetDesignFont(Label10, Sized(designFont, 19));
 
     Label2 = GrowingLabel(c, "Label2", Tr("Вопрос"), QPoint(360, 16), designFont);
     Question = new QuestionView(c);
@@ -137,6 +142,7 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     PauseCover->setFrameShape(QFrame::Box);
     SetDesignFont(PauseCover, Sized(designFont, 48, true));
     PauseCover->setAutoFillBackground(true);
+    Notice = new StationNotice(c);
     TimeGroupBox = Place(new QGroupBox(Tr("Оставшееся время на вопрос"), c), "TimeGroupBox",
                          QRect(616, -1, 169, 30), false);
     SetDesignFont(TimeGroupBox, designFont);
@@ -184,8 +190,10 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     StationFinder = new ServerFinder(this);
     StationFinder->setObjectName(QStringLiteral("StationFinder"));
     connect(StationFinder, &ServerFinder::Found, this, &TMainWindow::ServersFound);
-    connect(StationFinder, &ServerFinder::NoneFound, this,
-            [this] { SetStatus(Tr("Сервер не найден. Продолжаем поиск…")); });
+    connect(StationFinder, &ServerFinder::NoneFound, this, [this] {
+        SetStatus(Tr("Сервер не найден. Продолжаем поиск…"));
+        Notice->Tell(StationNotice::Reason::Search, StatusText());
+    });
 
     TestTime = new QTimer(this);
     TestTime->setObjectName(QStringLiteral("TestTime"));
@@ -266,6 +274,7 @@ void TMainWindow::FormShow() {
     Question->Build(m_settings);
     setTabOrder(Button4, Button2);
     Rescale();
+    Connect2Server->setFocus();
 }
 
 void TMainWindow::Rescale() {
@@ -294,12 +303,15 @@ void TMainWindow::ZoomTexts(double step) {
 // Screens of the dialogue
 
 void TMainWindow::Apply(const StationStep& step) {
+    if (step.Screen != StationScreen::Unchanged)
+        Notice->End(StationNotice::Reason::Examiner);
     ShowScreen(step.Screen);
     if (!m_dialogue.Suspended())
         EndOutage();
     if (!step.Send.empty())
         ClientSocket->Send(step.Send);
     ClientSocket->AwaitReply(m_dialogue.ReplyOwed());
+    Notice->AwaitReply(m_dialogue.ReplyOwed());
     if (step.Close)
         ClientSocket->Abort();
 }
@@ -318,7 +330,7 @@ void TMainWindow::ShowScreen(StationScreen screen) {
     case StationScreen::Restart:
         hideResult();
         setWindowTitle(Tr(NetworkTitle));
-        Connect2Server->show();
+        ShowStartButton();
         break;
     case StationScreen::NameEntry:
         ShowThemes();
@@ -334,6 +346,7 @@ void TMainWindow::ShowScreen(StationScreen screen) {
     case StationScreen::ResumePending:
         // The screen stays as the name left it; the wait may take minutes and has no bound.
         SetStatus(Tr(ResumePending));
+        Notice->Tell(StationNotice::Reason::Examiner, StatusText());
         break;
     case StationScreen::Question:
         // A resume may go on in another test than the one shown: the time's header follows each question.
@@ -357,7 +370,7 @@ void TMainWindow::ShowScreen(StationScreen screen) {
         hideResult();
         ChoovakName->clear();
         setWindowTitle(Tr(LocalTitle));
-        Connect2Server->show();
+        ShowStartButton();
         break;
     case StationScreen::ProtocolError:
         SetStatus(Tr(ProtocolErrorText));
@@ -370,7 +383,7 @@ void TMainWindow::ShowScreen(StationScreen screen) {
         m_seam->Inform(this, QMessageBox::NoIcon, Tr(NetworkTitle), Tr(ConnectionLost), {});
         ResetQuestion();
         TimeGroupBox->hide();
-        Connect2Server->show();
+        ShowStartButton();
         break;
     case StationScreen::Reconnect:
         ClientSocket->ReopenNow();
@@ -422,7 +435,12 @@ void TMainWindow::StopInteraction() {
 
 void TMainWindow::OfferNewStart() {
     SetVisible({Label10, Label1, ChoovakName, Button1}, false);
+    ShowStartButton();
+}
+
+void TMainWindow::ShowStartButton() {
     Connect2Server->show();
+    Connect2Server->setFocus();
 }
 
 void TMainWindow::Connect2ServerClick() {
@@ -439,6 +457,7 @@ void TMainWindow::Connect2ServerClick() {
 }
 
 void TMainWindow::ServersFound(const std::vector<DiscoveryOffer>& offers) {
+    Notice->End(StationNotice::Reason::Search);
     if (offers.size() == 1) {
         UseServer(offers.front());
         return;
@@ -448,7 +467,7 @@ void TMainWindow::ServersFound(const std::vector<DiscoveryOffer>& offers) {
     connect(choice, &ServerChoice::Chosen, this, &TMainWindow::UseServer);
     connect(choice, &QDialog::rejected, this, [this] {
         SetStatus(Tr(NoConnection));
-        Connect2Server->show();
+        ShowStartButton();
     });
     choice->open();
 }
@@ -461,6 +480,7 @@ void TMainWindow::UseServer(const DiscoveryOffer& offer) {
 }
 
 void TMainWindow::OpenConnection() {
+    Notice->End(StationNotice::Reason::Search);
     ClientSocket->Open(Cp1251ToQString(m_settings.ServerHost), static_cast<quint16>(m_settings.ServerPort));
 }
 
@@ -510,6 +530,7 @@ void TMainWindow::BeginOutage() {
 void TMainWindow::ShowOutage() {
     const auto seconds = static_cast<int32_t>(m_outage.elapsed() / 1000);
     SetStatus(Tr(Reconnecting) + QLatin1Char(' ') + QString::fromStdString(FormatTimeLeft(seconds)));
+    Notice->Tell(StationNotice::Reason::Outage, StatusText());
 }
 
 void TMainWindow::EndOutage() {
@@ -517,6 +538,7 @@ void TMainWindow::EndOutage() {
         return;
     m_outage.invalidate();
     m_outageClock->stop();
+    Notice->End(StationNotice::Reason::Outage);
     ClientSocket->StopReopening();
     centralWidget()->setEnabled(true);
 }
@@ -528,7 +550,8 @@ void TMainWindow::ClientSocketError(const QString& text) {
 void TMainWindow::ShowThemes() {
     Button1->show();
     Label1->show();
-    SetFittedText(Label10, Shown(m_dialogue.ThemesText()));
+    Label10->setText(Shown(m_dialogue.ThemesText()));
+    ShrinkToFit(Label10);
     Label10->show();
     ChoovakName->clear();
     ChoovakName->show();

@@ -27,6 +27,7 @@ namespace client {
 class DialogueSocket;
 class PictureFetch;
 class ServerFinder;
+class StationNotice;
 
 /// The examinee's station: one window that shows the screens of the station's dialogue, from the
 /// start button to the last result, and hands the examinee's input and the sockets' news to it.
@@ -73,6 +74,7 @@ class TMainWindow : public QMainWindow, public QuestionControls {
     QGroupBox* TimeGroupBox; // "Оставшееся время на вопрос", or "... на тест"
     QLabel* TimeLeftLabel;   // the time left
     QLabel* PauseCover;      // "Пауза", over the question while the examiner pauses the run
+    StationNotice* Notice;   // what the station waits for, large in the middle of the window
     // Result
     QLabel* Label3;       // "Тестировался : "
     QLabel* Label5;       // the examinee's name
@@ -122,6 +124,8 @@ class TMainWindow : public QMainWindow, public QuestionControls {
     void ShowResults();
     void PlaceNextTest();
     void OfferNewStart();
+    /// "Начать тестирование" of the first screen, with the keyboard, so that Enter starts.
+    void ShowStartButton();
     void OpenConnection();
     void ServersFound(const std::vector<DiscoveryOffer>& offers);
     void UseServer(const DiscoveryOffer& offer);

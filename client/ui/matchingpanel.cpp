@@ -3,6 +3,7 @@
 #include "answerbody.h"
 #include "cp1251.h"
 #include "designlayout.h"
+#include "picturefit.h"
 #include "poollayout.h"
 #include "poolwidgets.h"
 
@@ -37,14 +38,20 @@ QIcon Glyph(bool filled) {
 } // namespace
 
 MatchingPanel::MatchingPanel(QWidget* pool) : AnswerPanel(pool) {
-    PaintBox1 = Place(new PaintBox(pool), "PaintBox1", DesignBox(pool), true);
+    PaintBox1 = Place(new PaintBox(pool), "PaintBox1", QRect(QPoint(), PoolBox.size()), true);
     PaintBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
     PaintBox1->OnPaint = [this](QPainter& painter) { PaintBox1Paint(painter); };
     QFont headerFont(QStringLiteral("Times New Roman"));
     headerFont.setPixelSize(13);
     headerFont.setBold(true);
-    Header1 = Place(new QLabel(pool), "Header1", QRect(25, 17, 176, 32), false);
-    Header2 = Place(new QLabel(pool), "Header2", QRect(290, 17, 176, 32), false);
+    Header1 = Place(new QLabel(pool), "Header1", HeadingBox, false);
+    Header2 = Place(new QLabel(pool), "Header2", HeadingBox.translated(265, 0), false);
+    MatchingHint = Place(new QLabel(QString::fromUtf8(
+                             "Соедините пары: перетащите кружок слева на кружок справа или щёлкните по "
+                             "одному, затем по другому. С клавиатуры: Пробел — взять, Enter — соединить."),
+                         pool),
+                         "MatchingHint", QRect(5, 0, PoolBox.width() - 10, RowHeight), false);
+    MatchingHint->setWordWrap(true);
     for (QLabel* header : {Header1, Header2}) {
         header->setWordWrap(true);
         header->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -78,8 +85,8 @@ void MatchingPanel::Build(const QFont& varsFont, int32_t background, int32_t col
 void MatchingPanel::CreateRow(int i, Column column, const QFont& varsFont, int32_t background,
                               int32_t color) {
     const bool left = column == Column::Left;
-    const MatchRowPlace place =
-        PlaceMatchRow(i, DesignBox(Pool()).width(), left ? MatchSide::Left : MatchSide::Right);
+    const MatchRowPlace place = PlaceMatchRow(FirstMatchRowTop + (i - 1) * (RowHeight + RowGap), RowHeight,
+                                              pictures::AnswerBoxWidth, left ? MatchSide::Left : MatchSide::Right);
     TMatchRow& row = left ? LeftRows[i] : RightRows[i];
     const char* rows = left ? "LeftRows" : "RightRows";
     row.Text = Place(new QLabel(Pool()), RowName(rows, i, "Text"), place.Text, false);
@@ -117,6 +124,7 @@ void MatchingPanel::Show(const TQuestion& question, const QuestionPictures& pict
     PaintBox1->show();
     Header1->show();
     Header2->show();
+    MatchingHint->show();
     SetFittedText(Header1, Cp1251ToQString(q.LeftCaption));
     SetFittedText(Header2, Cp1251ToQString(q.RightCaption));
     m_question.Links.fill(0);
@@ -138,20 +146,13 @@ void MatchingPanel::Show(const TQuestion& question, const QuestionPictures& pict
         LeftRows[1].Button->setFocus();
 }
 
-void MatchingPanel::Rewrap() {
-    const TQuestion& q = m_question;
-    for (int i = 1; i <= q.LeftCount; ++i)
-        RewrapItem(LeftRows[i].Text, q.Answers[i], q.AnswerMark[i]);
-    for (int i = 1; i <= q.RightCount; ++i)
-        RewrapItem(RightRows[i].Text, q.RightItems[i], q.RightMark[i]);
-}
-
 void MatchingPanel::Clear() {
     Unpick();
     PaintBox1->update();
     PaintBox1->hide();
     Header1->hide();
     Header2->hide();
+    MatchingHint->hide();
     const auto clearRows = [](auto& rows, auto& images, int count) {
         for (int i = 1; i <= count; ++i) {
             HideItem(rows[i].Text, images[i]);
@@ -203,6 +204,14 @@ void MatchingPanel::ShowLinksText() {
 }
 
 void MatchingPanel::PaintBox1Paint(QPainter& painter) {
+    if (m_picked != 0) {
+        // The item taken stands out, framed with its letter and button.
+        const TMatchRow& row = LeftRows[m_picked];
+        const QWidget* item = IsPictureMark(m_question.AnswerMark[m_picked]) ? static_cast<QWidget*>(LeftImages[m_picked]) : row.Text;
+        const QRect marked = (row.Label->geometry() | item->geometry() | row.Button->geometry()).adjusted(-3, -3, 3, 3);
+        const QColor highlight = PaintBox1->palette().color(QPalette::Highlight);
+        painter.fillRect(marked, highlight);
+    }
     painter.setPen(QPen(QColor(0, 0, 255), 2));
     for (int j = 1; j <= Limits::MaxItems; ++j) {
         const int r = m_question.Links[j];
@@ -225,104 +234,6 @@ int MatchingPanel::RightButtonAt(const QPointF& globalPos) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The keyboard: the arrows move along a column and across to the other one, Space takes a left item
-// (it clicks its button), Enter takes it too until every left item is linked, and links a right one.
-
-QPushButton* MatchingPanel::Button(Column column, int i) const {
-    return (column == Column::Left ? LeftRows : RightRows)[i].Button;
-}
-
-int MatchingPanel::Count(Column column) const {
-    return column == Column::Left ? m_question.LeftCount : m_question.RightCount;
-}
-
-void MatchingPanel::FocusNextOpen(int from) {
-    if (const int next =
-            NextOpen(from, m_question.LeftCount, [this](int i) { return m_question.Links[i] == 0; }))
-        LeftRows[next].Button->setFocus();
-    else
-        Q_EMIT AnswerFilled();
-}
-
-bool MatchingPanel::MatchingFilled() const {
-    for (int j = 1; j <= m_question.LeftCount; ++j)
-        if (m_question.Links[j] == 0)
-            return false;
-    return true;
-}
-
-bool MatchingPanel::HandleKey(QWidget* w, QKeyEvent* event) {
-    for (const Column column : {Column::Left, Column::Right}) {
-        for (int i = 1; i <= Count(column); ++i) {
-            if (w != Button(column, i))
-                continue;
-            const int key = event->key();
-            const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-            if (StepAlong(key, i, Count(column), [this, column](int row) { return Button(column, row); }))
-                return true;
-            if ((column == Column::Left && key == Qt::Key_Right) ||
-                (column == Column::Right && key == Qt::Key_Left)) {
-                const Column other = column == Column::Left ? Column::Right : Column::Left;
-                if (Count(other) > 0)
-                    Button(other, std::min(i, Count(other)))->setFocus();
-                return true;
-            }
-            if (key == Qt::Key_Escape && m_picked != 0) {
-                Unpick();
-                return true;
-            }
-            if (column == Column::Left) {
-                if (!enter || MatchingFilled())
-                    return false;
-                Pick(i);
-                return true;
-            }
-            if (!enter)
-                return false;
-            RightButtonClick(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-void MatchingPanel::Pick(int left) {
-    if (left < 1 || left > m_question.LeftCount)
-        return;
-    Unpick();
-    m_picked = left;
-    LeftRows[left].Button->setDown(true);
-    for (int r = 1; r <= m_question.RightCount; ++r) {
-        if (RightItemFree(m_question.Links, r)) {
-            RightRows[r].Button->setFocus();
-            return;
-        }
-    }
-    if (m_question.RightCount > 0)
-        RightRows[1].Button->setFocus();
-}
-
-void MatchingPanel::Unpick() {
-    if (m_picked != 0)
-        LeftRows[m_picked].Button->setDown(false);
-    m_picked = 0;
-}
-
-void MatchingPanel::RightButtonClick(int right) {
-    const int left = m_picked;
-    if (left == 0) {
-        bb1OnClick(right);
-        return;
-    }
-    // An item taken by the keyboard, or by a click, links to the right item chosen next.
-    Unpick();
-    if (!bb1DragOver(right) && m_question.Links[left] != right)
-        return;
-    bb0EndDrag(left, right);
-    FocusNextOpen(left);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Dragging: a press on a left button starts it, the release over a free right button links.
 
 void MatchingPanel::CancelDrag() {
@@ -337,6 +248,13 @@ void MatchingPanel::CancelDrag() {
 void MatchingPanel::EndDrag(const QPointF& globalPos) {
     const int left = m_dragSource;
     CancelDrag();
+    // Released where it was pressed: a click, which takes the item for the right one clicked next. The
+    // button, no longer down, gives no click of its own.
+    const QPushButton* source = LeftRows[left].Button;
+    if (QRect(source->mapToGlobal(QPoint(0, 0)), source->size()).contains(globalPos.toPoint())) {
+        Pick(left);
+        return;
+    }
     const int right = RightButtonAt(globalPos);
     bb0EndDrag(left, right != 0 && bb1DragOver(right) ? right : 0);
 }

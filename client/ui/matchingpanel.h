@@ -12,10 +12,11 @@ namespace client {
 
 class PaintBox;
 
-/// A matching question: two columns of items under their headings, a button beside each item, and the
-/// lines of the links made. A link is dragged from a left button to a right one, or made by taking a
-/// left item (a click, Space or Enter) and choosing its right one; a click on a right button undoes its
-/// links.
+/// A matching question: two columns of items under their headings, a button beside each item, the
+/// lines of the links made and a hint below them. A link is dragged from a left button to a free right
+/// one, or made by taking a left item (a click, Space or Enter), which is marked, and choosing its right
+/// one, whose link to another left item then moves over; a click on a right button with no left item
+/// taken undoes its links.
 class MatchingPanel : public AnswerPanel {
     Q_OBJECT
   public:
@@ -26,7 +27,7 @@ class MatchingPanel : public AnswerPanel {
     void Build(const QFont& varsFont, int32_t background, int32_t color) override;
     QList<QWidget*> TabChain() const override;
     void Show(const TQuestion& question, const QuestionPictures& pictures, int picture) override;
-    void Rewrap() override;
+    int Layout() override;
     void Clear() override;
     void Reset() override;
     std::string AnswerBody() const override;
@@ -36,6 +37,7 @@ class MatchingPanel : public AnswerPanel {
     QLabel* Header1;     // caption of the left column
     QLabel* Header2;     // caption of the right column
     PaintBox* PaintBox1; // the links, beneath every answer control
+    QLabel* MatchingHint; // how links are made, below the rows
 
     struct TMatchRow {
         QLabel* Text = nullptr;
@@ -79,6 +81,10 @@ class MatchingPanel : public AnswerPanel {
     bool m_watchingApplication = false;
     // A left item taken by the keyboard or a click, waiting for its right item; 0 for none.
     int m_picked = 0;
+
+  public:
+    /// The left item taken, waiting for its right item; 0 for none.
+    int Picked() const { return m_picked; }
 };
 
 } // namespace client

@@ -35,8 +35,8 @@ void OrderingPanel::Show(const TQuestion& question, const QuestionPictures& pict
         m_rows.Item(m_question, 1)->setFocus();
 }
 
-void OrderingPanel::Rewrap() {
-    m_rows.Rewrap(m_question);
+int OrderingPanel::Layout() {
+    return m_rows.Layout(m_question);
 }
 
 void OrderingPanel::Clear() {

@@ -13,21 +13,27 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace client {
 
 class PictureBox;
+class PictureView;
 
 /// The designed area that the controls of a question take, "Дальше" of the station's window included.
 inline constexpr QRect QuestionArea(16, 34, 769, 471);
 
 /// A picture as the station decodes it: GIF first, else any format Qt reads; a null image when neither
-/// reads the bytes.
+/// reads the bytes, or when the picture has more than MaxDecodedPixels or does not say its size before
+/// it is decoded. Only a copy that fits a square of KeptSide is kept: no box of the station is larger.
+inline constexpr qint64 MaxDecodedPixels = 4096 * 4096;
+inline constexpr int KeptSide = 1024;
 QImage DecodePicture(const QByteArray& bytes);
 
 /// The controls of a question, by their names in the station's window.
 struct QuestionControls {
-    QLabel* QuestionText = nullptr; // the question's text
+    QLabel* QuestionText = nullptr; // the question's text, wrapped
+    QScrollArea* QuestionScroll = nullptr; // its window, which scrolls a text taller than it
     QGroupBox* GroupBox1 = nullptr; // "Варианты ответа", then the task of the question's kind
     AnswerPool* Pool = nullptr;     // the answer controls inside GroupBox1
     QGroupBox* GroupBox2 = nullptr; // "Рисунок"
@@ -35,6 +41,7 @@ struct QuestionControls {
     QLabel* Label9 = nullptr;       // "Ваш ответ :"
     QLabel* Label8 = nullptr;       // the echo of the answer
     QPushButton* Button4 = nullptr; // "Сбросить ответ"
+    PictureView* FullPicture = nullptr; // a picture at its own size, over the question
 };
 
 /// What the station draws for one question, each control at its designed place: the question's text,
@@ -64,6 +71,9 @@ class QuestionView : public QWidget, public QuestionControls {
     const QFont& VarsFont() const { return m_varsFont; }
 
   private:
+    /// F3: the picture that has the keyboard, else the question's own, at its own size.
+    void ViewFocusedPicture();
+
     QFont m_textFont;
     QFont m_varsFont;
 };

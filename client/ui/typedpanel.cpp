@@ -8,7 +8,7 @@
 namespace client {
 
 TypedPanel::TypedPanel(QWidget* pool) : AnswerPanel(pool) {
-    ContinueEdit = Place(new QLineEdit(pool), "ContinueEdit", QRect(8, 40, 465, 21), false);
+    ContinueEdit = Place(new QLineEdit(pool), "ContinueEdit", QRect(8, 26, 465, 21), false);
     SetDesignFont(ContinueEdit, ContinueEdit->font(), true);
     connect(ContinueEdit, &QLineEdit::textChanged, this, &TypedPanel::ContinueEditChange);
 }

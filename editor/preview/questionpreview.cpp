@@ -17,6 +17,8 @@
 
 QuestionPreview::QuestionPreview(QWidget* parent, const client::TSettings& settings) : QWidget(parent) {
     client::SetDesignFont(this, client::DesignFont(font()));
+    // A station of the designed size, however large the preview.
+    client::ScalePicturesWithDesign(this);
     Question = new client::QuestionView(this);
     Question->Build(settings);
     Clear();

@@ -6,6 +6,7 @@
 #include "poollayout.h"
 #include "poolwidgets.h"
 #include "recordingseam.h"
+#include "stationfixture.h"
 #include "storedpath.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -29,105 +32,6 @@
 using namespace client;
 
 namespace {
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-std::string W(const char* utf8) {
-    return ToCp1251(utf8);
-}
-
-QImage Picture(int width, int height, QColor colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-QImage Noise(int side) {
-    QImage image(side, side, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            image.setPixel(x, y, random.generate() | 0xFF000000u);
-    return image;
-}
-
-class Station : public ::testing::Test {
-  protected:
-    void SetUp() override { Open(dir.filePath(QStringLiteral("client.ini"))); }
-
-    // The one message of a station without client.ini: the platform's text and the file looked for.
-    QStringList MissingSettings() const {
-        return {QStringLiteral("File not found\nФайл: ") +
-                QDir::toNativeSeparators(dir.filePath(QStringLiteral("client.ini")))};
-    }
-
-    void Open(const QString& settingsFile) {
-        window.reset();
-        seam = new RecordingSeam;
-        window = std::make_unique<TMainWindow>(std::unique_ptr<MessageSeam>(seam),
-                                               NativeToStored(settingsFile.toStdString()));
-        window->SetServer(QStringLiteral("127.0.0.1"), server.DialoguePort(), server.PicturePort());
-        window->SetTimings(1000, 1000, 10000);
-        QObject::connect(window.get(), &TMainWindow::StatusChanged,
-                         [this](const QString& s) { statuses << s; });
-        window->show();
-    }
-
-    static bool Wait(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
-
-    static void Click(QWidget* w, QPoint pos = QPoint()) { QTest::mouseClick(w, Qt::LeftButton, {}, pos); }
-
-    // One event per character: keyClicks cannot type Cyrillic.
-    static void Type(QWidget* w, const QString& text) {
-        for (QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(w, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(w, &release);
-        }
-    }
-
-    bool ReachNameEntry() {
-        Click(window->Connect2Server);
-        return Wait([&] { return window->ChoovakName->isVisible(); });
-    }
-
-    bool StartTesting(const QString& name = U("Иван Петров")) {
-        if (!ReachNameEntry())
-            return false;
-        Type(window->ChoovakName, name);
-        Click(window->Button1);
-        return WaitQuestion(1);
-    }
-
-    bool WaitQuestion(int number) {
-        return Wait([&] {
-            return window->GroupBox1->isVisible() && window->Button4->isEnabled() &&
-                   window->Label2->text().startsWith(U("Вопрос ") + QString::number(number) + ' ');
-        });
-    }
-
-    bool WaitReceived(std::size_t count) {
-        return Wait([&] { return server.Received.size() >= count; });
-    }
-
-    std::string Last() const { return server.Received.empty() ? std::string() : server.Received.back(); }
-
-    bool Answer(const std::string& expected) {
-        const std::size_t before = server.Received.size();
-        Click(window->Button2);
-        return WaitReceived(before + 1) && Last() == expected;
-    }
-
-    static void ClickCheck(QCheckBox* box) { Click(box, QPoint(6, box->height() / 2)); }
-
-    QTemporaryDir dir;
-    FakeServer server;
-    RecordingSeam* seam = nullptr;
-    std::unique_ptr<TMainWindow> window;
-    QStringList statuses;
-};
 
 TEST_F(Station, StartsOnTheStartScreenAndTellsOnceAboutMissingSettings) {
     EXPECT_TRUE(window->Connect2Server->isVisible());
@@ -295,10 +199,9 @@ TEST_F(Station, DesignedLayoutScalesWithTheWindowFontsAndPicturesIncluded) {
         EXPECT_EQ(window->GroupBox1->geometry(), Times(QRect(16, 112, 481, 393), factor));
         EXPECT_EQ(window->Button2->geometry(), Times(QRect(520, 472, 265, 33), factor));
         EXPECT_EQ(window->TimeGroupBox->geometry(), Times(QRect(616, -1, 169, 30), factor));
-        EXPECT_EQ(window->Pool->Rows.ChoiceRows[3].Check->geometry(),
-                  Times(PlaceChoiceRow(3, 481).Check, factor));
-        EXPECT_EQ(window->Pool->Rows.ChoiceRows[3].Text->geometry(),
-                  Times(PlaceChoiceRow(3, 481).Text, factor));
+        const ChoiceRowPlace third = PlaceChoiceRow(FirstRowTop + 2 * (RowHeight + RowGap), RowHeight, 481);
+        EXPECT_EQ(window->Pool->Rows.ChoiceRows[3].Check->geometry(), Times(third.Check, factor));
+        EXPECT_EQ(window->Pool->Rows.ChoiceRows[3].Text->geometry(), Times(third.Text, factor));
         EXPECT_EQ(window->Label2->pos(), QPoint(360, 16) * factor);
         EXPECT_EQ(window->Label2->font().pixelSize(), 11 * factor);
         EXPECT_EQ(window->Pool->Rows.ChoiceRows[1].Number->font().pixelSize(), 11 * factor);
@@ -306,9 +209,10 @@ TEST_F(Station, DesignedLayoutScalesWithTheWindowFontsAndPicturesIncluded) {
         EXPECT_DOUBLE_EQ(window->Pool->Rows.ChoiceRows[1].Text->font().pointSizeF(),
                          window->VarsFont().pointSizeF() * factor);
         EXPECT_EQ(window->statusBar()->height(), 19 * factor);
-        // The 100-pixel picture reaches past the middle of its box only when drawn twice as large.
+        // The 100-pixel picture is drawn at its own size in a box of any size: never grown.
         const QImage picture = window->Image1->grab().toImage();
-        EXPECT_EQ(picture.pixelColor(150, 150) == QColor(Qt::red), factor == 2) << factor;
+        EXPECT_EQ(picture.pixelColor(99, 99), QColor(Qt::red)) << factor;
+        EXPECT_NE(picture.pixelColor(101, 101), QColor(Qt::red)) << factor;
     }
 
     // Wider than the height's factor needs: the designed area stands in the middle.
@@ -320,35 +224,55 @@ TEST_F(Station, DesignedLayoutScalesWithTheWindowFontsAndPicturesIncluded) {
     EXPECT_NEAR(window->GroupBox1->x() - 16 * factor, spare / 2, 1.5);
 }
 
-TEST_F(Station, TextsThatDoNotFitEndWithAnEllipsisAndShowWholeInTheTooltip) {
+TEST_F(Station, LongTextsShowWholeTheQuestionScrollingAndTheVariantsWrappedInRowsOfTheirHeight) {
     const QString path = dir.filePath(QStringLiteral("large.ini"));
     WriteFileBytes(NativeToStored(path.toStdString()), "TEXTFONTSIZE=20\r\nVARSFONTSIZE=20\r\n");
     Open(path);
     const std::string theme = W("Имена существительные и прилагательные в русском языке, их склонение");
-    const std::string variant = W("Имя существительное женского рода первого склонения");
+    const std::string variant = W("Имя существительное женского рода первого склонения, которое оканчивается "
+                                  "на -а или -я в именительном падеже единственного числа");
     std::string question = "12";
-    for (int i = 0; i < 12; ++i)
-        question += W("|Строка вопроса, которая не помещается в поле вопроса целиком");
+    for (int i = 1; i <= 12; ++i)
+        question += W("|Строка вопроса номер ") + std::to_string(i) + W(", которая длиннее поля вопроса");
     server.ThemesReply = W("Алгебра|") + theme;
     server.Tests = {{"1|0|0|0", {question + "|0|\\|0|2|" + variant + "|0|b|0"}, "1|1|1|1|5|1"},
                     {"1|0|0|0", {"1|q|0|\\|1"}, "1|1|1|1|5|1"}};
-    // Cut with "…", whole in the tooltip, and inside the window.
-    const auto cut = [](const QLabel* label, const QString& whole) {
-        return label->text().contains(QChar(0x2026)) && label->toolTip().contains(whole) &&
-               label->geometry().left() >= 0 && label->geometry().right() < label->parentWidget()->width();
-    };
-    ASSERT_TRUE(ReachNameEntry());
-    EXPECT_TRUE(cut(window->Label10, Cp1251ToQString(theme)));
-    Type(window->ChoovakName, U("Иван Петров"));
-    Click(window->Button1);
-    ASSERT_TRUE(WaitQuestion(1));
-    EXPECT_TRUE(window->QuestionText->text().endsWith(QChar(0x2026)));
-    EXPECT_TRUE(window->QuestionText->toolTip().startsWith(U("Строка вопроса")));
-    EXPECT_TRUE(cut(window->Pool->Rows.ChoiceRows[1].Text, Cp1251ToQString(variant)));
-    EXPECT_TRUE(window->Pool->Rows.ChoiceRows[2].Text->toolTip().isEmpty());
+    ASSERT_TRUE(StartTesting());
+
+    // The question: every line, three boxes high and more, the last reached by scrolling.
+    const QString text = window->QuestionText->text();
+    EXPECT_FALSE(text.contains(QChar(0x2026)));
+    EXPECT_TRUE(text.contains(U("Строка вопроса номер 12, которая длиннее поля вопроса")));
+    QScrollBar* bar = window->QuestionScroll->verticalScrollBar();
+    const int box = window->QuestionScroll->viewport()->height();
+    EXPECT_TRUE(Wait([&] { return window->QuestionText->height() >= 3 * box; }));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 0);
+    // Page Down scrolls it from the answer's controls, which keep the keyboard.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window->Pool->Rows.ChoiceRows[1].Check);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(window->QuestionText->geometry().bottom(), box - 1) << "the text's end is in sight";
+
+    // The variant: whole, in a row as high as its lines, the next row below it.
+    const QLabel* first = window->Pool->Rows.ChoiceRows[1].Text;
+    QString shown = first->text();
+    EXPECT_EQ(shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified(), Cp1251ToQString(variant));
+    const int lines = static_cast<int>(first->text().count(QLatin1Char('\n'))) + 1;
+    EXPECT_GE(lines, 3);
+    EXPECT_GE(first->height(), lines * QFontMetrics(first->font()).lineSpacing());
+    EXPECT_GT(window->Pool->Rows.ChoiceRows[2].Text->y(), first->geometry().bottom());
+    EXPECT_TRUE(first->toolTip().isEmpty());
+
     ASSERT_TRUE(Answer("@00"));
     ASSERT_TRUE(Wait([&] { return window->NextTest->isVisible(); }));
-    EXPECT_TRUE(cut(window->NextTest, U("Следующий тест : ") + Cp1251ToQString(theme) + U(" (осталось 1)")));
+    // The line of the next test is cut with "…" and shows whole in its tooltip, inside the window.
+    const QLabel* next = window->NextTest;
+    EXPECT_TRUE(next->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(next->toolTip().contains(U("Следующий тест : ") + Cp1251ToQString(theme) + U(" (осталось 1)")));
+    EXPECT_GE(next->geometry().left(), 0);
+    EXPECT_LT(next->geometry().right(), next->parentWidget()->width());
 }
 
 TEST_F(Station, CtrlPlusAndMinusScaleTheTextsOfTheQuestion) {
@@ -487,7 +411,7 @@ class Matching : public Station {
 
     // A pixel of the link line between two buttons, or any other colour when there is none.
     bool LineShown(int left, int right) const {
-        const QImage image = window->GroupBox1->grab().toImage();
+        const QImage image = window->Pool->grab().toImage();
         const QRect a = LeftButton(left)->geometry();
         const QRect b = RightButton(right)->geometry();
         // A quarter of the way, where no other line between these rows passes.
@@ -1152,43 +1076,22 @@ TEST_F(Station, ExitAsksOnlyDuringATest) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST(SetWrappedText, MeasuresWithTheLabelsFontAndCutsWhatDoesNotFit) {
+TEST(SetWrappedText, KeepsEveryLineEachFittingTheLabelAndTellsTheirHeight) {
     QLabel label;
-    label.resize(120, 400);
-    const QFontMetrics metrics(label.font());
-    SetWrappedText(&label, QStringLiteral("short"));
-    EXPECT_EQ(label.text(), QStringLiteral("short"));
-    EXPECT_TRUE(label.toolTip().isEmpty());
-
-    // Five lines at most, the fifth ending with "…" for the rest that wrapping drops.
-    const QString text = QString(QStringLiteral("abcdefghij")).repeated(20);
-    SetWrappedText(&label, text);
-    const QStringList lines = label.text().split('\n');
-    ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[4].endsWith(QChar(0x2026)));
-    EXPECT_EQ(label.toolTip(), text);
-    QString rest = text;
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(rest.startsWith(lines[i]));
-        EXPECT_LE(metrics.horizontalAdvance(lines[i]) + 4, 120);
-        EXPECT_GT(metrics.horizontalAdvance(lines[i] + rest[lines[i].size()]) + 4, 120);
-        rest.remove(0, lines[i].size());
-    }
-
-    // The designed row, 32 high, shows the lines it has room for.
     label.resize(120, 32);
-    SetWrappedText(&label, text);
-    const QStringList shown = label.text().split('\n');
-    ASSERT_EQ(shown.size(), 32 / metrics.height());
-    EXPECT_EQ(shown[0], lines[0]);
-    EXPECT_TRUE(shown.back().endsWith(QChar(0x2026)));
-    EXPECT_LE(metrics.horizontalAdvance(shown.back()), label.width());
-    EXPECT_EQ(label.toolTip(), text);
+    const QFontMetrics metrics(label.font());
+    EXPECT_EQ(SetWrappedText(&label, QStringLiteral("short")), metrics.lineSpacing() + 4);
+    EXPECT_EQ(label.text(), QStringLiteral("short"));
 
-    label.resize(6, 32);
-    SetWrappedText(&label, QStringLiteral("W"));
-    EXPECT_TRUE(label.text().endsWith(QChar(0x2026)));
-    EXPECT_EQ(label.toolTip(), QStringLiteral("W"));
+    const QString text = QString(QStringLiteral("abcdefghij ")).repeated(20).trimmed();
+    const int height = SetWrappedText(&label, text);
+    const QStringList lines = label.text().split('\n');
+    EXPECT_GT(lines.size(), 5) << "no line is dropped";
+    EXPECT_EQ(height, static_cast<int>(lines.size()) * metrics.lineSpacing() + 4);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), text);
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line) + 4, 120) << line.toStdString();
+    EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // Writes screenshots of the station's screens against the scripted server:
 //   QT_QPA_PLATFORM=offscreen client_screenshots <directory>
 #include "cp1251.h"
+#include "cuttingproxy.h"
 #include "fakeserver.h"
 #include "mainwindow.h"
+#include "pictureview.h"
 #include "poolwidgets.h"
 #include "recordingseam.h"
+#include "stationnotice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,6 +53,83 @@ void Type(QWidget* w, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(w, &press);
     }
+}
+
+// The whole question at 1024×768: pictures fitted, one at its own size, a long text, eleven variants,
+// a matching item taken by a click, and the wait for a reply held on its way.
+bool WholeQuestions(const QDir& out) {
+    FakeServer server;
+    server.Pictures["Tests\\map.gif"] = MakeGif(Drawing(500, 200, QColor(0, 120, 220), false));
+    server.Pictures["Tests\\tower.gif"] = MakeGif(Drawing(200, 400, QColor(160, 80, 0), false));
+    server.Pictures["Tests\\coin.gif"] = MakeGif(Drawing(80, 60, QColor(230, 180, 0), true));
+    std::string text = "4";
+    for (const char* line :
+         {"Перед вами схема местности. Какие из предметов на рисунках справа и ниже отмечены на схеме?",
+          "Схема составлена по описанию путешественника, который прошёл от реки до старой башни и дальше, "
+          "к месту, где, по преданию, нашли клад. Рассмотрите схему целиком, от левого края до правого.",
+          "Отметьте все верные варианты.", "Прочтите вопрос до конца, прокрутив его текст."})
+        text += "|" + W(line);
+    std::string eleven = W("1|Выберите одиннадцатый вариант.|0|Tests\\|0|11");
+    for (int i = 1; i <= 11; ++i)
+        eleven += "|" + W("Вариант ") + std::to_string(i) + "|0";
+    server.Tests = {{"4|0|0|0",
+                     {text + "|1|Tests\\map.gif|0|3|Tests\\tower.gif|1|Tests\\coin.gif|1|" +
+                          W("Река, вдоль которой шёл путешественник до поворота к старой башне") + "|0",
+                      eleven,
+                      W("1|Соедините предметы с их названиями.|0|Tests\\|2|Предмет|Название|2|Tests\\tower.gif|1|"
+                        "Tests\\coin.gif|1|2|башня|0|монета|0"),
+                      W("1|Последний вопрос.|0|Tests\\|1")},
+                     "1|1|1|1|1|1"}};
+    CuttingProxy proxy(server.DialoguePort());
+    TMainWindow window(std::make_unique<RecordingSeam>(), "client.ini");
+    window.SetServer(QStringLiteral("127.0.0.1"), proxy.Port(), server.PicturePort());
+    window.showNormal();
+    window.resize(1024, 768);
+    const auto shoot = [&](const char* name) {
+        QTest::qWait(50);
+        const QString path = out.filePath(QStringLiteral("client-%1.png").arg(QString::fromLatin1(name)));
+        if (!window.grab().save(path))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    };
+    const auto question = [&](int n) {
+        return Wait([&] {
+            return window.GroupBox1->isVisible() && window.Button4->isEnabled() &&
+                   window.Label2->text().startsWith(QString::fromUtf8("Вопрос ") + QString::number(n) + ' ');
+        });
+    };
+    QTest::mouseClick(window.Connect2Server, Qt::LeftButton);
+    if (!Wait([&] { return window.ChoovakName->isVisible(); }))
+        return false;
+    window.ChoovakName->setText(QString::fromUtf8("Петрова Анна"));
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    if (!question(1))
+        return false;
+    shoot("pictures");
+    QTest::mouseClick(window.Image1, Qt::LeftButton);
+    shoot("picture-view");
+    QTest::keyClick(window.FullPicture, Qt::Key_Escape);
+
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    if (!question(2))
+        return false;
+    QTest::mouseClick(window.Pool->Rows.ChoiceRows[11].Check, Qt::LeftButton, {}, QPoint(6, 8));
+    shoot("eleven");
+
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    if (!question(3))
+        return false;
+    QTest::mouseClick(window.Pool->Matching->LeftRows[1].Button, Qt::LeftButton);
+    QTest::mouseClick(window.Pool->Matching->RightRows[1].Button, Qt::LeftButton);
+    QTest::mouseClick(window.Pool->Matching->LeftRows[2].Button, Qt::LeftButton);
+    shoot("matching-click");
+
+    proxy.Hold(true);
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    if (!Wait([&] { return window.Notice->isVisible(); }))
+        return false;
+    shoot("waiting");
+    proxy.Hold(false);
+    return question(4);
 }
 
 } // namespace
@@ -103,6 +183,7 @@ int main(int argc, char** argv) {
         });
     };
 
+    shoot("first-screen");
     QTest::mouseClick(window.Connect2Server, Qt::LeftButton);
     if (!Wait([&] { return window.ChoovakName->isVisible(); }))
         return 1;
@@ -154,5 +235,5 @@ int main(int argc, char** argv) {
     if (!Wait([&] { return window.Button3->isVisible(); }))
         return 1;
     shoot("result");
-    return 0;
+    return WholeQuestions(out) ? 0 : 1;
 }

@@ -83,32 +83,42 @@ TEST(FormatTimeLeft, HoursMinutesSeconds) {
         EXPECT_EQ(FormatTimeLeft(seconds), text) << seconds;
 }
 
-TEST(PoolLayout, RowsAsDesigned) {
-    const ChoiceRowPlace first = PlaceChoiceRow(1, 481);
-    EXPECT_EQ(first.Text, QRect(25, 20, 421, 32));
-    EXPECT_EQ(first.Number, QPoint(5, 28));
-    EXPECT_EQ(first.Check.topLeft(), QPoint(454, 27));
-    EXPECT_EQ(PlaceChoiceRow(11, 481).Text.top(), 390);
+TEST(PoolLayout, RowsTakeTheirItemsHeightAndElevenOfOneLineFitTheBox) {
+    const ChoiceRowPlace first = PlaceChoiceRow(FirstRowTop, RowHeight, 481);
+    EXPECT_EQ(first.Text, QRect(25, 6, 421, RowHeight));
+    EXPECT_EQ(first.Number, QPoint(5, 13));
+    EXPECT_EQ(first.Check.topLeft(), QPoint(454, 13));
+    EXPECT_EQ(PlaceChoiceRow(50, 90, 481).Text, QRect(25, 50, 421, 90));
 
-    const MatchRowPlace left = PlaceMatchRow(1, 481, MatchSide::Left);
-    EXPECT_EQ(left.Text, QRect(20, 57, 168, 32));
-    EXPECT_EQ(left.Label, QPoint(5, 65));
-    EXPECT_EQ(left.Button, QRect(193, 62, 22, 22));
-    const MatchRowPlace right = PlaceMatchRow(11, 481, MatchSide::Right);
-    EXPECT_EQ(right.Text, QRect(288, 427, 168, 32));
-    EXPECT_EQ(right.Label, QPoint(461, 435));
-    EXPECT_EQ(right.Button, QRect(261, 432, 22, 22));
+    const MatchRowPlace left = PlaceMatchRow(FirstMatchRowTop, RowHeight, 481, MatchSide::Left);
+    EXPECT_EQ(left.Text, QRect(20, FirstMatchRowTop, 168, RowHeight));
+    EXPECT_EQ(left.Label, QPoint(5, FirstMatchRowTop + 8));
+    EXPECT_EQ(left.Button, QRect(193, FirstMatchRowTop + 5, 22, 22));
+    const MatchRowPlace right = PlaceMatchRow(100, RowHeight, 481, MatchSide::Right);
+    EXPECT_EQ(right.Text, QRect(288, 100, 168, RowHeight));
+    EXPECT_EQ(right.Label, QPoint(461, 108));
+    EXPECT_EQ(right.Button, QRect(261, 105, 22, 22));
+
+    EXPECT_EQ(StackRows({}, 6), std::vector<int>{6});
+    EXPECT_EQ(StackRows({28, 60, 28}, 6), (std::vector<int>{6, 37, 100, 128}));
+    const std::vector<int> eleven(11, RowHeight);
+    EXPECT_LE(StackRows(eleven, FirstRowTop).back(), PoolBox.height());
+    EXPECT_LE(StackRows(eleven, FirstMatchRowTop).back(), PoolBox.height());
 }
 
-TEST(WrapText, BreaksAtTheCharacterThatOverflows) {
-    // 10 pixels per character plus the measuring control's 4 border pixels.
+TEST(WrapText, BreaksAfterTheLastBlankThatFitsAndKeepsEveryCharacter) {
+    // 10 pixels per character plus the measuring control's 4 border pixels: three characters a line.
     const MeasureWidth measure = [](const QString& s) { return 10 * static_cast<int>(s.size()) + 4; };
-    EXPECT_EQ(WrapText("abc", 34, measure), "abc");
-    EXPECT_EQ(WrapText("", 34, measure), "");
-    EXPECT_EQ(WrapText("abcdefg", 34, measure), "abc\ndef\ng");
-    EXPECT_EQ(WrapText("abcdef", 34, measure), "abc\ndef");
-    EXPECT_EQ(WrapText(QString(20, 'x'), 34, measure), "xxx\nxxx\nxxx\nxxx\nxxx\n");
-    EXPECT_EQ(WrapText("wide", 8, measure), "\n\n\n\n\n");
+    const std::pair<QString, QString> cases[] = {
+        {"abc", "abc"},
+        {"", ""},
+        {"abcdefg", "abc\ndef\ng"},             // a word longer than a line breaks where it overflows
+        {"ab cd ef", "ab\ncd\nef"},             // at the blanks, which end their lines
+        {QString(20, 'x'), "xxx\nxxx\nxxx\nxxx\nxxx\nxxx\nxx"}, // nothing dropped after five lines
+    };
+    for (const auto& [text, wrapped] : cases)
+        EXPECT_EQ(WrapText(text, 34, measure), wrapped) << text.toStdString();
+    EXPECT_EQ(WrapText("wide", 8, measure), "w\ni\nd\ne"); // too narrow for one: one a line
 }
 
 } // namespace

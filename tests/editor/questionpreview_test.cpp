@@ -241,3 +241,39 @@ TEST(QuestionPreview, FocusStaysWhereTheTeacherHasIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A station of the designed size draws an 80×60 picture at its own size in the 250×250 box; a preview
+// twice as large draws it as that station does, twice as large, not at 80×60 in a box of 500.
+TEST(QuestionPreview, APictureTakesThePartOfItsBoxItTakesAtAStationOfTheDesignedSize) {
+    QTemporaryDir dir;
+    QImage small(80, 60, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QFile file(dir.filePath(QStringLiteral("small.gif")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(MakeGif(small));
+    file.close();
+    TestSlot test;
+    test.TestPath = NativeToStored(dir.filePath(QStringLiteral("t.tst")).toStdString());
+    test.QuestionCount = 1;
+    test.Questions.resize(2);
+    TQuestion& question = test.Questions[1];
+    question.TextLines = {"Q"};
+    question.HasPicture = 1;
+    question.Picture = "small.gif";
+    question.Kind = QuestionKind::Typed;
+
+    QuestionPreview preview;
+    preview.resize(client::QuestionArea.size() * 2);
+    preview.show();
+    preview.Show(test, 1);
+    client::PictureBox* box = preview.Question->Image1;
+    ASSERT_EQ(box->width(), 500);
+    EXPECT_EQ(box->DrawnRect(box->size()).size(), QSize(160, 120));
+    const QImage grab = box->grab().toImage();
+    EXPECT_EQ(grab.pixelColor(150, 110), QColor(Qt::red));
+    EXPECT_NE(grab.pixelColor(170, 130), QColor(Qt::red));
+}
+
+} // namespace

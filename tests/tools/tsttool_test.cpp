@@ -318,6 +318,32 @@ TEST_F(TsttoolTest, CheckSummarisesAGoodTest) {
     EXPECT_EQ(CountOf(summary, "Ссылки на рисунки"), 2);
 }
 
+// A station fits a picture into its box; one drawn below half its size is named, by the box of its place.
+TEST_F(TsttoolTest, CheckWarnsOfAPictureTheStationDrawsBelowHalfItsSize) {
+    const auto gif = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        return MakeGif(image);
+    };
+    WriteFile(Path("sum.gif"), gif(500, 200));  // the question's 250×250 box: exactly half
+    WriteFile(Path("flag.gif"), gif(168, 120)); // a matching item's box, whole
+    ToolRun run = EncodeAndCheck(SmallTest);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.err.contains(QString::fromUtf8("предупреждение: вопрос"))) << run.err.toStdString();
+
+    WriteFile(Path("sum.gif"), gif(600, 200));
+    WriteFile(Path("flag.gif"), gif(80, 400));
+    run = EncodeAndCheck(SmallTest);
+    EXPECT_EQ(run.exitCode, 0) << "a warning, not a fault";
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(
+        "test.tst: предупреждение: вопрос 1: рисунок sum.gif (600×200) станция покажет уменьшенным до 250×83, "
+        "меньше половины; целиком — по щелчку")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8("вопрос 3: рисунок flag.gif (80×400) станция покажет "
+                                                   "уменьшенным до 24×120")))
+        << run.err.toStdString();
+}
+
 // Each case changes one line of the small test; the check names the fault and fails.
 TEST_F(TsttoolTest, CheckReportsFaults) {
     WritePictures();
