@@ -17,8 +17,8 @@ int LittleEndian16(const std::string& bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
 
-void CheckPicture(const std::string& name, pictures::Place place, int32_t number, const std::string& directory,
-                  const PictureLibrary& library, TestCheck& result) {
+void CheckPicture(const std::string& name, pictures::Place place, int32_t number,
+                  const std::string& directory, const PictureLibrary& library, TestCheck& result) {
     const auto bytes = library.FindPicture(directory + '\\' + name);
     if (!bytes)
         return; // a missing file is a fault of its own
@@ -28,10 +28,10 @@ void CheckPicture(const std::string& name, pictures::Place place, int32_t number
         return;
     const QSize shown = pictures::Fitted(*size, box);
     result.warnings.push_back(
-        {number, QuestionPrefix(number) + "рисунок " + Cp1251ToUtf8(name) + " (" + Utf8Text::Number(size->width()) +
-                     "×" + Utf8Text::Number(size->height()) + ") станция покажет уменьшенным до " +
-                     Utf8Text::Number(shown.width()) + "×" + Utf8Text::Number(shown.height()) +
-                     ", меньше половины; целиком — по щелчку"});
+        {number, QuestionPrefix(number) + "рисунок " + Cp1251ToUtf8(name) + " (" +
+                     Utf8Text::Number(size->width()) + "×" + Utf8Text::Number(size->height()) +
+                     ") станция покажет уменьшенным до " + Utf8Text::Number(shown.width()) + "×" +
+                     Utf8Text::Number(shown.height()) + ", меньше половины; целиком — по щелчку"});
 }
 
 } // namespace
@@ -41,7 +41,8 @@ std::optional<QSize> PictureSizeOf(const std::string& bytes) {
     if (bytes.size() >= 10 && (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0))
         return QSize(LittleEndian16(bytes, 6), LittleEndian16(bytes, 8));
     // PNG: the first chunk, IHDR, begins with the width and the height, high byte first.
-    if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0)
+    if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 &&
+        bytes.compare(12, 4, "IHDR") == 0)
         return QSize(static_cast<int>(BigEndian(bytes, 16)), static_cast<int>(BigEndian(bytes, 20)));
     return std::nullopt;
 }

@@ -127,7 +127,8 @@ TestCheck CheckTestContent(TextReader file, const std::string& storedPath, const
     for (const std::string& missing : pictures.LoadPictures())
         result.faults.push_back({0, "нет файла рисунка " + Utf8Text::FromUtf8(StoredToNative(missing))});
     for (int32_t q = 1; q <= slot->QuestionCount; ++q)
-        CheckPictureSizes(slot->Questions[static_cast<std::size_t>(q)], q, DirOfPath(storedPath), pictures, result);
+        CheckPictureSizes(slot->Questions[static_cast<std::size_t>(q)], q, DirOfPath(storedPath), pictures,
+                          result);
     return result;
 }
 

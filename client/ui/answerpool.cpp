@@ -27,7 +27,8 @@ AnswerPool::AnswerPool(QGroupBox* box) : QWidget(box), m_box(box) {
         connect(panel, &AnswerPanel::EchoChanged, this, &AnswerPool::EchoChanged);
         connect(panel, &AnswerPanel::CompleteChanged, this, &AnswerPool::CompleteChanged);
         connect(panel, &AnswerPanel::AnswerFilled, this, &AnswerPool::AnswerFilled);
-        connect(panel, &AnswerPanel::Focused, this, [this](QWidget* w) { PoolScroll->ensureWidgetVisible(w); });
+        connect(panel, &AnswerPanel::Focused, this,
+                [this](QWidget* w) { PoolScroll->ensureWidgetVisible(w); });
     }
 }
 

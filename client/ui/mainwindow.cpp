@@ -124,7 +124,8 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     Button1 =
         Place(new QPushButton(Tr("Начать тестирование"), c), "Button1", QRect(248, 440, 313, 25), false);
     // The themes, centred and wrapped; a font too large for them all shrinks.
-    Label10 = Place(new QLabel(c), "Label10", QRect(EdgeMargin, 48, DesignWidth - 2 * EdgeMargin, 272), false);
+    Label10 =
+        Place(new QLabel(c), "Label10", QRect(EdgeMargin, 48, DesignWidth - 2 * EdgeMargin, 272), false);
     Label10->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label10->setWordWrap(true);
     SetDesignFont(Label10, Sized(designFont, 19));

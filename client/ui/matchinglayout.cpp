@@ -24,7 +24,8 @@ int MatchingPanel::Layout() {
     const std::vector<int> tops = StackRows(heights, FirstMatchRowTop);
     const auto place = [&](auto& rows, auto& images, int count, MatchSide side) {
         for (int i = 1; i <= count; ++i) {
-            const MatchRowPlace p = PlaceMatchRow(tops[i - 1], heights[i - 1], pictures::AnswerBoxWidth, side);
+            const MatchRowPlace p =
+                PlaceMatchRow(tops[i - 1], heights[i - 1], pictures::AnswerBoxWidth, side);
             MoveToDesignBox(rows[i].Text, p.Text);
             MoveToDesignBox(images[i], p.Text);
             MoveToDesignPoint(rows[i].Label, p.Label);

@@ -46,11 +46,12 @@ MatchingPanel::MatchingPanel(QWidget* pool) : AnswerPanel(pool) {
     headerFont.setBold(true);
     Header1 = Place(new QLabel(pool), "Header1", HeadingBox, false);
     Header2 = Place(new QLabel(pool), "Header2", HeadingBox.translated(265, 0), false);
-    MatchingHint = Place(new QLabel(QString::fromUtf8(
+    MatchingHint =
+        Place(new QLabel(QString::fromUtf8(
                              "Соедините пары: перетащите кружок слева на кружок справа или щёлкните по "
                              "одному, затем по другому. С клавиатуры: Пробел — взять, Enter — соединить."),
                          pool),
-                         "MatchingHint", QRect(5, 0, PoolBox.width() - 10, RowHeight), false);
+              "MatchingHint", QRect(5, 0, PoolBox.width() - 10, RowHeight), false);
     MatchingHint->setWordWrap(true);
     for (QLabel* header : {Header1, Header2}) {
         header->setWordWrap(true);
@@ -85,8 +86,9 @@ void MatchingPanel::Build(const QFont& varsFont, int32_t background, int32_t col
 void MatchingPanel::CreateRow(int i, Column column, const QFont& varsFont, int32_t background,
                               int32_t color) {
     const bool left = column == Column::Left;
-    const MatchRowPlace place = PlaceMatchRow(FirstMatchRowTop + (i - 1) * (RowHeight + RowGap), RowHeight,
-                                              pictures::AnswerBoxWidth, left ? MatchSide::Left : MatchSide::Right);
+    const MatchRowPlace place =
+        PlaceMatchRow(FirstMatchRowTop + (i - 1) * (RowHeight + RowGap), RowHeight, pictures::AnswerBoxWidth,
+                      left ? MatchSide::Left : MatchSide::Right);
     TMatchRow& row = left ? LeftRows[i] : RightRows[i];
     const char* rows = left ? "LeftRows" : "RightRows";
     row.Text = Place(new QLabel(Pool()), RowName(rows, i, "Text"), place.Text, false);
@@ -207,8 +209,11 @@ void MatchingPanel::PaintBox1Paint(QPainter& painter) {
     if (m_picked != 0) {
         // The item taken stands out, framed with its letter and button.
         const TMatchRow& row = LeftRows[m_picked];
-        const QWidget* item = IsPictureMark(m_question.AnswerMark[m_picked]) ? static_cast<QWidget*>(LeftImages[m_picked]) : row.Text;
-        const QRect marked = (row.Label->geometry() | item->geometry() | row.Button->geometry()).adjusted(-3, -3, 3, 3);
+        const QWidget* item = IsPictureMark(m_question.AnswerMark[m_picked])
+                                  ? static_cast<QWidget*>(LeftImages[m_picked])
+                                  : row.Text;
+        const QRect marked =
+            (row.Label->geometry() | item->geometry() | row.Button->geometry()).adjusted(-3, -3, 3, 3);
         const QColor highlight = PaintBox1->palette().color(QPalette::Highlight);
         painter.fillRect(marked, highlight);
     }

@@ -34,9 +34,9 @@ class MatchingPanel : public AnswerPanel {
     /// Ends a drag in progress without a link.
     void CancelDrag();
 
-    QLabel* Header1;     // caption of the left column
-    QLabel* Header2;     // caption of the right column
-    PaintBox* PaintBox1; // the links, beneath every answer control
+    QLabel* Header1;      // caption of the left column
+    QLabel* Header2;      // caption of the right column
+    PaintBox* PaintBox1;  // the links, beneath every answer control
     QLabel* MatchingHint; // how links are made, below the rows
 
     struct TMatchRow {

@@ -66,8 +66,9 @@ void PictureBox::paintEvent(QPaintEvent*) {
             const QRectF lens(mark.left() + mark.width() * 0.15, mark.top() + mark.height() * 0.15,
                               mark.width() * 0.5, mark.height() * 0.5);
             painter.drawEllipse(lens);
-            painter.drawLine(lens.bottomRight() - QPointF(lens.width() * 0.15, lens.height() * 0.15),
-                             QPointF(mark.right() - mark.width() * 0.12, mark.bottom() - mark.height() * 0.12));
+            painter.drawLine(
+                lens.bottomRight() - QPointF(lens.width() * 0.15, lens.height() * 0.15),
+                QPointF(mark.right() - mark.width() * 0.12, mark.bottom() - mark.height() * 0.12));
         }
     } else if (m_missing) {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -119,7 +119,8 @@ void QuestionView::Build(const TSettings& settings) {
     for (PictureBox* box : findChildren<PictureBox*>()) {
         connect(box, &PictureBox::ViewRequested, FullPicture, &PictureView::Open);
         if (viewedOnClick.contains(box))
-            connect(box, &PictureBox::clicked, FullPicture, [this, box] { FullPicture->Open(box->Picture()); });
+            connect(box, &PictureBox::clicked, FullPicture,
+                    [this, box] { FullPicture->Open(box->Picture()); });
     }
     setTabOrder(Pool->Typed->ContinueEdit, Button4);
     SetDesignFont(QuestionText, m_textFont, true);

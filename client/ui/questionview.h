@@ -32,7 +32,7 @@ QImage DecodePicture(const QByteArray& bytes);
 
 /// The controls of a question, by their names in the station's window.
 struct QuestionControls {
-    QLabel* QuestionText = nullptr; // the question's text, wrapped
+    QLabel* QuestionText = nullptr;        // the question's text, wrapped
     QScrollArea* QuestionScroll = nullptr; // its window, which scrolls a text taller than it
     QGroupBox* GroupBox1 = nullptr; // "Варианты ответа", then the task of the question's kind
     AnswerPool* Pool = nullptr;     // the answer controls inside GroupBox1

@@ -270,7 +270,8 @@ TEST_F(Station, LongTextsShowWholeTheQuestionScrollingAndTheVariantsWrappedInRow
     // The line of the next test is cut with "…" and shows whole in its tooltip, inside the window.
     const QLabel* next = window->NextTest;
     EXPECT_TRUE(next->text().contains(QChar(0x2026)));
-    EXPECT_TRUE(next->toolTip().contains(U("Следующий тест : ") + Cp1251ToQString(theme) + U(" (осталось 1)")));
+    EXPECT_TRUE(
+        next->toolTip().contains(U("Следующий тест : ") + Cp1251ToQString(theme) + U(" (осталось 1)")));
     EXPECT_GE(next->geometry().left(), 0);
     EXPECT_LT(next->geometry().right(), next->parentWidget()->width());
 }

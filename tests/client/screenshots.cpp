@@ -72,14 +72,15 @@ bool WholeQuestions(const QDir& out) {
     std::string eleven = W("1|Выберите одиннадцатый вариант.|0|Tests\\|0|11");
     for (int i = 1; i <= 11; ++i)
         eleven += "|" + W("Вариант ") + std::to_string(i) + "|0";
-    server.Tests = {{"4|0|0|0",
-                     {text + "|1|Tests\\map.gif|0|3|Tests\\tower.gif|1|Tests\\coin.gif|1|" +
-                          W("Река, вдоль которой шёл путешественник до поворота к старой башне") + "|0",
-                      eleven,
-                      W("1|Соедините предметы с их названиями.|0|Tests\\|2|Предмет|Название|2|Tests\\tower.gif|1|"
-                        "Tests\\coin.gif|1|2|башня|0|монета|0"),
-                      W("1|Последний вопрос.|0|Tests\\|1")},
-                     "1|1|1|1|1|1"}};
+    server.Tests = {
+        {"4|0|0|0",
+         {text + "|1|Tests\\map.gif|0|3|Tests\\tower.gif|1|Tests\\coin.gif|1|" +
+              W("Река, вдоль которой шёл путешественник до поворота к старой башне") + "|0",
+          eleven,
+          W("1|Соедините предметы с их названиями.|0|Tests\\|2|Предмет|Название|2|Tests\\tower.gif|1|"
+            "Tests\\coin.gif|1|2|башня|0|монета|0"),
+          W("1|Последний вопрос.|0|Tests\\|1")},
+         "1|1|1|1|1|1"}};
     CuttingProxy proxy(server.DialoguePort());
     TMainWindow window(std::make_unique<RecordingSeam>(), "client.ini");
     window.SetServer(QStringLiteral("127.0.0.1"), proxy.Port(), server.PicturePort());

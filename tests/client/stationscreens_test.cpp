@@ -9,7 +9,8 @@ namespace {
 
 TEST_F(Station, StartButtonHasTheKeyboardAndTheThemesStandWholeCentredAndWrapped) {
     EXPECT_EQ(window->focusWidget(), window->Connect2Server);
-    std::string themes = W("Имена существительные и прилагательные в русском языке, их склонение и правописание");
+    std::string themes =
+        W("Имена существительные и прилагательные в русском языке, их склонение и правописание");
     for (int i = 2; i <= 10; ++i)
         themes += W("|Тема номер ") + std::to_string(i) + W(" с названием подлиннее, чтобы строк было много");
     server.ThemesReply = themes;
@@ -25,8 +26,9 @@ TEST_F(Station, StartButtonHasTheKeyboardAndTheThemesStandWholeCentredAndWrapped
     EXPECT_TRUE(label->text().contains(U("Тема номер 10")));
     EXPECT_TRUE(label->wordWrap());
     EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
-    const QRect needed = QFontMetrics(label->font())
-                             .boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap, label->text());
+    const QRect needed =
+        QFontMetrics(label->font())
+            .boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap, label->text());
     EXPECT_LE(needed.height(), label->height()) << "every line in sight";
     EXPECT_LT(label->geometry().bottom(), window->Label1->y());
     EXPECT_NEAR(label->geometry().center().x(), window->centralWidget()->width() / 2, 2);
@@ -59,7 +61,8 @@ TEST_F(Station, AReplyHeldOnTheWayIsWaitedForInTheMiddleOfTheWindowFromTheFirstS
     const QString waiting = U("Ждём ответа сервера…");
     ASSERT_TRUE(Wait([&] { return Tells(*window, waiting); }));
     EXPECT_LT(held.elapsed(), 1000);
-    EXPECT_GT(window->Notice->font().pixelSize(), 2 * window->Label2->font().pixelSize()) << "it stands large";
+    EXPECT_GT(window->Notice->font().pixelSize(), 2 * window->Label2->font().pixelSize())
+        << "it stands large";
     EXPECT_FALSE(window->GroupBox1->isVisible());
 
     proxy.Hold(false);

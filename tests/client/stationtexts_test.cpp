@@ -112,8 +112,8 @@ TEST(WrapText, BreaksAfterTheLastBlankThatFitsAndKeepsEveryCharacter) {
     const std::pair<QString, QString> cases[] = {
         {"abc", "abc"},
         {"", ""},
-        {"abcdefg", "abc\ndef\ng"},             // a word longer than a line breaks where it overflows
-        {"ab cd ef", "ab\ncd\nef"},             // at the blanks, which end their lines
+        {"abcdefg", "abc\ndef\ng"}, // a word longer than a line breaks where it overflows
+        {"ab cd ef", "ab\ncd\nef"}, // at the blanks, which end their lines
         {QString(20, 'x'), "xxx\nxxx\nxxx\nxxx\nxxx\nxxx\nxx"}, // nothing dropped after five lines
     };
     for (const auto& [text, wrapped] : cases)

@@ -162,17 +162,19 @@ TEST_F(Station, EleventhVariantItemAndPairAreInSightAndTakeTheMouseAndTheKeyboar
 
     ASSERT_TRUE(WaitQuestion(3));
     const MatchingPanel& m = *pool.Matching;
-    for (QWidget* w : {static_cast<QWidget*>(m.LeftRows[11].Button), static_cast<QWidget*>(m.RightRows[11].Button),
-                       static_cast<QWidget*>(m.LeftRows[11].Text), static_cast<QWidget*>(m.RightRows[11].Text)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m.LeftRows[11].Button), static_cast<QWidget*>(m.RightRows[11].Button),
+          static_cast<QWidget*>(m.LeftRows[11].Text), static_cast<QWidget*>(m.RightRows[11].Text)})
         EXPECT_TRUE(InSight(pool, w)) << w->objectName().toStdString();
 }
 
 TEST_F(Station, RowsTallerThanTheBoxScrollToTheOneThatTakesTheKeyboard) {
     std::string choice = "1|Choose|0|\\|0|11";
     for (int i = 1; i <= 11; ++i)
-        choice += "|" + W("Вариант ответа в несколько строк, который не уместится ни в одну, ни в две строки ") +
-                  W("поля вариантов ответа и займёт ещё третью и четвёртую, вариант номер ") + std::to_string(i) +
-                  "|0";
+        choice += "|" +
+                  W("Вариант ответа в несколько строк, который не уместится ни в одну, ни в две строки ") +
+                  W("поля вариантов ответа и займёт ещё третью и четвёртую, вариант номер ") +
+                  std::to_string(i) + "|0";
     server.Tests = {{"1|0|0|0", {choice}, "0|0|0|1|1|1"}};
     window->showNormal();
     window->resize(1024, 768);
@@ -279,7 +281,8 @@ TEST_F(Station, MatchingLinksByAClickLeftThenRightAndTheKeyboardMovesALinkedRigh
     const auto marked = [&](int left) {
         const QLabel* letter = m.LeftRows[left].Label;
         const QPoint beside(letter->x() - 2, letter->geometry().center().y());
-        return window->Pool->grab().toImage().pixelColor(beside) == m.PaintBox1->palette().color(QPalette::Highlight);
+        return window->Pool->grab().toImage().pixelColor(beside) ==
+               m.PaintBox1->palette().color(QPalette::Highlight);
     };
     EXPECT_FALSE(marked(1));
     Click(m.LeftRows[1].Button);

@@ -335,9 +335,9 @@ TEST_F(TsttoolTest, CheckWarnsOfAPictureTheStationDrawsBelowHalfItsSize) {
     WriteFile(Path("flag.gif"), gif(80, 400));
     run = EncodeAndCheck(SmallTest);
     EXPECT_EQ(run.exitCode, 0) << "a warning, not a fault";
-    EXPECT_TRUE(run.err.contains(QString::fromUtf8(
-        "test.tst: предупреждение: вопрос 1: рисунок sum.gif (600×200) станция покажет уменьшенным до 250×83, "
-        "меньше половины; целиком — по щелчку")))
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8("test.tst: предупреждение: вопрос 1: рисунок sum.gif "
+                                                   "(600×200) станция покажет уменьшенным до 250×83, "
+                                                   "меньше половины; целиком — по щелчку")))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QString::fromUtf8("вопрос 3: рисунок flag.gif (80×400) станция покажет "
                                                    "уменьшенным до 24×120")))
