@@ -1,5 +1,7 @@
 #include "portconnection.h"
 
+#include "directwrite.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,9 +38,16 @@ PortConnection::~PortConnection() {
 void PortConnection::Send(const std::string& bytes) {
     if (m_closing || m_gone || bytes.empty())
         return;
-    // The socket buffers whatever the system does not take at once and sends it in order; the rest
-    // goes now rather than on the next turn of the event loop.
-    m_socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    // While nothing waits in the socket's buffer the bytes go to the system directly; the socket buffers
+    // only what the system did not take (and sends it in order, watching for room), so a reply that
+    // fits costs no notifier switched on and off.
+    const std::size_t taken =
+        m_socket->bytesToWrite() == 0
+            ? WriteWithoutWaiting(m_socket->socketDescriptor(), bytes.data(), bytes.size())
+            : 0;
+    if (taken == bytes.size())
+        return;
+    m_socket->write(bytes.data() + taken, static_cast<qint64>(bytes.size() - taken));
     m_socket->flush();
 }
 

@@ -83,6 +83,23 @@ TEST_F(DialoguePortTest, AHeldCloseReportsTheClosingOnceItsBytesGo) {
     EXPECT_FALSE(port.IsOpen(id));
 }
 
+// What the system does not take at once waits in the socket, and what is sent after it waits behind it:
+// the station gets every byte in order, and the close only after the last.
+TEST_F(DialoguePortTest, BytesTheSystemCannotTakeAtOnceKeepTheirOrderAndTheClose) {
+    Station& station = Connect();
+    const DialoguePort::ConnectionId id = connected.back();
+    std::string bulk;
+    for (int line = 0; bulk.size() < (std::size_t{32} << 20); ++line)
+        bulk += std::to_string(line) + std::string(1000, 'x') + "\r\n";
+    port.Send(id, "first\r\n", 0);
+    port.Send(id, bulk, 0);
+    port.Send(id, "after\r\n", 0);
+    port.Send(id, "last\r\n", 0, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return station.Socket().state() == QAbstractSocket::UnconnectedState; },
+                                Station::WaitMs));
+    EXPECT_EQ(station.Received(), "first\r\n" + bulk + "after\r\nlast\r\n");
+}
+
 // A host holds no more connections without a name than its bound; a named one does not count.
 TEST_F(DialoguePortTest, AHostAtItsNamelessBoundIsClosedBeforeTheGreeting) {
     port.BoundNameless(2, std::chrono::seconds(60));
