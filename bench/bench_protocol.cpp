@@ -138,25 +138,41 @@ bool LoadSorted(benchmark::State& state, Protocol& protocol) {
     return true;
 }
 
-void WriteReportWithExtra(benchmark::State& state) {
+// The report with the extra information or without it, beside reading back the bytes it writes.
+void WriteReportOf(benchmark::State& state, bool extra) {
     Protocol protocol(Testing().key);
     if (!LoadSorted(state, protocol))
         return;
     for (auto _ : state)
-        WriteHtmlReport(Testing().reportPath, protocol, SortOrder::NameDescending, true);
+        WriteHtmlReport(Testing().reportPath, protocol, SortOrder::NameDescending, extra);
     std::string bytes;
     ReadFileBytes(Testing().reportPath, bytes);
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
-// Reading back the bytes that the report writes.
-void ReadReportBytes(benchmark::State& state) {
+void ReadReportBytesOf(benchmark::State& state, bool extra) {
     Protocol protocol(Testing().key);
     if (!LoadSorted(state, protocol))
         return;
-    WriteHtmlReport(Testing().reportPath, protocol, SortOrder::NameDescending, true);
+    WriteHtmlReport(Testing().reportPath, protocol, SortOrder::NameDescending, extra);
     for (auto _ : state)
         ReadBytes(state, {Testing().reportPath});
+}
+
+void WriteReportWithExtra(benchmark::State& state) {
+    WriteReportOf(state, true);
+}
+
+void ReadReportBytes(benchmark::State& state) {
+    ReadReportBytesOf(state, true);
+}
+
+void WriteReportWithoutExtra(benchmark::State& state) {
+    WriteReportOf(state, false);
+}
+
+void ReadReportWithoutExtraBytes(benchmark::State& state) {
+    ReadReportBytesOf(state, false);
 }
 
 // The figures of every question of the ten tests over the loaded protocol.
@@ -190,6 +206,8 @@ BENCHMARK(SortByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortEntries)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteReportWithExtra)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadReportBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteReportWithoutExtra)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadReportWithoutExtraBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(Analysis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Export, Csv, ExportFormat::Csv)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Export, Xlsx, ExportFormat::Xlsx)->Unit(benchmark::kMillisecond);
