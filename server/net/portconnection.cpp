@@ -94,6 +94,7 @@ namespace {
 
 constexpr std::chrono::milliseconds AcceptRetryAfter{1000};
 constexpr std::chrono::milliseconds RoomCheckInterval{200};
+constexpr int TakenPerTurn = 16;
 
 #ifdef Q_OS_UNIX
 // The soft limit of open files, raised once to the most the system allows: asked of the system once,
@@ -220,8 +221,21 @@ void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* so
     auto* later = new QTimer(&server);
     later->setSingleShot(true);
     later->setInterval(RoomCheckInterval);
-    const auto drain = [&server, take, later] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
+    // A classroom connecting at once leaves hundreds in the system's queue, which the server would
+    // take in one go while every station's answer waited: a few a turn of the event loop, the rest
+    // once the answers ready meanwhile have been read. The server queues the ones not yet taken and
+    // stops accepting while its queue is full.
+    auto* nextTurn = new QTimer(&server);
+    nextTurn->setSingleShot(true);
+    nextTurn->setInterval(0);
+    auto takenThisTurn = std::make_shared<int>(0);
+    const auto drain = [&server, take, later, nextTurn, takenThisTurn] {
+        while (*takenThisTurn < TakenPerTurn) {
+            QTcpSocket* socket = server.nextPendingConnection();
+            if (!socket)
+                return;
+            if ((*takenThisTurn)++ == 0)
+                nextTurn->start();
             const bool low = NearDescriptorLimit(socket->socketDescriptor());
             take(socket);
             if (low) {
@@ -231,6 +245,11 @@ void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* so
         }
     };
     QObject::connect(&server, &QTcpServer::newConnection, later, [later, drain] {
+        if (!later->isActive())
+            drain();
+    });
+    QObject::connect(nextTurn, &QTimer::timeout, later, [later, drain, takenThisTurn] {
+        *takenThisTurn = 0;
         if (!later->isActive())
             drain();
     });

@@ -100,6 +100,20 @@ TEST_F(DialoguePortTest, BytesTheSystemCannotTakeAtOnceKeepTheirOrderAndTheClose
     EXPECT_EQ(station.Received(), "first\r\n" + bulk + "after\r\nlast\r\n");
 }
 
+// A classroom connecting at once: the port takes a few a turn, and every one of them in the end.
+TEST_F(DialoguePortTest, EveryConnectionOfABurstIsTaken) {
+    constexpr std::size_t Burst = 300;
+    std::vector<std::unique_ptr<Station>> burst;
+    for (std::size_t i = 0; i < Burst; ++i)
+        burst.push_back(std::make_unique<Station>(port.Port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.size() == Burst; }, Station::WaitMs))
+        << connected.size();
+    for (const DialoguePort::ConnectionId id : connected)
+        port.Send(id, "hello\r\n", 0);
+    for (std::size_t i = 0; i < Burst; ++i)
+        EXPECT_EQ(burst[i]->NextLine(), "hello") << i;
+}
+
 // A host holds no more connections without a name than its bound; a named one does not count.
 TEST_F(DialoguePortTest, AHostAtItsNamelessBoundIsClosedBeforeTheGreeting) {
     port.BoundNameless(2, std::chrono::seconds(60));
