@@ -94,7 +94,7 @@ namespace {
 
 constexpr std::chrono::milliseconds AcceptRetryAfter{1000};
 constexpr std::chrono::milliseconds RoomCheckInterval{200};
-constexpr int TakenPerTurn = 16;
+constexpr int TakenPerTurn = 4;
 
 #ifdef Q_OS_UNIX
 // The soft limit of open files, raised once to the most the system allows: asked of the system once,
