@@ -28,6 +28,20 @@ PortConnection::PortConnection(QTcpSocket* socket, std::chrono::milliseconds clo
     connect(m_socket, &QTcpSocket::readyRead, this, &PortConnection::OnReadyRead);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &PortConnection::OnBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, &PortConnection::OnDisconnected);
+    // A socket that waited in the server's queue may have read its peer's bytes, or seen it go, before
+    // it was taken: those signals reached nobody. They are given again on the next turn, once the one
+    // who took the connection has sent what comes first.
+    if (m_socket->bytesAvailable() > 0 || m_socket->state() != QAbstractSocket::ConnectedState) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_socket->bytesAvailable() > 0)
+                    OnReadyRead();
+                if (m_socket->state() != QAbstractSocket::ConnectedState)
+                    OnDisconnected();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 PortConnection::~PortConnection() {
