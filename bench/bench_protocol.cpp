@@ -4,6 +4,7 @@
 
 #include "exportfile.h"
 #include "largetesting.h"
+#include "namesort.h"
 #include "protocol.h"
 #include "questionanalysis.h"
 #include "report.h"
@@ -12,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,45 @@ void SortByName(benchmark::State& state) {
     }
 }
 
+// The sort alone over entries held as the protocol holds them, at sizes a testing's log does not reach
+// here (state.range(0) entries of Windows-1251 names of 16 to 31 bytes: one of 1,000 surnames of six
+// letters, then random letters):
+// the time per entry should grow with the logarithm of the count, not with the records' spread.
+void SortEntries(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<TLogentry> records(count);
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> letter(0xE0, 0xFF);
+    std::uniform_int_distribution<int> length(16, 31);
+    std::vector<std::string> surnames(1000);
+    for (std::string& surname : surnames) {
+        for (int i = 0; i < 6; ++i)
+            surname += static_cast<char>(letter(random));
+        surname += ' ';
+    }
+    std::uniform_int_distribution<std::size_t> surname(0, surnames.size() - 1);
+    for (TLogentry& record : records) {
+        const int size = length(random);
+        record.Name = surnames[surname(random)];
+        while (static_cast<int>(record.Name.size()) < size)
+            record.Name += static_cast<char>(letter(random));
+    }
+    std::shuffle(records.begin(), records.end(), random);
+    std::vector<int32_t> entries(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < count; ++i)
+            entries[i] = static_cast<int32_t>(i);
+        state.ResumeTiming();
+        HeapsortByName(entries, [&records](int32_t entry) -> std::string_view {
+            return records[static_cast<std::size_t>(entry)].Name;
+        });
+    }
+    state.counters["per_entry"] =
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The loaded protocol sorted as the descending report shows it.
 bool LoadSorted(benchmark::State& state, Protocol& protocol) {
     if (!Load(state, protocol))
@@ -96,25 +138,41 @@ bool LoadSorted(benchmark::State& state, Protocol& protocol) {
     return true;
 }
 
-void WriteReportWithExtra(benchmark::State& state) {
+// The report with the extra information or without it, beside reading back the bytes it writes.
+void WriteReportOf(benchmark::State& state, bool extra) {
     Protocol protocol(Testing().key);
     if (!LoadSorted(state, protocol))
         return;
     for (auto _ : state)
-        WriteHtmlReport(Testing().reportPath, protocol, SortOrder::NameDescending, true);
+        WriteHtmlReport(Testing().reportPath, protocol, SortOrder::NameDescending, extra);
     std::string bytes;
     ReadFileBytes(Testing().reportPath, bytes);
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
-// Reading back the bytes that the report writes.
-void ReadReportBytes(benchmark::State& state) {
+void ReadReportBytesOf(benchmark::State& state, bool extra) {
     Protocol protocol(Testing().key);
     if (!LoadSorted(state, protocol))
         return;
-    WriteHtmlReport(Testing().reportPath, protocol, SortOrder::NameDescending, true);
+    WriteHtmlReport(Testing().reportPath, protocol, SortOrder::NameDescending, extra);
     for (auto _ : state)
         ReadBytes(state, {Testing().reportPath});
+}
+
+void WriteReportWithExtra(benchmark::State& state) {
+    WriteReportOf(state, true);
+}
+
+void ReadReportBytes(benchmark::State& state) {
+    ReadReportBytesOf(state, true);
+}
+
+void WriteReportWithoutExtra(benchmark::State& state) {
+    WriteReportOf(state, false);
+}
+
+void ReadReportWithoutExtraBytes(benchmark::State& state) {
+    ReadReportBytesOf(state, false);
 }
 
 // The figures of every question of the ten tests over the loaded protocol.
@@ -145,8 +203,11 @@ BENCHMARK(ReadInputFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadInputLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAndScore)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortEntries)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteReportWithExtra)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadReportBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteReportWithoutExtra)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadReportWithoutExtraBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(Analysis)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Export, Csv, ExportFormat::Csv)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Export, Xlsx, ExportFormat::Xlsx)->Unit(benchmark::kMillisecond);

@@ -4,13 +4,15 @@
 //       writes a benchmark workspace: server.ini, two tests of 25 questions, 2 KiB and 60 KiB pictures
 //       and the testing Work/bench.tss
 //   loadgen stations --port P --stations K [--rounds R] [--think-ms T] [--resume] [--max-seconds S]
+//                    [--server-pid PID]
 //       K stations go through the whole testing R times each; every answer's latency is the time from
 //       sending it to receiving the whole next message. With --think-ms a station waits a random
 //       0..2T ms before each answer. Besides every answer's, the latencies of the answers that the
 //       next question follows and of those that a test's result follows (the last one is sent only
 //       once the results log holds the entry) are summarised apart. With --resume a station speaks
 //       the resume extension: the hello after the greeting, the token after the name, so that the
-//       server journals every line and replies only once the journal holds it.
+//       server journals every line and replies only once the journal holds it. With --server-pid the
+//       processor time that process spent during the run (every thread's) is given per answer.
 //   loadgen pictures --port P --path PATH --bytes B --concurrency C --requests N [--http] [--max-seconds S]
 //       C requests at a time, each on a new connection as stations make them; every reply is checked
 //       to have B bytes. --http asks an HTTP server for PATH with GET and Connection: close.
@@ -34,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <queue>
 #include <random>
@@ -154,6 +158,26 @@ class Loop {
     int m_epoll;
 };
 
+// The processor time of every thread of a process so far, in µs (the scheduler's own count, in ns, not
+// the coarse ticks of /proc/PID/stat); 0 when there is no such process.
+double ProcessCpuMicros(long pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* listing = ::opendir(tasks.c_str());
+    if (!listing)
+        return 0;
+    double nanos = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        double onCpu = 0;
+        if (schedstat >> onCpu)
+            nanos += onCpu;
+    }
+    ::closedir(listing);
+    return nanos / 1000;
+}
+
 // Takes the next CR LF line off a buffer.
 bool TakeLine(std::string& buffer, std::string& line) {
     const std::size_t lf = buffer.find('\n');
@@ -198,6 +222,7 @@ int RunStations(const Options& options) {
     const long rounds = options.Number("rounds", 1);
     const long thinkMs = options.Number("think-ms", 0);
     const bool resume = options.Has("resume");
+    const long serverPid = options.Number("server-pid", 0);
     const auto deadline = Clock::now() + std::chrono::seconds(options.Number("max-seconds", 120));
 
     Loop loop;
@@ -300,6 +325,7 @@ int RunStations(const Options& options) {
         connectStation(stations[i]);
     }
     const auto start = Clock::now();
+    const double serverCpuBefore = serverPid > 0 ? ProcessCpuMicros(serverPid) : 0;
     const bool inTime = loop.Run(
         deadline, [&] { return finished == stationCount * rounds || errors > 0; },
         [&](Connection& c) {
@@ -333,6 +359,7 @@ int RunStations(const Options& options) {
         });
     const double seconds = MicrosSince(start) / 1e6;
     const long answers = static_cast<long>(latencies.size());
+    const double serverCpu = serverPid > 0 ? ProcessCpuMicros(serverPid) - serverCpuBefore : 0;
     const Percentiles p = Summarise(latencies);
     const Percentiles question = Summarise(questionLatencies);
     const Percentiles result = Summarise(resultLatencies);
@@ -340,10 +367,10 @@ int RunStations(const Options& options) {
         "mode=stations stations=%ld rounds=%ld think_ms=%ld resume=%d answers=%ld seconds=%.2f "
         "answers_per_s=%.0f "
         "p50_ms=%.3f p99_ms=%.3f max_ms=%.3f question_p99_ms=%.3f result_p50_ms=%.3f result_p99_ms=%.3f "
-        "errors=%ld finished=%s\n",
+        "server_cpu_us_per_answer=%.1f errors=%ld finished=%s\n",
         stationCount, rounds, thinkMs, resume ? 1 : 0, answers, seconds, answers / seconds, p.p50 / 1000,
-        p.p99 / 1000, p.max / 1000, question.p99 / 1000, result.p50 / 1000, result.p99 / 1000, errors,
-        inTime ? "yes" : "no");
+        p.p99 / 1000, p.max / 1000, question.p99 / 1000, result.p50 / 1000, result.p99 / 1000,
+        answers > 0 ? serverCpu / static_cast<double>(answers) : 0.0, errors, inTime ? "yes" : "no");
     return inTime && errors == 0 ? 0 : 1;
 }
 
@@ -424,7 +451,7 @@ int main(int argc, char** argv) {
     if (mode == "pictures")
         return RunPictures(ParseOptions(argc, argv, 2, Switches));
     std::fputs("usage: loadgen workspace DIR | stations --port P --stations K [--rounds R] [--think-ms T] "
-               "[--resume]\n"
+               "[--resume] [--server-pid PID]\n"
                "       | pictures --port P --path PATH --bytes B --concurrency C --requests N [--http]\n",
                stderr);
     return 2;

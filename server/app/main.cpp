@@ -10,6 +10,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QtGlobal>
+
+#ifdef Q_OS_LINUX
+#include "epolldispatcher.h"
+#endif
 
 #include <memory>
 
@@ -64,6 +69,11 @@ int main(int argc, char** argv) {
         }
         return app.exec();
     }
+#ifdef Q_OS_LINUX
+    // Without a window the main thread waits on epoll: Qt's dispatchers poll every station's socket at
+    // each turn of the loop, which with thousands of stations was most of the run's time.
+    QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
+#endif
     QCoreApplication app(argc, argv);
     UseQtRussianTexts();
     return RunHeadlessCommand(QCoreApplication::arguments().mid(1));

@@ -338,6 +338,7 @@ int RunVerb(const QStringList& args) {
     controller.SetTestingName(name);
     controller.SetFinishedCount(CountLogEntries(ResultsLogPath(config, name), *testCount));
     HeadlessRun run(controller, json);
+    controller.OpenPortsOnceLoaded();
     controller.Start(*testCount, false);
     return QCoreApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "cp1251.h"
 #include "intconv.h"
+#include "namesort.h"
 #include "scoring.h"
 #include "settingline.h"
 #include "storedpath.h"
@@ -191,36 +192,9 @@ void Protocol::ReadEntries(std::string logBytes) {
 }
 
 void Protocol::SortEntriesByName() {
-    // The heap is numbered from 1 as in the classic formulation; ties between two children go to the
-    // right child and a child equal to the saved entry stops the sift.
-    const auto a = [this](int i) -> int32_t& { return m_entries[static_cast<std::size_t>(i - 1)]; };
-    const auto name = [this](int32_t entry) -> std::string_view {
+    HeapsortByName(m_entries, [this](int32_t entry) -> std::string_view {
         return m_logOrder[static_cast<std::size_t>(entry)].Name;
-    };
-    const auto sift = [&](int root, int size) {
-        const int32_t saved = a(root);
-        int p = root;
-        int q = 2 * root;
-        if (q < size && name(a(q)) <= name(a(q + 1)))
-            ++q;
-        while (q <= size && name(a(q)) > name(saved)) {
-            a(p) = a(q);
-            p = q;
-            q = 2 * q;
-            if (q < size && name(a(q)) <= name(a(q + 1)))
-                ++q;
-        }
-        a(p) = saved;
-    };
-
-    const int n = EntryCount();
-    for (int root = n; root >= 1; --root)
-        sift(root, n);
-    for (int size = n; size > 1;) {
-        std::swap(a(1), a(size));
-        --size;
-        sift(1, size);
-    }
+    });
 }
 
 const TLogentry& Protocol::Entry(int i) const {

@@ -6,14 +6,20 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <vector>
 
 namespace {
 
+// Runs of plain characters are appended whole: names and themes rarely hold a character to escape.
 void AppendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
+    while (!text.empty()) {
+        const std::size_t special = std::min(text.find_first_of("&<>\""), text.size());
+        out.append(text.substr(0, special));
+        if (special == text.size())
+            return;
+        switch (text[special]) {
         case '&':
             out += "&amp;";
             break;
@@ -23,12 +29,10 @@ void AppendEscaped(std::string& out, std::string_view text) {
         case '>':
             out += "&gt;";
             break;
-        case '"':
-            out += "&quot;";
-            break;
         default:
-            out += c;
+            out += "&quot;";
         }
+        text.remove_prefix(special + 1);
     }
 }
 
@@ -92,8 +96,6 @@ constexpr std::array<const char*, 11> RomanNumerals{"",   "I",   "II",   "III", 
 // Question numbers at which a new table of the marks begins.
 constexpr std::array<int, 18> ChunkStarts{1,   24,  66,  105, 135, 165, 195, 225, 255,
                                           285, 315, 345, 375, 405, 435, 465, 495, 525};
-
-constexpr const char* RowTemplate = R"(<tr bgcolor="%c"><td>%s</td>%p<td width="10">%o</tr>)";
 
 // The texts of the page in Windows-1251, converted once.
 struct ReportTexts {
@@ -215,21 +217,33 @@ class ReportWriter {
         }
     }
 
+    // A row is <tr bgcolor="%c"><td>%s</td>%p<td width="10">%o</tr>: the colour, the name, a cell of
+    // percents and one of grades per test. Written straight into the page, without a string per cell
+    // or a search of the row's form for its places: the rows are most of the page.
     void ResultRows() {
         for (int r = 1; r <= m_protocol.EntryCount(); ++r) {
             const TLogentry& entry = m_protocol.RowEntry(m_order, r);
-            std::string percents;
-            std::string grades;
-            for (std::size_t t = 1; t <= static_cast<std::size_t>(m_tests); ++t) {
-                percents += R"(<td align="right">)" + std::to_string(entry.Percents[t]) + "%</td>";
-                grades += R"(<td align="right">)" + std::to_string(entry.Grades[t]) + "</td>";
-            }
-            Line(FillPlaceholder(RowTemplate, {{"%c", r % 2 == 1 ? "FFFFFF" : "EFEFEF"},
-                                               {"%s", EscapeHtml(entry.Name)},
-                                               {"%p", percents},
-                                               {"%o", grades}}));
+            m_out += R"(<tr bgcolor=")";
+            m_out += r % 2 == 1 ? "FFFFFF" : "EFEFEF";
+            m_out += R"("><td>)";
+            AppendEscaped(m_out, entry.Name);
+            m_out += "</td>";
+            for (std::size_t t = 1; t <= static_cast<std::size_t>(m_tests); ++t)
+                NumberCell(entry.Percents[t], "%</td>");
+            m_out += R"(<td width="10">)";
+            for (std::size_t t = 1; t <= static_cast<std::size_t>(m_tests); ++t)
+                NumberCell(entry.Grades[t], "</td>");
+            Line("</tr>");
             SpillToFile();
         }
+    }
+
+    void NumberCell(int32_t number, std::string_view end) {
+        m_out += R"(<td align="right">)";
+        std::array<char, 16> digits{};
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+        m_out.append(digits.data(), written.ptr);
+        m_out += end;
     }
 
     void ExtraInformation() {

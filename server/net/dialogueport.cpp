@@ -127,7 +127,9 @@ void DialoguePort::CloseSilentNameless() {
         if (connection->Nameless() && connection->LastHeardMs <= silentSince)
             silent.push_back(connection);
     }
-    // A close may take the connection off the map at once.
+    // In the order they connected; a close may take the connection off the map at once.
+    std::sort(silent.begin(), silent.end(),
+              [](const DialogueConnection* a, const DialogueConnection* b) { return a->Id < b->Id; });
     for (DialogueConnection* connection : silent)
         CloseConnection(connection);
 }
@@ -146,6 +148,7 @@ std::vector<DialoguePort::ConnectionId> DialoguePort::Connections() const {
     std::vector<ConnectionId> ids;
     for (const auto& [id, connection] : m_connections)
         ids.push_back(id);
+    std::sort(ids.begin(), ids.end()); // in the order they connected
     return ids;
 }
 

@@ -10,9 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,7 +90,8 @@ class DialoguePort : public QObject {
     void CloseConnection(DialogueConnection* connection);
 
     QTcpServer m_server;
-    std::map<ConnectionId, DialogueConnection*> m_connections; // every open connection
+    // Every open connection; looked up several times for each line a station sends, so hashed.
+    std::unordered_map<ConnectionId, DialogueConnection*> m_connections;
     ConnectionId m_lastId = 0;
     Ticket m_released = 0; // the last journal ticket on the disk
     // The connections with bytes waiting for the journal, by the ticket their first bytes wait for.

@@ -1,5 +1,7 @@
 #include "portconnection.h"
 
+#include "directwrite.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -26,6 +28,20 @@ PortConnection::PortConnection(QTcpSocket* socket, std::chrono::milliseconds clo
     connect(m_socket, &QTcpSocket::readyRead, this, &PortConnection::OnReadyRead);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &PortConnection::OnBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, &PortConnection::OnDisconnected);
+    // A socket that waited in the server's queue may have read its peer's bytes, or seen it go, before
+    // it was taken: those signals reached nobody. They are given again on the next turn, once the one
+    // who took the connection has sent what comes first.
+    if (m_socket->bytesAvailable() > 0 || m_socket->state() != QAbstractSocket::ConnectedState) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_socket->bytesAvailable() > 0)
+                    OnReadyRead();
+                if (m_socket->state() != QAbstractSocket::ConnectedState)
+                    OnDisconnected();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 PortConnection::~PortConnection() {
@@ -36,9 +52,16 @@ PortConnection::~PortConnection() {
 void PortConnection::Send(const std::string& bytes) {
     if (m_closing || m_gone || bytes.empty())
         return;
-    // The socket buffers whatever the system does not take at once and sends it in order; the rest
-    // goes now rather than on the next turn of the event loop.
-    m_socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    // While nothing waits in the socket's buffer the bytes go to the system directly; the socket buffers
+    // only what the system did not take (and sends it in order, watching for room), so a reply that
+    // fits costs no notifier switched on and off.
+    const std::size_t taken =
+        m_socket->bytesToWrite() == 0
+            ? WriteWithoutWaiting(m_socket->socketDescriptor(), bytes.data(), bytes.size())
+            : 0;
+    if (taken == bytes.size())
+        return;
+    m_socket->write(bytes.data() + taken, static_cast<qint64>(bytes.size() - taken));
     m_socket->flush();
 }
 
@@ -85,6 +108,7 @@ namespace {
 
 constexpr std::chrono::milliseconds AcceptRetryAfter{1000};
 constexpr std::chrono::milliseconds RoomCheckInterval{200};
+constexpr int TakenPerTurn = 4;
 
 #ifdef Q_OS_UNIX
 // The soft limit of open files, raised once to the most the system allows: asked of the system once,
@@ -211,8 +235,21 @@ void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* so
     auto* later = new QTimer(&server);
     later->setSingleShot(true);
     later->setInterval(RoomCheckInterval);
-    const auto drain = [&server, take, later] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
+    // A classroom connecting at once leaves hundreds in the system's queue, which the server would
+    // take in one go while every station's answer waited: a few a turn of the event loop, the rest
+    // once the answers ready meanwhile have been read. The server queues the ones not yet taken and
+    // stops accepting while its queue is full.
+    auto* nextTurn = new QTimer(&server);
+    nextTurn->setSingleShot(true);
+    nextTurn->setInterval(0);
+    auto takenThisTurn = std::make_shared<int>(0);
+    const auto drain = [&server, take, later, nextTurn, takenThisTurn] {
+        while (*takenThisTurn < TakenPerTurn) {
+            QTcpSocket* socket = server.nextPendingConnection();
+            if (!socket)
+                return;
+            if ((*takenThisTurn)++ == 0)
+                nextTurn->start();
             const bool low = NearDescriptorLimit(socket->socketDescriptor());
             take(socket);
             if (low) {
@@ -222,6 +259,11 @@ void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* so
         }
     };
     QObject::connect(&server, &QTcpServer::newConnection, later, [later, drain] {
+        if (!later->isActive())
+            drain();
+    });
+    QObject::connect(nextTurn, &QTimer::timeout, later, [later, drain, takenThisTurn] {
+        *takenThisTurn = 0;
         if (!later->isActive())
             drain();
     });

@@ -58,7 +58,8 @@ class PortConnection : public QObject {
 inline constexpr int ListenBacklog = 1024;
 
 /// Hands every connection the port has accepted to take, in place of a loop over
-/// nextPendingConnection on newConnection, until the process comes near its limit of open files:
+/// nextPendingConnection on newConnection, a few in each turn of the event loop so that a burst of
+/// connections does not hold up the rest, until the process comes near its limit of open files:
 /// then the next ones wait, the port stops accepting once a few wait, and they are handed over
 /// when descriptors are free again. The rest of the server never finds the descriptors all gone.
 void TakeConnections(QTcpServer& server, const std::function<void(QTcpSocket* socket)>& take);

@@ -68,7 +68,8 @@ struct RunController::Private {
     RunState state = RunState::Idle;
     int testCount = 0;
     std::unique_ptr<LoaderThread> loader;
-    QTimer timer1;
+    QTimer timer1; // runs while the loader does
+    bool openOnceLoaded = false;
     PictureSender pictureSender;
     DiscoveryResponder discovery; // answers stations while the run accepts examinees
     RunDialogues dialogues;
@@ -145,6 +146,8 @@ void RunController::Start(int testCount, bool writeTestingFile) {
     d->pictureSender.SetLibraryReady(false);
     d->loader = std::make_unique<LoaderThread>(d->store, d->pictures, d->config.Key, testCount);
     connect(d->loader.get(), &LoaderThread::EventsPending, this, [this] { d->DrainLoaderEvents(); });
+    if (d->openOnceLoaded)
+        connect(d->loader.get(), &QThread::finished, this, &RunController::PollLoader, Qt::QueuedConnection);
     d->state = RunState::Loading;
     d->loader->start();
     d->timer1.start();
@@ -179,6 +182,10 @@ void RunController::PollLoader() {
         d->Tell({.What = RunEvent::Kind::MissingPictures,
                  .Paths = std::vector<Utf8Text>(d->loader->MissingPictures().begin(),
                                                 d->loader->MissingPictures().end())});
+}
+
+void RunController::OpenPortsOnceLoaded() {
+    d->openOnceLoaded = true;
 }
 
 void RunController::Stop() {

@@ -44,6 +44,9 @@ class RunController : public QObject {
     void Start(int testCount, bool writeTestingFile);
     /// Polls the loader; opens both ports once it has ended. Driven by Timer1 every 500 ms.
     void PollLoader();
+    /// The ports open as soon as the loader ends, not at the next poll (`server run`, whose caller
+    /// waits for them; the console keeps its poll).
+    void OpenPortsOnceLoaded();
     /// Turns new examinees away; the run ends when the list is empty and every finished examinee's
     /// entry is in the results log (at once when that is so already).
     void Stop();

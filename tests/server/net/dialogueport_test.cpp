@@ -83,6 +83,37 @@ TEST_F(DialoguePortTest, AHeldCloseReportsTheClosingOnceItsBytesGo) {
     EXPECT_FALSE(port.IsOpen(id));
 }
 
+// What the system does not take at once waits in the socket, and what is sent after it waits behind it:
+// the station gets every byte in order, and the close only after the last.
+TEST_F(DialoguePortTest, BytesTheSystemCannotTakeAtOnceKeepTheirOrderAndTheClose) {
+    Station& station = Connect();
+    const DialoguePort::ConnectionId id = connected.back();
+    std::string bulk;
+    for (int line = 0; bulk.size() < (std::size_t{32} << 20); ++line)
+        bulk += std::to_string(line) + std::string(1000, 'x') + "\r\n";
+    port.Send(id, "first\r\n", 0);
+    port.Send(id, bulk, 0);
+    port.Send(id, "after\r\n", 0);
+    port.Send(id, "last\r\n", 0, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return station.Socket().state() == QAbstractSocket::UnconnectedState; },
+                                Station::WaitMs));
+    EXPECT_EQ(station.Received(), "first\r\n" + bulk + "after\r\nlast\r\n");
+}
+
+// A classroom connecting at once: the port takes a few a turn, and every one of them in the end.
+TEST_F(DialoguePortTest, EveryConnectionOfABurstIsTaken) {
+    constexpr std::size_t Burst = 300;
+    std::vector<std::unique_ptr<Station>> burst;
+    for (std::size_t i = 0; i < Burst; ++i)
+        burst.push_back(std::make_unique<Station>(port.Port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.size() == Burst; }, Station::WaitMs))
+        << connected.size();
+    for (const DialoguePort::ConnectionId id : connected)
+        port.Send(id, "hello\r\n", 0);
+    for (std::size_t i = 0; i < Burst; ++i)
+        EXPECT_EQ(burst[i]->NextLine(), "hello") << i;
+}
+
 // A host holds no more connections without a name than its bound; a named one does not count.
 TEST_F(DialoguePortTest, AHostAtItsNamelessBoundIsClosedBeforeTheGreeting) {
     port.BoundNameless(2, std::chrono::seconds(60));
