@@ -159,7 +159,7 @@ struct EpollEventDispatcher::Private {
     const int wake;
     std::atomic<bool> interrupted{false};
     std::unordered_map<int, Watched> sockets;
-    std::vector<int> alwaysReady; // the descriptors of sockets that epoll refused
+    std::vector<int> alwaysReady;          // the descriptors of sockets that epoll refused
     std::vector<QSocketNotifier*> pending; // ready, not yet activated
     std::vector<Timer> timers;
 };
