@@ -4,6 +4,7 @@
 #include "cp1251.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -214,6 +215,11 @@ void RenameFile(const std::string& storedFrom, const std::string& storedTo) {
     if (!file.rename(NativeText(storedTo)))
         throw AppError(QString::fromUtf8("Файл %1 не переименован в %2: %3")
                            .arg(DisplayPath(storedFrom), DisplayPath(storedTo), file.errorString()));
+}
+
+QDateTime FileModified(const std::string& storedPath) {
+    const QFileInfo file(QString::fromStdString(ResolveForOpen(storedPath)));
+    return file.isFile() ? file.lastModified() : QDateTime();
 }
 
 bool FolderExists(const std::string& storedPath) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+class QDateTime;
 class QSaveFile;
 class QString;
 
@@ -56,6 +57,9 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
 
 bool FileExists(const std::string& storedPath);
 bool FolderExists(const std::string& storedPath);
+
+/// When a file was last written; an invalid time when it is not there.
+QDateTime FileModified(const std::string& storedPath);
 
 /// Gives a file another name; throws AppError naming both files with the platform's text when that
 /// fails (a file under the new name is never replaced).

@@ -18,7 +18,7 @@ const char* ExportExtension(ExportFormat format) {
 }
 
 void WriteExport(const std::string& storedPath, ExportFormat format, const Protocol& protocol,
-                 SortOrder order) {
+                 const RowOrder& order) {
     const ExportTable examinees = ExamineeTable(protocol, order);
     const ExportTable questions = QuestionTable(protocol, AnalyseQuestions(protocol));
     if (format == ExportFormat::Csv)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol.h"
+#include "roworder.h"
 
 #include <optional>
 #include <string>
@@ -18,4 +19,4 @@ const char* ExportExtension(ExportFormat format);
 /// question table: two sheets of one workbook, or two CSV files (the second named by
 /// QuestionsCsvPath). Throws AppError naming the file that could not be written.
 void WriteExport(const std::string& storedPath, ExportFormat format, const Protocol& protocol,
-                 SortOrder order);
+                 const RowOrder& order);

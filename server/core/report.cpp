@@ -103,7 +103,6 @@ struct ReportTexts {
     std::string headerMiddle = ToCp1251(R"( align="center"><b>Процентов</b></td><td></td><td colspan=)");
     std::string headerEnd = ToCp1251(R"( align="center"><b>Оценка</b></td></tr>)");
     std::string testLabel = ToCp1251("Тест : ");
-    std::string credit = ToCp1251("<p>Отчёт подготовлен системой сетевого тестирования</p>");
 
     ReportTexts() {
         for (std::size_t i = 0; i < ReportTemplate.size(); ++i)
@@ -120,10 +119,10 @@ const ReportTexts& Texts() {
 class ReportWriter {
   public:
     // With a file, the text goes out in pieces as it grows; Compose then returns the last piece.
-    ReportWriter(const Protocol& protocol, SortOrder order, bool extra, bool analysis,
-                 FileInPieces* file = nullptr)
-        : m_protocol(protocol), m_order(order), m_extra(extra), m_tests(protocol.ProtocolTestCount()),
-          m_file(file) {
+    ReportWriter(const Protocol& protocol, const RowOrder& order, bool extra, bool analysis,
+                 const ReportStamp& stamp, FileInPieces* file = nullptr)
+        : m_protocol(protocol), m_order(order), m_extra(extra), m_stamp(stamp),
+          m_tests(protocol.ProtocolTestCount()), m_file(file) {
         if (analysis)
             m_analysis = AnalyseQuestions(protocol);
     }
@@ -150,7 +149,7 @@ class ReportWriter {
                 Line(line);
         }
         Line("<br>");
-        Line(texts.credit);
+        Line(ReportCredit(m_stamp));
         return std::move(m_out);
     }
 
@@ -217,7 +216,7 @@ class ReportWriter {
 
     void ResultRows() {
         for (int r = 1; r <= m_protocol.EntryCount(); ++r) {
-            const TLogentry& entry = m_protocol.RowEntry(m_order, r);
+            const TLogentry& entry = m_order.Row(m_protocol, r);
             std::string percents;
             std::string grades;
             for (std::size_t t = 1; t <= static_cast<std::size_t>(m_tests); ++t) {
@@ -369,8 +368,9 @@ class ReportWriter {
     }
 
     const Protocol& m_protocol;
-    SortOrder m_order;
+    const RowOrder& m_order;
     bool m_extra;
+    const ReportStamp& m_stamp;
     std::optional<std::vector<TestFigures>> m_analysis;
     int m_tests;
     FileInPieces* m_file;
@@ -408,13 +408,14 @@ const char* RomanNumeral(int t) {
     return RomanNumerals.at(static_cast<std::size_t>(t));
 }
 
-std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra, bool analysis) {
-    return ReportWriter(protocol, order, extra, analysis).Compose();
+std::string ComposeHtmlReport(const Protocol& protocol, const RowOrder& order, bool extra, bool analysis,
+                              const ReportStamp& stamp) {
+    return ReportWriter(protocol, order, extra, analysis, stamp).Compose();
 }
 
-void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra,
-                     bool analysis) {
+void WriteHtmlReport(const std::string& path, const Protocol& protocol, const RowOrder& order, bool extra,
+                     bool analysis, const ReportStamp& stamp) {
     FileInPieces file(path);
-    file.Write(ReportWriter(protocol, order, extra, analysis, &file).Compose());
+    file.Write(ReportWriter(protocol, order, extra, analysis, stamp, &file).Compose());
     file.Commit();
 }

@@ -7,7 +7,7 @@ Utf8Text TestCaption(const Protocol& protocol, int t) {
     return Utf8Text(RomanNumeral(t)) + ". " + Cp1251ToUtf8(protocol.ProtocolTest(t).TestTheme);
 }
 
-ExportTable ExamineeTable(const Protocol& protocol, SortOrder order) {
+ExportTable ExamineeTable(const Protocol& protocol, const RowOrder& order) {
     ExportTable table;
     table.Title = "Результаты";
     table.Header.push_back("Имя");
@@ -19,7 +19,7 @@ ExportTable ExamineeTable(const Protocol& protocol, SortOrder order) {
     }
     table.Rows.reserve(static_cast<std::size_t>(protocol.EntryCount()));
     for (int r = 1; r <= protocol.EntryCount(); ++r) {
-        const TLogentry& entry = protocol.RowEntry(order, r);
+        const TLogentry& entry = order.Row(protocol, r);
         std::vector<ExportCell>& row = table.Rows.emplace_back();
         row.push_back(ExportCell::OfText(Cp1251ToUtf8(entry.Name)));
         for (std::size_t t = 1; t <= static_cast<std::size_t>(tests); ++t) {

@@ -2,6 +2,7 @@
 
 #include "protocol.h"
 #include "questionanalysis.h"
+#include "roworder.h"
 #include "utf8text.h"
 
 #include <string>
@@ -35,7 +36,7 @@ Utf8Text TestCaption(const Protocol& protocol, int t);
 
 /// The name, then the percent and the grade of every test, one row per entry in the table's order for
 /// the sort order.
-ExportTable ExamineeTable(const Protocol& protocol, SortOrder order);
+ExportTable ExamineeTable(const Protocol& protocol, const RowOrder& order);
 
 /// Test, question number in the test file, difficulty, points, examinees right, facility (%),
 /// discrimination index and flags; one row per question of every test.

@@ -434,6 +434,7 @@ void TForm1::FormShow() {
         m_run->SetTestingName(std::string());
         ReadServerIni("server.ini", m_config);
     });
+    Guarded([this] { OfferInterruptedTesting(); });
 }
 
 bool TForm1::TestLimitReached() {

@@ -126,6 +126,8 @@ class TForm1 : public QMainWindow {
     /// Notes under test k's theme the name of its chosen block.
     void ShowChosenBlock(int k);
     void OpenChosenTesting(const QString& path);
+    /// At start, the run that did not end (its journal is still there) is offered to go on at once.
+    void OfferInterruptedTesting();
     void AskTestingName();
     /// Starts the run of a testing just named; a name whose testing has results is taken only when the
     /// examiner agrees to keep the old one under a dated name.
