@@ -74,7 +74,7 @@ bool WidgetReportPrompts::openDocument(const QString& nativePath) {
 Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPrompts* reportPrompts,
                        QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       m_config(config), m_protocol(config.Key) {
     if (!prompts) {
         m_ownPrompts = std::make_unique<WidgetPrompts>(this);
@@ -89,7 +89,7 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
 
     setObjectName(QStringLiteral("protoform"));
     setWindowTitle(Text("Протокол тестирования"));
-    setFixedSize(543, 482);
+    resize(543, 482);
     QFont designFont(QStringLiteral("MS Sans Serif"));
     designFont.setPixelSize(11);
     setFont(designFont);
@@ -141,7 +141,7 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     Tabs->addTab(Analysis, Text("Анализ вопросов"));
     const int tabBarHeight = Tabs->tabBar()->sizeHint().height();
     Tabs->setGeometry(0, ResultsTop, 543, 482 - ResultsTop + tabBarHeight);
-    setFixedSize(543, 482 + tabBarHeight);
+    const QSize designed(543, 482 + tabBarHeight);
 
     // The header bar stands apart from the grid, as designed: it needs a model of its own that
     // holds nothing but its three sections.
@@ -186,14 +186,27 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     connect(Button2, &QPushButton::clicked, this, &Tprotoform::Button2Click);
     connect(ExportButton, &QPushButton::clicked, this, &Tprotoform::ExportButtonClick);
 
+    // The designed size is the least; a larger window gives the results the room.
+    resize(designed);
+    setMinimumSize(designed);
     ClearWindow();
 }
 
 Tprotoform::~Tprotoform() = default;
 
 void Tprotoform::ShowProtocol() {
-    setWindowModality(Qt::ApplicationModal);
     show();
+    raise();
+    activateWindow();
+}
+
+void Tprotoform::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // The controls above keep their designed places; the results take the width and height gained.
+    Tabs->setGeometry(0, ResultsTop, width(), height() - ResultsTop);
+    HeaderControl1->resize(width() + 1, HeaderControl1->height());
+    constexpr int DesignedGap = 2; // between the grid and the tab bar
+    Table->resize(width(), height() - ResultsTop - Tabs->tabBar()->sizeHint().height() - Table->y() - DesignedGap);
 }
 
 void Tprotoform::showEvent(QShowEvent* event) {

@@ -61,8 +61,8 @@ class Tprotoform : public QDialog {
                ReportPrompts* reportPrompts = nullptr, QWidget* parent = nullptr);
     ~Tprotoform() override;
 
-    /// Shows the window application-modal; it hides again when closed. The caller's event loop keeps
-    /// running meanwhile, so a testing run goes on being served.
+    /// Shows the window beside the console, which stays usable while the results are open; it hides
+    /// again when closed.
     void ShowProtocol();
 
     // The controls, named as designed, with their captions.
@@ -99,6 +99,7 @@ class Tprotoform : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
   private:

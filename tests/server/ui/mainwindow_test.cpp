@@ -356,7 +356,7 @@ TEST_F(ConsoleTest, AboutBoxAndProtocolWindow) {
     auto* protocol = form.findChild<QDialog*>(QStringLiteral("protoform"));
     ASSERT_NE(protocol, nullptr);
     EXPECT_TRUE(protocol->isVisible());
-    EXPECT_TRUE(protocol->isModal());
+    EXPECT_FALSE(protocol->isModal()); // the console stays usable while the results are open
     EXPECT_EQ(protocol->windowTitle(), U("Протокол тестирования"));
 }
 

@@ -672,3 +672,33 @@ TEST_F(ProtoformTest, TheAnalysisBoxAddsTheChartsToTheReport) {
 }
 
 } // namespace
+
+namespace {
+
+// The window grows from its designed size: the controls above the results keep their places, the
+// results take the room gained, and it cannot be made smaller than designed.
+TEST_F(ProtoformTest, TheWindowGrowsAndTheResultsTakeTheRoom) {
+    m_form->ShowProtocol();
+    Choose("pair");
+    const QSize designed = m_form->size();
+    EXPECT_EQ(designed.width(), 543);
+    EXPECT_EQ(m_form->minimumSize(), designed);
+    EXPECT_FALSE(m_form->isModal());
+    const QRect button1 = m_form->Button1->geometry();
+    const QRect table = m_form->Table->geometry();
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{543, 0}, {800, 200}, {1900, 500}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.width);
+        m_form->resize(size.width, designed.height() + size.height);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_form->Button1->geometry(), button1);
+        EXPECT_EQ(m_form->Table->width(), size.width);
+        EXPECT_EQ(m_form->Table->height(), table.height() + size.height);
+        EXPECT_GE(m_form->HeaderControl1->width(), size.width);
+    }
+}
+
+} // namespace
