@@ -735,7 +735,7 @@ void TForm1::ToolButton2Click() {
 void TForm1::ProgressButtonClick() {
     Guarded([this] {
         if (!m_progress)
-            m_progress = new TProgressWindow(*m_run, *m_prompts, this);
+            m_progress = new TProgressWindow(*m_run, m_ownPrompts ? nullptr : m_prompts, this);
         m_progress->show();
         m_progress->raise();
         m_progress->activateWindow();
