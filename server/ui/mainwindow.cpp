@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -448,8 +449,15 @@ void TForm1::AddTestClick() {
     Guarded([this] {
         if (TestLimitReached())
             return;
-        m_prompts->openFileName(Text("Открыть тест"), QDir::currentPath(), Text(TestFilter),
-                                [this](const QString& path) { Guarded([&] { AddChosenTest(path); }); });
+        // The folder of the test added last, or else the workspace's tests.
+        const std::string tests = InBaseDirectory("Tests");
+        const QString dir = !m_lastTestFolder.isEmpty() ? m_lastTestFolder
+                            : FolderExists(tests)       ? QString::fromStdString(StoredToNative(tests))
+                                                        : QDir::currentPath();
+        m_prompts->openFileName(Text("Открыть тест"), dir, Text(TestFilter), [this](const QString& path) {
+            m_lastTestFolder = QFileInfo(path).absolutePath();
+            Guarded([&] { AddChosenTest(path); });
+        });
     });
 }
 

@@ -146,5 +146,6 @@ class TForm1 : public QMainWindow {
     Tprotoform* m_protoform = nullptr;
     TProgressWindow* m_progress = nullptr;
     bool m_shown = false;
+    QString m_lastTestFolder; // where "Добавить тест" opens next
     bool m_composingBeforeRun = true; // what a failed load goes back to
 };
