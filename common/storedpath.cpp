@@ -217,6 +217,10 @@ void RenameFile(const std::string& storedFrom, const std::string& storedTo) {
                            .arg(DisplayPath(storedFrom), DisplayPath(storedTo), file.errorString()));
 }
 
+std::string CleanStoredPath(const std::string& storedPath) {
+    return NativeToStored(QDir::cleanPath(NativeText(storedPath)).toStdString());
+}
+
 QDateTime FileModified(const std::string& storedPath) {
     const QFileInfo file(QString::fromStdString(ResolveForOpen(storedPath)));
     return file.isFile() ? file.lastModified() : QDateTime();

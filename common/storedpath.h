@@ -58,6 +58,10 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
 bool FileExists(const std::string& storedPath);
 bool FolderExists(const std::string& storedPath);
 
+/// The path with "." and ".." taken out ("C:\ws\Work\..\Tests\a.tst" is "C:\ws\Tests\a.tst"), so
+/// that two spellings of one file compare equal.
+std::string CleanStoredPath(const std::string& storedPath);
+
 /// When a file was last written; an invalid time when it is not there.
 QDateTime FileModified(const std::string& storedPath);
 

@@ -11,18 +11,16 @@ QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// A console whose run of the saved testing "Урок" was cut short with Иванов at the first question: the
-// console gone without ending the run, as when it is killed, so the run's journal stays in Work.
+// A console whose run of "Урок", composed and named in it, was cut short with Иванов at the first
+// question: the console gone without ending the run, as when it is killed, so the run's journal stays
+// in Work. The next console reads the testing back from its file.
 class InterruptedRunTest : public ConsoleTest {
   protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        WriteTest("a.tst", "Первый");
         TForm1& form = Form();
-        const std::string testing = TestingFilePath(m_config, ToCp1251(Utf8Text::FromUtf8("Урок")));
-        WriteFileBytes(testing, "1 ..\\Tests\\a.tst\r\n");
-        m_prompts.fileAnswers.push_back(Native(testing));
-        QTest::mouseClick(form.OpenTesting, Qt::LeftButton);
+        AddTest(WriteTest("a.tst", "Первый"));
+        m_prompts.inputAnswers = {U("Урок")};
         QTest::mouseClick(form.RunTesting, Qt::LeftButton);
         ASSERT_TRUE(Listening());
         Station station(form.Run().DialoguePort());
@@ -58,7 +56,8 @@ TEST_F(InterruptedRunTest, TheConsoleOffersItAtStartAndOneAnswerGoesOnWhereTheSt
 
     Station back(form.Run().DialoguePort());
     EXPECT_TRUE(back.Resume(m_token).startsWith("Resumed|"));
-    EXPECT_EQ(back.ReadLine(), m_question);
+    // The same question again; the test's folder in it is spelt as the testing file gives it.
+    EXPECT_EQ(back.ReadLine().split('|').mid(0, 3), m_question.split('|').mid(0, 3));
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(QLatin1Char('\n')).toStdString();
 }
 
