@@ -294,6 +294,11 @@ std::string UserDataFolder() {
                         QStringLiteral("/" TS_PRODUCT));
 }
 
+std::string DocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return StoredFolder(documents.isEmpty() ? QDir::homePath() : documents);
+}
+
 std::string InstalledDemoFolder() {
     const QString demo =
         QCoreApplication::applicationDirPath() + QStringLiteral("/" TS_DATA_FROM_BIN "/" TS_PRODUCT "/demo");

@@ -62,6 +62,9 @@ bool FolderExists(const std::string& storedPath);
 /// that two spellings of one file compare equal.
 std::string CleanStoredPath(const std::string& storedPath);
 
+/// The user's documents folder (the home folder where the system names none), in stored form.
+std::string DocumentsFolder();
+
 /// When a file was last written; an invalid time when it is not there.
 QDateTime FileModified(const std::string& storedPath);
 

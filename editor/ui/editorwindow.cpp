@@ -21,11 +21,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +90,11 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorPrompts> prompts, QWidget* pare
     questions->addWidget(Editor);
     questions->addWidget(previewSide);
     questions->setSizes({280, 600, 520});
+    // Neither the question's editor nor the preview can be squeezed to nothing by the other.
+    questions->setChildrenCollapsible(false);
+    const int screenWidth = screen()->availableGeometry().width();
+    Editor->setMinimumWidth(std::min(360, screenWidth / 4));
+    previewSide->setMinimumWidth(std::min(320, screenWidth / 5));
     m_splitter = questions;
     Tabs->addTab(questions, QString::fromUtf8("Вопросы"));
     Settings = Named(new SettingsEditor(m_document, *m_prompts, Tabs), "Settings");
@@ -146,7 +154,9 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorPrompts> prompts, QWidget* pare
     connect(MoveUp, &QPushButton::clicked, this, [move] { move(-1); });
     connect(MoveDown, &QPushButton::clicked, this, [move] { move(1); });
 
-    resize(1400, 820);
+    // The first start fits the screen, at the designed size where there is room for it.
+    const QRect screen = this->screen()->availableGeometry();
+    resize(std::min(1400, screen.width() * 9 / 10), std::min(820, screen.height() * 9 / 10));
     QSettings settings;
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
     restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
@@ -391,7 +401,9 @@ void EditorWindow::Import() {
 QString EditorWindow::Folder() const {
     if (!m_document.Path().empty())
         return QFileInfo(DisplayPath(m_document.Path())).absolutePath();
-    return QSettings().value(QStringLiteral("folder")).toString();
+    // The folder of the last save, else the user's documents rather than wherever the program started.
+    const QString last = QSettings().value(QStringLiteral("folder")).toString();
+    return last.isEmpty() ? DisplayPath(DocumentsFolder()) : last;
 }
 
 void EditorWindow::Remember(const QString& path) {
