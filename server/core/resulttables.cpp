@@ -50,3 +50,21 @@ ExportTable QuestionTable(const Protocol& protocol, const std::vector<TestFigure
     }
     return table;
 }
+
+ExportTable StampTable(const ReportStamp& stamp) {
+    ExportTable table;
+    table.Title = "Сведения";
+    table.Header = {"Сведение", "Значение"};
+    const auto row = [&](const char* label, Utf8Text value) {
+        table.Rows.push_back({ExportCell::OfText(label), ExportCell::OfText(std::move(value))});
+    };
+    const auto time = [&](const char* label, const QDateTime& when) {
+        if (when.isValid())
+            row(label, Utf8Text::FromUtf8(when.toString(QStringLiteral("dd.MM.yyyy hh:mm")).toStdString()));
+    };
+    row("Тестирование", Cp1251ToUtf8(stamp.TestingName));
+    time("Начато", stamp.Begun);
+    time("Последний результат", stamp.LastResult);
+    time("Составлено", stamp.Made);
+    return table;
+}

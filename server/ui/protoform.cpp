@@ -366,7 +366,8 @@ void Tprotoform::ExportButtonClick() {
                                             : ExportFormat::Xlsx;
             const std::string path = NativeToStored(file.toStdString());
             try {
-                WriteExport(path, format, m_protocol, m_model->Order());
+                WriteExport(path, format, m_protocol, m_model->Order(),
+                            StampOfTesting(m_config, m_loadedName, QDateTime::currentDateTime()));
             } catch (const std::exception& error) {
                 ReportError(error);
                 return;
