@@ -143,7 +143,7 @@ void TForm1::BuildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Text(Caption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     // MS Sans Serif 11 px as designed; where it is missing, a face of about its width, so the
     // captions still fit their designed places.
     QFont font;
@@ -154,7 +154,9 @@ void TForm1::BuildControls() {
     setFont(font);
 
     auto* client = new QWidget(this);
-    client->setFixedSize(ClientWidth, ClientHeight);
+    // The designed size is the least; the window grows from it (AnchorControls).
+    client->setMinimumSize(ClientWidth, ClientHeight);
+    client->resize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
     ToolBar1 = Place(new QFrame(client), "ToolBar1", 0, 0, ClientWidth, 31);
@@ -242,8 +244,7 @@ void TForm1::BuildControls() {
     connect(ExitMenu, &QAction::triggered, this, &TForm1::ExitMenuClick);
     connect(N6, &QAction::triggered, this, &TForm1::N6Click);
 
-    // Fixed single border: the window is exactly the menu bar over the client area.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    AnchorControls();
 }
 
 void TForm1::ConnectRun() {

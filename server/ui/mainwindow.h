@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designanchors.h"
 #include "runcontroller.h"
 #include "testingdraft.h"
 
@@ -100,9 +101,12 @@ class TForm1 : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildControls();
+    /// What each control does when the window grows beyond its designed size.
+    void AnchorControls();
     void ConnectRun();
     /// The console's side of every event of the run: the state bar, the examinee list, message boxes.
     void TakeRunEvent(const RunEvent& event);
@@ -147,5 +151,6 @@ class TForm1 : public QMainWindow {
     TProgressWindow* m_progress = nullptr;
     bool m_shown = false;
     QString m_lastTestFolder; // where "Добавить тест" opens next
+    DesignAnchors m_anchors;
     bool m_composingBeforeRun = true; // what a failed load goes back to
 };
