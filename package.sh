@@ -21,14 +21,14 @@ mkdir -p build-package
 log=build-package/build.log
 echo "Building the programs (Release) in build-package; the whole output: $log"
 if ! ts_build build-package Release -DCMAKE_INSTALL_PREFIX=/usr -DTS_TESTS=OFF -DTS_BENCH=OFF -DTS_FUZZ=OFF \
-    2>&1 | tee "$log" | awk '/^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), step, "/"); if (step[1] % 25 == 0 || step[1] == step[2]) print "  step " step[1] " of " step[2] }
+    2>&1 | tee "$log" | awk '/^\[[0-9]+\/[0-9]+\]/ { s = $1; gsub(/[][]/, "", s); split(s, step, "/"); if (step[1] % 25 == 0 || step[1] == step[2]) print "  step " step[1] " of " step[2] }
                            /warning:|error:/ { print }'; then
     echo "The build failed: $log" >&2
     exit 1
 fi
 echo "Packing…"
 rm -f dist/tstest-*.deb
-(cd build-package && cpack -G DEB >/dev/null)
+(cd build-package && cpack -G DEB >>build.log 2>&1) || { echo "Packing failed: $log" >&2; exit 1; }
 rm -rf dist/_CPack_Packages
 packaging/check-packages.sh dist
 ls -1 dist/tstest-*.deb

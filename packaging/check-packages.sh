@@ -87,7 +87,10 @@ for package in "${!holds[@]}"; do
     rm -rf "$unpacked"
     # Debian's policy, where lintian is there to tell it (package.sh installs it); its errors are faults.
     if command -v lintian >/dev/null; then
-        lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" >&2 || fault "$deb: lintian reports errors"
+        verdict=$(lintian --fail-on error "$deb" 2>&1)
+        status=$?
+        grep -v 'running with root privileges' <<<"$verdict" | grep . >&2
+        [ $status -eq 0 ] || fault "$deb: lintian reports errors"
     fi
 done
 
