@@ -20,7 +20,10 @@ ts_ensure_packages dpkg-dev file lintian
 mkdir -p build-package
 log=build-package/build.log
 echo "Building the programs (Release) in build-package; the whole output: $log"
+# -s: the programs are linked stripped, as Debian's policy wants them installed (they are installed
+# as programs, which CPack's stripping does not reach).
 if ! ts_build build-package Release -DCMAKE_INSTALL_PREFIX=/usr -DTS_TESTS=OFF -DTS_BENCH=OFF -DTS_FUZZ=OFF \
+    -DCMAKE_EXE_LINKER_FLAGS=-s \
     2>&1 | tee "$log" | awk '/^\[[0-9]+\/[0-9]+\]/ { s = $1; gsub(/[][]/, "", s); split(s, step, "/"); if (step[1] % 25 == 0 || step[1] == step[2]) print "  step " step[1] " of " step[2] }
                            /warning:|error:/ { print }'; then
     echo "The build failed: $log" >&2
