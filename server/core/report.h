@@ -26,8 +26,8 @@ const char* RomanNumeral(int t);
 /// analysis, the figures of every question of every test with the histogram of the test's percents and
 /// its grade counts drawn in SVG; with extra, every entry's marks question by question in the order of
 /// the working list Entries.
-std::string ComposeHtmlReport(const Protocol& protocol, const RowOrder& order, bool extra, bool analysis = false,
-                              const ReportStamp& stamp = {});
+std::string ComposeHtmlReport(const Protocol& protocol, const RowOrder& order, bool extra,
+                              bool analysis = false, const ReportStamp& stamp = {});
 
 /// Writes the report to path piece by piece as it is composed (a large one is never held whole); the
 /// file replaces any earlier one only once complete, so a failure leaves that one as it was. Throws

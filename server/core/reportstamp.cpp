@@ -33,7 +33,8 @@ template <class NameOf> std::string Compose(const ReportStamp& stamp, NameOf nam
 } // namespace
 
 ReportStamp StampOfTesting(const ServerConfig& config, const std::string& name, const QDateTime& now) {
-    return {name, FileModified(TestingFilePath(config, name)), FileModified(ResultsLogPath(config, name)), now};
+    return {name, FileModified(TestingFilePath(config, name)), FileModified(ResultsLogPath(config, name)),
+            now};
 }
 
 std::string StampText(const ReportStamp& stamp) {

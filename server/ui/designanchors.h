@@ -13,10 +13,10 @@ class DesignAnchors {
   public:
     enum Follow : unsigned {
         Stays = 0,
-        Wider = 1,      // takes the width gained
-        Taller = 2,     // takes the height gained
-        Rightward = 4,  // moves by the width gained
-        Downward = 8,   // moves by the height gained
+        Wider = 1,     // takes the width gained
+        Taller = 2,    // takes the height gained
+        Rightward = 4, // moves by the width gained
+        Downward = 8,  // moves by the height gained
     };
 
     /// Notes the widget's geometry now as its designed one.

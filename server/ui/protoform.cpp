@@ -12,8 +12,8 @@
 #include "uiprompts.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -206,7 +206,8 @@ void Tprotoform::resizeEvent(QResizeEvent* event) {
     Tabs->setGeometry(0, ResultsTop, width(), height() - ResultsTop);
     HeaderControl1->resize(width() + 1, HeaderControl1->height());
     constexpr int DesignedGap = 2; // between the grid and the tab bar
-    Table->resize(width(), height() - ResultsTop - Tabs->tabBar()->sizeHint().height() - Table->y() - DesignedGap);
+    Table->resize(width(),
+                  height() - ResultsTop - Tabs->tabBar()->sizeHint().height() - Table->y() - DesignedGap);
 }
 
 void Tprotoform::showEvent(QShowEvent* event) {
@@ -311,8 +312,8 @@ RowOrder Tprotoform::ChosenOrder() const {
 
 QString Tprotoform::SectionCaption(int section) const {
     const bool loaded = m_protocol.ProtocolTestCount() > 0;
-    QString caption = loaded ? m_model->headerData(section, Qt::Horizontal).toString()
-                             : Text(SectionCaptions[section]);
+    QString caption =
+        loaded ? m_model->headerData(section, Qt::Horizontal).toString() : Text(SectionCaptions[section]);
     if (section == 0 && m_resultColumn == 0 && m_sortOrder != SortOrder::LogOrder)
         caption += m_sortOrder == SortOrder::NameAscending ? Text(" (+)") : Text(" (-)");
     else if (section != 0 && section == m_resultColumn)

@@ -36,7 +36,8 @@ void Check(const TQuestion& question, int32_t number, TestCheck& result) {
     CheckItems(question.Answers, question.AnswerCount, number, "ответ", result.faults);
     // With nothing to tick, no answer is right: the examinee is marked wrong whatever is chosen.
     const auto first = question.Correct.begin() + 1;
-    if (std::none_of(first, first + std::max(question.AnswerCount, 0), [](uint8_t right) { return right != 0; }))
+    if (std::none_of(first, first + std::max(question.AnswerCount, 0),
+                     [](uint8_t right) { return right != 0; }))
         result.faults.push_back({number, QuestionPrefix(number) + "не отмечено ни одного верного ответа"});
 }
 

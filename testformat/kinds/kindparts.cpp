@@ -79,6 +79,7 @@ void CheckItems(const TQuestion::Items& items, int32_t count, int32_t question, 
         const std::string& item = items[static_cast<std::size_t>(i)];
         CheckWireText(item, question, faults);
         if (TrimBlanks(item).empty())
-            faults.push_back({question, QuestionPrefix(question) + noun + " " + Utf8Text::Number(i) + " пуст"});
+            faults.push_back(
+                {question, QuestionPrefix(question) + noun + " " + Utf8Text::Number(i) + " пуст"});
     }
 }

@@ -22,8 +22,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -428,7 +428,8 @@ TEST_F(EditorWindowTest, AFirstStartFitsTheScreenAndSavesInTheDocuments) {
 
     m_window->SaveAsAction->trigger();
     ASSERT_EQ(m_prompts->saveSuggestions.size(), 1);
-    EXPECT_TRUE(m_prompts->saveSuggestions.first().startsWith(DisplayPath(DocumentsFolder()) + QLatin1Char('/')))
+    EXPECT_TRUE(
+        m_prompts->saveSuggestions.first().startsWith(DisplayPath(DocumentsFolder()) + QLatin1Char('/')))
         << m_prompts->saveSuggestions.first().toStdString();
 
     m_window->AddQuestion->click();
@@ -436,7 +437,8 @@ TEST_F(EditorWindowTest, AFirstStartFitsTheScreenAndSavesInTheDocuments) {
     const int dialogs = m_prompts->fileDialogs;
     m_window->Editor->PictureButton->click();
     EXPECT_EQ(m_prompts->fileDialogs, dialogs);
-    EXPECT_EQ(m_prompts->messages, QStringList{QString::fromUtf8("Сначала сохраните тест: рисунки кладутся в его папку")});
+    EXPECT_EQ(m_prompts->messages,
+              QStringList{QString::fromUtf8("Сначала сохраните тест: рисунки кладутся в его папку")});
 
     auto* panes = m_window->findChild<QSplitter*>();
     ASSERT_NE(panes, nullptr);

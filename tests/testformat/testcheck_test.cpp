@@ -19,7 +19,8 @@ TEST(TestCheckTest, AQuestionThatCannotBeAnsweredIsAFault) {
         const char* fault; // empty: none of these faults
     } cases[] = {
         {"a sound choice", [] { return MakeChoice("10"); }, ""},
-        {"no right variant", [] { return MakeChoice("00"); }, "вопрос 1: не отмечено ни одного верного ответа"},
+        {"no right variant", [] { return MakeChoice("00"); },
+         "вопрос 1: не отмечено ни одного верного ответа"},
         {"a blank variant",
          [] {
              TQuestion q = MakeChoice("10");
@@ -43,7 +44,9 @@ TEST(TestCheckTest, AQuestionThatCannotBeAnsweredIsAFault) {
          },
          ""},
         {"a blank item to order",
-         [] { return MakeOrdering({"first", "", "third"}); },
+         [] {
+             return MakeOrdering({"first", "", "third"});
+         },
          "вопрос 1: элемент 2 пуст"},
     };
     QTemporaryDir dir;
@@ -52,8 +55,9 @@ TEST(TestCheckTest, AQuestionThatCannotBeAnsweredIsAFault) {
         SCOPED_TRACE(c.name);
         TestStore store;
         SetTest(store, 1, "Тема", MakeSetting({1, 1, 1, 1, 1}), {c.question()});
-        const TestCheck check = CheckTest(store[1], NativeToStored(dir.filePath(QStringLiteral("a.tst")).toStdString()),
-                                           CipherKey::BuiltIn());
+        const TestCheck check =
+            CheckTest(store[1], NativeToStored(dir.filePath(QStringLiteral("a.tst")).toStdString()),
+                      CipherKey::BuiltIn());
         std::vector<std::string> questionFaults;
         for (const CheckFinding& fault : check.faults) {
             if (fault.question == 1)

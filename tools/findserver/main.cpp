@@ -50,7 +50,8 @@ QString PortFault(const DiscoveryOffer& offer, quint16 port, bool greets) {
 quint16 PortOfClientIni() {
     const std::string ini = FindSettingsFile("client.ini");
     std::string firstError;
-    return static_cast<quint16>(ini.empty() ? client::TSettings{}.ServerPort : client::ReadClientSettings(ini, firstError).ServerPort);
+    return static_cast<quint16>(ini.empty() ? client::TSettings{}.ServerPort
+                                            : client::ReadClientSettings(ini, firstError).ServerPort);
 }
 
 } // namespace

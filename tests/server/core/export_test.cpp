@@ -254,7 +254,8 @@ TEST_F(ExportTest, AStampedWorkbookNamesItsTestingAndTimesOnASheetOfItsOwn) {
     const std::string workbook = Unzipped("out.xlsx", "xl/workbook.xml");
     EXPECT_NE(workbook.find("name=\"Сведения\""), std::string::npos) << workbook;
     EXPECT_EQ(Unzipped("plain.xlsx", "xl/workbook.xml").find("Сведения"), std::string::npos);
-    EXPECT_EQ(Unzipped("out.xlsx", "xl/worksheets/sheet1.xml"), Unzipped("plain.xlsx", "xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(Unzipped("out.xlsx", "xl/worksheets/sheet1.xml"),
+              Unzipped("plain.xlsx", "xl/worksheets/sheet1.xml"));
     const std::string strings = Unzipped("out.xlsx", "xl/sharedStrings.xml");
     for (const char* text : {"Урок 7Б", "Начато", "17.12.2026 09:00", "Составлено", "17.12.2026 10:02"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;

@@ -247,7 +247,8 @@ namespace {
 // every line of the page before it as without the stamp.
 TEST_F(ReportTest, TheStampNamesTheTestingAndItsTimesInTheCreditLineOnly) {
     const ReportStamp stamp{ToCp1251("Урок <7Б>"), QDateTime(QDate(2026, 12, 17), QTime(9, 0)),
-                            QDateTime(QDate(2026, 12, 17), QTime(9, 45)), QDateTime(QDate(2026, 12, 17), QTime(10, 2))};
+                            QDateTime(QDate(2026, 12, 17), QTime(9, 45)),
+                            QDateTime(QDate(2026, 12, 17), QTime(10, 2))};
     const std::vector<std::string> plain = SplitCrLf(ComposeHtmlReport(protocol, SortOrder::LogOrder, true));
     const std::vector<std::string> stamped =
         SplitCrLf(ComposeHtmlReport(protocol, SortOrder::LogOrder, true, false, stamp));

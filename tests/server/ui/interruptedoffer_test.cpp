@@ -52,7 +52,8 @@ TEST_F(InterruptedRunTest, TheConsoleOffersItAtStartAndOneAnswerGoesOnWhereTheSt
     ASSERT_TRUE(Listening()) << m_prompts.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Cp1251ToQString(form.Run().TestingName()), U("Урок"));
     ASSERT_EQ(form.ClientList->count(), 1);
-    EXPECT_TRUE(form.ClientList->item(0)->text().startsWith(U("Иванов"))) << form.ClientList->item(0)->text().toStdString();
+    EXPECT_TRUE(form.ClientList->item(0)->text().startsWith(U("Иванов")))
+        << form.ClientList->item(0)->text().toStdString();
 
     Station back(form.Run().DialoguePort());
     EXPECT_TRUE(back.Resume(m_token).startsWith("Resumed|"));

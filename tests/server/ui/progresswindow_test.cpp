@@ -120,9 +120,10 @@ TEST_F(ProgressWindowTest, ItsDialogsOpenOverItAndNoColumnIsCut) {
     for (int column = 0; column + 1 < ProgressModel::ColumnCount; ++column) {
         SCOPED_TRACE(column);
         const QModelIndex cell = shown.ProgressTable->model()->index(0, column);
-        const int text = std::max(header->fontMetrics().horizontalAdvance(
-                                      shown.Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()),
-                                  shown.ProgressTable->fontMetrics().horizontalAdvance(cell.data().toString()));
+        const int text =
+            std::max(header->fontMetrics().horizontalAdvance(
+                         shown.Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()),
+                     shown.ProgressTable->fontMetrics().horizontalAdvance(cell.data().toString()));
         EXPECT_GE(header->sectionSize(column), text);
     }
 
@@ -130,9 +131,7 @@ TEST_F(ProgressWindowTest, ItsDialogsOpenOverItAndNoColumnIsCut) {
     window.show();
     window.Refresh();
     SelectProgressRow(window, "Иванов");
-    const struct {
-        QPushButton* button;
-    } actions[] = {{window.AddTimeButton}, {window.FinishExaminee}};
+    const struct { QPushButton* button; } actions[] = {{window.AddTimeButton}, {window.FinishExaminee}};
     for (const auto& action : actions) {
         SCOPED_TRACE(action.button->text().toStdString());
         ASSERT_TRUE(action.button->isEnabled());

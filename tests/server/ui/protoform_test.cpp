@@ -644,7 +644,8 @@ TEST_F(ProtoformTest, ExportWritesTheFormatOfTheChosenFileInTheTablesOrder) {
         }
         // Success is told with the path written.
         ASSERT_EQ(m_prompts.messages.size(), 1u);
-        EXPECT_NE(m_prompts.messages.front().find(m_reportPrompts.saveAnswer.toStdString()), std::string::npos);
+        EXPECT_NE(m_prompts.messages.front().find(m_reportPrompts.saveAnswer.toStdString()),
+                  std::string::npos);
         EXPECT_EQ(m_prompts.paths, QStringList{m_reportPrompts.saveAnswer});
     }
     // The dialog offers the testing's name.

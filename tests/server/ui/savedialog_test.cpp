@@ -23,8 +23,8 @@ TEST(SaveDialogTest, ANameTypedWithoutExtensionTakesTheChosenTypesExtension) {
         WidgetReportPrompts prompts(nullptr);
         QString chosen;
         prompts.saveFileName(dir.filePath(QStringLiteral("pair")),
-                             QString::fromUtf8("Книга Excel (*.xlsx);;Таблица CSV (*.csv)"), QStringLiteral("xlsx"),
-                             [&](const QString& path) { chosen = path; });
+                             QString::fromUtf8("Книга Excel (*.xlsx);;Таблица CSV (*.csv)"),
+                             QStringLiteral("xlsx"), [&](const QString& path) { chosen = path; });
         QFileDialog* dialog = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible())
