@@ -4,6 +4,7 @@
 #include "bankimport.h"
 #include "cp1251.h"
 #include "editorprompts.h"
+#include "previewpane.h"
 #include "questioneditor.h"
 #include "questionpreview.h"
 #include "settingseditor.h"
@@ -80,12 +81,8 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorPrompts> prompts, QWidget* pare
     }
     listLayout->addLayout(buttons);
     Editor = Named(new QuestionEditor(m_document, *m_prompts, questions), "Editor");
-    auto* previewSide = new QWidget(questions);
-    auto* previewLayout = new QVBoxLayout(previewSide);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
-    previewLayout->addWidget(new QLabel(QString::fromUtf8("Как покажет станция:"), previewSide));
-    Preview = Named(new QuestionPreview(previewSide), "Preview");
-    previewLayout->addWidget(Preview, 1);
+    auto* previewSide = Named(new PreviewPane(questions), "PreviewPane");
+    Preview = Named(previewSide->Preview, "Preview");
     questions->addWidget(listSide);
     questions->addWidget(Editor);
     questions->addWidget(previewSide);

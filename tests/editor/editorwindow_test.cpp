@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "itemstable.h"
+#include "previewpane.h"
 #include "questioneditor.h"
 #include "questionpreview.h"
 #include "questionview.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
@@ -446,6 +448,30 @@ TEST_F(EditorWindowTest, AFirstStartFitsTheScreenAndSavesInTheDocuments) {
     panes->setSizes({0, 0, 5000});
     EXPECT_GE(m_window->Editor->width(), m_window->Editor->minimumWidth());
     EXPECT_GE(m_window->Editor->minimumWidth(), screen.width() / 4);
+}
+
+// The preview fits the pane, or shows the station's design at a share of its size, scrolled.
+TEST_F(EditorWindowTest, ThePreviewIsFittedOrZoomed) {
+    m_window->OpenFile(Path("physics.tst"));
+    m_window->QuestionList->setCurrentRow(0);
+    auto* pane = m_window->findChild<PreviewPane*>();
+    ASSERT_NE(pane, nullptr);
+    auto* scroll = pane->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const struct {
+        int entry;
+        int percent;
+    } zooms[] = {{0, 0}, {2, 100}, {4, 200}, {0, 0}};
+    for (const auto& zoom : zooms) {
+        SCOPED_TRACE(zoom.percent);
+        pane->Zoom->setCurrentIndex(zoom.entry);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->ZoomPercent(), zoom.percent);
+        if (zoom.percent == 0)
+            EXPECT_EQ(m_window->Preview->size(), scroll->viewport()->size());
+        else
+            EXPECT_EQ(m_window->Preview->size(), client::QuestionArea.size() * zoom.percent / 100);
+    }
 }
 
 } // namespace
