@@ -14,13 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -28,7 +25,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QUrl>
 
 namespace {
 
@@ -41,35 +37,9 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// The sections while no testing is loaded; a loaded one gives each test its own.
-const char* const SectionCaptions[ColumnCount] = {"Имя", "Результат", "Оценка"};
 const char* const SortOrderEntries[] = {"В порядке тестирования", "По имени возр.", "По имени убыв."};
 
 } // namespace
-
-void WidgetReportPrompts::saveFileName(const QString& dir, const QString& filter,
-                                       const QString& defaultSuffix,
-                                       std::function<void(const QString& path)> chosen) {
-    auto* dialog = new QFileDialog(m_parent, QString(), dir, filter);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(defaultSuffix);
-    // A name typed without an extension takes the one of the type chosen, not always the first type's.
-    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& chosenFilter) {
-        const QRegularExpressionMatch suffix =
-            QRegularExpression(QStringLiteral("\\(\\*\\.(\\w+)")).match(chosenFilter);
-        if (suffix.hasMatch())
-            dialog->setDefaultSuffix(suffix.captured(1));
-    });
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, std::move(chosen));
-    dialog->show();
-}
-
-bool WidgetReportPrompts::openDocument(const QString& nativePath) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(nativePath));
-}
 
 Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPrompts* reportPrompts,
                        QWidget* parent)
@@ -271,27 +241,6 @@ void Tprotoform::ComboBox2Change(int index) {
     ShowEntries();
 }
 
-void Tprotoform::HeaderControl1SectionClick(int section) {
-    if (m_model->ResultOf(section)) {
-        // A new column starts with the highest result; the same one goes on to the lowest, then back.
-        if (section != m_resultColumn) {
-            m_resultColumn = section;
-            m_highestFirst = true;
-        } else if (m_highestFirst) {
-            m_highestFirst = false;
-        } else {
-            m_resultColumn = 0;
-        }
-        m_sortOrder = SortOrder::LogOrder;
-    } else if (section == 0) {
-        m_resultColumn = 0;
-        m_sortOrder = static_cast<SortOrder>((static_cast<int>(m_sortOrder) + 1) % 3);
-        m_protocol.SortEntriesByName();
-    }
-    ShowEntries();
-    ComboBox2->setCurrentIndex(m_resultColumn ? -1 : static_cast<int>(m_sortOrder));
-}
-
 void Tprotoform::HeaderControl1SectionResize(int, int, int) {
     m_sectionResized = true;
     m_columnWidths.resize(static_cast<std::size_t>(HeaderControl1->count()));
@@ -302,23 +251,6 @@ void Tprotoform::HeaderControl1SectionResize(int, int, int) {
 
 void Tprotoform::FormClose() {
     m_model->ShowRows(0, m_sortOrder);
-}
-
-RowOrder Tprotoform::ChosenOrder() const {
-    if (const std::optional<ResultColumn> result = m_model->ResultOf(m_resultColumn))
-        return RowOrder::ByResult(m_protocol, *result, m_highestFirst);
-    return m_sortOrder;
-}
-
-QString Tprotoform::SectionCaption(int section) const {
-    const bool loaded = m_protocol.ProtocolTestCount() > 0;
-    QString caption =
-        loaded ? m_model->headerData(section, Qt::Horizontal).toString() : Text(SectionCaptions[section]);
-    if (section == 0 && m_resultColumn == 0 && m_sortOrder != SortOrder::LogOrder)
-        caption += m_sortOrder == SortOrder::NameAscending ? Text(" (+)") : Text(" (-)");
-    else if (section != 0 && section == m_resultColumn)
-        caption += m_highestFirst ? Text(" (-)") : Text(" (+)");
-    return caption;
 }
 
 void Tprotoform::WriteReport(const std::string& path) {
