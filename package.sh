@@ -12,10 +12,26 @@ if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
     exit 0
 fi
 
-# dpkg-shlibdeps (dpkg-dev) and file find the Qt packages the programs need.
-ts_ensure_packages dpkg-dev file
-ts_build build-package Release -DCMAKE_INSTALL_PREFIX=/usr -DTS_TESTS=OFF -DTS_BENCH=OFF -DTS_FUZZ=OFF
+# dpkg-shlibdeps (dpkg-dev) and file find the Qt packages the programs need; lintian checks the
+# packages against Debian's policy.
+ts_ensure_packages dpkg-dev file lintian
+# The build's output goes to a log; what is shown is its progress, every compiler warning, and on a
+# failure the errors.
+mkdir -p build-package
+log=build-package/build.log
+echo "Building the programs (Release) in build-package; the whole output: $log"
+# -s: the programs are linked stripped, as Debian's policy wants them installed (they are installed
+# as programs, which CPack's stripping does not reach).
+if ! ts_build build-package Release -DCMAKE_INSTALL_PREFIX=/usr -DTS_TESTS=OFF -DTS_BENCH=OFF -DTS_FUZZ=OFF \
+    -DCMAKE_EXE_LINKER_FLAGS=-s \
+    2>&1 | tee "$log" | awk '/^\[[0-9]+\/[0-9]+\]/ { s = $1; gsub(/[][]/, "", s); split(s, step, "/"); if (step[1] % 25 == 0 || step[1] == step[2]) print "  step " step[1] " of " step[2] }
+                           /warning:|error:/ { print }'; then
+    echo "The build failed: $log" >&2
+    exit 1
+fi
+echo "Packing…"
 rm -f dist/tstest-*.deb
-(cd build-package && cpack -G DEB >/dev/null)
+(cd build-package && cpack -G DEB >>build.log 2>&1) || { echo "Packing failed: $log" >&2; exit 1; }
 rm -rf dist/_CPack_Packages
 packaging/check-packages.sh dist
+ls -1 dist/tstest-*.deb

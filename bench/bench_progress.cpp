@@ -316,7 +316,7 @@ PassResult RunPass(const Options& options, bool window) {
     ProgressModel bare;
     QTimer bareRefresh;
     if (window) {
-        shown = std::make_unique<TProgressWindow>(run, prompts);
+        shown = std::make_unique<TProgressWindow>(run, &prompts);
         shown->show();
     } else {
         bareRefresh.setInterval(TProgressWindow::RefreshMs);

@@ -4,6 +4,7 @@
 #include "cp1251.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -216,6 +217,15 @@ void RenameFile(const std::string& storedFrom, const std::string& storedTo) {
                            .arg(DisplayPath(storedFrom), DisplayPath(storedTo), file.errorString()));
 }
 
+std::string CleanStoredPath(const std::string& storedPath) {
+    return NativeToStored(QDir::cleanPath(NativeText(storedPath)).toStdString());
+}
+
+QDateTime FileModified(const std::string& storedPath) {
+    const QFileInfo file(QString::fromStdString(ResolveForOpen(storedPath)));
+    return file.isFile() ? file.lastModified() : QDateTime();
+}
+
 bool FolderExists(const std::string& storedPath) {
     return QFileInfo(QString::fromStdString(ResolveForOpen(storedPath))).isDir();
 }
@@ -282,6 +292,11 @@ std::string FindSettingsFile(const std::string& name) {
 std::string UserDataFolder() {
     return StoredFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                         QStringLiteral("/" TS_PRODUCT));
+}
+
+std::string DocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return StoredFolder(documents.isEmpty() ? QDir::homePath() : documents);
 }
 
 std::string InstalledDemoFolder() {

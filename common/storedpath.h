@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+class QDateTime;
 class QSaveFile;
 class QString;
 
@@ -56,6 +57,16 @@ void AppendFileBytesDurably(const std::string& storedPath, const std::string& by
 
 bool FileExists(const std::string& storedPath);
 bool FolderExists(const std::string& storedPath);
+
+/// The path with "." and ".." taken out ("C:\ws\Work\..\Tests\a.tst" is "C:\ws\Tests\a.tst"), so
+/// that two spellings of one file compare equal.
+std::string CleanStoredPath(const std::string& storedPath);
+
+/// The user's documents folder (the home folder where the system names none), in stored form.
+std::string DocumentsFolder();
+
+/// When a file was last written; an invalid time when it is not there.
+QDateTime FileModified(const std::string& storedPath);
 
 /// Gives a file another name; throws AppError naming both files with the platform's text when that
 /// fails (a file under the new name is never replaced).

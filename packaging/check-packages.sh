@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the contents and the control data of the packages in a folder (dist/ by default) with
 # dpkg-deb: every program under its prefixed name with its man page, desktop entry and icon, the demo
-# workspace, the station's client.ini kept as a configuration file, the Qt libraries declared.
+# workspace, the station's client.ini kept as a configuration file, the Qt libraries declared, each
+# package's /usr/share/doc folder, and lintian's verdict when it is installed.
 # Prints every fault and exits 1 when there is one.
 set -uo pipefail
 dir=${1:-dist}
@@ -20,10 +21,14 @@ declare -A holds=(
         usr/share/applications/tstest-editor.desktop usr/share/icons/hicolor/scalable/apps/tstest-editor.svg
         usr/share/tstest/demo/server.ini usr/share/tstest/demo/client.ini usr/share/tstest/demo/Work/demo.tss
         usr/share/tstest/demo/Tests/physics.tst usr/share/tstest/demo/Tests/flag_russia.gif
-        usr/share/tstest/demo/Results/"
+        usr/share/tstest/demo/Results/
+        usr/share/doc/tstest-examiner/copyright usr/share/doc/tstest-examiner/changelog.gz
+        usr/share/doc/tstest-examiner/classroom.md"
     [tstest-station]="usr/bin/tstest-client usr/share/man/man1/tstest-client.1.gz
         usr/share/applications/tstest-client.desktop usr/share/icons/hicolor/scalable/apps/tstest-client.svg
-        etc/tstest/client.ini"
+        etc/tstest/client.ini
+        usr/bin/tstest-findserver usr/share/man/man1/tstest-findserver.1.gz
+        usr/share/doc/tstest-station/copyright usr/share/doc/tstest-station/changelog.gz"
 )
 # package: the packages its Depends must name.
 declare -A depends=(
@@ -80,6 +85,13 @@ for package in "${!holds[@]}"; do
             fault "$deb: /etc/tstest/client.ini is not a conffile"
     fi
     rm -rf "$unpacked"
+    # Debian's policy, where lintian is there to tell it (package.sh installs it); its errors are faults.
+    if command -v lintian >/dev/null; then
+        verdict=$(lintian --fail-on error "$deb" 2>&1)
+        status=$?
+        grep -v 'running with root privileges' <<<"$verdict" | grep . >&2
+        [ $status -eq 0 ] || fault "$deb: lintian reports errors"
+    fi
 done
 
 # The station's one file for every station finds the server by itself.

@@ -13,6 +13,7 @@
 #include "testwriter.h"
 #include "textreader.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +60,10 @@ Utf8Text Summary(const TestSlot& slot, int32_t pictureReferences) {
 void CheckQuestion(const TQuestion& question, int32_t q, TestCheck& result) {
     for (const std::string& line : question.TextLines)
         CheckWireText(line, q, result.faults);
+    const bool blank = std::all_of(question.TextLines.begin(), question.TextLines.end(),
+                                   [](const std::string& line) { return TrimBlanks(line).empty(); });
+    if (blank && (!question.HasPicture || TrimBlanks(question.Picture).empty()))
+        result.faults.push_back({q, QuestionPrefix(q) + "нет ни текста вопроса, ни рисунка"});
     CheckWireText(question.Picture, q, result.faults);
     RulesOf(question.Kind).Check(question, q, result);
 }

@@ -13,13 +13,20 @@ void WriteBlock(LineWriter& out, const TTestSett& block, int32_t number) {
     out.Number("SETTING", number);
     out.Text("NAME", block.Name);
     std::string weights;
-    for (std::size_t d = 1; d <= Limits::DifficultyLevels; ++d)
-        weights += (d > 1 ? "," : "") + std::to_string(block.EachType[d]);
+    // Appended piece by piece: GCC 12 sees an overlap in "," + std::to_string(n) that is not there.
+    for (std::size_t d = 1; d <= Limits::DifficultyLevels; ++d) {
+        if (d > 1)
+            weights += ',';
+        weights += std::to_string(block.EachType[d]);
+    }
     out.Text("EACHTYPE", weights);
     out.Number("BALL", block.Ball);
     std::string scale;
-    for (std::size_t g = 2; g <= static_cast<std::size_t>(block.Ball); ++g)
-        scale += (g > 2 ? "," : "") + std::to_string(block.Sist[g]);
+    for (std::size_t g = 2; g <= static_cast<std::size_t>(block.Ball); ++g) {
+        if (g > 2)
+            scale += ',';
+        scale += std::to_string(block.Sist[g]);
+    }
     out.Text("SIST", scale);
     out.Number("TIMETYPE", block.TimeType);
     out.Number("TIMENUM", block.TimeNum);

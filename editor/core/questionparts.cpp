@@ -28,6 +28,11 @@ void RenumberOrder(TQuestion& question) {
 // Moves element from of each array to to, shifting those between.
 template <typename... Arrays> void Rotate(int32_t from, int32_t to, Arrays&... arrays) {
     const auto move = [&](auto& array) {
+        // Every caller passes items of the question; said here, the optimiser no longer warns of a
+        // write past the array that cannot happen.
+        const auto size = static_cast<int32_t>(array.size());
+        if (from < 0 || to < 0 || from >= size || to >= size)
+            return;
         if (from < to)
             std::rotate(array.begin() + from, array.begin() + from + 1, array.begin() + to + 1);
         else

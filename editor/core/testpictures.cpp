@@ -36,7 +36,11 @@ std::string PlacePicture(const std::string& storedTestPath, const std::string& s
 
     const std::string stem = PictureStem(Cp1251ToQString(StripExtension(name)).toLower());
     for (int n = 1;; ++n) {
-        const std::string candidate = stem + (n > 1 ? "_" + std::to_string(n) : std::string()) + ".gif";
+        // Appended piece by piece: GCC 12 sees an overlap in "_" + std::to_string(n) that is not there.
+        std::string candidate = stem;
+        if (n > 1)
+            candidate.append("_").append(std::to_string(n));
+        candidate += ".gif";
         const std::string target = dir + '\\' + candidate;
         std::string there;
         if (FileExists(target)) {

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "cp1251.h"
 #include "editorprompts.h"
+#include "previewpane.h"
 #include "questioneditor.h"
 #include "questionpreview.h"
 #include "settingseditor.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -25,6 +27,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,16 +80,17 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorPrompts> prompts, QWidget* pare
     }
     listLayout->addLayout(buttons);
     Editor = Named(new QuestionEditor(m_document, *m_prompts, questions), "Editor");
-    auto* previewSide = new QWidget(questions);
-    auto* previewLayout = new QVBoxLayout(previewSide);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
-    previewLayout->addWidget(new QLabel(QString::fromUtf8("Как покажет станция:"), previewSide));
-    Preview = Named(new QuestionPreview(previewSide), "Preview");
-    previewLayout->addWidget(Preview, 1);
+    auto* previewSide = Named(new PreviewPane(questions), "PreviewPane");
+    Preview = Named(previewSide->Preview, "Preview");
     questions->addWidget(listSide);
     questions->addWidget(Editor);
     questions->addWidget(previewSide);
     questions->setSizes({280, 600, 520});
+    // Neither the question's editor nor the preview can be squeezed to nothing by the other.
+    questions->setChildrenCollapsible(false);
+    const int screenWidth = screen()->availableGeometry().width();
+    Editor->setMinimumWidth(std::min(360, screenWidth / 4));
+    previewSide->setMinimumWidth(std::min(320, screenWidth / 5));
     m_splitter = questions;
     Tabs->addTab(questions, QString::fromUtf8("Вопросы"));
     Settings = Named(new SettingsEditor(m_document, *m_prompts, Tabs), "Settings");
@@ -145,7 +150,9 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorPrompts> prompts, QWidget* pare
     connect(MoveUp, &QPushButton::clicked, this, [move] { move(-1); });
     connect(MoveDown, &QPushButton::clicked, this, [move] { move(1); });
 
-    resize(1400, 820);
+    // The first start fits the screen, at the designed size where there is room for it.
+    const QRect screen = this->screen()->availableGeometry();
+    resize(std::min(1400, screen.width() * 9 / 10), std::min(820, screen.height() * 9 / 10));
     QSettings settings;
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
     restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
@@ -350,7 +357,9 @@ void EditorWindow::WriteAs(const QString& path, const std::function<void()>& the
 QString EditorWindow::Folder() const {
     if (!m_document.Path().empty())
         return QFileInfo(DisplayPath(m_document.Path())).absolutePath();
-    return QSettings().value(QStringLiteral("folder")).toString();
+    // The folder of the last save, else the user's documents rather than wherever the program started.
+    const QString last = QSettings().value(QStringLiteral("folder")).toString();
+    return last.isEmpty() ? DisplayPath(DocumentsFolder()) : last;
 }
 
 void EditorWindow::Remember(const QString& path) {

@@ -272,6 +272,11 @@ void QuestionEditor::Edit(const std::function<void(TQuestion&)>& change, int mer
 }
 
 void QuestionEditor::ChoosePicture(std::function<void(const std::string& name)> placed) {
+    // Said before the choice, which would otherwise be lost: a picture goes into the test's folder.
+    if (m_document.Path().empty()) {
+        m_prompts.message(QString::fromUtf8("Сначала сохраните тест: рисунки кладутся в его папку"));
+        return;
+    }
     m_prompts.openFileName(QString::fromUtf8("Рисунок"), DisplayPath(DirOfPath(m_document.Path())),
                            QString::fromUtf8("Рисунки (*.gif *.png *.jpg *.jpeg *.bmp);;Все файлы (*)"),
                            [this, placed = std::move(placed)](const QString& path) {

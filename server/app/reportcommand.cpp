@@ -11,6 +11,8 @@
 #include "storedpath.h"
 #include "testing.h"
 
+#include <QDateTime>
+
 #include <optional>
 
 namespace {
@@ -152,7 +154,8 @@ int RunProtocolVerb(Verb verb, const std::vector<std::string>& args, std::ostrea
         const std::string path = parsed.outFile ? NativeToStored(*parsed.outFile)
                                                 : ReportPath(config, name, ExportExtension(*parsed.format));
         try {
-            WriteExport(path, *parsed.format, protocol, parsed.order);
+            WriteExport(path, *parsed.format, protocol, parsed.order,
+                        StampOfTesting(config, name, QDateTime::currentDateTime()));
         } catch (const AppError& error) {
             err << error.what() << '\n';
             return ExitCode::Failed;
@@ -165,7 +168,8 @@ int RunProtocolVerb(Verb verb, const std::vector<std::string>& args, std::ostrea
     const std::string reportPath =
         parsed.outFile ? NativeToStored(*parsed.outFile) : ReportPath(config, name);
     try {
-        WriteHtmlReport(reportPath, protocol, parsed.order, parsed.extra, parsed.analysis);
+        WriteHtmlReport(reportPath, protocol, parsed.order, parsed.extra, parsed.analysis,
+                        StampOfTesting(config, name, QDateTime::currentDateTime()));
     } catch (const AppError& error) {
         err << "Отчёт " << StoredToNative(reportPath) << " не записан: " << error.what() << '\n';
         return ExitCode::Failed;

@@ -18,11 +18,15 @@ const char* ExportExtension(ExportFormat format) {
 }
 
 void WriteExport(const std::string& storedPath, ExportFormat format, const Protocol& protocol,
-                 SortOrder order) {
+                 const RowOrder& order, const ReportStamp& stamp) {
     const ExportTable examinees = ExamineeTable(protocol, order);
     const ExportTable questions = QuestionTable(protocol, AnalyseQuestions(protocol));
     if (format == ExportFormat::Csv)
         WriteCsvExport(storedPath, examinees, questions);
-    else
+    else if (stamp.TestingName.empty())
         WriteXlsxExport(storedPath, {&examinees, &questions});
+    else {
+        const ExportTable about = StampTable(stamp);
+        WriteXlsxExport(storedPath, {&examinees, &questions, &about});
+    }
 }

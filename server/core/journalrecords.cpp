@@ -1,5 +1,6 @@
 #include "journalrecords.h"
 
+#include "storedpath.h"
 #include "teststore.h"
 
 #include <utility>
@@ -107,7 +108,9 @@ std::string TestsFingerprint(const TestStore& store, int testCount) {
         }
     };
     for (int t = 1; t <= testCount; ++t) {
-        add(store[t].TestPath);
+        // A test added in the console and the same test read back from the testing file are two
+        // spellings of one path; a run resumed from its testing file must find its own journal.
+        add(CleanStoredPath(store[t].TestPath));
         add(std::to_string(store[t].ChosenSetting));
         add(std::to_string(store[t].QuestionCount));
     }

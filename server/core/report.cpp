@@ -105,7 +105,6 @@ struct ReportTexts {
     std::string headerMiddle = ToCp1251(R"( align="center"><b>Процентов</b></td><td></td><td colspan=)");
     std::string headerEnd = ToCp1251(R"( align="center"><b>Оценка</b></td></tr>)");
     std::string testLabel = ToCp1251("Тест : ");
-    std::string credit = ToCp1251("<p>Отчёт подготовлен системой сетевого тестирования</p>");
 
     ReportTexts() {
         for (std::size_t i = 0; i < ReportTemplate.size(); ++i)
@@ -122,10 +121,10 @@ const ReportTexts& Texts() {
 class ReportWriter {
   public:
     // With a file, the text goes out in pieces as it grows; Compose then returns the last piece.
-    ReportWriter(const Protocol& protocol, SortOrder order, bool extra, bool analysis,
-                 FileInPieces* file = nullptr)
-        : m_protocol(protocol), m_order(order), m_extra(extra), m_tests(protocol.ProtocolTestCount()),
-          m_file(file) {
+    ReportWriter(const Protocol& protocol, const RowOrder& order, bool extra, bool analysis,
+                 const ReportStamp& stamp, FileInPieces* file = nullptr)
+        : m_protocol(protocol), m_order(order), m_extra(extra), m_stamp(stamp),
+          m_tests(protocol.ProtocolTestCount()), m_file(file) {
         if (analysis)
             m_analysis = AnalyseQuestions(protocol);
     }
@@ -152,7 +151,7 @@ class ReportWriter {
                 Line(line);
         }
         Line("<br>");
-        Line(texts.credit);
+        Line(ReportCredit(m_stamp));
         return std::move(m_out);
     }
 
@@ -222,7 +221,7 @@ class ReportWriter {
     // or a search of the row's form for its places: the rows are most of the page.
     void ResultRows() {
         for (int r = 1; r <= m_protocol.EntryCount(); ++r) {
-            const TLogentry& entry = m_protocol.RowEntry(m_order, r);
+            const TLogentry& entry = m_order.Row(m_protocol, r);
             m_out += R"(<tr bgcolor=")";
             m_out += r % 2 == 1 ? "FFFFFF" : "EFEFEF";
             m_out += R"("><td>)";
@@ -383,8 +382,9 @@ class ReportWriter {
     }
 
     const Protocol& m_protocol;
-    SortOrder m_order;
+    const RowOrder& m_order;
     bool m_extra;
+    const ReportStamp& m_stamp;
     std::optional<std::vector<TestFigures>> m_analysis;
     int m_tests;
     FileInPieces* m_file;
@@ -422,13 +422,14 @@ const char* RomanNumeral(int t) {
     return RomanNumerals.at(static_cast<std::size_t>(t));
 }
 
-std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra, bool analysis) {
-    return ReportWriter(protocol, order, extra, analysis).Compose();
+std::string ComposeHtmlReport(const Protocol& protocol, const RowOrder& order, bool extra, bool analysis,
+                              const ReportStamp& stamp) {
+    return ReportWriter(protocol, order, extra, analysis, stamp).Compose();
 }
 
-void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra,
-                     bool analysis) {
+void WriteHtmlReport(const std::string& path, const Protocol& protocol, const RowOrder& order, bool extra,
+                     bool analysis, const ReportStamp& stamp) {
     FileInPieces file(path);
-    file.Write(ReportWriter(protocol, order, extra, analysis, &file).Compose());
+    file.Write(ReportWriter(protocol, order, extra, analysis, stamp, &file).Compose());
     file.Commit();
 }

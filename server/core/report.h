@@ -1,6 +1,8 @@
 #pragma once
 
 #include "protocol.h"
+#include "reportstamp.h"
+#include "roworder.h"
 
 #include <string>
 #include <string_view>
@@ -24,10 +26,11 @@ const char* RomanNumeral(int t);
 /// analysis, the figures of every question of every test with the histogram of the test's percents and
 /// its grade counts drawn in SVG; with extra, every entry's marks question by question in the order of
 /// the working list Entries.
-std::string ComposeHtmlReport(const Protocol& protocol, SortOrder order, bool extra, bool analysis = false);
+std::string ComposeHtmlReport(const Protocol& protocol, const RowOrder& order, bool extra,
+                              bool analysis = false, const ReportStamp& stamp = {});
 
 /// Writes the report to path piece by piece as it is composed (a large one is never held whole); the
 /// file replaces any earlier one only once complete, so a failure leaves that one as it was. Throws
 /// AppError with the platform's text when the file cannot be written.
-void WriteHtmlReport(const std::string& path, const Protocol& protocol, SortOrder order, bool extra,
-                     bool analysis = false);
+void WriteHtmlReport(const std::string& path, const Protocol& protocol, const RowOrder& order, bool extra,
+                     bool analysis = false, const ReportStamp& stamp = {});

@@ -7,7 +7,7 @@ Utf8Text TestCaption(const Protocol& protocol, int t) {
     return Utf8Text(RomanNumeral(t)) + ". " + Cp1251ToUtf8(protocol.ProtocolTest(t).TestTheme);
 }
 
-ExportTable ExamineeTable(const Protocol& protocol, SortOrder order) {
+ExportTable ExamineeTable(const Protocol& protocol, const RowOrder& order) {
     ExportTable table;
     table.Title = "Результаты";
     table.Header.push_back("Имя");
@@ -19,7 +19,7 @@ ExportTable ExamineeTable(const Protocol& protocol, SortOrder order) {
     }
     table.Rows.reserve(static_cast<std::size_t>(protocol.EntryCount()));
     for (int r = 1; r <= protocol.EntryCount(); ++r) {
-        const TLogentry& entry = protocol.RowEntry(order, r);
+        const TLogentry& entry = order.Row(protocol, r);
         std::vector<ExportCell>& row = table.Rows.emplace_back();
         row.push_back(ExportCell::OfText(Cp1251ToUtf8(entry.Name)));
         for (std::size_t t = 1; t <= static_cast<std::size_t>(tests); ++t) {
@@ -48,5 +48,23 @@ ExportTable QuestionTable(const Protocol& protocol, const std::vector<TestFigure
                                   q.Flags ? ExportCell::OfText(FlagsText(q.Flags)) : ExportCell{}});
         }
     }
+    return table;
+}
+
+ExportTable StampTable(const ReportStamp& stamp) {
+    ExportTable table;
+    table.Title = "Сведения";
+    table.Header = {"Сведение", "Значение"};
+    const auto row = [&](const char* label, Utf8Text value) {
+        table.Rows.push_back({ExportCell::OfText(label), ExportCell::OfText(std::move(value))});
+    };
+    const auto time = [&](const char* label, const QDateTime& when) {
+        if (when.isValid())
+            row(label, Utf8Text::FromUtf8(when.toString(QStringLiteral("dd.MM.yyyy hh:mm")).toStdString()));
+    };
+    row("Тестирование", Cp1251ToUtf8(stamp.TestingName));
+    time("Начато", stamp.Begun);
+    time("Последний результат", stamp.LastResult);
+    time("Составлено", stamp.Made);
     return table;
 }

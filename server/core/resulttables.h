@@ -2,6 +2,8 @@
 
 #include "protocol.h"
 #include "questionanalysis.h"
+#include "reportstamp.h"
+#include "roworder.h"
 #include "utf8text.h"
 
 #include <string>
@@ -35,8 +37,12 @@ Utf8Text TestCaption(const Protocol& protocol, int t);
 
 /// The name, then the percent and the grade of every test, one row per entry in the table's order for
 /// the sort order.
-ExportTable ExamineeTable(const Protocol& protocol, SortOrder order);
+ExportTable ExamineeTable(const Protocol& protocol, const RowOrder& order);
 
 /// Test, question number in the test file, difficulty, points, examinees right, facility (%),
 /// discrimination index and flags; one row per question of every test.
 ExportTable QuestionTable(const Protocol& protocol, const std::vector<TestFigures>& figures);
+
+/// "Сведения": the testing's name, when its run began, when its last result was written and when the
+/// export was made, one row each, the times that are not valid left out.
+ExportTable StampTable(const ReportStamp& stamp);

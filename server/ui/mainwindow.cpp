@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,7 +143,7 @@ void TForm1::BuildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Text(Caption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     // MS Sans Serif 11 px as designed; where it is missing, a face of about its width, so the
     // captions still fit their designed places.
     QFont font;
@@ -153,7 +154,9 @@ void TForm1::BuildControls() {
     setFont(font);
 
     auto* client = new QWidget(this);
-    client->setFixedSize(ClientWidth, ClientHeight);
+    // The designed size is the least; the window grows from it (AnchorControls).
+    client->setMinimumSize(ClientWidth, ClientHeight);
+    client->resize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
     ToolBar1 = Place(new QFrame(client), "ToolBar1", 0, 0, ClientWidth, 31);
@@ -241,8 +244,7 @@ void TForm1::BuildControls() {
     connect(ExitMenu, &QAction::triggered, this, &TForm1::ExitMenuClick);
     connect(N6, &QAction::triggered, this, &TForm1::N6Click);
 
-    // Fixed single border: the window is exactly the menu bar over the client area.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    AnchorControls();
 }
 
 void TForm1::ConnectRun() {
@@ -434,6 +436,7 @@ void TForm1::FormShow() {
         m_run->SetTestingName(std::string());
         ReadServerIni("server.ini", m_config);
     });
+    Guarded([this] { OfferInterruptedTesting(); });
 }
 
 bool TForm1::TestLimitReached() {
@@ -447,8 +450,15 @@ void TForm1::AddTestClick() {
     Guarded([this] {
         if (TestLimitReached())
             return;
-        m_prompts->openFileName(Text("Открыть тест"), QDir::currentPath(), Text(TestFilter),
-                                [this](const QString& path) { Guarded([&] { AddChosenTest(path); }); });
+        // The folder of the test added last, or else the workspace's tests.
+        const std::string tests = InBaseDirectory("Tests");
+        const QString dir = !m_lastTestFolder.isEmpty() ? m_lastTestFolder
+                            : FolderExists(tests)       ? QString::fromStdString(StoredToNative(tests))
+                                                        : QDir::currentPath();
+        m_prompts->openFileName(Text("Открыть тест"), dir, Text(TestFilter), [this](const QString& path) {
+            m_lastTestFolder = QFileInfo(path).absolutePath();
+            Guarded([&] { AddChosenTest(path); });
+        });
     });
 }
 
@@ -734,7 +744,7 @@ void TForm1::ToolButton2Click() {
 void TForm1::ProgressButtonClick() {
     Guarded([this] {
         if (!m_progress)
-            m_progress = new TProgressWindow(*m_run, *m_prompts, this);
+            m_progress = new TProgressWindow(*m_run, m_ownPrompts ? nullptr : m_prompts, this);
         m_progress->show();
         m_progress->raise();
         m_progress->activateWindow();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designanchors.h"
 #include "runcontroller.h"
 #include "testingdraft.h"
 
@@ -100,9 +101,12 @@ class TForm1 : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildControls();
+    /// What each control does when the window grows beyond its designed size.
+    void AnchorControls();
     void ConnectRun();
     /// The console's side of every event of the run: the state bar, the examinee list, message boxes.
     void TakeRunEvent(const RunEvent& event);
@@ -126,6 +130,8 @@ class TForm1 : public QMainWindow {
     /// Notes under test k's theme the name of its chosen block.
     void ShowChosenBlock(int k);
     void OpenChosenTesting(const QString& path);
+    /// At start, the run that did not end (its journal is still there) is offered to go on at once.
+    void OfferInterruptedTesting();
     void AskTestingName();
     /// Starts the run of a testing just named; a name whose testing has results is taken only when the
     /// examiner agrees to keep the old one under a dated name.
@@ -144,5 +150,7 @@ class TForm1 : public QMainWindow {
     Tprotoform* m_protoform = nullptr;
     TProgressWindow* m_progress = nullptr;
     bool m_shown = false;
+    QString m_lastTestFolder; // where "Добавить тест" opens next
+    DesignAnchors m_anchors;
     bool m_composingBeforeRun = true; // what a failed load goes back to
 };

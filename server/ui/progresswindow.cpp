@@ -165,8 +165,12 @@ QVariant ProgressModel::SortKey(const ExamineeRow& row, int column) const {
     }
 }
 
-TProgressWindow::TProgressWindow(RunController& run, UiPrompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_run(run), m_prompts(prompts), m_sorted(new QSortFilterProxyModel(this)) {
+TProgressWindow::~TProgressWindow() = default;
+
+TProgressWindow::TProgressWindow(RunController& run, UiPrompts* prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_run(run),
+      m_ownPrompts(prompts ? nullptr : std::make_unique<WidgetPrompts>(this)),
+      m_prompts(prompts ? *prompts : *m_ownPrompts), m_sorted(new QSortFilterProxyModel(this)) {
     setObjectName(QStringLiteral("ProgressWindow"));
     setWindowTitle(Text("Ход тестирования"));
     m_sorted->setSourceModel(&m_model);
@@ -180,6 +184,8 @@ TProgressWindow::TProgressWindow(RunController& run, UiPrompts& prompts, QWidget
     ProgressTable->setSelectionMode(QAbstractItemView::SingleSelection);
     ProgressTable->verticalHeader()->hide();
     ProgressTable->horizontalHeader()->setStretchLastSection(true);
+    // Every column as wide as its heading and its cells, so that no note is cut.
+    ProgressTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     const auto button = [this](const char* name, const char* caption) {
         auto* made = new QPushButton(Text(caption), this);

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QPushButton;
@@ -60,7 +61,9 @@ class TProgressWindow : public QWidget {
   public:
     static constexpr int RefreshMs = 250;
 
-    TProgressWindow(RunController& run, UiPrompts& prompts, QWidget* parent = nullptr);
+    /// prompts (not owned) replaces the real dialogs, which open over this window; nullptr keeps them.
+    TProgressWindow(RunController& run, UiPrompts* prompts, QWidget* parent = nullptr);
+    ~TProgressWindow() override;
 
     /// Reads the run's rows now (the timer does it while the window is shown).
     void Refresh();
@@ -85,6 +88,7 @@ class TProgressWindow : public QWidget {
     void ApplyActionRule();
 
     RunController& m_run;
+    std::unique_ptr<UiPrompts> m_ownPrompts;
     UiPrompts& m_prompts;
     ProgressModel m_model;
     QSortFilterProxyModel* m_sorted;

@@ -3,6 +3,7 @@
 #include "analysispanel.h"
 #include "apperror.h"
 #include "cp1251.h"
+#include "csvexport.h"
 #include "exportfile.h"
 #include "fittext.h"
 #include "report.h"
@@ -12,18 +13,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QUrl>
 
 namespace {
 
@@ -36,73 +37,14 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-const char* const SectionCaptions[ColumnCount] = {"Имя", "Результат", "Оценка"};
 const char* const SortOrderEntries[] = {"В порядке тестирования", "По имени возр.", "По имени убыв."};
 
 } // namespace
 
-void WidgetReportPrompts::saveFileName(const QString& dir, const QString& filter,
-                                       const QString& defaultSuffix,
-                                       std::function<void(const QString& path)> chosen) {
-    auto* dialog = new QFileDialog(m_parent, QString(), dir, filter);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(defaultSuffix);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, std::move(chosen));
-    dialog->show();
-}
-
-bool WidgetReportPrompts::openDocument(const QString& nativePath) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(nativePath));
-}
-
-ProtocolTableModel::ProtocolTableModel(const Protocol& protocol, QObject* parent)
-    : QAbstractTableModel(parent), m_protocol(protocol) {}
-
-void ProtocolTableModel::ShowRows(int rows, SortOrder order) {
-    beginResetModel();
-    m_rows = rows;
-    m_order = order;
-    endResetModel();
-}
-
-int ProtocolTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_rows;
-}
-
-int ProtocolTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant ProtocolTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows)
-        return QVariant();
-    const TLogentry& entry = m_protocol.RowEntry(m_order, index.row() + 1);
-    if (index.column() == 0)
-        return Cp1251ToQString(entry.Name);
-
-    QString cell;
-    for (int t = 1; t <= m_protocol.ProtocolTestCount(); ++t) {
-        if (!cell.isEmpty())
-            cell += QLatin1Char(' ');
-        const auto slot = static_cast<std::size_t>(t);
-        if (index.column() == 1) {
-            cell += QString::number(entry.Percents[slot]) + QLatin1Char('%');
-        } else {
-            const TProtocolTest& test = m_protocol.ProtocolTest(t);
-            const int32_t grades = test.Settings.Setts[static_cast<std::size_t>(test.SettingNo)].Ball;
-            cell += GradeText(entry.Grades[slot], grades).ToQString();
-        }
-    }
-    return cell;
-}
-
 Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPrompts* reportPrompts,
                        QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       m_config(config), m_protocol(config.Key) {
     if (!prompts) {
         m_ownPrompts = std::make_unique<WidgetPrompts>(this);
@@ -117,7 +59,7 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
 
     setObjectName(QStringLiteral("protoform"));
     setWindowTitle(Text("Протокол тестирования"));
-    setFixedSize(543, 482);
+    resize(543, 482);
     QFont designFont(QStringLiteral("MS Sans Serif"));
     designFont.setPixelSize(11);
     setFont(designFont);
@@ -169,7 +111,7 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     Tabs->addTab(Analysis, Text("Анализ вопросов"));
     const int tabBarHeight = Tabs->tabBar()->sizeHint().height();
     Tabs->setGeometry(0, ResultsTop, 543, 482 - ResultsTop + tabBarHeight);
-    setFixedSize(543, 482 + tabBarHeight);
+    const QSize designed(543, 482 + tabBarHeight);
 
     // The header bar stands apart from the grid, as designed: it needs a model of its own that
     // holds nothing but its three sections.
@@ -196,7 +138,9 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     Table->verticalHeader()->setMinimumSectionSize(0);
     Table->verticalHeader()->setDefaultSectionSize(RowHeight);
     Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The tests' columns may be wider than the window: the grid scrolls, and the header with it.
+    Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(Table->horizontalScrollBar(), &QScrollBar::valueChanged, HeaderControl1, &QHeaderView::setOffset);
     Table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Table->setWordWrap(false);
     // Display only, yet every row stays reachable: the grid takes no input of its own but scrolls.
@@ -212,14 +156,28 @@ Tprotoform::Tprotoform(const ServerConfig& config, UiPrompts* prompts, ReportPro
     connect(Button2, &QPushButton::clicked, this, &Tprotoform::Button2Click);
     connect(ExportButton, &QPushButton::clicked, this, &Tprotoform::ExportButtonClick);
 
+    // The designed size is the least; a larger window gives the results the room.
+    resize(designed);
+    setMinimumSize(designed);
     ClearWindow();
 }
 
 Tprotoform::~Tprotoform() = default;
 
 void Tprotoform::ShowProtocol() {
-    setWindowModality(Qt::ApplicationModal);
     show();
+    raise();
+    activateWindow();
+}
+
+void Tprotoform::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // The controls above keep their designed places; the results take the width and height gained.
+    Tabs->setGeometry(0, ResultsTop, width(), height() - ResultsTop);
+    HeaderControl1->resize(width() + 1, HeaderControl1->height());
+    constexpr int DesignedGap = 2; // between the grid and the tab bar
+    Table->resize(width(),
+                  height() - ResultsTop - Tabs->tabBar()->sizeHint().height() - Table->y() - DesignedGap);
 }
 
 void Tprotoform::showEvent(QShowEvent* event) {
@@ -267,6 +225,7 @@ void Tprotoform::ComboBox1Change(int index) {
     }
     m_loadedName = name;
     m_sortOrder = SortOrder::LogOrder;
+    m_resultColumn = 0;
     ShowEntries();
     ComboBox2->setCurrentIndex(static_cast<int>(m_sortOrder));
     EnableReportControls(true);
@@ -277,21 +236,15 @@ void Tprotoform::ComboBox2Change(int index) {
     if (index < 0)
         return;
     m_sortOrder = static_cast<SortOrder>(index);
+    m_resultColumn = 0;
     m_protocol.SortEntriesByName();
     ShowEntries();
 }
 
-void Tprotoform::HeaderControl1SectionClick(int section) {
-    if (section == 0) {
-        m_sortOrder = static_cast<SortOrder>((static_cast<int>(m_sortOrder) + 1) % 3);
-        m_protocol.SortEntriesByName();
-    }
-    ShowEntries();
-    ComboBox2->setCurrentIndex(static_cast<int>(m_sortOrder));
-}
-
 void Tprotoform::HeaderControl1SectionResize(int, int, int) {
-    for (int column = 0; column < ColumnCount; ++column)
+    m_sectionResized = true;
+    m_columnWidths.resize(static_cast<std::size_t>(HeaderControl1->count()));
+    for (int column = 0; column < HeaderControl1->count(); ++column)
         m_columnWidths[static_cast<std::size_t>(column)] = HeaderControl1->sectionSize(column);
     ApplyColumnWidths();
 }
@@ -301,7 +254,8 @@ void Tprotoform::FormClose() {
 }
 
 void Tprotoform::WriteReport(const std::string& path) {
-    WriteHtmlReport(path, m_protocol, m_sortOrder, CheckBox1->isChecked(), AnalysisBox->isChecked());
+    WriteHtmlReport(path, m_protocol, m_model->Order(), CheckBox1->isChecked(), AnalysisBox->isChecked(),
+                    StampOfTesting(m_config, m_loadedName, QDateTime::currentDateTime()));
 }
 
 void Tprotoform::Button1Click() {
@@ -333,31 +287,60 @@ void Tprotoform::Button2Click() {
                                   });
 }
 
-// The format follows the extension of the file chosen; a name typed without one gets ".xlsx".
+// The format follows the extension of the file chosen, which the type chosen gives a name typed
+// without one; the dialog offers the testing's name.
 void Tprotoform::ExportButtonClick() {
+    const QString offered = QDir::current().filePath(Cp1251ToQString(m_loadedName));
     m_reportPrompts->saveFileName(
-        QDir::currentPath(), Text("Книга Excel (*.xlsx);;Таблица CSV (*.csv)"), QStringLiteral("xlsx"),
+        offered, Text("Книга Excel (*.xlsx);;Таблица CSV (*.csv)"), QStringLiteral("xlsx"),
         [this](const QString& file) {
             const ExportFormat format = file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
                                             ? ExportFormat::Csv
                                             : ExportFormat::Xlsx;
+            const std::string path = NativeToStored(file.toStdString());
             try {
-                WriteExport(NativeToStored(file.toStdString()), format, m_protocol, m_sortOrder);
+                WriteExport(path, format, m_protocol, m_model->Order(),
+                            StampOfTesting(m_config, m_loadedName, QDateTime::currentDateTime()));
             } catch (const std::exception& error) {
                 ReportError(error);
+                return;
             }
+            QString written = Text("Таблицы записаны в файл:\n") + file;
+            if (format == ExportFormat::Csv)
+                written = Text("Таблицы записаны в файлы:\n") + file + QLatin1Char('\n') +
+                          QString::fromStdString(ResolveForOpen(QuestionsCsvPath(path)));
+            m_prompts->pathMessage(written, file);
         });
 }
 
 void Tprotoform::ShowEntries() {
-    m_model->ShowRows(m_protocol.EntryCount(), m_sortOrder);
+    m_model->ShowRows(m_protocol.EntryCount(), ChosenOrder());
+    const int sections = m_protocol.ProtocolTestCount() > 0 ? m_model->columnCount() : ColumnCount;
+    m_headerModel->setColumnCount(sections);
+    for (int section = 0; section < sections; ++section) {
+        const QString caption = SectionCaption(section);
+        m_headerModel->setHeaderData(section, Qt::Horizontal, caption);
+        m_headerModel->setHeaderData(section, Qt::Horizontal, caption, Qt::ToolTipRole);
+    }
+    // Until the examiner resizes one, the sections are as designed, and a result's as wide as its
+    // heading needs, so that a theme is never cut; its column is as wide as the section, the name's
+    // starts narrower, as designed.
+    if (!m_sectionResized || m_columnWidths.size() != static_cast<std::size_t>(sections)) {
+        m_sectionResized = false;
+        const bool loaded = m_protocol.ProtocolTestCount() > 0;
+        const QFontMetrics metrics(HeaderControl1->font());
+        const QSignalBlocker quiet(HeaderControl1);
+        m_columnWidths.assign(static_cast<std::size_t>(sections), SectionWidth - 2);
+        for (int section = 0; section < sections; ++section) {
+            int width = SectionWidth;
+            if (loaded && section > 0) {
+                width = metrics.horizontalAdvance(SectionCaption(section) + Text(" (-)")) + 12;
+                m_columnWidths[static_cast<std::size_t>(section)] = width;
+            }
+            HeaderControl1->resizeSection(section, width);
+        }
+    }
     ApplyColumnWidths();
-    for (int section = 0; section < ColumnCount; ++section)
-        m_headerModel->setHeaderData(section, Qt::Horizontal, Text(SectionCaptions[section]));
-    if (m_sortOrder == SortOrder::NameAscending)
-        m_headerModel->setHeaderData(0, Qt::Horizontal, Text("Имя (+)"));
-    else if (m_sortOrder == SortOrder::NameDescending)
-        m_headerModel->setHeaderData(0, Qt::Horizontal, Text("Имя (-)"));
 }
 
 // Showing, a failed load and the start all leave the same state: no rows, the log order, the plain
@@ -366,6 +349,7 @@ void Tprotoform::ClearWindow() {
     m_protocol.Clear();
     m_loadedName.clear();
     m_sortOrder = SortOrder::LogOrder;
+    m_resultColumn = 0;
     ShowEntries();
     ComboBox2->setCurrentIndex(static_cast<int>(m_sortOrder));
     EnableReportControls(false);
@@ -385,8 +369,10 @@ void Tprotoform::EnableReportControls(bool enabled) {
 // widths from the first resize on. A model reset gives the columns their default width back, so the
 // widths are applied again after each one.
 void Tprotoform::ApplyColumnWidths() {
-    for (int column = 0; column < ColumnCount; ++column)
-        Table->setColumnWidth(column, m_columnWidths[static_cast<std::size_t>(column)]);
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (static_cast<std::size_t>(column) < m_columnWidths.size())
+            Table->setColumnWidth(column, m_columnWidths[static_cast<std::size_t>(column)]);
+    }
 }
 
 void Tprotoform::ReportError(const std::exception& error) {

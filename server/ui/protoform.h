@@ -1,12 +1,12 @@
 #pragma once
 
 #include "protocol.h"
+#include "protocoltable.h"
+#include "reportprompts.h"
 #include "serverconfig.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,52 +23,6 @@ class QTabWidget;
 class QTableView;
 class UiPrompts;
 
-/// The two desktop services of the report buttons that UiPrompts does not offer: the save dialog
-/// and opening a written file with the desktop's default program. Tests replace it.
-class ReportPrompts {
-  public:
-    virtual ~ReportPrompts() = default;
-    /// A file-save dialog starting in dir, with a Qt name filter and a suffix added to a name typed
-    /// without one; it asks before overwriting. chosen() gets the native path, and never runs when the
-    /// dialog is cancelled. The process's current directory stays as it was.
-    virtual void saveFileName(const QString& dir, const QString& filter, const QString& defaultSuffix,
-                              std::function<void(const QString& path)> chosen) = 0;
-    /// Opens a local file with the desktop's default program; false when that cannot be done.
-    virtual bool openDocument(const QString& nativePath) = 0;
-};
-
-/// The real save dialog (application-modal, no nested event loop) and QDesktopServices.
-class WidgetReportPrompts : public ReportPrompts {
-  public:
-    explicit WidgetReportPrompts(QWidget* parent) : m_parent(parent) {}
-    void saveFileName(const QString& dir, const QString& filter, const QString& defaultSuffix,
-                      std::function<void(const QString& path)> chosen) override;
-    bool openDocument(const QString& nativePath) override;
-
-  private:
-    QWidget* m_parent;
-};
-
-/// The rows of the protocol table, read on demand from the loaded protocol in the order of a
-/// SortOrder: name, the percentages ("85% 70%") and the grades ("4 3") of the tests.
-class ProtocolTableModel : public QAbstractTableModel {
-    Q_OBJECT
-  public:
-    explicit ProtocolTableModel(const Protocol& protocol, QObject* parent = nullptr);
-
-    /// Shows the protocol's entries in an order; rows 0 empties the table.
-    void ShowRows(int rows, SortOrder order);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-  private:
-    const Protocol& m_protocol;
-    int m_rows = 0;
-    SortOrder m_order = SortOrder::LogOrder;
-};
-
 /// The protocol window: lists the testings of the working directory, shows the recomputed results
 /// of the chosen one sorted as asked, and writes the HTML report. The controls are public under their
 /// design names. It is made once, hidden, and shown again for every look at the results.
@@ -81,8 +35,8 @@ class Tprotoform : public QDialog {
                ReportPrompts* reportPrompts = nullptr, QWidget* parent = nullptr);
     ~Tprotoform() override;
 
-    /// Shows the window application-modal; it hides again when closed. The caller's event loop keeps
-    /// running meanwhile, so a testing run goes on being served.
+    /// Shows the window beside the console, which stays usable while the results are open; it hides
+    /// again when closed.
     void ShowProtocol();
 
     // The controls, named as designed, with their captions.
@@ -119,12 +73,17 @@ class Tprotoform : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
   private:
     void ClearWindow();
     void EnableReportControls(bool enabled);
     void ApplyColumnWidths();
+    /// The rows in the order chosen: a name order, or by the result column clicked.
+    RowOrder ChosenOrder() const;
+    /// The heading of a section, with the mark of the order the rows go by.
+    QString SectionCaption(int section) const;
     void ReportError(const std::exception& error);
     void WriteReport(const std::string& path);
 
@@ -138,6 +97,11 @@ class Tprotoform : public QDialog {
     QStandardItemModel* m_headerModel;
     std::vector<std::string> m_testingNames; // ComboBox1's entries as Windows-1251 bytes
     std::string m_loadedName;
-    std::array<int, 3> m_columnWidths{179, 179, 179}; // the grid's, as designed until a section is resized
+    std::vector<int> m_columnWidths; // the grid's, from the header's sections once one is resized
+    bool m_sectionResized = false;
     SortOrder m_sortOrder = SortOrder::LogOrder;
+    // A click on a result's heading orders the rows by it, the highest first, then the lowest first,
+    // then back to the log order; the name's heading keeps its cycle of the name orders.
+    int m_resultColumn = 0; // 0: the rows go by m_sortOrder
+    bool m_highestFirst = true;
 };

@@ -2,6 +2,8 @@
 
 #include "kindparts.h"
 
+#include <algorithm>
+
 namespace {
 
 void Read(TestLines& lines, TQuestion& question, PictureSink& pictures) {
@@ -31,7 +33,12 @@ void PutInMessage(const TQuestion& question, const std::string& directory, const
 }
 
 void Check(const TQuestion& question, int32_t number, TestCheck& result) {
-    CheckItems(question.Answers, question.AnswerCount, number, result.faults);
+    CheckItems(question.Answers, question.AnswerCount, number, "ответ", result.faults);
+    // With nothing to tick, no answer is right: the examinee is marked wrong whatever is chosen.
+    const auto first = question.Correct.begin() + 1;
+    if (std::none_of(first, first + std::max(question.AnswerCount, 0),
+                     [](uint8_t right) { return right != 0; }))
+        result.faults.push_back({number, QuestionPrefix(number) + "не отмечено ни одного верного ответа"});
 }
 
 } // namespace

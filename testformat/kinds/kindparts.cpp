@@ -1,6 +1,7 @@
 #include "kindparts.h"
 
 #include "cp1251.h"
+#include "settingline.h"
 
 namespace {
 
@@ -72,8 +73,13 @@ void CheckWireText(const std::string& text, int32_t question, std::vector<CheckF
                                         Cp1251ToUtf8(text) + "»"});
 }
 
-void CheckItems(const TQuestion::Items& items, int32_t count, int32_t question,
+void CheckItems(const TQuestion::Items& items, int32_t count, int32_t question, const char* noun,
                 std::vector<CheckFinding>& faults) {
-    for (int32_t i = 1; i <= count; ++i)
-        CheckWireText(items[static_cast<std::size_t>(i)], question, faults);
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::string& item = items[static_cast<std::size_t>(i)];
+        CheckWireText(item, question, faults);
+        if (TrimBlanks(item).empty())
+            faults.push_back(
+                {question, QuestionPrefix(question) + noun + " " + Utf8Text::Number(i) + " пуст"});
+    }
 }

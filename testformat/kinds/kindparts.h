@@ -39,7 +39,9 @@ Utf8Text QuestionPrefix(int32_t question);
 /// without escaping, one message a line. question 0 is the theme.
 void CheckWireText(const std::string& text, int32_t question, std::vector<CheckFinding>& faults);
 
-void CheckItems(const TQuestion::Items& items, int32_t count, int32_t question,
+/// CheckWireText for items 1..count, and a fault for each that is empty: a blank line among the
+/// answers is a variant no examinee can make sense of. noun names an item ("ответ", "левый элемент").
+void CheckItems(const TQuestion::Items& items, int32_t count, int32_t question, const char* noun,
                 std::vector<CheckFinding>& faults);
 
 /// Character i (from 1) of the answer, as its byte value less base, must equal expected(i) for every

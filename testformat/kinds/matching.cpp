@@ -44,8 +44,8 @@ void PutInMessage(const TQuestion& question, const std::string& directory, const
 void Check(const TQuestion& question, int32_t number, TestCheck& result) {
     CheckWireText(question.LeftCaption, number, result.faults);
     CheckWireText(question.RightCaption, number, result.faults);
-    CheckItems(question.Answers, question.LeftCount, number, result.faults);
-    CheckItems(question.RightItems, question.RightCount, number, result.faults);
+    CheckItems(question.Answers, question.LeftCount, number, "левый элемент", result.faults);
+    CheckItems(question.RightItems, question.RightCount, number, "правый элемент", result.faults);
     for (int32_t i = 1; i <= question.LeftCount; ++i) {
         const int32_t right = question.MatchKey[static_cast<std::size_t>(i)];
         if (right < 1 || right > question.RightCount)

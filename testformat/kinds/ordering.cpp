@@ -37,7 +37,7 @@ void PutInMessage(const TQuestion& question, const std::string& directory, const
 }
 
 void Check(const TQuestion& question, int32_t number, TestCheck& result) {
-    CheckItems(question.Answers, question.AnswerCount, number, result.faults);
+    CheckItems(question.Answers, question.AnswerCount, number, "элемент", result.faults);
 }
 
 } // namespace

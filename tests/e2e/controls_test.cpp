@@ -66,7 +66,7 @@ class LiveView : public Testing {
     void SetUp() override {
         Testing::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        live = std::make_unique<TProgressWindow>(*controller, prompts);
+        live = std::make_unique<TProgressWindow>(*controller, &prompts);
         live->show();
         // The examinee types into the station: its window has the focus.
         window->activateWindow();

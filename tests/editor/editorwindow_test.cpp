@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "itemstable.h"
+#include "previewpane.h"
 #include "questioneditor.h"
 #include "questionpreview.h"
 #include "questionview.h"
@@ -22,8 +23,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -59,8 +63,9 @@ struct RecordingPrompts : EditorPrompts {
                       std::function<void(const QString&)> chosen) override {
         Choose(chosen);
     }
-    void saveFileName(const QString&, const QString&, const QString&,
+    void saveFileName(const QString&, const QString& suggested, const QString&,
                       std::function<void(const QString&)> chosen) override {
+        saveSuggestions << suggested;
         Choose(chosen);
     }
     void Choose(const std::function<void(const QString&)>& chosen) {
@@ -73,6 +78,7 @@ struct RecordingPrompts : EditorPrompts {
     }
 
     QStringList messages;
+    QStringList saveSuggestions; // the file each save dialog offered
     QStringList questions;
     QStringList unsaved;
     bool answerYes = true;
@@ -141,19 +147,24 @@ TEST_F(EditorWindowTest, AChoiceTickedUndoneRedoneSavedAndReadAgain) {
     m_window->QuestionList->setCurrentRow(q - 1);
     ASSERT_EQ(m_window->Editor->Question(), q);
     QTableWidget* table = m_window->Editor->Answers->Table;
-    QTableWidgetItem* tick = table->item(1, 2);
-    ASSERT_NE(tick, nullptr);
+    // An answer not ticked: unticking the only right one would leave a question the check refuses.
+    int row = 0;
+    while (row < table->rowCount() && table->item(row, 2)->checkState() == Qt::Checked)
+        ++row;
+    ASSERT_LT(row, table->rowCount());
+    const auto answer = static_cast<std::size_t>(row + 1);
+    QTableWidgetItem* tick = table->item(row, 2);
     const bool wasTicked = tick->checkState() == Qt::Checked;
     tick->setCheckState(wasTicked ? Qt::Unchecked : Qt::Checked);
-    EXPECT_EQ(Question(q).Correct[2], wasTicked ? 0 : 1);
+    EXPECT_EQ(Question(q).Correct[answer], wasTicked ? 0 : 1);
     EXPECT_TRUE(m_window->isWindowModified());
 
     Keys(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Question(q).Correct, before);
-    EXPECT_EQ(table->item(1, 2)->checkState() == Qt::Checked, wasTicked);
+    EXPECT_EQ(table->item(row, 2)->checkState() == Qt::Checked, wasTicked);
     EXPECT_FALSE(m_window->isWindowModified());
     Keys(m_window.get(), Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(Question(q).Correct[2], wasTicked ? 0 : 1);
+    EXPECT_EQ(Question(q).Correct[answer], wasTicked ? 0 : 1);
 
     const QByteArray old = Bytes("physics.tst");
     Keys(m_window.get(), Qt::Key_S, Qt::ControlModifier);
@@ -163,7 +174,7 @@ TEST_F(EditorWindowTest, AChoiceTickedUndoneRedoneSavedAndReadAgain) {
 
     Make();
     m_window->OpenFile(Path("physics.tst"));
-    EXPECT_EQ(Question(q).Correct[2], wasTicked ? 0 : 1);
+    EXPECT_EQ(Question(q).Correct[answer], wasTicked ? 0 : 1);
     EXPECT_EQ(m_window->windowTitle(), QString::fromUtf8("physics.tst[*] — Редактор тестов"));
 }
 
@@ -432,6 +443,60 @@ TEST_F(EditorWindowTest, TheWindowComesBackAsItWasLeft) {
     m_window->close();
     Make();
     EXPECT_EQ(m_window->size(), size);
+}
+
+// A first start: the window fits the screen, the first save offers the user's documents, a picture
+// for a test not yet saved is refused before any file is chosen, and neither pane can be squeezed to
+// nothing.
+TEST_F(EditorWindowTest, AFirstStartFitsTheScreenAndSavesInTheDocuments) {
+    const QRect screen = m_window->screen()->availableGeometry();
+    EXPECT_LE(m_window->frameGeometry().width(), screen.width());
+    EXPECT_LE(m_window->frameGeometry().height(), screen.height());
+
+    m_window->SaveAsAction->trigger();
+    ASSERT_EQ(m_prompts->saveSuggestions.size(), 1);
+    EXPECT_TRUE(
+        m_prompts->saveSuggestions.first().startsWith(DisplayPath(DocumentsFolder()) + QLatin1Char('/')))
+        << m_prompts->saveSuggestions.first().toStdString();
+
+    m_window->AddQuestion->click();
+    ASSERT_TRUE(m_window->Editor->PictureButton->isEnabled());
+    const int dialogs = m_prompts->fileDialogs;
+    m_window->Editor->PictureButton->click();
+    EXPECT_EQ(m_prompts->fileDialogs, dialogs);
+    EXPECT_EQ(m_prompts->messages,
+              QStringList{QString::fromUtf8("Сначала сохраните тест: рисунки кладутся в его папку")});
+
+    auto* panes = m_window->findChild<QSplitter*>();
+    ASSERT_NE(panes, nullptr);
+    EXPECT_FALSE(panes->childrenCollapsible());
+    panes->setSizes({0, 0, 5000});
+    EXPECT_GE(m_window->Editor->width(), m_window->Editor->minimumWidth());
+    EXPECT_GE(m_window->Editor->minimumWidth(), screen.width() / 4);
+}
+
+// The preview fits the pane, or shows the station's design at a share of its size, scrolled.
+TEST_F(EditorWindowTest, ThePreviewIsFittedOrZoomed) {
+    m_window->OpenFile(Path("physics.tst"));
+    m_window->QuestionList->setCurrentRow(0);
+    auto* pane = m_window->findChild<PreviewPane*>();
+    ASSERT_NE(pane, nullptr);
+    auto* scroll = pane->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const struct {
+        int entry;
+        int percent;
+    } zooms[] = {{0, 0}, {2, 100}, {4, 200}, {0, 0}};
+    for (const auto& zoom : zooms) {
+        SCOPED_TRACE(zoom.percent);
+        pane->Zoom->setCurrentIndex(zoom.entry);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->ZoomPercent(), zoom.percent);
+        if (zoom.percent == 0)
+            EXPECT_EQ(m_window->Preview->size(), scroll->viewport()->size());
+        else
+            EXPECT_EQ(m_window->Preview->size(), client::QuestionArea.size() * zoom.percent / 100);
+    }
 }
 
 } // namespace

@@ -64,7 +64,14 @@ TEST_F(ReportCommandTest, WritesTheReportIntoTheReportsDirectory) {
     ASSERT_EQ(Run({"exam", "--extra", "--order", "descending"}), 0) << err.str();
     EXPECT_EQ(out.str(), StoredToNative(disk.Path("Results/exam.html")) + "\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(FileAt("Results/exam.html"), ReadTestData("report_two_tests.html"));
+    // The page as the golden file up to its credit line, which names the testing and the time.
+    const std::string written = FileAt("Results/exam.html");
+    const std::string golden = ReadTestData("report_two_tests.html");
+    const std::size_t credit = golden.rfind("<p>");
+    ASSERT_NE(credit, std::string::npos);
+    EXPECT_EQ(written.substr(0, credit), golden.substr(0, credit));
+    const std::string stamp = "<p>" + ToCp1251("Тестирование «exam»; начато ");
+    EXPECT_EQ(written.substr(credit, stamp.size()), stamp) << written.substr(credit);
 }
 
 TEST_F(ReportCommandTest, DirectoriesComeFromServerIniAndOutFromTheOption) {

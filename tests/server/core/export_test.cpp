@@ -241,3 +241,25 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsNamedAndAnEarlierOneStays) {
 }
 
 } // namespace
+
+namespace {
+
+// A workbook with a stamp tells its lesson apart on a sheet of its own; the tables stay as they were.
+TEST_F(ExportTest, AStampedWorkbookNamesItsTestingAndTimesOnASheetOfItsOwn) {
+    const ReportStamp stamp{ToCp1251("Урок 7Б"), QDateTime(QDate(2026, 12, 17), QTime(9, 0)), QDateTime(),
+                            QDateTime(QDate(2026, 12, 17), QTime(10, 2))};
+    WriteExport(disk.Path("plain.xlsx"), ExportFormat::Xlsx, protocol, SortOrder::LogOrder);
+    WriteExport(disk.Path("out.xlsx"), ExportFormat::Xlsx, protocol, SortOrder::LogOrder, stamp);
+
+    const std::string workbook = Unzipped("out.xlsx", "xl/workbook.xml");
+    EXPECT_NE(workbook.find("name=\"Сведения\""), std::string::npos) << workbook;
+    EXPECT_EQ(Unzipped("plain.xlsx", "xl/workbook.xml").find("Сведения"), std::string::npos);
+    EXPECT_EQ(Unzipped("out.xlsx", "xl/worksheets/sheet1.xml"),
+              Unzipped("plain.xlsx", "xl/worksheets/sheet1.xml"));
+    const std::string strings = Unzipped("out.xlsx", "xl/sharedStrings.xml");
+    for (const char* text : {"Урок 7Б", "Начато", "17.12.2026 09:00", "Составлено", "17.12.2026 10:02"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+    EXPECT_EQ(strings.find("Последний результат"), std::string::npos); // its time is not known
+}
+
+} // namespace

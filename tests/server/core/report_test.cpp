@@ -2,8 +2,12 @@
 
 #include "apperror.h"
 #include "report.h"
+#include "serverconfig.h"
+#include "storedpath.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -233,6 +237,39 @@ TEST_F(ReportTest, MissingDirectoryIsAnErrorAndNoFile) {
     const std::string path = disk.Path("no/such/r.html");
     EXPECT_THROW(WriteHtmlReport(path, protocol, SortOrder::LogOrder, false), AppError);
     EXPECT_FALSE(FileExists(path));
+}
+
+} // namespace
+
+namespace {
+
+// The stamp that tells one lesson's report from another's goes into the credit line after the page,
+// every line of the page before it as without the stamp.
+TEST_F(ReportTest, TheStampNamesTheTestingAndItsTimesInTheCreditLineOnly) {
+    const ReportStamp stamp{ToCp1251("Урок <7Б>"), QDateTime(QDate(2026, 12, 17), QTime(9, 0)),
+                            QDateTime(QDate(2026, 12, 17), QTime(9, 45)),
+                            QDateTime(QDate(2026, 12, 17), QTime(10, 2))};
+    const std::vector<std::string> plain = SplitCrLf(ComposeHtmlReport(protocol, SortOrder::LogOrder, true));
+    const std::vector<std::string> stamped =
+        SplitCrLf(ComposeHtmlReport(protocol, SortOrder::LogOrder, true, false, stamp));
+    ASSERT_EQ(stamped.size(), plain.size());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end() - 1, stamped.begin()));
+    EXPECT_EQ(stamped.back(),
+              ToCp1251("<p>Тестирование «Урок &lt;7Б&gt;»; начато 17.12.2026 09:00; последний результат "
+                       "17.12.2026 09:45; отчёт составлен 17.12.2026 10:02<br>Отчёт подготовлен системой "
+                       "сетевого тестирования</p>"));
+
+    // The stamp of a testing on the disk: its testing file's and results log's times.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(disk.dir.path())); // WORKDIR "Work" is joined to the current directory
+    const QDateTime now = QDateTime::currentDateTime();
+    const ReportStamp found = StampOfTesting(ServerConfig{}, "exam", now);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(found.TestingName, "exam");
+    EXPECT_EQ(found.Begun, FileModified(disk.Path("Work/exam.tss")));
+    EXPECT_EQ(found.LastResult, FileModified(disk.Path("Work/exam.log")));
+    EXPECT_TRUE(found.Begun.isValid());
+    EXPECT_EQ(found.Made, now);
 }
 
 } // namespace

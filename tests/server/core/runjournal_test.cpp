@@ -305,3 +305,17 @@ TEST(MissingLogEntriesTest, AnEntryCountsAsWrittenAsOftenAsTheLogHoldsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A test added in the console ("C:\ws\Tests\alg.tst") and the same test read back from the testing
+// file ("C:\ws\Work\..\Tests\alg.tst") are one test: the journal of the run is the run's own.
+TEST_F(RunJournalTest, TheTestsFingerprintDoesNotHangOnHowAPathIsSpelt) {
+    const std::string before = TestsFingerprint(*store, 2);
+    (*store)[2].TestPath = "\\t\\work\\..\\alg.tst";
+    EXPECT_EQ(TestsFingerprint(*store, 2), before);
+    (*store)[2].TestPath = "\\t\\other\\alg.tst";
+    EXPECT_NE(TestsFingerprint(*store, 2), before);
+}
+
+} // namespace

@@ -85,6 +85,26 @@ TEST_F(ConsoleTest, MissingServerIniIsShownOnceAndTheDefaultsStay) {
     EXPECT_EQ(form.TestsList->count(), 1);
 }
 
+// "Добавить тест" opens in the workspace's tests, then where the last test was taken from.
+TEST_F(ConsoleTest, AddingATestOpensInTheWorkspacesTestsThenInTheLastFolderUsed) {
+    Form();
+    QDir(m_dir.path()).mkpath(QStringLiteral("Other"));
+    const std::string other = WriteTestFile(m_dir, "Other/b.tst", TypedTestLines("Б", {"Обычный"}));
+    const struct {
+        std::string added;
+        QString opensIn;
+    } steps[] = {
+        {other, m_dir.filePath(QStringLiteral("Tests"))},
+        {WriteTest("a.tst", "А"), m_dir.filePath(QStringLiteral("Other"))},
+        {other, m_dir.filePath(QStringLiteral("Tests"))},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.added);
+        AddTest(step.added);
+        EXPECT_EQ(m_prompts.fileDialogs.back().dir, step.opensIn);
+    }
+}
+
 TEST_F(ConsoleTest, TenTestsAreTheLimit) {
     TForm1& form = Form();
     const std::string path = WriteTest("a.tst", "Алгебра");
@@ -94,7 +114,7 @@ TEST_F(ConsoleTest, TenTestsAreTheLimit) {
     EXPECT_EQ(form.StatusTestsPanels[1]->text(), U("10"));
     EXPECT_TRUE(form.RunTesting->isEnabled());
     EXPECT_TRUE(form.RunTestingMenu->isEnabled());
-    EXPECT_EQ(m_prompts.fileDialogs.back().dir, QDir::currentPath());
+    EXPECT_EQ(m_prompts.fileDialogs.back().dir, m_dir.filePath(QStringLiteral("Tests")));
     EXPECT_EQ(m_prompts.fileDialogs.back().filter, U("Тестовые файлы (*.tst)"));
     EXPECT_EQ((*m_store)[10].TestPath, path);
 
@@ -356,7 +376,7 @@ TEST_F(ConsoleTest, AboutBoxAndProtocolWindow) {
     auto* protocol = form.findChild<QDialog*>(QStringLiteral("protoform"));
     ASSERT_NE(protocol, nullptr);
     EXPECT_TRUE(protocol->isVisible());
-    EXPECT_TRUE(protocol->isModal());
+    EXPECT_FALSE(protocol->isModal()); // the console stays usable while the results are open
     EXPECT_EQ(protocol->windowTitle(), U("Протокол тестирования"));
 }
 

@@ -3,7 +3,13 @@
 #include "progressview.h"
 #include "runcontroller.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,6 +102,49 @@ TEST_F(ProgressWindowTest, DisconnectActsOnTheSelectedExamineeWhereverTheTableSo
     EXPECT_FALSE(ProgressRowOf(window, "Бойко").isEmpty());
     EXPECT_FALSE(ProgressRowOf(window, "Яшин").isEmpty());
     EXPECT_EQ(m_form->ClientList->count(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The live view's own dialogs open over it, not over the console behind it; its columns are as wide
+// as their texts, the notes' included.
+TEST_F(ProgressWindowTest, ItsDialogsOpenOverItAndNoColumnIsCut) {
+    TProgressWindow& shown = StartWithWindow();
+    Station station(m_form->Run().DialoguePort());
+    station.EnterResuming("Иванов");
+    ASSERT_FALSE(station.ReadLine().isEmpty());
+    shown.Refresh();
+    QHeaderView* header = shown.ProgressTable->horizontalHeader();
+    for (int column = 0; column + 1 < ProgressModel::ColumnCount; ++column) {
+        SCOPED_TRACE(column);
+        const QModelIndex cell = shown.ProgressTable->model()->index(0, column);
+        const int text =
+            std::max(header->fontMetrics().horizontalAdvance(
+                         shown.Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()),
+                     shown.ProgressTable->fontMetrics().horizontalAdvance(cell.data().toString()));
+        EXPECT_GE(header->sectionSize(column), text);
+    }
+
+    TProgressWindow window(m_form->Run(), nullptr);
+    window.show();
+    window.Refresh();
+    SelectProgressRow(window, "Иванов");
+    const struct { QPushButton* button; } actions[] = {{window.AddTimeButton}, {window.FinishExaminee}};
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.button->text().toStdString());
+        ASSERT_TRUE(action.button->isEnabled());
+        QTest::mouseClick(action.button, Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QDialog*>(widget); found && found->isVisible())
+                dialog = found;
+        }
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parentWidget(), &window);
+        dialog->reject();
+    }
 }
 
 } // namespace

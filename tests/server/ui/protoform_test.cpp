@@ -103,12 +103,13 @@ std::string Marks(int right, int total) {
            std::string(static_cast<std::size_t>(total - right), '-');
 }
 
-// Log order of the testing "pair" (tests of 20 and 10 questions) and each examinee's row.
+// Log order of the testing "pair" (tests of 20 and 10 questions) and each examinee's row: the name,
+// each test's percent, each test's grade.
 const std::vector<Row> PairRows = {
-    {"Петров", "100% 100%", "5 5"},
-    {"Иванов", "85% 70%", "4 3"},
-    {"иванов", "40% 30%", "2 1"},
-    {"Smith", "60% 90%", "3 5"},
+    {"Петров", "100%", "100%", "5", "5"},
+    {"Иванов", "85%", "70%", "4", "3"},
+    {"иванов", "40%", "30%", "2", "1"},
+    {"Smith", "60%", "90%", "3", "5"},
 };
 
 std::vector<Row> PairRowsOf(const std::vector<std::string>& names) {
@@ -257,7 +258,7 @@ TEST_F(ProtoformTest, ChoosingATestingShowsPercentagesAndGradesInLogOrder) {
         {"pair", PairRows},
         {"one", {{"Сидоров", "85%", "4"}}},
         // A scale of two grades reads as a pass or a fail.
-        {"pass", {{"Сидоров", "85% 70%", "4 зачтено"}, {"Петров", "85% 50%", "4 не зачтено"}}},
+        {"pass", {{"Сидоров", "85%", "70%", "4", "зачтено"}, {"Петров", "85%", "50%", "4", "не зачтено"}}},
     };
     m_form->ShowProtocol();
     EXPECT_EQ(m_form->ComboBox1->count(), 6);
@@ -292,13 +293,66 @@ TEST_F(ProtoformTest, ClicksOnTheNameSectionCycleTheSortOrder) {
         EXPECT_EQ(Caption(0), step.caption);
         EXPECT_EQ(SortChoice(), step.choice);
         EXPECT_EQ(Rows(), PairRowsOf(step.names));
-        // The other sections only redraw.
-        ClickSection(2);
-        EXPECT_EQ(Caption(0), step.caption);
+    }
+}
+
+TEST_F(ProtoformTest, EachTestHasItsOwnColumnsHeadedByItsTheme) {
+    m_form->ShowProtocol();
+    EXPECT_EQ(Caption(1), "Результат"); // no testing chosen: the designed sections
+    EXPECT_EQ(Caption(2), "Оценка");
+    Choose("pair");
+    EXPECT_EQ(m_form->HeaderControl1->count(), 5);
+    EXPECT_EQ(Caption(1), "I. Алгебра, %");
+    EXPECT_EQ(Caption(2), "II. Геометрия, %");
+    EXPECT_EQ(Caption(3), "I. Алгебра, оценка");
+    EXPECT_EQ(Caption(4), "II. Геометрия, оценка");
+    // No heading is cut: each section is as wide as its caption needs, and its column as the section.
+    QHeaderView* header = m_form->HeaderControl1;
+    for (int section = 1; section < header->count(); ++section) {
+        SCOPED_TRACE(section);
+        const QString caption = QString::fromStdString(Caption(section));
+        EXPECT_GE(header->sectionSize(section), header->fontMetrics().horizontalAdvance(caption));
+        EXPECT_EQ(m_form->Table->columnWidth(section), header->sectionSize(section));
+    }
+}
+
+TEST_F(ProtoformTest, ClicksOnAResultsHeadingOrderTheRowsByItHighestFirstThenLowestThenAsLogged) {
+    const struct {
+        int section;
+        std::string caption;
+        std::vector<std::string> names;
+    } steps[] = {
+        {2, "II. Геометрия, % (-)", {"Петров", "Smith", "Иванов", "иванов"}},
+        {2, "II. Геометрия, % (+)", {"иванов", "Иванов", "Smith", "Петров"}},
+        {2, "II. Геометрия, %", LogOrder},
+        // Equal grades keep the log order.
+        {3, "I. Алгебра, оценка (-)", {"Петров", "Иванов", "Smith", "иванов"}},
+    };
+    m_form->ShowProtocol();
+    Choose("pair");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.caption);
+        ClickSection(step.section);
+        EXPECT_EQ(Caption(step.section), step.caption);
+        EXPECT_EQ(Caption(0), "Имя");
         EXPECT_EQ(Rows(), PairRowsOf(step.names));
     }
-    EXPECT_EQ(Caption(1), "Результат");
-    EXPECT_EQ(Caption(2), "Оценка");
+    // The report's rows follow the table.
+    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+    std::string report;
+    ASSERT_TRUE(ReadFileBytes(
+        NativeToStored(m_dir.filePath(QStringLiteral("Results/pair.html")).toStdString()), report));
+    std::size_t at = 0;
+    for (const char* name : {"Петров", "Иванов", "Smith", "иванов"}) {
+        const std::size_t found = report.find("<td>" + ToCp1251(Utf8Text::FromUtf8(name)) + "</td>", at);
+        ASSERT_NE(found, std::string::npos) << name;
+        at = found;
+    }
+    // The name's heading goes back to its own cycle.
+    ClickSection(0);
+    EXPECT_EQ(Caption(3), "I. Алгебра, оценка");
+    EXPECT_EQ(Caption(0), "Имя (+)");
+    EXPECT_EQ(Rows(), PairRowsOf(Ascending));
 }
 
 TEST_F(ProtoformTest, TheSortChoiceOrdersTheRowsAndTheCaptionFollows) {
@@ -325,20 +379,20 @@ TEST_F(ProtoformTest, ResizingASectionGivesEveryColumnItsSectionsWidth) {
     m_form->ShowProtocol();
     Choose("pair");
     QTableView* table = m_form->Table;
-    for (int column = 0; column < 3; ++column)
-        EXPECT_EQ(table->columnWidth(column), 179);
+    EXPECT_EQ(table->columnWidth(0), 179);
 
     QHeaderView* header = m_form->HeaderControl1;
     const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, header->height() / 2));
-    QTest::mouseMove(header->viewport(), QPoint(border + 69, header->height() / 2));
-    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 69, header->height() / 2));
+    const int drag = 250 - header->sectionSize(1);
+    QTest::mouseMove(header->viewport(), QPoint(border + drag, header->height() / 2));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + drag, header->height() / 2));
     ASSERT_EQ(header->sectionSize(1), 250);
 
     ClickSection(0); // rebuilding the rows keeps the widths
-    EXPECT_EQ(table->columnWidth(0), 181);
+    for (int column = 0; column < header->count(); ++column)
+        EXPECT_EQ(table->columnWidth(column), header->sectionSize(column)) << column;
     EXPECT_EQ(table->columnWidth(1), 250);
-    EXPECT_EQ(table->columnWidth(2), 181);
 }
 
 TEST_F(ProtoformTest, ClosingAndReopeningShowsAnEmptyUnsortedWindow) {
@@ -578,6 +632,8 @@ TEST_F(ProtoformTest, ExportWritesTheFormatOfTheChosenFileInTheTablesOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
+        m_prompts.messages.clear();
+        m_prompts.paths.clear();
         m_reportPrompts.saveAnswer = m_dir.filePath(QLatin1String(c.file));
         QTest::mouseClick(m_form->ExportButton, Qt::LeftButton);
         const std::string written = ReadReport(m_reportPrompts.saveAnswer);
@@ -586,11 +642,18 @@ TEST_F(ProtoformTest, ExportWritesTheFormatOfTheChosenFileInTheTablesOrder) {
             EXPECT_LT(written.find("Smith"), written.find("Иванов"));
             EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QLatin1String(c.beside))));
         }
+        // Success is told with the path written.
+        ASSERT_EQ(m_prompts.messages.size(), 1u);
+        EXPECT_NE(m_prompts.messages.front().find(m_reportPrompts.saveAnswer.toStdString()),
+                  std::string::npos);
+        EXPECT_EQ(m_prompts.paths, QStringList{m_reportPrompts.saveAnswer});
     }
+    // The dialog offers the testing's name.
     EXPECT_EQ(m_reportPrompts.saveDialogs.back().toStdString(),
-              QDir::currentPath().toStdString() + "|Книга Excel (*.xlsx);;Таблица CSV (*.csv)|xlsx");
-    EXPECT_TRUE(m_prompts.messages.empty());
+              QDir::current().filePath(QStringLiteral("pair")).toStdString() +
+                  "|Книга Excel (*.xlsx);;Таблица CSV (*.csv)|xlsx");
 
+    m_prompts.messages.clear();
     m_reportPrompts.saveAnswer = m_dir.filePath(QStringLiteral("no/such/dir/out.xlsx"));
     QTest::mouseClick(m_form->ExportButton, Qt::LeftButton);
     ASSERT_EQ(m_prompts.messages.size(), 1u);
@@ -607,6 +670,36 @@ TEST_F(ProtoformTest, TheAnalysisBoxAddsTheChartsToTheReport) {
     ASSERT_TRUE(m_form->AnalysisBox->isChecked());
     QTest::mouseClick(m_form->Button2, Qt::LeftButton);
     EXPECT_NE(ReadReport(m_reportPrompts.saveAnswer).find("<svg "), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The window grows from its designed size: the controls above the results keep their places, the
+// results take the room gained, and it cannot be made smaller than designed.
+TEST_F(ProtoformTest, TheWindowGrowsAndTheResultsTakeTheRoom) {
+    m_form->ShowProtocol();
+    Choose("pair");
+    const QSize designed = m_form->size();
+    EXPECT_EQ(designed.width(), 543);
+    EXPECT_EQ(m_form->minimumSize(), designed);
+    EXPECT_FALSE(m_form->isModal());
+    const QRect button1 = m_form->Button1->geometry();
+    const QRect table = m_form->Table->geometry();
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{543, 0}, {800, 200}, {1900, 500}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.width);
+        m_form->resize(size.width, designed.height() + size.height);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_form->Button1->geometry(), button1);
+        EXPECT_EQ(m_form->Table->width(), size.width);
+        EXPECT_EQ(m_form->Table->height(), table.height() + size.height);
+        EXPECT_GE(m_form->HeaderControl1->width(), size.width);
+    }
 }
 
 } // namespace
