@@ -257,7 +257,7 @@ StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
         const bool onScreen = m_phase == QuestionPhase::Open || m_phase == QuestionPhase::Closing;
         if (onScreen && place.Test == m_testIndex && place.Question == m_questionNo) {
             m_phase = QuestionPhase::Open;
-            m_time.Bound(place.SecondsLeft);
+            m_time.AlignOnStart(place.SecondsLeft);
             m_time.Continue();
             return {{}, StationScreen::Resumed, false};
         }
@@ -269,7 +269,7 @@ StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
             m_questionTotal = place.Count.QuestionTotal;
             m_time.SetRule(place.Count.TimeRule, place.Count.TimeLimit);
             m_time.StartTest();
-            m_time.Bound(place.SecondsLeft);
+            m_time.AlignOnStart(place.SecondsLeft);
         } else if (m_questionNo == 0) {
             m_time.StartTest();
         }
@@ -367,7 +367,7 @@ StationStep StationDialogue::GrantTime(const std::string& seconds) {
         return {}; // no question awaits its answer
     if (m_phase == QuestionPhase::Read) {
         // The server sends the time right after the question: it is shown with that time.
-        m_time.GrantOnStart(left);
+        m_time.AlignOnStart(left);
         return {};
     }
     // The question is on screen, or its answer on its way.

@@ -11,8 +11,7 @@ void TimeLimits::SetRule(int32_t rule, int32_t limit) {
     m_limit = limit;
     m_timeUp = false;
     m_running = false;
-    m_bound = -1;
-    m_granted = -1;
+    m_aligned = -1;
 }
 
 void TimeLimits::StartTest() {
@@ -25,10 +24,7 @@ void TimeLimits::StartQuestion() {
         return;
     if (m_rule == EachQuestionRule)
         m_secondsLeft = m_limit;
-    TakeBound();
-    // The server counted the grant after the time it resumed with.
-    if (m_granted >= 0)
-        Grant(std::exchange(m_granted, -1));
+    TakeAlignment();
     m_running = true;
 }
 
@@ -39,22 +35,16 @@ void TimeLimits::Stop() {
 void TimeLimits::Continue() {
     m_running = Limited();
     if (m_running)
-        TakeBound();
+        TakeAlignment();
 }
 
-void TimeLimits::Bound(int32_t seconds) {
-    m_bound = seconds;
+void TimeLimits::AlignOnStart(int32_t seconds) {
+    m_aligned = seconds;
 }
 
-void TimeLimits::TakeBound() {
-    if (m_bound < 0)
-        return;
-    m_secondsLeft = std::min(m_secondsLeft, m_bound);
-    m_bound = -1;
-    // The server ends the test on the next answer; so must the station, or it would read the result
-    // that follows as a question.
-    if (m_rule == WholeTestRule && m_secondsLeft <= 0)
-        m_timeUp = true;
+void TimeLimits::TakeAlignment() {
+    if (m_aligned >= 0)
+        Grant(std::exchange(m_aligned, -1));
 }
 
 void TimeLimits::Pause() {
@@ -69,12 +59,9 @@ void TimeLimits::Grant(int32_t seconds) {
     if (!Limited())
         return;
     m_secondsLeft = seconds;
-    // As with a bound: at 0 the test's time is up, and the next answer ends the test.
+    // The server ends the test on the next answer; so must the station, or it would read the result
+    // that follows as a question.
     m_timeUp = m_rule == WholeTestRule && seconds <= 0;
-}
-
-void TimeLimits::GrantOnStart(int32_t seconds) {
-    m_granted = seconds;
 }
 
 TimeExpiry TimeLimits::Tick() {
