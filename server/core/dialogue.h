@@ -1,6 +1,8 @@
 #pragma once
 
 #include "clientstructure.h"
+#include "dialoguerules.h"
+#include "examineeclock.h"
 #include "examineeprogress.h"
 #include "teststore.h"
 
@@ -118,7 +120,8 @@ class DialogueEngine {
     /// null when resuming is off: Resume hello then closes the connection like any wrong first line.
     /// clock must outlive the engine or be replaced with SetClock.
     DialogueEngine(const TestStore& store, int testCount, std::unique_ptr<RandomSource> random,
-                   const DialogueClock& clock, TokenSource* tokens = nullptr);
+                   const DialogueClock& clock, TokenSource* tokens = nullptr,
+                   const DialogueRules& rules = {});
 
     /// The reply for a connection that has just opened: the greeting.
     DialogueReply Open() const;
@@ -140,8 +143,10 @@ class DialogueEngine {
 
     /// The connection was lost. True when its examinee can be resumed: the connection spoke the
     /// extension, the examinee has a token and has not been sent the last result. The engine then
-    /// waits, at the place Resumed will tell, for TakeOver, and the time of the wait is not counted; a
-    /// count reply that may not have arrived will be asked for again, so stage 3 goes back to 2.
+    /// waits, at the place Resumed will tell, for TakeOver; the wait's first OutageGraceMs are not
+    /// counted, the rest is. A count reply that may not have arrived will be asked for again, so stage
+    /// 3 goes back to 2. Suspended again while waiting, the server was restarted: the wait so far is
+    /// not counted, and a new one begins.
     bool Suspend();
     /// A new connection resumes this suspended examinee: the engine takes over the bytes that
     /// connection's engine still holds after its Resume or name line. Gives what to send: the token
@@ -206,6 +211,7 @@ class DialogueEngine {
     void CloseConnection();
     int32_t QuestionsOfCurrentTest() const;
     int64_t MsOnQuestion() const;
+    int64_t MsLeft() const;
     void SendTimeLeft();
 
     const TestStore& m_store;
@@ -229,11 +235,10 @@ class DialogueEngine {
     std::string m_lastMessage; // kept only for an extension connection
     int32_t m_lastTest = 0;    // the test of the last question or result sent
     int32_t m_sentQuestions = 0;
-    // The time spent, in milliseconds: on the answered questions of the current test, and the waits
-    // while suspended since the question awaiting its answer was sent.
-    int64_t m_questionSentMs = 0;
+    // The time spent, in milliseconds: on the answered questions of the current test, and on the
+    // question awaiting its answer.
     int64_t m_testSpentMs = 0;
-    int64_t m_questionWaitsMs = 0;
+    ExamineeClock m_questionClock;
     int64_t m_suspendedAtMs = -1; // -1: not suspended
     int64_t m_pausedAtMs = -1;    // -1: not paused
     int32_t m_extraSeconds = 0;   // added by the examiner to every test's limit

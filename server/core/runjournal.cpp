@@ -89,7 +89,7 @@ class ReplayToken final : public TokenSource {
 } // namespace
 
 ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int testCount,
-                          const DialogueClock& clock) {
+                          const DialogueClock& clock, const DialogueRules& rules) {
     ReplayedRun run;
     std::map<std::string, History> histories;
     std::vector<std::string> order; // tokens in the order they were named
@@ -179,7 +179,7 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
                 seeds.push_back(*step.Seed);
         ReplayToken tokens(token);
         auto engine = std::make_unique<DialogueEngine>(
-            store, testCount, std::make_unique<SeededRandom>(std::move(seeds)), replayClock, &tokens);
+            store, testCount, std::make_unique<SeededRandom>(std::move(seeds)), replayClock, &tokens, rules);
         for (const char* opening : {WireResume::Hello, Wire::ThemesRequest, Wire::CountRequest})
             engine->processmessage(opening);
         replayClock.Ms = history.NamedMs;
@@ -235,6 +235,7 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
         if (!engine->Waiting())
             engine->Suspend();
         engine->SetClock(clock);
+        engine->Suspend();
         run.Suspended.push_back(
             ReplayedExaminee{history.Id, history.Name, history.Address, std::move(engine)});
     }

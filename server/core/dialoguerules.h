@@ -1,0 +1,14 @@
+#pragma once
+
+#include "serverconfig.h"
+
+#include <cstdint>
+
+/// The run's rules of time and order for every examinee's dialogue, as server.ini sets them.
+struct DialogueRules {
+    int64_t OutageGraceMs = 0; // how long one outage stops the clock (OUTAGEGRACE)
+};
+
+inline DialogueRules DialogueRulesOf(const ServerConfig& config) {
+    return DialogueRules{int64_t{config.OutageGraceSeconds} * 1000};
+}
