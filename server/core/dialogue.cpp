@@ -46,7 +46,8 @@ std::string SystemTokens::NewToken() {
 DialogueEngine::DialogueEngine(const TestStore& store, int testCount, std::unique_ptr<RandomSource> random,
                                const DialogueClock& clock, TokenSource* tokens, const DialogueRules& rules)
     : m_store(store), m_testCount(std::clamp(testCount, 0, Limits::MaxTests)), m_random(std::move(random)),
-      m_clock(&clock), m_tokens(tokens), m_questionClock(rules.OutageGraceMs) {}
+      m_clock(&clock), m_tokens(tokens), m_shuffleAnswers(rules.ShuffleAnswers),
+      m_questionClock(rules.OutageGraceMs) {}
 
 DialogueReply DialogueEngine::Open() const {
     DialogueReply reply;
@@ -84,6 +85,7 @@ DialogueReply DialogueEngine::processmessage(const std::string& line) {
     }
     if (journaled)
         m_journal += ComposeJournalLine(m_token, m_clock->NowMs(), m_drawnSeed, line);
+    m_journal += std::exchange(m_orderRecords, {});
     return std::exchange(m_reply, {});
 }
 
@@ -131,6 +133,7 @@ DialogueReply DialogueEngine::GoOnAsNew() {
     const int64_t now = m_clock->NowMs();
     BeginTest();
     m_journal += ComposeJournalNamed(m_token, now, m_drawnSeed, m_peerAddress, m_pendingName);
+    m_journal += std::exchange(m_orderRecords, {});
     m_pendingName.clear();
     return std::exchange(m_reply, {});
 }
@@ -413,6 +416,14 @@ void DialogueEngine::SendQuestion(int32_t t, int32_t q) {
         for (int32_t i = 1; i <= count; ++i)
             m_record.ItemOrder[static_cast<std::size_t>(i)] = i;
         Shuffle(m_record.ItemOrder.data(), count, count + 200);
+    } else {
+        // Another kind's order, or none: the file's order (an order of zeros).
+        const int32_t shuffled = ShuffledItemCount(question);
+        const std::optional<TItemOrder> order =
+            shuffled > 1 ? m_answerOrders.Next(t, q, shuffled, m_shuffleAnswers) : std::nullopt;
+        m_record.ItemOrder = order.value_or(TItemOrder{});
+        if (order && !m_token.empty())
+            m_orderRecords += ComposeJournalOrder(m_token, m_clock->NowMs(), OrderLetters(*order, shuffled));
     }
     m_questionClock.StartQuestion(m_clock->NowMs());
     SendRepeatable(ComposeQuestionMessage(test, question, m_record.ItemOrder));

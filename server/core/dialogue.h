@@ -1,11 +1,13 @@
 #pragma once
 
+#include "answerorders.h"
 #include "clientstructure.h"
 #include "dialoguerules.h"
 #include "examineeclock.h"
 #include "examineeprogress.h"
 #include "teststore.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -179,6 +181,19 @@ class DialogueEngine {
     /// The run journal records written since the last call (empty for a plain connection).
     std::string TakeJournal() { return std::exchange(m_journal, {}); }
 
+    /// The orders of shuffled answers: drawn from source (tests give a known one), and those the
+    /// journal's replay gives back, shown first.
+    void SetAnswerOrderSource(std::unique_ptr<AnswerOrderSource> source) {
+        m_answerOrders = AnswerOrders(std::move(source));
+    }
+    void ReplayAnswerOrders(std::deque<TItemOrder> orders) { m_answerOrders.Replay(std::move(orders)); }
+    /// Whether the questions sent from now on draw orders of their answers; the journal's replay shows
+    /// only the orders the journal kept, whatever the run's rule was.
+    void ShuffleAnswers(bool shuffle) { m_shuffleAnswers = shuffle; }
+    /// The order question q of test t was shown in (choice: its variants, matching: its right column);
+    /// none when it went out in the file's order.
+    const TItemOrder* ShownOrder(int32_t t, int32_t q) const { return m_answerOrders.ShownOrder(t, q); }
+
     /// The examinee's place, for the live view.
     ExamineeProgress Progress() const;
     /// The tests whose results were sent.
@@ -232,6 +247,9 @@ class DialogueEngine {
     std::string m_token;
     std::string m_peerAddress;
     std::string m_journal;
+    std::string m_orderRecords; // journaled after the record of the line that drew them
+    AnswerOrders m_answerOrders;
+    bool m_shuffleAnswers;
     std::string m_lastMessage; // kept only for an extension connection
     int32_t m_lastTest = 0;    // the test of the last question or result sent
     int32_t m_sentQuestions = 0;

@@ -22,6 +22,9 @@ struct TestStore;
 //   X|TOKEN|MS|SECONDS              the examiner gave it SECONDS more for every test
 //   P|TOKEN|MS, C|TOKEN|MS          the run was paused; it went on
 //   F|TOKEN|MS                      the examiner ended its testing
+//   O|TOKEN|MS|ORDER                the answers of the question sent next after its L or N record went
+//                                   out in ORDER, the letter of the file's item in each place
+//                                   (SHUFFLEANSWERS)
 //   B|MS                            the run was alive (the last record tells when the server stopped)
 //   E|MS|KIND|TEST|ADDRESS|NAME     a station of either dialogue ended test TEST early (KIND early), left
 //                                   after TEST results (left) or was turned away as a retake (refused)
@@ -46,6 +49,7 @@ std::string ComposeJournalExtraTime(const std::string& token, int64_t ms, int32_
 std::string ComposeJournalPaused(const std::string& token, int64_t ms);
 std::string ComposeJournalContinued(const std::string& token, int64_t ms);
 std::string ComposeJournalFinishedNow(const std::string& token, int64_t ms);
+std::string ComposeJournalOrder(const std::string& token, int64_t ms, const std::string& order);
 std::string ComposeJournalConduct(const ConductRecord& record);
 
 /// The KIND field of an E record, and back (none for a name that is no kind).

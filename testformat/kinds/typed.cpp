@@ -22,6 +22,10 @@ void PutInMessage(const TQuestion&, const std::string&, const TItemOrder&, Quest
 
 void Check(const TQuestion&, int32_t, TestCheck&) {}
 
+int32_t NoItems(const TQuestion&) {
+    return 0;
+}
+
 } // namespace
 
 bool MatchTypedAnswer(const std::string& answer, const std::string& key) {
@@ -36,4 +40,4 @@ bool MatchTypedAnswer(const std::string& answer, const std::string& key) {
     return false;
 }
 
-const KindRules TypedRules = {"ввод", false, Read, Write, IsRight, PutInMessage, Check};
+const KindRules TypedRules = {"ввод", false, NoItems, Read, Write, IsRight, PutInMessage, Check};

@@ -19,25 +19,29 @@ class OneToken final : public TokenSource {
     std::string NewToken() override { return "T"; }
 };
 
-// An examinee of the resume extension in a test of three typed questions ("Q1".."Q3", keys "k1".."k3")
-// under one time rule, at its first question at 0 ms.
+// An examinee of the resume extension at the first question of test 1 at 0 ms.
 class ServerTimeTest : public ::testing::Test {
   protected:
-    DialogueEngine Started(int32_t rule, int32_t limit, int64_t graceMs) {
+    DialogueEngine Started(int32_t rule, int32_t limit, int64_t graceMs, int testCount = 1) {
+        UseTest(1, rule, limit);
+        clock.Ms = 0;
+        DialogueEngine engine(store, testCount, std::make_unique<FileOrder>(), clock, &tokens,
+                              DialogueRules{graceMs});
+        for (const char* line : {"Resume hello|1", "Get theme", "Get number of questions", "Ivan"})
+            engine.processmessage(line);
+        engine.GoOnAsNew();
+        return engine;
+    }
+
+    // Three typed questions "Q1".."Q3" with the keys "k1".."k3" under one time rule.
+    void UseTest(int slot, int32_t rule, int32_t limit) {
         TTestSett setting = MakeSetting({1, 1, 1, 1, 1});
         setting.TimeType = rule;
         setting.TimeNum = limit;
         std::vector<TQuestion> questions;
         for (int i = 1; i <= 3; ++i)
             questions.push_back(MakeTyped("Q" + std::to_string(i), "k" + std::to_string(i)));
-        SetTest(store, 1, "Geo", setting, questions);
-        clock.Ms = 0;
-        DialogueEngine engine(store, 1, std::make_unique<FileOrder>(), clock, &tokens,
-                              DialogueRules{graceMs});
-        for (const char* line : {"Resume hello|1", "Get theme", "Get number of questions", "Ivan"})
-            engine.processmessage(line);
-        engine.GoOnAsNew();
-        return engine;
+        SetTest(store, slot, "Geo", setting, questions);
     }
 
     void Resume(DialogueEngine& engine) {
