@@ -195,12 +195,16 @@ int32_t DialogueEngine::SecondsLeft() const {
 
 int64_t DialogueEngine::MsLeft() const {
     const TTestSett& setting = m_store[m_record.TestNo].SettingInForce();
-    const int64_t extraMs = int64_t{m_extraSeconds} * 1000;
+    const int64_t extraMs = int64_t{ExtraSeconds()} * 1000;
     if (setting.TimeType == Wire::WholeTestRule)
         return int64_t{setting.TimeNum} * 60000 + extraMs - m_testSpentMs - MsOnQuestion();
     if (setting.TimeType == Wire::EachQuestionRule)
         return int64_t{setting.TimeNum} * 1000 + extraMs - MsOnQuestion();
     return INT64_MAX; // no limit
+}
+
+int32_t DialogueEngine::ExtraSeconds() const {
+    return m_extraSeconds[static_cast<std::size_t>(m_record.TestNo)];
 }
 
 int64_t DialogueEngine::MsOnQuestion() const {
@@ -210,7 +214,7 @@ int64_t DialogueEngine::MsOnQuestion() const {
 DialogueReply DialogueEngine::AddTime(int32_t minutes) {
     if (m_finished || m_closed || minutes <= 0)
         return {};
-    m_extraSeconds += minutes * 60;
+    m_extraSeconds[static_cast<std::size_t>(m_record.TestNo)] += minutes * 60;
     if (!m_token.empty())
         m_journal += ComposeJournalExtraTime(m_token, m_clock->NowMs(), minutes * 60);
     SendTimeLeft();
@@ -428,7 +432,7 @@ void DialogueEngine::SendQuestion(int32_t t, int32_t q) {
     m_questionClock.StartQuestion(m_clock->NowMs());
     SendRepeatable(ComposeQuestionMessage(test, question, m_record.ItemOrder));
     // Time the examiner added is more than the test's rule says: the station is told each question.
-    if (m_extraSeconds > 0)
+    if (ExtraSeconds() > 0)
         SendTimeLeft();
 }
 

@@ -166,7 +166,8 @@ class DialogueEngine {
 
     // The examiner's actions on this examinee; each gives what to send (an extension station is told,
     // docs/protocol.md), and FinishNow a reply with Finished and the close.
-    /// More time for the current and every later test; the station is told the time now left.
+    /// More time for the test in progress (between tests: the next one); the station is told the time
+    /// now left.
     DialogueReply AddTime(int32_t minutes);
     /// The clock stops until Continue; the station covers its question.
     DialogueReply Pause();
@@ -227,6 +228,7 @@ class DialogueEngine {
     int32_t QuestionsOfCurrentTest() const;
     int64_t MsOnQuestion() const;
     int64_t MsLeft() const;
+    int32_t ExtraSeconds() const; // of the current test
     void SendTimeLeft();
 
     const TestStore& m_store;
@@ -259,7 +261,8 @@ class DialogueEngine {
     ExamineeClock m_questionClock;
     int64_t m_suspendedAtMs = -1; // -1: not suspended
     int64_t m_pausedAtMs = -1;    // -1: not paused
-    int32_t m_extraSeconds = 0;   // added by the examiner to every test's limit
-    bool m_continueOwed = false;  // the run went on while the station was away
-    bool m_timeOwed = false;      // time was added while the station was away
+    // Added by the examiner to a test's limit, by test: the one in progress, or between tests the next.
+    std::array<int32_t, Limits::MaxTests + 1> m_extraSeconds{};
+    bool m_continueOwed = false; // the run went on while the station was away
+    bool m_timeOwed = false;     // time was added while the station was away
 };

@@ -19,11 +19,11 @@ struct TestStore;
 //   L|TOKEN|MS|SEED|LINE            a line that examinee's dialogue handled after the name
 //   S|TOKEN|MS                      its connection was lost; R|TOKEN|MS: it came back
 //   D|TOKEN|MS                      it left the testing without finishing (or the examiner dropped it)
-//   X|TOKEN|MS|SECONDS              the examiner gave it SECONDS more for every test
+//   X|TOKEN|MS|SECONDS              the examiner gave it SECONDS more for the test in progress (or the next)
 //   P|TOKEN|MS, C|TOKEN|MS          the run was paused; it went on
 //   F|TOKEN|MS                      the examiner ended its testing
-//   O|TOKEN|MS|ORDER                the answers of the question sent next after its L or N record went
-//                                   out in ORDER, the letter of the file's item in each place
+//   O|TOKEN|MS|ORDER                the question that its L or N record before sent went out with its
+//                                   answers in ORDER: the letter of the file's item in each place
 //                                   (SHUFFLEANSWERS)
 //   B|MS                            the run was alive (the last record tells when the server stopped)
 //   E|MS|KIND|TEST|ADDRESS|NAME     a station of either dialogue ended test TEST early (KIND early), left

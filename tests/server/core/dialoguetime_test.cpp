@@ -135,4 +135,37 @@ TEST_F(ServerTimeTest, AServerRestartIsNoOutageOfTheExaminee) {
     EXPECT_EQ(again.Suspended[0].Engine->SecondsLeft(), 120 - 20);
 }
 
+TEST_F(ServerTimeTest, AddedTimeIsForTheTestInProgressOrBetweenTestsForTheNext) {
+    struct Case {
+        const char* what;
+        bool betweenTests; // added after test 1's result, before the count of test 2
+        int32_t test1Left; // seconds left of test 1 just after the minutes were added (-1: not in it)
+        int32_t test2Left; // seconds left at test 2's first question
+    };
+    const Case cases[] = {
+        {"in test 1: test 2 has its own 10 minutes", false, 5 * 60 + 120 - 10, 600},
+        {"between tests: test 2 gets them", true, -1, 600 + 120},
+    };
+    for (const Case& c : cases) {
+        UseTest(2, 1, 10);
+        DialogueEngine twoTests = Started(1, 5, 5000, 2);
+        clock.Ms = 10000;
+        if (!c.betweenTests) {
+            EXPECT_EQ(twoTests.AddTime(2).Send, "Control time|" + std::to_string(c.test1Left) + "\r\n")
+                << c.what;
+        }
+        for (const char* answer : {"k1", "k2"})
+            twoTests.processmessage(std::string("@") + answer);
+        const std::string last = twoTests.processmessage("@k3").Send;
+        ASSERT_EQ(last.find("Control"), std::string::npos) << c.what; // the result of test 1
+        if (c.betweenTests) {
+            EXPECT_EQ(twoTests.AddTime(2).Send, "") << "no question awaits its answer";
+        }
+        twoTests.processmessage("Get number of questions");
+        const std::string first = twoTests.processmessage("Ivan").Send;
+        EXPECT_EQ(first.find("Control time") != std::string::npos, c.betweenTests) << c.what << ": " << first;
+        EXPECT_EQ(twoTests.SecondsLeft(), c.test2Left) << c.what;
+    }
+}
+
 } // namespace
