@@ -475,6 +475,9 @@ StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
         m_questionNo = m_questionTotal; // the server's next message is the result
     else
         text = "@";
+    // A server of the extension keeps the time and counts the answer's way to it and the reply's back.
+    if (m_extension)
+        m_time.CountReplyWait();
     return Owing(Sending(text + answerBody, StationScreen::AnswerSent));
 }
 

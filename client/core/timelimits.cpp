@@ -1,16 +1,24 @@
 #include "timelimits.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <utility>
 
 namespace client {
+
+int64_t TimeLimits::SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 void TimeLimits::SetRule(int32_t rule, int32_t limit) {
     m_rule = rule;
     m_limit = limit;
     m_timeUp = false;
     m_running = false;
+    m_replyAwaited = false;
+    m_waitedMs = 0;
     m_aligned = -1;
 }
 
@@ -24,15 +32,32 @@ void TimeLimits::StartQuestion() {
         return;
     if (m_rule == EachQuestionRule)
         m_secondsLeft = m_limit;
+    if (std::exchange(m_replyAwaited, false)) {
+        const int64_t waited = ReplyWaitMs();
+        m_secondsLeft = static_cast<int32_t>(std::max<int64_t>(0, m_secondsLeft - waited / 1000));
+        m_waitedMs = waited % 1000;
+    }
     TakeAlignment();
+    m_tickedMs = m_nowMs();
     m_running = true;
 }
 
 void TimeLimits::Stop() {
     m_running = false;
+    m_replyAwaited = false;
+}
+
+void TimeLimits::CountReplyWait() {
+    m_replyAwaited = m_rule == WholeTestRule;
+    m_waitFromMs = m_paused ? -1 : m_tickedMs;
+}
+
+int64_t TimeLimits::ReplyWaitMs() const {
+    return m_waitedMs + (m_waitFromMs >= 0 ? std::max<int64_t>(0, m_nowMs() - m_waitFromMs) : 0);
 }
 
 void TimeLimits::Continue() {
+    m_tickedMs = m_nowMs();
     m_running = Limited();
     if (m_running)
         TakeAlignment();
@@ -43,15 +68,24 @@ void TimeLimits::AlignOnStart(int32_t seconds) {
 }
 
 void TimeLimits::TakeAlignment() {
-    if (m_aligned >= 0)
-        Grant(std::exchange(m_aligned, -1));
+    if (m_aligned < 0)
+        return;
+    Grant(std::exchange(m_aligned, -1));
+    m_waitedMs = 0; // the server's count holds every part of a second
 }
 
 void TimeLimits::Pause() {
+    if (m_replyAwaited && !m_paused) {
+        m_waitedMs = ReplyWaitMs();
+        m_waitFromMs = -1;
+    }
     m_paused = true;
 }
 
 void TimeLimits::EndPause() {
+    m_tickedMs = m_nowMs();
+    if (m_replyAwaited && m_paused)
+        m_waitFromMs = m_tickedMs;
     m_paused = false;
 }
 
@@ -67,6 +101,7 @@ void TimeLimits::Grant(int32_t seconds) {
 TimeExpiry TimeLimits::Tick() {
     if (!Running())
         return TimeExpiry::None;
+    m_tickedMs = m_nowMs();
     --m_secondsLeft;
     if (m_secondsLeft > 0)
         return TimeExpiry::None;

@@ -3,6 +3,8 @@
 #include "wirecontract.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace client {
 
@@ -17,6 +19,11 @@ enum class TimeExpiry {
 /// 1 (whole test, limit in minutes) and 2 (each question, limit in seconds) limit the time.
 class TimeLimits {
   public:
+    /// Milliseconds of a steady clock; tests give their own.
+    using MsClock = std::function<int64_t()>;
+    static int64_t SteadyMs();
+    explicit TimeLimits(MsClock nowMs = SteadyMs) : m_nowMs(std::move(nowMs)) {}
+
     static constexpr int32_t WholeTestRule = Wire::WholeTestRule;
     static constexpr int32_t EachQuestionRule = Wire::EachQuestionRule;
 
@@ -28,6 +35,11 @@ class TimeLimits {
     void StartQuestion();
     /// The answer is being sent: the count pauses until the next question is shown.
     void Stop();
+    /// The answer went to a server that keeps the time: under the whole-test rule the wait for its reply
+    /// counts, as the server counts an answer held on the network, until the next question starts, and
+    /// so does the part of a second counted since the last tick; a count the server tells for that
+    /// question replaces it. Stop ends the wait; a pause holds it.
+    void CountReplyWait();
     /// The question shown before the connection was lost is shown again: the count goes on from where it
     /// stood.
     void Continue();
@@ -60,6 +72,13 @@ class TimeLimits {
 
   private:
     void TakeAlignment();
+    int64_t ReplyWaitMs() const;
+
+    MsClock m_nowMs;
+    int64_t m_tickedMs = 0; // when the count last took a second, or started
+    bool m_replyAwaited = false;
+    int64_t m_waitFromMs = -1; // -1: not counting (paused)
+    int64_t m_waitedMs = 0;    // and what is left of a second from the waits before
 
     int32_t m_rule = 0;
     int32_t m_limit = 0;

@@ -103,7 +103,8 @@ TEST(TimeLimits, ResumeTakesTheServersCount) {
         {"whole test, next question, up", 1, 1, false, 0, 0, true, true, TimeExpiry::Test},
         {"each question, server has less", 2, 30, true, 12, 12, true, false, TimeExpiry::None},
         {"each question, server has more", 2, 30, true, 25, 25, true, false, TimeExpiry::None},
-        {"each question, next question, above the limit", 2, 30, false, 90, 90, true, false, TimeExpiry::None},
+        {"each question, next question, above the limit", 2, 30, false, 90, 90, true, false,
+         TimeExpiry::None},
         {"each question, next question", 2, 30, false, 12, 12, true, false, TimeExpiry::None},
         {"each question, up at the server", 2, 30, false, 0, 0, true, false, TimeExpiry::Question},
         {"no limit", 0, 5, false, 10, 0, false, false, TimeExpiry::None},
@@ -264,6 +265,63 @@ TEST(TimeLimits, GrantSetsTheTimeLeftAboveOrBelowTheCount) {
         time.StartQuestion();
         EXPECT_EQ(time.SecondsLeft(), c.nextStart) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TimeLimits, TheWaitForTheReplyCountsAsTheServerCountsIt) {
+    struct Case {
+        const char* what;
+        int32_t rule;
+        int64_t pausedFromMs; // -1: no pause during the wait
+        int64_t pausedToMs;
+        int32_t aligned; // the server's count told with the next question; -1: none
+        int32_t left;    // at the next question
+    };
+    // 10 s counted of a minute, then the answer held 12.4 s on the network before the reply came.
+    const Case cases[] = {
+        {"whole test: the stall counts", 1, -1, -1, -1, 50 - 12},
+        {"whole test, paused 5 s of it", 1, 3000, 8000, -1, 50 - 7},
+        {"whole test, the server tells its count", 1, -1, -1, 41, 41},
+        {"each question: a new question starts full", 2, -1, -1, -1, 60},
+    };
+    for (const Case& c : cases) {
+        int64_t now = 0;
+        TimeLimits time([&now] { return now; });
+        time.SetRule(c.rule, c.rule == 1 ? 1 : 60);
+        time.StartTest();
+        time.StartQuestion();
+        for (int i = 0; i < 10; ++i)
+            time.Tick();
+        time.Stop();
+        time.CountReplyWait();
+        for (const int64_t ms : {3000, 8000, 12400}) {
+            now = ms;
+            if (ms == c.pausedFromMs)
+                time.Pause();
+            if (ms == c.pausedToMs)
+                time.EndPause();
+        }
+        if (c.aligned >= 0)
+            time.AlignOnStart(c.aligned);
+        time.StartQuestion();
+        EXPECT_EQ(time.SecondsLeft(), c.left) << c.what;
+    }
+
+    // A lost connection ends the wait: the resume tells the server's count.
+    int64_t now = 0;
+    TimeLimits time([&now] { return now; });
+    time.SetRule(TimeLimits::WholeTestRule, 1);
+    time.StartTest();
+    time.StartQuestion();
+    time.Stop();
+    time.CountReplyWait();
+    time.Stop();
+    now = 30000;
+    time.Continue();
+    EXPECT_EQ(time.SecondsLeft(), 60);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-// A run with SHUFFLEANSWERS=1 over real sockets, taken by stations of the plain dialogue and of the
+// A fair exam over real sockets. With SHUFFLEANSWERS=1, stations of the plain dialogue and of the
 // resume extension: each examinee sees the answers in an order of their own, is judged in it, and sees
-// it again when resumed.
+// it again when resumed. The server's own time: a stall held by the network and an outage longer than
+// its grace, with the project's station.
 
 #include "e2efixture.h"
 #include "questionmessage.h"
+#include "runeventspy.h"
 #include "stationpeer.h"
 #include "wirecontract.h"
 
@@ -175,6 +177,80 @@ TEST_F(ShuffledRun, AResumedExamineeSeesTheOrderItHad) {
     const std::string next = back.NextLine();
     back.SendBytes(RightAnswer(next) + "\r\n");
     EXPECT_EQ(back.NextLine(), "2|2|2|5|5|2");
+}
+
+// The fixture's run with a minute for the whole first test, and an outage's grace of one second.
+class TimedRun : public Testing {
+  protected:
+    int32_t FirstTestBlock() const override { return 1; }
+
+    void SetUp() override {
+        config.OutageGraceSeconds = 1;
+        Testing::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        proxy = std::make_unique<CuttingProxy>(controller->DialoguePort());
+        window->SetServer(QStringLiteral("127.0.0.1"), proxy->Port(), controller->PicturePort());
+        Click(window->Connect2Server);
+        ASSERT_TRUE(Wait([&] { return window->ChoovakName->isVisible(); }));
+        Type(window->ChoovakName, U("Олег Смирнов"));
+        Click(window->Button1);
+        ASSERT_TRUE(WaitQuestion(1));
+    }
+
+    void TearDown() override {
+        window.reset();
+        proxy.reset();
+        Testing::TearDown();
+    }
+
+    void AnswerShown() const {
+        if (ShownQuestionStarts("Какие рисунки"))
+            AnswerColours();
+        else
+            AnswerCapitals();
+    }
+
+    // The seconds left the station shows.
+    int Shown() const {
+        return QTime(0, 0).secsTo(QTime::fromString(window->TimeLeftLabel->text(), "hh:mm:ss"));
+    }
+
+    // The seconds left the server counts for the examinee.
+    int Servers() const {
+        const std::vector<ExamineeRow> rows = controller->ProgressRows();
+        return rows.size() == 1 ? rows.front().Progress.SecondsLeft : -100;
+    }
+
+    std::unique_ptr<CuttingProxy> proxy;
+};
+
+TEST_F(TimedRun, AfterAStallHeldByTheNetworkBothClocksAgree) {
+    AnswerShown();
+    proxy->Hold(true);
+    Click(window->Button2);
+    QTest::qWait(2500); // the answer held on its way, as a network that stalls without a reset
+    proxy->Hold(false);
+    ASSERT_TRUE(WaitQuestion(2));
+    EXPECT_LE(Shown(), 58) << "the stall counts at the station as at the server";
+    EXPECT_LE(std::abs(Shown() - Servers()), 1) << Shown() << " " << Servers();
+}
+
+TEST_F(TimedRun, AnOutageLongerThanItsGraceCostsTime) {
+    RunEventSpy suspended(controller.get(), RunEvent::Kind::Suspended);
+    const int before = Servers();
+    proxy->Hold(true);
+    proxy->Cut();
+    ASSERT_TRUE(suspended.wait(WaitMs));
+    QTest::qWait(2500); // away 2.5 s: 1 s of it forgiven
+    proxy->Hold(false);
+    ASSERT_TRUE(Wait([&] { return window->Button4->isEnabled(); }));
+    const QByteArray fromServer = proxy->FromServer();
+    const qsizetype at = fromServer.indexOf("Resumed|4|1|1|");
+    ASSERT_GE(at, 0) << fromServer.toStdString();
+    const int seconds = fromServer.mid(at + 14, fromServer.indexOf('|', at + 14) - at - 14).toInt();
+    EXPECT_LE(seconds, before - 1);
+    EXPECT_GE(seconds, before - 3);
+    EXPECT_LE(std::abs(Shown() - seconds), 1) << "the station takes the server's time";
 }
 
 } // namespace
