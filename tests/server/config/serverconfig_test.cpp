@@ -261,12 +261,15 @@ TEST(DemoServerIni, EverySettingIsRead) {
     config.NamelessPerHost = 1;
     config.NamelessTimeoutSeconds = 1;
     config.PictureMemoryMiB = 1;
+    config.OutageGraceSeconds = 1;
     ReadServerIni(NativeToStored(DEMO_DIR "/server.ini"), config);
     EXPECT_EQ(config.DialoguePort, 6000);
     EXPECT_EQ(config.PicturePort, 6001);
     EXPECT_EQ(config.NamelessPerHost, 256);
     EXPECT_EQ(config.NamelessTimeoutSeconds, 300);
     EXPECT_EQ(config.PictureMemoryMiB, 32);
+    EXPECT_EQ(config.OutageGraceSeconds, 5);
+    EXPECT_TRUE(config.ShuffleAnswers) << "the demo runs a fair exam";
 }
 
 // The console started outside a workspace: each situation of the current directory, the user's
