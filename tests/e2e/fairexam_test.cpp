@@ -14,8 +14,10 @@
 namespace {
 
 // "Выбор": a choice question of eleven variants, the first and the last right (weight 1), and a
-// matching question whose right column is Токио, Москва, Париж (weight 1); no time limit.
-std::vector<std::string> ElevenVariantsTest() {
+// matching question whose right column is Токио, Москва, Париж (weight 1); no time limit, or the
+// limit given ("TIMETYPE=2", "TIMENUM=1": a second each question).
+std::vector<std::string> ElevenVariantsTest(const char* timeType = "TIMETYPE=0",
+                                            const char* timeNum = "TIMENUM=0") {
     std::vector<std::string> lines = {"PROGRAMVERSION=1",
                                       "TESTTHEME=Выбор",
                                       "SCOUNT=1",
@@ -25,8 +27,8 @@ std::vector<std::string> ElevenVariantsTest() {
                                       "EACHTYPE=1,1,1,1,1",
                                       "BALL=5",
                                       "SIST=40,60,75,90",
-                                      "TIMETYPE=0",
-                                      "TIMENUM=0",
+                                      timeType,
+                                      timeNum,
                                       "SHOWQRESULTS=0",
                                       "PASSCHANGE=a",
                                       "PASSQUIT=b",
@@ -177,6 +179,31 @@ TEST_F(ShuffledRun, AResumedExamineeSeesTheOrderItHad) {
     const std::string next = back.NextLine();
     back.SendBytes(RightAnswer(next) + "\r\n");
     EXPECT_EQ(back.NextLine(), "2|2|2|5|5|2");
+}
+
+// The first test with a second for each question, taken by a station of the plain dialogue.
+class OneSecondAQuestion : public ShuffledRun {
+  protected:
+    std::vector<std::string> FirstTest() const override {
+        return ElevenVariantsTest("TIMETYPE=2", "TIMENUM=1");
+    }
+};
+
+TEST_F(OneSecondAQuestion, AnAnswerAfterTheServersTimeIsUpEarnsNothing) {
+    Station station(controller->DialoguePort());
+    EXPECT_EQ(station.NextLine(), Wire::Greeting);
+    station.Send("Get theme");
+    station.NextLine();
+    station.Send("Get number of questions");
+    EXPECT_EQ(station.NextLine(), "2|2|1|0");
+    station.Send("Анна");
+    const std::string first = station.NextLine();
+    station.SendBytes(RightAnswer(first) + "\r\n"); // at once: in time
+    const std::string second = station.NextLine();
+    QTest::qWait(4500); // the second's limit and the 3 s the server allows for the way
+    station.SendBytes(RightAnswer(second) + "\r\n");
+    // The dialogue goes on as the station expects, and only the answer in time is right.
+    EXPECT_EQ(station.NextLine(), "1|2|1|2|5|2");
 }
 
 // The fixture's run with a minute for the whole first test, and an outage's grace of one second.
