@@ -470,15 +470,14 @@ StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
         return {}; // the connection was lost meanwhile
     m_phase = QuestionPhase::Answered;
     m_verdict = Verdict::None;
-    std::string text;
-    if (m_time.TimeUp())
+    const bool timeUp = m_time.TimeUp();
+    if (timeUp)
         m_questionNo = m_questionTotal; // the server's next message is the result
-    else
-        text = "@";
     // A server of the extension keeps the time and counts the answer's way to it and the reply's back.
     if (m_extension)
         m_time.CountReplyWait();
-    return Owing(Sending(text + answerBody, StationScreen::AnswerSent));
+    return Owing(
+        Sending((timeUp ? std::string() : std::string("@")) + answerBody, StationScreen::AnswerSent));
 }
 
 StationStep StationDialogue::Leave() {
