@@ -18,6 +18,10 @@ bool DrawsItemOrder(const TQuestion& question) {
     return RulesOf(question.Kind).DrawsItemOrder;
 }
 
+int32_t ShuffledItemCount(const TQuestion& question) {
+    return RulesOf(question.Kind).ShuffledItems(question);
+}
+
 std::string ComposeQuestionMessage(const TestSlot& test, const TQuestion& question,
                                    const TItemOrder& itemOrder) {
     return ComposeQuestionLine(MessageOf(test, question, itemOrder));

@@ -257,7 +257,7 @@ StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
         const bool onScreen = m_phase == QuestionPhase::Open || m_phase == QuestionPhase::Closing;
         if (onScreen && place.Test == m_testIndex && place.Question == m_questionNo) {
             m_phase = QuestionPhase::Open;
-            m_time.Bound(place.SecondsLeft);
+            m_time.AlignOnStart(place.SecondsLeft);
             m_time.Continue();
             return {{}, StationScreen::Resumed, false};
         }
@@ -269,7 +269,7 @@ StationStep StationDialogue::HandleResumedMessage(const std::string& line) {
             m_questionTotal = place.Count.QuestionTotal;
             m_time.SetRule(place.Count.TimeRule, place.Count.TimeLimit);
             m_time.StartTest();
-            m_time.Bound(place.SecondsLeft);
+            m_time.AlignOnStart(place.SecondsLeft);
         } else if (m_questionNo == 0) {
             m_time.StartTest();
         }
@@ -367,7 +367,7 @@ StationStep StationDialogue::GrantTime(const std::string& seconds) {
         return {}; // no question awaits its answer
     if (m_phase == QuestionPhase::Read) {
         // The server sends the time right after the question: it is shown with that time.
-        m_time.GrantOnStart(left);
+        m_time.AlignOnStart(left);
         return {};
     }
     // The question is on screen, or its answer on its way.
@@ -470,12 +470,14 @@ StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
         return {}; // the connection was lost meanwhile
     m_phase = QuestionPhase::Answered;
     m_verdict = Verdict::None;
-    std::string text;
-    if (m_time.TimeUp())
+    const bool timeUp = m_time.TimeUp();
+    if (timeUp)
         m_questionNo = m_questionTotal; // the server's next message is the result
-    else
-        text = "@";
-    return Owing(Sending(text + answerBody, StationScreen::AnswerSent));
+    // A server of the extension keeps the time and counts the answer's way to it and the reply's back.
+    if (m_extension)
+        m_time.CountReplyWait();
+    return Owing(
+        Sending((timeUp ? std::string() : std::string("@")) + answerBody, StationScreen::AnswerSent));
 }
 
 StationStep StationDialogue::Leave() {

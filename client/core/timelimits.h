@@ -3,6 +3,8 @@
 #include "wirecontract.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace client {
 
@@ -17,6 +19,11 @@ enum class TimeExpiry {
 /// 1 (whole test, limit in minutes) and 2 (each question, limit in seconds) limit the time.
 class TimeLimits {
   public:
+    /// Milliseconds of a steady clock; tests give their own.
+    using MsClock = std::function<int64_t()>;
+    static int64_t SteadyMs();
+    explicit TimeLimits(MsClock nowMs = SteadyMs) : m_nowMs(std::move(nowMs)) {}
+
     static constexpr int32_t WholeTestRule = Wire::WholeTestRule;
     static constexpr int32_t EachQuestionRule = Wire::EachQuestionRule;
 
@@ -28,14 +35,20 @@ class TimeLimits {
     void StartQuestion();
     /// The answer is being sent: the count pauses until the next question is shown.
     void Stop();
+    /// The answer went to a server that keeps the time: under the whole-test rule the wait for its reply
+    /// counts, as the server counts an answer held on the network, until the next question starts, and
+    /// so does the part of a second counted since the last tick; a count the server tells for that
+    /// question replaces it. Stop ends the wait; a pause holds it.
+    void CountReplyWait();
     /// The question shown before the connection was lost is shown again: the count goes on from where it
     /// stood.
     void Continue();
-    /// The seconds the server counts as left when it resumes the testing: the count that starts or goes
-    /// on next (StartQuestion or Continue) holds no more than that, so that a resumed examinee gains no
-    /// time. A negative count bounds nothing; a new rule drops the bound. Under the whole-test rule a
-    /// bound of 0 means the test's time is up.
-    void Bound(int32_t seconds);
+    /// The seconds the server counts as left of the question that starts or goes on next (StartQuestion
+    /// or Continue), told when it resumes the testing or right after the question: that count takes
+    /// them as its time left, also above the test's limit, since the server keeps the time (the
+    /// examiner's extra time, an outage beyond its grace). A negative count aligns nothing; a new rule
+    /// drops it; a later call replaces it. Under the whole-test rule 0 means the test's time is up.
+    void AlignOnStart(int32_t seconds);
     /// The examiner paused the run: nothing counts until EndPause, whatever question starts or goes on
     /// meanwhile, and across tests.
     void Pause();
@@ -45,9 +58,6 @@ class TimeLimits {
     /// is more than counted here; under the whole-test rule 0 means the test's time is up. Without a
     /// limit nothing changes.
     void Grant(int32_t seconds);
-    /// Grant for a question read and not shown yet: the count that StartQuestion starts next begins at
-    /// `seconds`, whatever a per-question limit or a resume bound would give.
-    void GrantOnStart(int32_t seconds);
     /// One second has passed.
     TimeExpiry Tick();
 
@@ -61,7 +71,14 @@ class TimeLimits {
     int32_t SecondsLeft() const { return m_secondsLeft; }
 
   private:
-    void TakeBound();
+    void TakeAlignment();
+    int64_t ReplyWaitMs() const;
+
+    MsClock m_nowMs;
+    int64_t m_tickedMs = 0; // when the count last took a second, or started
+    bool m_replyAwaited = false;
+    int64_t m_waitFromMs = -1; // -1: not counting (paused)
+    int64_t m_waitedMs = 0;    // and what is left of a second from the waits before
 
     int32_t m_rule = 0;
     int32_t m_limit = 0;
@@ -69,8 +86,7 @@ class TimeLimits {
     bool m_running = false;
     bool m_paused = false;
     bool m_timeUp = false;
-    int32_t m_bound = -1;
-    int32_t m_granted = -1; // for the question StartQuestion starts next
+    int32_t m_aligned = -1; // for the count StartQuestion or Continue starts next
 };
 
 } // namespace client

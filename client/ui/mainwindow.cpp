@@ -140,6 +140,7 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     // Over the question's text, answer controls, picture and buttons; its header and time stay in sight.
     PauseCover = Place(new QLabel(Tr("Пауза"), c), "PauseCover", QuestionArea, false);
     PauseCover->setAlignment(Qt::AlignCenter);
+    PauseCover->setWordWrap(true);
     PauseCover->setFrameShape(QFrame::Box);
     SetDesignFont(PauseCover, Sized(designFont, 48, true));
     PauseCover->setAutoFillBackground(true);
@@ -523,8 +524,10 @@ void TMainWindow::BeginOutage() {
     if (m_outage.isValid())
         return;
     m_outage.start();
-    // The question and the answer built so far stay in sight; only the input stops.
+    // The input stops, and the question is covered as in a pause: the server counts an outage beyond
+    // its grace, and an outage is no time to think the question over.
     centralWidget()->setEnabled(false);
+    ShowPause();
     m_outageClock->start();
 }
 
@@ -684,9 +687,11 @@ void TMainWindow::ShowQuestionPanels(bool visible) {
 
 void TMainWindow::ShowPause() {
     // The answer built so far stays in the controls, out of reach while the question is covered.
-    const bool covered = m_dialogue.Paused() && !QuestionText->isHidden();
+    const bool away = m_dialogue.Suspended();
+    const bool covered = (m_dialogue.Paused() || away) && !QuestionText->isHidden();
     if (covered)
         Pool->CancelDrag();
+    PauseCover->setText(away ? Tr(Reconnecting) : Tr("Пауза"));
     PauseCover->setVisible(covered);
     GroupBox1->setEnabled(!covered);
     Button4->setEnabled(!covered);

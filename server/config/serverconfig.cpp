@@ -49,14 +49,23 @@ constexpr BoundKey BoundKeys[] = {{"PICTUREMEMORY", &ServerConfig::PictureMemory
                                   {"NAMELESSPERHOST", &ServerConfig::NamelessPerHost},
                                   {"NAMELESSTIMEOUT", &ServerConfig::NamelessTimeoutSeconds}};
 
-std::optional<int32_t> WholeNumberFromOne(const std::string& value) {
+std::optional<int32_t> WholeNumberFrom(int32_t least, const std::string& value) {
     try {
         const int32_t number = StrToIntStrict(value);
-        if (number >= 1)
+        if (number >= least)
             return number;
     } catch (const AppError&) {
     }
     return std::nullopt;
+}
+
+// A setting that is 1 or 0; anything else keeps the flag and becomes the file's fault.
+void ReadFlag(const SettingLine& setting, bool& flag, std::optional<AppError>& fault) {
+    if (setting.value == "0" || setting.value == "1")
+        flag = setting.value == "1";
+    else if (!fault)
+        fault = AppError(Utf8Text::FromUtf8(setting.key + " must be 1 or 0 (found \"") +
+                         Cp1251ToUtf8(setting.value) + "\")");
 }
 
 } // namespace
@@ -103,16 +112,20 @@ void ReadServerIni(const std::string& storedPath, ServerConfig& config) {
         } else if (setting.key == "PICTUREPORT") {
             ReadMode(setting, PicturePortModes, "system or portable", config.PicturePortSend, fault);
         } else if (setting.key == "DISCOVERY") {
-            if (setting.value == "0" || setting.value == "1")
-                config.Discovery = setting.value == "1";
+            ReadFlag(setting, config.Discovery, fault);
+        } else if (setting.key == "SHUFFLEANSWERS") {
+            ReadFlag(setting, config.ShuffleAnswers, fault);
+        } else if (setting.key == "OUTAGEGRACE") {
+            if (const std::optional<int32_t> seconds = WholeNumberFrom(0, setting.value))
+                config.OutageGraceSeconds = *seconds;
             else
-                noteFault(
-                    AppError("DISCOVERY must be 1 or 0 (found \"" + Cp1251ToUtf8(setting.value) + "\")"));
+                noteFault(AppError("OUTAGEGRACE must be a whole number from 0 up (found \"" +
+                                   Cp1251ToUtf8(setting.value) + "\")"));
         }
         for (const BoundKey& bound : BoundKeys) {
             if (setting.key != bound.key)
                 continue;
-            if (const std::optional<int32_t> number = WholeNumberFromOne(setting.value))
+            if (const std::optional<int32_t> number = WholeNumberFrom(1, setting.value))
                 config.*bound.field = *number;
             else if (!fault)
                 fault = AppError(Utf8Text(bound.key) + " must be a whole number from 1 up (found \"" +

@@ -43,12 +43,20 @@ struct ServerConfig {
     int32_t NamelessTimeoutSeconds = 300;
     RetakeMode Retake = RetakeMode::Allow;
     PicturePortMode PicturePortSend = PicturePortMode::System;
+    // OUTAGEGRACE: seconds of each lost connection that do not count against the examinee's time; the
+    // rest of the outage does, so that dropping the connection buys no time to think. Long enough for a
+    // station to reconnect after a blink of the network; 0 counts every outage whole.
+    int32_t OutageGraceSeconds = 5;
+    // SHUFFLEANSWERS: 1 sends each examinee the variants of a choice question and the right column of
+    // a matching question in an order of their own; 0 (the default) keeps the test file's order.
+    bool ShuffleAnswers = false;
 };
 
 /// Reads server.ini at a stored path into config, starting from the defaults of WORKDIR and
 /// PRINTSPOOLDIR (the other settings keep what config holds). Throws AppError "File not found" when
 /// the file cannot be read, leaving the defaults; a malformed CIPHERKEY, an unknown RESUME, RETAKE,
-/// PICTUREPORT or DISCOVERY value or a bound that is no whole number from 1 up keeps the previous
+/// PICTUREPORT, DISCOVERY or SHUFFLEANSWERS value, an OUTAGEGRACE that is no whole number from 0
+/// up, or a bound that is no whole number from 1 up keeps the previous
 /// setting and throws an AppError naming the key only after the whole file has been read.
 void ReadServerIni(const std::string& storedPath, ServerConfig& config);
 

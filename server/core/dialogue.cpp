@@ -44,9 +44,10 @@ std::string SystemTokens::NewToken() {
 }
 
 DialogueEngine::DialogueEngine(const TestStore& store, int testCount, std::unique_ptr<RandomSource> random,
-                               const DialogueClock& clock, TokenSource* tokens)
+                               const DialogueClock& clock, TokenSource* tokens, const DialogueRules& rules)
     : m_store(store), m_testCount(std::clamp(testCount, 0, Limits::MaxTests)), m_random(std::move(random)),
-      m_clock(&clock), m_tokens(tokens) {}
+      m_clock(&clock), m_tokens(tokens), m_shuffleAnswers(rules.ShuffleAnswers),
+      m_questionClock(rules.OutageGraceMs) {}
 
 DialogueReply DialogueEngine::Open() const {
     DialogueReply reply;
@@ -84,6 +85,7 @@ DialogueReply DialogueEngine::processmessage(const std::string& line) {
     }
     if (journaled)
         m_journal += ComposeJournalLine(m_token, m_clock->NowMs(), m_drawnSeed, line);
+    m_journal += std::exchange(m_orderRecords, {});
     return std::exchange(m_reply, {});
 }
 
@@ -131,6 +133,7 @@ DialogueReply DialogueEngine::GoOnAsNew() {
     const int64_t now = m_clock->NowMs();
     BeginTest();
     m_journal += ComposeJournalNamed(m_token, now, m_drawnSeed, m_peerAddress, m_pendingName);
+    m_journal += std::exchange(m_orderRecords, {});
     m_pendingName.clear();
     return std::exchange(m_reply, {});
 }
@@ -142,6 +145,7 @@ bool DialogueEngine::Suspend() {
         m_record.Stage = 2;
     m_record.InBuf = LineFramer(Limits::DialogueBufferLimit);
     m_suspendedAtMs = m_clock->NowMs();
+    m_questionClock.Suspend(m_suspendedAtMs);
     m_journal += ComposeJournalSuspended(m_token, m_suspendedAtMs);
     return true;
 }
@@ -150,12 +154,7 @@ void DialogueEngine::EndWait() {
     if (m_suspendedAtMs < 0)
         return;
     const int64_t now = m_clock->NowMs();
-    m_questionWaitsMs += std::max<int64_t>(0, now - m_suspendedAtMs);
-    // A pause that goes on counts from here; the part of it before the wait is counted now.
-    if (m_pausedAtMs >= 0) {
-        m_questionWaitsMs += std::max<int64_t>(0, m_suspendedAtMs - m_pausedAtMs);
-        m_pausedAtMs = now;
-    }
+    m_questionClock.Resume(now);
     m_suspendedAtMs = -1;
     m_journal += ComposeJournalResumed(m_token, now);
 }
@@ -188,33 +187,34 @@ std::string DialogueEngine::ResumedReply() const {
 int32_t DialogueEngine::SecondsLeft() const {
     if (m_finished || m_record.Stage != 4)
         return -1;
-    const TTestSett& setting = m_store[m_record.TestNo].SettingInForce();
-    const int64_t onQuestion = MsOnQuestion();
-    const int64_t extraMs = int64_t{m_extraSeconds} * 1000;
-    int64_t leftMs = 0;
-    if (setting.TimeType == Wire::WholeTestRule)
-        leftMs = int64_t{setting.TimeNum} * 60000 + extraMs - m_testSpentMs - onQuestion;
-    else if (setting.TimeType == Wire::EachQuestionRule)
-        leftMs = int64_t{setting.TimeNum} * 1000 + extraMs - onQuestion;
-    else
+    const int64_t leftMs = MsLeft();
+    if (leftMs == INT64_MAX)
         return -1;
     return static_cast<int32_t>(std::clamp<int64_t>(leftMs, 0, INT32_MAX * int64_t{1000}) / 1000);
 }
 
+int64_t DialogueEngine::MsLeft() const {
+    const TTestSett& setting = m_store[m_record.TestNo].SettingInForce();
+    const int64_t extraMs = int64_t{ExtraSeconds()} * 1000;
+    if (setting.TimeType == Wire::WholeTestRule)
+        return int64_t{setting.TimeNum} * 60000 + extraMs - m_testSpentMs - MsOnQuestion();
+    if (setting.TimeType == Wire::EachQuestionRule)
+        return int64_t{setting.TimeNum} * 1000 + extraMs - MsOnQuestion();
+    return INT64_MAX; // no limit
+}
+
+int32_t DialogueEngine::ExtraSeconds() const {
+    return m_extraSeconds[static_cast<std::size_t>(m_record.TestNo)];
+}
+
 int64_t DialogueEngine::MsOnQuestion() const {
-    // A wait or a pause under way stops the count where it began.
-    int64_t now = m_clock->NowMs();
-    for (const int64_t stopped : {m_suspendedAtMs, m_pausedAtMs}) {
-        if (stopped >= 0)
-            now = std::min(now, stopped);
-    }
-    return std::max<int64_t>(0, now - m_questionSentMs - m_questionWaitsMs);
+    return m_questionClock.QuestionMs(m_clock->NowMs());
 }
 
 DialogueReply DialogueEngine::AddTime(int32_t minutes) {
     if (m_finished || m_closed || minutes <= 0)
         return {};
-    m_extraSeconds += minutes * 60;
+    m_extraSeconds[static_cast<std::size_t>(m_record.TestNo)] += minutes * 60;
     if (!m_token.empty())
         m_journal += ComposeJournalExtraTime(m_token, m_clock->NowMs(), minutes * 60);
     SendTimeLeft();
@@ -227,6 +227,7 @@ DialogueReply DialogueEngine::Pause() {
     if (m_pausedAtMs >= 0 || m_finished || m_closed || m_record.Name.empty())
         return {};
     m_pausedAtMs = m_clock->NowMs();
+    m_questionClock.Pause(m_pausedAtMs);
     if (!m_token.empty())
         m_journal += ComposeJournalPaused(m_token, m_pausedAtMs);
     if (m_extension && !Waiting())
@@ -238,10 +239,7 @@ DialogueReply DialogueEngine::Continue() {
     if (m_pausedAtMs < 0 || m_finished || m_closed)
         return {};
     const int64_t now = m_clock->NowMs();
-    // A question sent during the pause began its count at the pause's start (see SendQuestion); the
-    // part of the pause that a wait while suspended covers is counted by the wait.
-    const int64_t pauseEnd = Waiting() ? std::min(now, m_suspendedAtMs) : now;
-    m_questionWaitsMs += std::max<int64_t>(0, pauseEnd - m_pausedAtMs);
+    m_questionClock.Continue(now);
     m_pausedAtMs = -1;
     if (!m_token.empty())
         m_journal += ComposeJournalContinued(m_token, now);
@@ -378,12 +376,17 @@ void DialogueEngine::HandleAnswerLine(const std::string& line) {
     // A station leaves out the "@" only when the test's whole time is up; it may run out a little
     // before the server's count, which began when the question was sent rather than shown.
     constexpr int32_t TimeUpSlackSeconds = 5;
+    // An answer may come a little after the server's count ran out: the station's count began when the
+    // question was shown and its answer takes a moment on the network. Later than that it is the answer
+    // of a station that did not stop at its time, and earns nothing.
+    constexpr int64_t LateSlackMs = 3000;
     const bool timeLeft = m_store[m_record.TestNo].SettingInForce().TimeType != Wire::WholeTestRule ||
                           SecondsLeft() > TimeUpSlackSeconds;
+    const AnswerTime time = MsLeft() < -LateSlackMs ? AnswerTime::Late : AnswerTime::InTime;
     m_testSpentMs += MsOnQuestion();
     const bool goesOn = line.front() == '@';
     const int32_t rightBefore = m_record.RightAnswers;
-    JudgeAnswer(m_record, m_store, goesOn ? line.substr(1) : line);
+    JudgeAnswer(m_record, m_store, goesOn ? line.substr(1) : line, time);
     // A self-check block: the station of the extension learns at once whether the answer was right.
     if (m_extension && m_store[m_record.TestNo].SettingInForce().ShowQResults == 1)
         m_reply.Send += ComposeVerdict(m_record.RightAnswers > rightBefore);
@@ -417,14 +420,19 @@ void DialogueEngine::SendQuestion(int32_t t, int32_t q) {
         for (int32_t i = 1; i <= count; ++i)
             m_record.ItemOrder[static_cast<std::size_t>(i)] = i;
         Shuffle(m_record.ItemOrder.data(), count, count + 200);
+    } else {
+        // Another kind's order, or none: the file's order (an order of zeros).
+        const int32_t shuffled = ShuffledItemCount(question);
+        const std::optional<TItemOrder> order =
+            shuffled > 1 ? m_answerOrders.Next(t, q, shuffled, m_shuffleAnswers) : std::nullopt;
+        m_record.ItemOrder = order.value_or(TItemOrder{});
+        if (order && !m_token.empty())
+            m_orderRecords += ComposeJournalOrder(m_token, m_clock->NowMs(), OrderLetters(*order, shuffled));
     }
-    m_questionSentMs = m_clock->NowMs();
-    m_questionWaitsMs = 0;
-    if (m_pausedAtMs >= 0)
-        m_pausedAtMs = m_questionSentMs;
+    m_questionClock.StartQuestion(m_clock->NowMs());
     SendRepeatable(ComposeQuestionMessage(test, question, m_record.ItemOrder));
     // Time the examiner added is more than the test's rule says: the station is told each question.
-    if (m_extraSeconds > 0)
+    if (ExtraSeconds() > 0)
         SendTimeLeft();
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "answerorders.h"
 #include "clientstructure.h"
+#include "dialoguerules.h"
+#include "examineeclock.h"
 #include "examineeprogress.h"
 #include "teststore.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -118,7 +122,8 @@ class DialogueEngine {
     /// null when resuming is off: Resume hello then closes the connection like any wrong first line.
     /// clock must outlive the engine or be replaced with SetClock.
     DialogueEngine(const TestStore& store, int testCount, std::unique_ptr<RandomSource> random,
-                   const DialogueClock& clock, TokenSource* tokens = nullptr);
+                   const DialogueClock& clock, TokenSource* tokens = nullptr,
+                   const DialogueRules& rules = {});
 
     /// The reply for a connection that has just opened: the greeting.
     DialogueReply Open() const;
@@ -140,8 +145,10 @@ class DialogueEngine {
 
     /// The connection was lost. True when its examinee can be resumed: the connection spoke the
     /// extension, the examinee has a token and has not been sent the last result. The engine then
-    /// waits, at the place Resumed will tell, for TakeOver, and the time of the wait is not counted; a
-    /// count reply that may not have arrived will be asked for again, so stage 3 goes back to 2.
+    /// waits, at the place Resumed will tell, for TakeOver; the wait's first OutageGraceMs are not
+    /// counted, the rest is. A count reply that may not have arrived will be asked for again, so stage
+    /// 3 goes back to 2. Suspended again while waiting, the server was restarted: the wait so far is
+    /// not counted, and a new one begins.
     bool Suspend();
     /// A new connection resumes this suspended examinee: the engine takes over the bytes that
     /// connection's engine still holds after its Resume or name line. Gives what to send: the token
@@ -159,7 +166,8 @@ class DialogueEngine {
 
     // The examiner's actions on this examinee; each gives what to send (an extension station is told,
     // docs/protocol.md), and FinishNow a reply with Finished and the close.
-    /// More time for the current and every later test; the station is told the time now left.
+    /// More time for the test in progress (between tests: the next one); the station is told the time
+    /// now left.
     DialogueReply AddTime(int32_t minutes);
     /// The clock stops until Continue; the station covers its question.
     DialogueReply Pause();
@@ -173,6 +181,19 @@ class DialogueEngine {
     void SetClock(const DialogueClock& clock) { m_clock = &clock; }
     /// The run journal records written since the last call (empty for a plain connection).
     std::string TakeJournal() { return std::exchange(m_journal, {}); }
+
+    /// The orders of shuffled answers: drawn from source (tests give a known one), and those the
+    /// journal's replay gives back, shown first.
+    void SetAnswerOrderSource(std::unique_ptr<AnswerOrderSource> source) {
+        m_answerOrders = AnswerOrders(std::move(source));
+    }
+    void ReplayAnswerOrders(std::deque<TItemOrder> orders) { m_answerOrders.Replay(std::move(orders)); }
+    /// Whether the questions sent from now on draw orders of their answers; the journal's replay shows
+    /// only the orders the journal kept, whatever the run's rule was.
+    void ShuffleAnswers(bool shuffle) { m_shuffleAnswers = shuffle; }
+    /// The order question q of test t was shown in (choice: its variants, matching: its right column);
+    /// none when it went out in the file's order.
+    const TItemOrder* ShownOrder(int32_t t, int32_t q) const { return m_answerOrders.ShownOrder(t, q); }
 
     /// The examinee's place, for the live view.
     ExamineeProgress Progress() const;
@@ -206,6 +227,8 @@ class DialogueEngine {
     void CloseConnection();
     int32_t QuestionsOfCurrentTest() const;
     int64_t MsOnQuestion() const;
+    int64_t MsLeft() const;
+    int32_t ExtraSeconds() const; // of the current test
     void SendTimeLeft();
 
     const TestStore& m_store;
@@ -226,17 +249,20 @@ class DialogueEngine {
     std::string m_token;
     std::string m_peerAddress;
     std::string m_journal;
+    std::string m_orderRecords; // journaled after the record of the line that drew them
+    AnswerOrders m_answerOrders;
+    bool m_shuffleAnswers;
     std::string m_lastMessage; // kept only for an extension connection
     int32_t m_lastTest = 0;    // the test of the last question or result sent
     int32_t m_sentQuestions = 0;
-    // The time spent, in milliseconds: on the answered questions of the current test, and the waits
-    // while suspended since the question awaiting its answer was sent.
-    int64_t m_questionSentMs = 0;
+    // The time spent, in milliseconds: on the answered questions of the current test, and on the
+    // question awaiting its answer.
     int64_t m_testSpentMs = 0;
-    int64_t m_questionWaitsMs = 0;
+    ExamineeClock m_questionClock;
     int64_t m_suspendedAtMs = -1; // -1: not suspended
     int64_t m_pausedAtMs = -1;    // -1: not paused
-    int32_t m_extraSeconds = 0;   // added by the examiner to every test's limit
-    bool m_continueOwed = false;  // the run went on while the station was away
-    bool m_timeOwed = false;      // time was added while the station was away
+    // Added by the examiner to a test's limit, by test: the one in progress, or between tests the next.
+    std::array<int32_t, Limits::MaxTests + 1> m_extraSeconds{};
+    bool m_continueOwed = false; // the run went on while the station was away
+    bool m_timeOwed = false;     // time was added while the station was away
 };

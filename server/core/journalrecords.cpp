@@ -77,6 +77,10 @@ std::string ComposeJournalFinishedNow(const std::string& token, int64_t ms) {
     return Record({"F", token, std::to_string(ms)});
 }
 
+std::string ComposeJournalOrder(const std::string& token, int64_t ms, const std::string& order) {
+    return Record({"O", token, std::to_string(ms), order});
+}
+
 std::string ComposeJournalConduct(const ConductRecord& record) {
     return Record({"E", std::to_string(record.Ms), ConductKindName(record.Kind), std::to_string(record.Test),
                    record.Address, record.Name});

@@ -19,9 +19,12 @@ struct TestStore;
 //   L|TOKEN|MS|SEED|LINE            a line that examinee's dialogue handled after the name
 //   S|TOKEN|MS                      its connection was lost; R|TOKEN|MS: it came back
 //   D|TOKEN|MS                      it left the testing without finishing (or the examiner dropped it)
-//   X|TOKEN|MS|SECONDS              the examiner gave it SECONDS more for every test
+//   X|TOKEN|MS|SECONDS              the examiner gave it SECONDS more for the test in progress (or the next)
 //   P|TOKEN|MS, C|TOKEN|MS          the run was paused; it went on
 //   F|TOKEN|MS                      the examiner ended its testing
+//   O|TOKEN|MS|ORDER                the question that its L or N record before sent went out with its
+//                                   answers in ORDER: the letter of the file's item in each place
+//                                   (SHUFFLEANSWERS)
 //   B|MS                            the run was alive (the last record tells when the server stopped)
 //   E|MS|KIND|TEST|ADDRESS|NAME     a station of either dialogue ended test TEST early (KIND early), left
 //                                   after TEST results (left) or was turned away as a retake (refused)
@@ -46,6 +49,7 @@ std::string ComposeJournalExtraTime(const std::string& token, int64_t ms, int32_
 std::string ComposeJournalPaused(const std::string& token, int64_t ms);
 std::string ComposeJournalContinued(const std::string& token, int64_t ms);
 std::string ComposeJournalFinishedNow(const std::string& token, int64_t ms);
+std::string ComposeJournalOrder(const std::string& token, int64_t ms, const std::string& order);
 std::string ComposeJournalConduct(const ConductRecord& record);
 
 /// The KIND field of an E record, and back (none for a name that is no kind).

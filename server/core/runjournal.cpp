@@ -74,6 +74,7 @@ struct History {
     int64_t NamedMs = 0;
     std::optional<uint32_t> FirstSeed;
     std::vector<Step> Steps;
+    std::deque<TItemOrder> Orders; // of the answers of the questions sent, in turn
 };
 
 // Hands out the one token of a replayed examinee.
@@ -89,7 +90,7 @@ class ReplayToken final : public TokenSource {
 } // namespace
 
 ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int testCount,
-                          const DialogueClock& clock) {
+                          const DialogueClock& clock, const DialogueRules& rules) {
     ReplayedRun run;
     std::map<std::string, History> histories;
     std::vector<std::string> order; // tokens in the order they were named
@@ -131,31 +132,41 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
             lastMs = std::max(lastMs, run.Conduct.back().Ms);
             continue;
         }
-        const std::size_t count = kind == 'N' ? 6 : kind == 'L' ? 5 : kind == 'X' || kind == 'I' ? 4 : 3;
+        const std::size_t count = kind == 'N'                                 ? 6
+                                  : kind == 'L'                               ? 5
+                                  : kind == 'X' || kind == 'I' || kind == 'O' ? 4
+                                                                              : 3;
         const auto fields = Fields(line, count);
-        if (!fields || (*fields)[0].size() != 1 || std::string("NILSRDXPCF").find(kind) == std::string::npos)
+        if (!fields || (*fields)[0].size() != 1 || std::string("NILSRDXPCFO").find(kind) == std::string::npos)
             throw Malformed(lineNo);
         const std::string& token = (*fields)[1];
         const auto ms = Number((*fields)[2]);
         std::optional<uint32_t> seed;
         // The fourth field of X is its seconds, of I the id.
         std::optional<int64_t> number;
-        if (count == 4)
+        if (kind == 'X' || kind == 'I')
             number = Number((*fields)[3]);
-        if (!ms || token.empty() || (count == 4 && !number) || (kind == 'X' && *number > INT32_MAX) ||
-            (count > 4 && !ReadSeed((*fields)[3], seed)))
+        if (!ms || token.empty() || ((kind == 'X' || kind == 'I') && !number) ||
+            (kind == 'X' && *number > INT32_MAX) || (count > 4 && !ReadSeed((*fields)[3], seed)))
             throw Malformed(lineNo);
         lastMs = std::max(lastMs, *ms);
         const bool named = histories.count(token) != 0;
         if (kind == 'N') {
             if (named)
                 throw Malformed(lineNo);
-            histories[token] = History{(*fields)[5], (*fields)[4], ExamineeId::None, *ms, seed, {}};
+            histories[token] = History{(*fields)[5], (*fields)[4], ExamineeId::None, *ms, seed, {}, {}};
             order.push_back(token);
             continue;
         }
         if (!named)
             throw Malformed(lineNo);
+        if (kind == 'O') {
+            const std::optional<TItemOrder> shown = OrderOfLetters((*fields)[3]);
+            if (!shown)
+                throw Malformed(lineNo);
+            histories[token].Orders.push_back(*shown);
+            continue;
+        }
         if (kind == 'I') {
             const auto id = static_cast<ExamineeId>(*number);
             histories[token].Id = id;
@@ -169,6 +180,10 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
         throw Malformed(1);
 
     ManualClock replayClock;
+    // The replay shows the orders the journal kept and draws none: a question that went out in the
+    // file's order goes out so again, whatever the rule is now.
+    DialogueRules replayRules = rules;
+    replayRules.ShuffleAnswers = false;
     for (const std::string& token : order) {
         const History& history = histories[token];
         std::deque<uint32_t> seeds;
@@ -178,8 +193,10 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
             if (step.Seed)
                 seeds.push_back(*step.Seed);
         ReplayToken tokens(token);
-        auto engine = std::make_unique<DialogueEngine>(
-            store, testCount, std::make_unique<SeededRandom>(std::move(seeds)), replayClock, &tokens);
+        auto engine = std::make_unique<DialogueEngine>(store, testCount,
+                                                       std::make_unique<SeededRandom>(std::move(seeds)),
+                                                       replayClock, &tokens, replayRules);
+        engine->ReplayAnswerOrders(history.Orders);
         for (const char* opening : {WireResume::Hello, Wire::ThemesRequest, Wire::CountRequest})
             engine->processmessage(opening);
         replayClock.Ms = history.NamedMs;
@@ -235,6 +252,8 @@ ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int 
         if (!engine->Waiting())
             engine->Suspend();
         engine->SetClock(clock);
+        engine->Suspend();
+        engine->ShuffleAnswers(rules.ShuffleAnswers);
         run.Suspended.push_back(
             ReplayedExaminee{history.Id, history.Name, history.Address, std::move(engine)});
     }

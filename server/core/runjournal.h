@@ -35,8 +35,9 @@ struct ReplayedRun {
     std::vector<ConductRecord> Conduct; // in journal order
 };
 
-/// Replays a journal (journalrecords.h) over the loaded tests. The engines are suspended at the
-/// journal's last record and then use clock and tokens. A last line without its CR LF (cut off by the
-/// stop) is ignored; a malformed record, or a header for other tests, throws AppError naming the line.
+/// Replays a journal (journalrecords.h) over the loaded tests, under the run's rules. The engines are
+/// suspended at the journal's last record and then use clock and tokens; their wait begins anew at the
+/// restart, since the time the server was down is no outage of theirs. A last line without its CR LF (cut off
+/// by the stop) is ignored; a malformed record, or a header for other tests, throws AppError naming the line.
 ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int testCount,
-                          const DialogueClock& clock);
+                          const DialogueClock& clock, const DialogueRules& rules = {});

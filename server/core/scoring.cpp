@@ -34,22 +34,32 @@ int32_t MaxPointsOf(const TestSlot& test) {
     return Saturated(sum);
 }
 
-void JudgeAnswer(TClientStructure& connection, const TestStore& store, const std::string& answerPart) {
+namespace {
+
+// The question sent last, by its number in the test; 0 when the record names none.
+int32_t QuestionSentLast(const TClientStructure& connection, const TestStore& store) {
     const int32_t t = connection.TestNo;
     const int32_t place = connection.QuestionPos - 1;
     if (t < 1 || t > Limits::MaxTests || place < 1 || place > Limits::MaxQuestions)
-        return;
-    const TestSlot& test = store[t];
+        return 0;
     const int32_t q = connection.QuestionOrder[static_cast<std::size_t>(place)];
-    if (q < 1 || q > AskableQuestionCount(test))
-        return;
+    return q >= 1 && q <= AskableQuestionCount(store[t]) ? q : 0;
+}
 
-    const auto ti = static_cast<std::size_t>(t);
+} // namespace
+
+void JudgeAnswer(TClientStructure& connection, const TestStore& store, const std::string& answerPart,
+                 AnswerTime time) {
+    const int32_t q = QuestionSentLast(connection, store);
+    if (q == 0)
+        return;
+    const TestSlot& test = store[connection.TestNo];
+    const auto ti = static_cast<std::size_t>(connection.TestNo);
     const auto qi = static_cast<std::size_t>(q);
     const TQuestion& question = test.Questions[qi];
     const int32_t before = connection.Points[ti];
     connection.Marks[ti][qi] = 0;
-    if (IsRightAnswer(question, answerPart, connection.ItemOrder)) {
+    if (time == AnswerTime::InTime && IsRightAnswer(question, answerPart, connection.ItemOrder)) {
         connection.Points[ti] =
             Saturated(int64_t{before} + WeightOf(test.SettingInForce(), question.Difficulty));
         ++connection.RightAnswers;

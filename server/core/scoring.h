@@ -20,9 +20,14 @@ int32_t AskableQuestionCount(const TestSlot& test);
 /// The sum of the weights of all askable questions under the setting in force.
 int32_t MaxPointsOf(const TestSlot& test);
 
+/// Whether an answer came while its time limit held: one that came after the server's own count ran
+/// out is never right, whatever the station sent.
+enum class AnswerTime { InTime, Late };
+
 /// Judges the answer to the question sent last (QuestionOrder[QuestionPos - 1] of TestNo): adds its
 /// weight to Points and counts it in RightAnswers when right, and sets its mark when the points changed.
-void JudgeAnswer(TClientStructure& connection, const TestStore& store, const std::string& answerPart);
+void JudgeAnswer(TClientStructure& connection, const TestStore& store, const std::string& answerPart,
+                 AnswerTime time = AnswerTime::InTime);
 
 /// points * 100 / maxPoints cut toward zero; 0 when maxPoints is 0.
 int32_t PercentOf(int32_t points, int32_t maxPoints);

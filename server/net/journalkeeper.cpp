@@ -5,7 +5,7 @@
 
 std::optional<ReplayedRun> JournalKeeper::Begin(const std::string& path, bool on, const TestStore& store,
                                                 int testCount, int64_t logSize, const DialogueClock& clock,
-                                                QString& error) {
+                                                const DialogueRules& rules, QString& error) {
     m_path = path;
     m_on = on;
     if (!m_on)
@@ -22,7 +22,7 @@ std::optional<ReplayedRun> JournalKeeper::Begin(const std::string& path, bool on
         return std::nullopt;
     }
     try {
-        return ReplayJournal(journal, store, testCount, clock);
+        return ReplayJournal(journal, store, testCount, clock, rules);
     } catch (AppError& failure) {
         m_on = false;
         failure.NameSubject(FileSubject(DisplayPath(path)));

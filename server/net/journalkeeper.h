@@ -21,7 +21,8 @@ class JournalKeeper {
     /// or replays the one there (the run given back; empty when none was replayed). None, with the
     /// reason, when the journal cannot be read or replayed.
     std::optional<ReplayedRun> Begin(const std::string& path, bool on, const TestStore& store, int testCount,
-                                     int64_t logSize, const DialogueClock& clock, QString& error);
+                                     int64_t logSize, const DialogueClock& clock, const DialogueRules& rules,
+                                     QString& error);
     /// Queues records; the ticket their Written report will carry, 0 when nothing is queued.
     Ticket Append(std::string records);
     bool On() const { return m_on; }

@@ -55,7 +55,7 @@ bool RunDialogues::BeginJournal(const std::string& logPath, const std::string& j
     if (m_logSink.Open(logPath, m_testCount, log, error)) {
         m_roster.BeginRun(log, m_testCount);
         run = m_journal.Begin(journalPath, m_config.Resume != ResumeMode::Off, m_store, m_testCount,
-                              static_cast<int64_t>(log.size()), m_clock, error);
+                              static_cast<int64_t>(log.size()), m_clock, DialogueRulesOf(m_config), error);
     }
     if (!run) {
         m_accepting = false;
@@ -179,9 +179,9 @@ void RunDialogues::ForEveryExaminee(const std::function<DialogueReply(DialogueEn
 }
 
 void RunDialogues::Connected(ConnectionId id, const std::string& address) {
-    auto engine =
-        std::make_unique<DialogueEngine>(m_store, m_testCount, std::make_unique<SeededRandom>(), m_clock,
-                                         m_config.Resume == ResumeMode::Off ? nullptr : &m_tokens);
+    auto engine = std::make_unique<DialogueEngine>(
+        m_store, m_testCount, std::make_unique<SeededRandom>(), m_clock,
+        m_config.Resume == ResumeMode::Off ? nullptr : &m_tokens, DialogueRulesOf(m_config));
     engine->SetPeerAddress(address);
     if (m_config.Retake != RetakeMode::Allow)
         engine->AskAboutEveryName();

@@ -215,8 +215,11 @@ TProgressWindow::TProgressWindow(RunController& run, UiPrompts* prompts, QWidget
         if (!row)
             return;
         const ExamineeId examinee = row->Examinee;
+        // The minutes are for the test in progress (between tests, the next one).
         m_prompts.inputText(Text("Добавить время"),
-                            Text("Сколько минут добавить (%1)?").arg(Cp1251ToQString(row->Name)),
+                            Text("Сколько минут добавить к тесту %1 (%2)?")
+                                .arg(row->Progress.Test)
+                                .arg(Cp1251ToQString(row->Name)),
                             [this, examinee](const QString& typed) {
                                 bool number = false;
                                 const int minutes = typed.trimmed().toInt(&number);

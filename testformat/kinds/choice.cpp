@@ -20,16 +20,27 @@ void Write(LineWriter& out, const TQuestion& question) {
         out.Number("CORRECT", question.Correct[i]);
 }
 
-// "1" or "0" per answer must give back the stored marks.
-bool IsRight(const TQuestion& question, const std::string& answerPart, const TItemOrder&) {
-    return CharactersMatch(answerPart, UsableItemCount(question.AnswerCount), '0',
-                           [&](std::size_t i) { return int32_t{question.Correct[i]}; });
+int32_t ShuffledItems(const TQuestion& question) {
+    return UsableItemCount(question.AnswerCount);
 }
 
-void PutInMessage(const TQuestion& question, const std::string& directory, const TItemOrder&,
+// "1" or "0" per answer shown must give back the stored mark of the answer shown there.
+bool IsRight(const TQuestion& question, const std::string& answerPart, const TItemOrder& itemOrder) {
+    return CharactersMatch(answerPart, UsableItemCount(question.AnswerCount), '0', [&](std::size_t i) {
+        const int32_t item = ShownItem(itemOrder, i);
+        return item >= 1 && item <= Limits::MaxItems
+                   ? int32_t{question.Correct[static_cast<std::size_t>(item)]}
+                   : -1;
+    });
+}
+
+void PutInMessage(const TQuestion& question, const std::string& directory, const TItemOrder& itemOrder,
                   QuestionMessage& message) {
-    message.AnswerCount = PutColumn(directory, question.Answers, question.AnswerMark, question.AnswerCount,
-                                    message.Answers, message.AnswerMark);
+    message.AnswerCount = UsableItemCount(question.AnswerCount);
+    for (int32_t place = 1; place <= message.AnswerCount; ++place)
+        PutItem(directory, question.Answers, question.AnswerMark,
+                ShownItem(itemOrder, static_cast<std::size_t>(place)), message.Answers, message.AnswerMark,
+                place);
 }
 
 void Check(const TQuestion& question, int32_t number, TestCheck& result) {
@@ -43,4 +54,4 @@ void Check(const TQuestion& question, int32_t number, TestCheck& result) {
 
 } // namespace
 
-const KindRules ChoiceRules = {"выбор", false, Read, Write, IsRight, PutInMessage, Check};
+const KindRules ChoiceRules = {"выбор", false, ShuffledItems, Read, Write, IsRight, PutInMessage, Check};

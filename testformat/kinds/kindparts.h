@@ -32,6 +32,12 @@ int32_t PutColumn(const std::string& directory, const TQuestion::Items& storedTe
                   const TQuestion::Numbers& storedMarks, int32_t storedCount, QuestionMessage::Items& texts,
                   QuestionMessage::Numbers& marks);
 
+/// The file's item shown in place (from 1) of an order that a run may draw: an element 0, an order not
+/// drawn, keeps the file's item of that place.
+inline int32_t ShownItem(const TItemOrder& order, std::size_t place) {
+    return order[place] == 0 ? static_cast<int32_t>(place) : order[place];
+}
+
 /// "вопрос 3: "
 Utf8Text QuestionPrefix(int32_t question);
 

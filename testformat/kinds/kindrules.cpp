@@ -6,6 +6,10 @@
 
 namespace {
 
+int32_t NoItems(const TQuestion&) {
+    return 0;
+}
+
 void ReadNothing(TestLines&, TQuestion&, PictureSink&) {}
 
 void WriteNothing(LineWriter&, const TQuestion&) {}
@@ -24,8 +28,8 @@ void WarnOfTheNumber(const TQuestion& question, int32_t number, TestCheck& resul
 
 } // namespace
 
-const KindRules NoKindRules = {"другие",   false,      ReadNothing,    WriteNothing,
-                               NeverRight, PutNothing, WarnOfTheNumber};
+const KindRules NoKindRules = {"другие",     false,      NoItems,    ReadNothing,
+                               WriteNothing, NeverRight, PutNothing, WarnOfTheNumber};
 
 const KindRules& RulesOf(KindNumber number) {
     const std::optional<QuestionKind> kind = number.Known();

@@ -21,11 +21,13 @@ struct KindRules {
     const char* Name;
     /// Whether the items go out in an order drawn for each examinee, which the judging then reads.
     bool DrawsItemOrder;
+    /// How many items go out in the order of a TItemOrder where the run shuffles answers.
+    int32_t (*ShuffledItems)(const TQuestion& question);
     /// Reads the lines after KIND.
     void (*Read)(TestLines& lines, TQuestion& question, PictureSink& pictures);
     /// Writes those lines, as Read takes them back.
     void (*Write)(LineWriter& out, const TQuestion& question);
-    /// Whether an answer part is right; itemOrder is the order an ordering question's items were sent.
+    /// Whether an answer part is right; itemOrder is the order the items were sent in.
     bool (*IsRight)(const TQuestion& question, const std::string& answerPart, const TItemOrder& itemOrder);
     /// Puts the kind's part of the question message in; pictures are named by directory, '\' and the name.
     void (*PutInMessage)(const TQuestion& question, const std::string& directory, const TItemOrder& itemOrder,

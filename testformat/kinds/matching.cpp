@@ -2,6 +2,8 @@
 
 #include "kindparts.h"
 
+#include <limits>
+
 namespace {
 
 void Read(TestLines& lines, TQuestion& question, PictureSink& pictures) {
@@ -25,20 +27,37 @@ void Write(LineWriter& out, const TQuestion& question) {
         out.Number("MATCH", question.MatchKey[i]);
 }
 
-// Per left item the letter of its right item ("A" for 1); "0", no link, never matches.
-bool IsRight(const TQuestion& question, const std::string& answerPart, const TItemOrder&) {
-    return CharactersMatch(answerPart, UsableItemCount(question.LeftCount), '@',
-                           [&](std::size_t i) { return question.MatchKey[i]; });
+int32_t ShuffledItems(const TQuestion& question) {
+    return UsableItemCount(question.RightCount);
 }
 
-void PutInMessage(const TQuestion& question, const std::string& directory, const TItemOrder&,
+// Per left item the letter of the place its right item was shown in ("A" for 1); "0", no link, never
+// matches. The key names the right item by its number in the file.
+bool IsRight(const TQuestion& question, const std::string& answerPart, const TItemOrder& itemOrder) {
+    const int32_t shown = UsableItemCount(question.RightCount);
+    return CharactersMatch(answerPart, UsableItemCount(question.LeftCount), '@', [&](std::size_t i) {
+        const int32_t key = question.MatchKey[i];
+        // The letter that names the key's item is that of the place it was shown in; a key beyond the
+        // column has no place and keeps its own number, which matches as without shuffling.
+        for (int32_t place = 1; place <= shown; ++place) {
+            if (ShownItem(itemOrder, static_cast<std::size_t>(place)) == key)
+                return place;
+        }
+        return key >= 1 && key <= shown ? std::numeric_limits<int32_t>::min() : key;
+    });
+}
+
+void PutInMessage(const TQuestion& question, const std::string& directory, const TItemOrder& itemOrder,
                   QuestionMessage& message) {
     message.LeftCaption = question.LeftCaption;
     message.RightCaption = question.RightCaption;
     message.LeftCount = PutColumn(directory, question.Answers, question.AnswerMark, question.LeftCount,
                                   message.Answers, message.AnswerMark);
-    message.RightCount = PutColumn(directory, question.RightItems, question.RightMark, question.RightCount,
-                                   message.RightItems, message.RightMark);
+    message.RightCount = UsableItemCount(question.RightCount);
+    for (int32_t place = 1; place <= message.RightCount; ++place)
+        PutItem(directory, question.RightItems, question.RightMark,
+                ShownItem(itemOrder, static_cast<std::size_t>(place)), message.RightItems, message.RightMark,
+                place);
 }
 
 void Check(const TQuestion& question, int32_t number, TestCheck& result) {
@@ -59,4 +78,5 @@ void Check(const TQuestion& question, int32_t number, TestCheck& result) {
 
 } // namespace
 
-const KindRules MatchingRules = {"соответствие", false, Read, Write, IsRight, PutInMessage, Check};
+const KindRules MatchingRules = {"соответствие", false,   ShuffledItems, Read,
+                                 Write,          IsRight, PutInMessage,  Check};

@@ -7,6 +7,11 @@
 
 namespace {
 
+// Its items always go out in an order drawn for each examinee (DrawsItemOrder), whatever the run says.
+int32_t NoShuffledItems(const TQuestion&) {
+    return 0;
+}
+
 void Read(TestLines& lines, TQuestion& question, PictureSink& pictures) {
     question.AnswerCount =
         ReadMarkedItems(lines, question.Answers, question.AnswerMark, pictures, "число ответов", "ответ");
@@ -42,4 +47,4 @@ void Check(const TQuestion& question, int32_t number, TestCheck& result) {
 
 } // namespace
 
-const KindRules OrderingRules = {"порядок", true, Read, Write, IsRight, PutInMessage, Check};
+const KindRules OrderingRules = {"порядок", true, NoShuffledItems, Read, Write, IsRight, PutInMessage, Check};

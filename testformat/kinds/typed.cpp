@@ -28,6 +28,10 @@ void Check(const TQuestion& question, int32_t q, TestCheck& result) {
         result.faults.push_back({q, QuestionPrefix(q) + why});
 }
 
+int32_t NoItems(const TQuestion&) {
+    return 0;
+}
+
 } // namespace
 
 bool MatchTypedAnswer(const std::string& answer, const std::string& key) {
@@ -52,4 +56,4 @@ Utf8Text WhyKeyNeverMatches(const std::string& key) {
            "засчитывает пустой";
 }
 
-const KindRules TypedRules = {"ввод", false, Read, Write, IsRight, PutInMessage, Check};
+const KindRules TypedRules = {"ввод", false, NoItems, Read, Write, IsRight, PutInMessage, Check};

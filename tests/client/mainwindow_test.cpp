@@ -545,9 +545,15 @@ TEST_F(Station, NetworkCutMidQuestionIsResumedWithTheBuiltAnswerAndTheTimeLeft) 
     EXPECT_FALSE(window->Pool->Typed->ContinueEdit->isEnabled()) << "the input waits for the connection";
     EXPECT_FALSE(window->Button2->isEnabled());
     EXPECT_TRUE(window->TimeGroupBox->isVisible());
+    // Covered as in a pause: an outage is no time to think the question over.
+    EXPECT_TRUE(window->PauseCover->isVisible());
+    EXPECT_EQ(window->PauseCover->text(), outage);
+    EXPECT_EQ(window->centralWidget()->childAt(window->QuestionText->geometry().center()),
+              window->PauseCover);
 
     // The station connects again by itself, half a second on; meanwhile the time stands.
     ASSERT_TRUE(Wait([&] { return window->Button2->isEnabled(); }));
+    EXPECT_FALSE(window->PauseCover->isVisible());
     EXPECT_EQ(server.Connections, 2);
     EXPECT_EQ(server.ResumeReceived,
               (std::vector<std::string>{"Resume hello|1", "Resume hello|1", "Resume|" + token}));

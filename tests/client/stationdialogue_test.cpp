@@ -431,7 +431,7 @@ TEST_F(StationDialogueTest, ResumeWhereTheServerIsAheadTakesItsMessage) {
     }
 }
 
-TEST_F(StationDialogueTest, ServerTimeBoundsTheQuestionShownWhenResumedThere) {
+TEST_F(StationDialogueTest, ServerTimeHoldsForTheQuestionShownWhenResumedThere) {
     struct Case {
         std::string count;
         int ticks; // counted by this station before the loss
@@ -441,9 +441,10 @@ TEST_F(StationDialogueTest, ServerTimeBoundsTheQuestionShownWhenResumedThere) {
         std::string sent; // the answer sent next: without "@" when the test's time is up
     };
     const Case cases[] = {
-        {"3|1|1|0", 5, "40", 40, true, "@b\r\n"},  {"3|1|1|0", 5, "58", 55, true, "@b\r\n"},
+        {"3|1|1|0", 5, "40", 40, true, "@b\r\n"},  {"3|1|1|0", 5, "58", 58, true, "@b\r\n"},
+        {"3|1|1|0", 5, "150", 150, true, "@b\r\n"},
         {"3|1|1|0", 5, "0", 0, true, "b\r\n"},     {"3|2|30|0", 5, "20", 20, true, "@b\r\n"},
-        {"3|2|30|0", 5, "28", 25, true, "@b\r\n"}, {"3|2|30|0", 5, "-1", 25, true, "@b\r\n"},
+        {"3|2|30|0", 5, "28", 28, true, "@b\r\n"}, {"3|2|30|0", 5, "-1", 25, true, "@b\r\n"},
         {"3|0|0|0", 0, "-1", -1, false, "@b\r\n"},
     };
     for (const Case& c : cases) {
@@ -489,6 +490,11 @@ TEST_F(StationDialogueTest, ResumedElsewhereTakesTheServersTestCountAndTime) {
         // the answer to question 1 arrived, its reply was lost: the server's clock holds
         {"Resumed|4|1|2|42|3|1|1|0", 1, 2, 3, true, true, 42, "@b\r\n", "1|q3|0|\\|1",
          StationScreen::Question, 42},
+        // the examiner gave two minutes: the server's count holds above the test's limit
+        {"Resumed|4|1|2|152|3|1|1|0", 1, 2, 3, true, true, 152, "@b\r\n", "1|q3|0|\\|1",
+         StationScreen::Question, 152},
+        {"Resumed|4|2|2|130|4|2|90|1", 2, 2, 4, false, true, 130, "@b\r\n", "1|q3|0|\\|1",
+         StationScreen::Question, 90},
         // another test, by another rule: the next question gets the whole limit again
         {"Resumed|4|2|2|75|4|2|90|1", 2, 2, 4, false, true, 75, "@b\r\n", "1|q3|0|\\|1",
          StationScreen::Question, 90},
@@ -922,7 +928,7 @@ TEST_F(StationDialogueTest, ExaminersPauseHoldsTheTimeUntilContinue) {
          [this] {
              ASSERT_EQ(dialogue.ConnectionLost().Screen, StationScreen::Reconnecting);
              Reconnect();
-             dialogue.processmessage("Resumed|4|1|1|52|2|1|1|0");
+             dialogue.processmessage("Resumed|4|1|1|50|2|1|1|0");
              ASSERT_EQ(dialogue.processmessage("1|q1|0|\\|1").Screen, StationScreen::Resumed);
              // The server says again that the run is paused.
              const StationStep again = dialogue.processmessage("Control pause");

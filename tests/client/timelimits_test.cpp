@@ -80,7 +80,7 @@ TEST(TimeLimits, EachQuestionStartsFullAndANewRuleClearsTimeUp) {
     EXPECT_FALSE(time.Running());
 }
 
-TEST(TimeLimits, ResumeBoundNeverGivesTimeBack) {
+TEST(TimeLimits, ResumeTakesTheServersCount) {
     struct Case {
         const char* what;
         int32_t rule;
@@ -94,13 +94,17 @@ TEST(TimeLimits, ResumeBoundNeverGivesTimeBack) {
     };
     const Case cases[] = {
         {"whole test, server has less", 1, 1, true, 30, 30, true, false, TimeExpiry::None},
-        {"whole test, server has more", 1, 1, true, 58, 50, true, false, TimeExpiry::None},
+        {"whole test, server has more", 1, 1, true, 58, 58, true, false, TimeExpiry::None},
+        {"whole test, above the limit", 1, 1, true, 152, 152, true, false, TimeExpiry::None},
         {"whole test, no bound", 1, 1, true, -1, 50, true, false, TimeExpiry::None},
         {"whole test, up at the server", 1, 1, true, 0, 0, true, true, TimeExpiry::Test},
         {"whole test, next question", 1, 1, false, 42, 42, true, false, TimeExpiry::None},
+        {"whole test, next question, above the limit", 1, 1, false, 152, 152, true, false, TimeExpiry::None},
         {"whole test, next question, up", 1, 1, false, 0, 0, true, true, TimeExpiry::Test},
         {"each question, server has less", 2, 30, true, 12, 12, true, false, TimeExpiry::None},
-        {"each question, server has more", 2, 30, true, 25, 20, true, false, TimeExpiry::None},
+        {"each question, server has more", 2, 30, true, 25, 25, true, false, TimeExpiry::None},
+        {"each question, next question, above the limit", 2, 30, false, 90, 90, true, false,
+         TimeExpiry::None},
         {"each question, next question", 2, 30, false, 12, 12, true, false, TimeExpiry::None},
         {"each question, up at the server", 2, 30, false, 0, 0, true, false, TimeExpiry::Question},
         {"no limit", 0, 5, false, 10, 0, false, false, TimeExpiry::None},
@@ -114,10 +118,10 @@ TEST(TimeLimits, ResumeBoundNeverGivesTimeBack) {
             for (int i = 0; i < 10; ++i)
                 time.Tick();
             time.Stop();
-            time.Bound(c.bound);
+            time.AlignOnStart(c.bound);
             time.Continue();
         } else {
-            time.Bound(c.bound);
+            time.AlignOnStart(c.bound);
             time.StartQuestion();
         }
         EXPECT_EQ(time.SecondsLeft(), c.left) << c.what;
@@ -127,18 +131,18 @@ TEST(TimeLimits, ResumeBoundNeverGivesTimeBack) {
     }
 }
 
-TEST(TimeLimits, ResumeBoundHoldsForOneQuestionAndNotForANewRule) {
+TEST(TimeLimits, ResumeCountHoldsForOneQuestionAndNotForANewRule) {
     TimeLimits time;
     time.SetRule(TimeLimits::EachQuestionRule, 30);
     time.StartTest();
-    time.Bound(5);
+    time.AlignOnStart(5);
     time.StartQuestion();
     ASSERT_EQ(time.SecondsLeft(), 5);
     time.Stop();
     time.StartQuestion();
     EXPECT_EQ(time.SecondsLeft(), 30) << "the next question gets the full limit";
 
-    time.Bound(5);
+    time.AlignOnStart(5);
     time.SetRule(TimeLimits::EachQuestionRule, 40);
     time.StartTest();
     time.StartQuestion();
@@ -170,10 +174,10 @@ TEST(TimeLimits, PauseHoldsTheCountUntilItEnds) {
         {"each question, the connection lost and the question resumed", 2, 30,
          [](TimeLimits& t) {
              t.Stop();
-             t.Bound(25);
+             t.AlignOnStart(25);
              t.Continue();
          },
-         20},
+         25},
         {"whole test, the next test's first question", 1, 1,
          [](TimeLimits& t) {
              t.Stop();
@@ -245,8 +249,8 @@ TEST(TimeLimits, GrantSetsTheTimeLeftAboveOrBelowTheCount) {
         time.SetRule(c.rule, c.limit);
         time.StartTest();
         if (c.ticks < 0) {
-            time.Bound(c.bound);
-            time.GrantOnStart(c.seconds);
+            time.AlignOnStart(c.bound);
+            time.AlignOnStart(c.seconds);
             time.StartQuestion();
         } else {
             time.StartQuestion();
@@ -261,6 +265,63 @@ TEST(TimeLimits, GrantSetsTheTimeLeftAboveOrBelowTheCount) {
         time.StartQuestion();
         EXPECT_EQ(time.SecondsLeft(), c.nextStart) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TimeLimits, TheWaitForTheReplyCountsAsTheServerCountsIt) {
+    struct Case {
+        const char* what;
+        int32_t rule;
+        int64_t pausedFromMs; // -1: no pause during the wait
+        int64_t pausedToMs;
+        int32_t aligned; // the server's count told with the next question; -1: none
+        int32_t left;    // at the next question
+    };
+    // 10 s counted of a minute, then the answer held 12.4 s on the network before the reply came.
+    const Case cases[] = {
+        {"whole test: the stall counts", 1, -1, -1, -1, 50 - 12},
+        {"whole test, paused 5 s of it", 1, 3000, 8000, -1, 50 - 7},
+        {"whole test, the server tells its count", 1, -1, -1, 41, 41},
+        {"each question: a new question starts full", 2, -1, -1, -1, 60},
+    };
+    for (const Case& c : cases) {
+        int64_t now = 0;
+        TimeLimits time([&now] { return now; });
+        time.SetRule(c.rule, c.rule == 1 ? 1 : 60);
+        time.StartTest();
+        time.StartQuestion();
+        for (int i = 0; i < 10; ++i)
+            time.Tick();
+        time.Stop();
+        time.CountReplyWait();
+        for (const int64_t ms : {3000, 8000, 12400}) {
+            now = ms;
+            if (ms == c.pausedFromMs)
+                time.Pause();
+            if (ms == c.pausedToMs)
+                time.EndPause();
+        }
+        if (c.aligned >= 0)
+            time.AlignOnStart(c.aligned);
+        time.StartQuestion();
+        EXPECT_EQ(time.SecondsLeft(), c.left) << c.what;
+    }
+
+    // A lost connection ends the wait: the resume tells the server's count.
+    int64_t now = 0;
+    TimeLimits time([&now] { return now; });
+    time.SetRule(TimeLimits::WholeTestRule, 1);
+    time.StartTest();
+    time.StartQuestion();
+    time.Stop();
+    time.CountReplyWait();
+    time.Stop();
+    now = 30000;
+    time.Continue();
+    EXPECT_EQ(time.SecondsLeft(), 60);
 }
 
 } // namespace

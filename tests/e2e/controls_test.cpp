@@ -204,7 +204,7 @@ class TimedLiveView : public LiveView {
     int32_t FirstTestBlock() const override { return 1; } // the only block of the test
 };
 
-TEST_F(TimedLiveView, AddedTimeShowsOnTheStationAndStaysForTheNextQuestion) {
+TEST_F(TimedLiveView, AddedTimeShowsOnTheStationAndStaysForTheNextQuestionOfItsTestOnly) {
     EnterName(*window, "Вера Котова");
     ASSERT_TRUE(WaitQuestion(1));
     EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на вопрос"));
@@ -213,7 +213,8 @@ TEST_F(TimedLiveView, AddedTimeShowsOnTheStationAndStaysForTheNextQuestion) {
 
     prompts.inputAnswers = {QStringLiteral("5")};
     Act("Вера Котова", live->AddTimeButton);
-    EXPECT_EQ(prompts.inputs, QStringList{U("Добавить время|Сколько минут добавить (Вера Котова)?")});
+    EXPECT_EQ(prompts.inputs,
+              QStringList{U("Добавить время|Сколько минут добавить к тесту 1 (Вера Котова)?")});
     ASSERT_TRUE(Wait([&] { return ShownSeconds(*window) > before + 240; }))
         << window->TimeLeftLabel->text().toStdString();
     const int after = ShownSeconds(*window);
@@ -233,6 +234,19 @@ TEST_F(TimedLiveView, AddedTimeShowsOnTheStationAndStaysForTheNextQuestion) {
         << window->TimeLeftLabel->text().toStdString();
     EXPECT_GT(ShownSeconds(*window), 840);
     EXPECT_LE(ShownSeconds(*window), 900);
+
+    // The next test has its own ten minutes a question: the examiner gave the minutes to test 1.
+    if (ShownQuestionStarts("Столица Франции"))
+        AnswerCapitalOfFrance();
+    else
+        AnswerOrder();
+    Click(window->Button2);
+    ASSERT_TRUE(WaitResult());
+    Click(window->Button3);
+    ASSERT_TRUE(WaitQuestion(1));
+    EXPECT_LE(ShownSeconds(*window), 600);
+    EXPECT_TRUE(Wait([&] { return RowSeconds("Вера Котова") >= 0 && RowSeconds("Вера Котова") <= 600; }))
+        << RowSeconds("Вера Котова");
 }
 
 TEST_F(TimedLiveView, PauseHoldsEveryClockAndCoversTheQuestionsPlainPeerGetsNoControlLine) {

@@ -230,8 +230,9 @@ void PrintTo(const NameCase& byName, std::ostream* os) {
 class ResumeByName : public Testing, public ::testing::WithParamInterface<NameCase> {
   protected:
     // The first test taken (colours right, capitals wrong), the first question of the second answered
-    // (whichever it is, as TakeTest would), and the window destroyed at the second question, as a
-    // station whose power goes: the run holds the examinee as suspended.
+    // (whichever it is, as TakeTest would), two minutes added by the examiner at the second question,
+    // and the window destroyed there, as a station whose power goes: the run holds the examinee as
+    // suspended.
     void DestroyedAtTheLastQuestion(const QString& name) {
         RunEventSpy suspended(controller.get(), RunEvent::Kind::Suspended);
         Click(window->Connect2Server);
@@ -249,6 +250,10 @@ class ResumeByName : public Testing, public ::testing::WithParamInterface<NameCa
             AnswerOrder();
         Click(window->Button2);
         ASSERT_TRUE(WaitQuestion(2));
+        const std::vector<RunController::NamedExaminee> named =
+            controller->ExamineesNamed(ToCp1251(Utf8Text::FromUtf8(name.toStdString())));
+        ASSERT_EQ(named.size(), 1u);
+        controller->AddTime(named.front().Id, 2);
         window.reset();
         ASSERT_TRUE(suspended.wait(WaitMs));
     }
@@ -281,7 +286,7 @@ class ResumeByName : public Testing, public ::testing::WithParamInterface<NameCa
     bool orderingLeft = false;
 };
 
-TEST_P(ResumeByName, TheSecondStationGoesOnAtTheQuestionWithTheServersTimeLeft) {
+TEST_P(ResumeByName, TheSecondStationGoesOnAtTheQuestionWithTheServersTimeLeftAboveTheLimit) {
     const NameCase& byName = GetParam();
     RunEventSpy requested(controller.get(), RunEvent::Kind::ResumeRequested);
     RunEventSpy left(controller.get(), RunEvent::Kind::Left);
@@ -311,9 +316,11 @@ TEST_P(ResumeByName, TheSecondStationGoesOnAtTheQuestionWithTheServersTimeLeft) 
     EXPECT_EQ(window->windowTitle(), U("Тестируется Олег Смирнов: Вопрос 2 из 2"));
     EXPECT_TRUE(window->TimeGroupBox->isVisible());
     EXPECT_EQ(window->TimeGroupBox->title(), U("Оставшееся время на вопрос"));
+    // The question's 600 seconds and the examiner's two minutes, less the moments the question was on
+    // the first station.
     const int seconds = ServersSecondsLeft(proxy.FromServer());
-    ASSERT_GE(seconds, 0);
-    EXPECT_LE(seconds, 600);
+    EXPECT_GT(seconds, 700);
+    EXPECT_LE(seconds, 720);
     EXPECT_EQ(window->TimeLeftLabel->text(),
               QTime(0, 0).addSecs(seconds).toString(QStringLiteral("hh:mm:ss")));
     ASSERT_EQ(controller->Examinees().Count(), 1);

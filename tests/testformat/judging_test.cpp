@@ -44,11 +44,20 @@ TEST(JudgingTest, AnswersOfEachKind) {
         {choice, {}, "", false},
         {MakeChoice(""), {}, "", true},
         {MakeChoice(""), {}, "anything", true},
+        // Shown in a drawn order: each place's mark is that of the variant shown there.
+        {choice, drawn, "110", true},
+        {choice, drawn, "101", false},
+        {choice, {0, 1, 2, 3}, "101", true},
         {matching, {}, "BCA", true},
         {matching, {}, "BC0", false},
         {matching, {}, "BC", false},
         {matching, {}, "bca", false},
         {Matching({0}), {}, "0", false},
+        // The right column shown as 3, 1, 2: item 2 is in place C, 3 in A, 1 in B.
+        {matching, drawn, "CAB", true},
+        {matching, drawn, "BCA", false},
+        {matching, drawn, "CA0", false},
+        {Matching({4}), drawn, "D", true}, // a key beyond the column keeps its own letter
         // A missing character must not be read as the byte 0 (which a key of -64 would match).
         {Matching({2, -64}), {}, "B", false},
         {ordering, drawn, "CAB", true},

@@ -38,6 +38,12 @@ std::vector<QuestionCase> QuestionCases() {
                          {},
                          "2|Capital?|Pick one|200|\\srv\\tests\\map.gif|0|"
                          "2|Paris|0|\\srv\\tests\\flag.gif|1\r\n"});
+        cases.push_back({"choice in a drawn order",
+                         q,
+                         "\\srv\\tests\\geo.tst",
+                         {0, 2, 1},
+                         "2|Capital?|Pick one|200|\\srv\\tests\\map.gif|0|"
+                         "2|\\srv\\tests\\flag.gif|1|Paris|0\r\n"});
     }
     cases.push_back({"choice without answers or picture",
                      Base(QuestionKind::Choice),
@@ -66,6 +72,12 @@ std::vector<QuestionCase> QuestionCases() {
         q.MatchKey = {0, 2, 3};
         cases.push_back(
             {"matching", q, "\\t\\m.tst", {}, "0|0|\\t\\|2|Left|Right|2|a|0|b|0|3|x|0|\\t\\y.gif|2|z|0\r\n"});
+        // The left column stays; the right one goes out in the drawn order.
+        cases.push_back({"matching in a drawn order",
+                         q,
+                         "\\t\\m.tst",
+                         {0, 3, 1, 2},
+                         "0|0|\\t\\|2|Left|Right|2|a|0|b|0|3|z|0|x|0|\\t\\y.gif|2\r\n"});
     }
     {
         TQuestion q = Base(QuestionKind::Ordering);

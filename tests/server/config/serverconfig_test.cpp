@@ -137,27 +137,59 @@ TEST_F(ServerIniTest, ResumeNamesTheModeInAnyCase) {
         EXPECT_EQ(Read(std::string(lines) + "\r\n").Resume, mode) << lines;
 }
 
-TEST_F(ServerIniTest, DiscoveryIsOnUnlessTurnedOff) {
-    EXPECT_TRUE(ServerConfig().Discovery);
-    const std::pair<const char*, bool> cases[] = {
-        {"DISCOVERY=0", false},
-        {"discovery = 1", true},
-        {"DISCOVERY=0\r\nDISCOVERY=1", true},
-        {"WORKDIR=W", true},
+TEST_F(ServerIniTest, FlagsAreOneOrZeroAndAnythingElseIsReported) {
+    struct Flag {
+        const char* key;
+        bool ServerConfig::*field;
+        bool byDefault;
     };
-    for (const auto& [lines, on] : cases)
-        EXPECT_EQ(Read(std::string(lines) + "\r\n").Discovery, on) << lines;
-    for (const char* value : {"off", "2", "", "yes"}) {
-        WriteFileBytes(path, std::string("DISCOVERY=0\r\nDISCOVERY=") + value + "\r\nWORKDIR=Later\r\n");
+    const Flag flags[] = {{"DISCOVERY", &ServerConfig::Discovery, true},
+                          {"SHUFFLEANSWERS", &ServerConfig::ShuffleAnswers, false}};
+    for (const Flag& flag : flags) {
+        const std::string key = flag.key;
+        std::string lowerKey = key;
+        for (char& c : lowerKey)
+            c = static_cast<char>(c - 'A' + 'a');
+        EXPECT_EQ(ServerConfig().*flag.field, flag.byDefault) << key;
+        const std::pair<std::string, bool> cases[] = {
+            {key + "=0", false},
+            {lowerKey + " = 1", true},
+            {key + "=0\r\n" + key + "=1", true},
+            {key + "=1\r\n" + key + "=0", false},
+            {"WORKDIR=W", flag.byDefault},
+        };
+        for (const auto& [lines, on] : cases)
+            EXPECT_EQ(Read(lines + "\r\n").*flag.field, on) << lines;
+        for (const char* value : {"off", "2", "", "yes"}) {
+            WriteFileBytes(path, key + "=0\r\n" + key + "=" + value + "\r\nWORKDIR=Later\r\n");
+            ServerConfig config;
+            try {
+                ReadServerIni(path, config);
+                ADD_FAILURE() << "no error for " << key << "=" << value;
+            } catch (const AppError& e) {
+                EXPECT_EQ(std::string(e.what()), key + " must be 1 or 0 (found \"" + value + "\")");
+            }
+            EXPECT_FALSE(config.*flag.field) << key << "=" << value;
+            EXPECT_EQ(config.WorkDir, "Later") << key << "=" << value;
+        }
+    }
+}
+
+TEST_F(ServerIniTest, OutageGraceIsSecondsFromZeroUp) {
+    EXPECT_EQ(ServerConfig().OutageGraceSeconds, 5);
+    EXPECT_EQ(Read("OUTAGEGRACE=0\r\n").OutageGraceSeconds, 0);
+    EXPECT_EQ(Read("outagegrace = 30\r\n").OutageGraceSeconds, 30);
+    for (const char* value : {"-1", "x", "", "5s"}) {
+        WriteFileBytes(path, std::string("OUTAGEGRACE=12\r\nOUTAGEGRACE=") + value + "\r\n");
         ServerConfig config;
         try {
             ReadServerIni(path, config);
             ADD_FAILURE() << "no error for " << value;
         } catch (const AppError& e) {
-            EXPECT_NE(std::string(e.what()).find("DISCOVERY"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("OUTAGEGRACE must be a whole number from 0 up (found \"") + value + "\")");
         }
-        EXPECT_FALSE(config.Discovery) << value;
-        EXPECT_EQ(config.WorkDir, "Later") << value;
+        EXPECT_EQ(config.OutageGraceSeconds, 12) << value;
     }
 }
 
@@ -229,12 +261,15 @@ TEST(DemoServerIni, EverySettingIsRead) {
     config.NamelessPerHost = 1;
     config.NamelessTimeoutSeconds = 1;
     config.PictureMemoryMiB = 1;
+    config.OutageGraceSeconds = 1;
     ReadServerIni(NativeToStored(DEMO_DIR "/server.ini"), config);
     EXPECT_EQ(config.DialoguePort, 6000);
     EXPECT_EQ(config.PicturePort, 6001);
     EXPECT_EQ(config.NamelessPerHost, 256);
     EXPECT_EQ(config.NamelessTimeoutSeconds, 300);
     EXPECT_EQ(config.PictureMemoryMiB, 32);
+    EXPECT_EQ(config.OutageGraceSeconds, 5);
+    EXPECT_TRUE(config.ShuffleAnswers) << "the demo runs a fair exam";
 }
 
 // The console started outside a workspace: each situation of the current directory, the user's

@@ -452,8 +452,12 @@ class CountingTokens final : public TokenSource {
 class ResumeDialogueTest : public DialogueTest {
   protected:
     DialogueEngine MakeResumingEngine(int testCount = 1) {
-        return DialogueEngine(*store, testCount, std::make_unique<ScriptedRandom>(random), clock, &tokens);
+        return DialogueEngine(*store, testCount, std::make_unique<ScriptedRandom>(random), clock, &tokens,
+                              OutagesForgiven);
     }
+
+    // The outages of these tests stop the clock whole; dialoguetime_test bounds them.
+    static constexpr DialogueRules OutagesForgiven{int64_t{24} * 3600 * 1000};
 
     // Hello, themes, count and the name of an extension connection: the question that follows the token.
     std::string ToFirstQuestion(DialogueEngine& engine) {

@@ -32,8 +32,8 @@ class RunJournalTest : public ::testing::Test {
     }
 
     std::unique_ptr<DialogueEngine> Start(const std::string& name) {
-        auto engine =
-            std::make_unique<DialogueEngine>(*store, 2, std::make_unique<SeededRandom>(), clock, &tokens);
+        auto engine = std::make_unique<DialogueEngine>(*store, 2, std::make_unique<SeededRandom>(), clock,
+                                                       &tokens, Rules);
         engine->SetPeerAddress("10.0.0.5");
         for (const char* line : {"Resume hello|1", "Get theme", "Get number of questions"})
             engine->processmessage(line);
@@ -49,6 +49,8 @@ class RunJournalTest : public ::testing::Test {
         Take(engine);
     }
     void Take(DialogueEngine& engine) { journal += engine.TakeJournal(); }
+
+    static constexpr DialogueRules Rules{20000}; // an outage's grace
 
     // An answer that is right for the question the engine sent last, whatever its shuffled items.
     static std::string RightAnswer(const DialogueEngine& engine) {
@@ -98,7 +100,7 @@ TEST_F(RunJournalTest, ReplayMakesEveryExamineeAgainAtItsPlaceWithItsMarksAndTim
     Feed(*inTest2, "Get number of questions");
     clock.Ms = 9000;
     Feed(*inTest2, "Petr");
-    clock.Ms = 12000; // 3 s on the question, then lost for 20 s, then 5 s more before the stop
+    clock.Ms = 12000; // 3 s on the question, lost for 20 s (within its grace), 5 s more before the stop
     ASSERT_TRUE(inTest2->Suspend());
     Take(*inTest2);
     clock.Ms = 32000;
@@ -113,7 +115,7 @@ TEST_F(RunJournalTest, ReplayMakesEveryExamineeAgainAtItsPlaceWithItsMarksAndTim
     const std::string petr = inTest2->ResumedReply();
     const std::string ivan = between->ResumedReply();
     clock.Ms = 100000;
-    const ReplayedRun run = ReplayJournal(journal, *store, 2, clock);
+    const ReplayedRun run = ReplayJournal(journal, *store, 2, clock, Rules);
     EXPECT_EQ(run.LogSizeAtStart, 17);
     EXPECT_TRUE(run.Finished.empty());
     ASSERT_EQ(run.Suspended.size(), 3u);
@@ -157,7 +159,7 @@ TEST_F(RunJournalTest, ReplayMakesEveryExamineeAgainAtItsPlaceWithItsMarksAndTim
     Feed(again, "Ivan");
     Feed(again, "@" + RightAnswer(again));
     Take(resumed);
-    const ReplayedRun second = ReplayJournal(journal, *store, 2, clock);
+    const ReplayedRun second = ReplayJournal(journal, *store, 2, clock, Rules);
     ASSERT_EQ(second.Suspended.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         const DialogueEngine& live = *run.Suspended[i].Engine;
