@@ -441,11 +441,10 @@ TEST_F(StationDialogueTest, ServerTimeHoldsForTheQuestionShownWhenResumedThere) 
         std::string sent; // the answer sent next: without "@" when the test's time is up
     };
     const Case cases[] = {
-        {"3|1|1|0", 5, "40", 40, true, "@b\r\n"},  {"3|1|1|0", 5, "58", 58, true, "@b\r\n"},
-        {"3|1|1|0", 5, "150", 150, true, "@b\r\n"},
-        {"3|1|1|0", 5, "0", 0, true, "b\r\n"},     {"3|2|30|0", 5, "20", 20, true, "@b\r\n"},
-        {"3|2|30|0", 5, "28", 28, true, "@b\r\n"}, {"3|2|30|0", 5, "-1", 25, true, "@b\r\n"},
-        {"3|0|0|0", 0, "-1", -1, false, "@b\r\n"},
+        {"3|1|1|0", 5, "40", 40, true, "@b\r\n"},   {"3|1|1|0", 5, "58", 58, true, "@b\r\n"},
+        {"3|1|1|0", 5, "150", 150, true, "@b\r\n"}, {"3|1|1|0", 5, "0", 0, true, "b\r\n"},
+        {"3|2|30|0", 5, "20", 20, true, "@b\r\n"},  {"3|2|30|0", 5, "28", 28, true, "@b\r\n"},
+        {"3|2|30|0", 5, "-1", 25, true, "@b\r\n"},  {"3|0|0|0", 0, "-1", -1, false, "@b\r\n"},
     };
     for (const Case& c : cases) {
         const std::string what = c.count + " " + c.seconds;
