@@ -25,8 +25,8 @@ RunDialogues::RunDialogues(const TestStore& store, const ServerConfig& config, Q
             TellListed(RunEvent::Kind::HostFound, index);
     });
     connect(&m_appender, &DurableAppender::WriteFailing, this,
-            [this](const QString& path, const QString& error) {
-                Q_EMIT ErrorMessage(ResultsLogSink::FailingText(path, error));
+            [this](const QString& path, const QString& error, bool journal) {
+                Q_EMIT ErrorMessage(ResultsLogSink::FailingText(path, error, journal));
             });
     connect(&m_appender, &DurableAppender::Written, this, [this](DurableAppender::Ticket ticket) {
         if (!m_logSink.Written(ticket))
@@ -49,13 +49,13 @@ void RunDialogues::BeginRun(int testCount) {
                          std::chrono::milliseconds(m_config.NamelessTimeoutSeconds * int64_t{1000}));
 }
 
-bool RunDialogues::BeginJournal(const std::string& logPath, const std::string& journalPath, QString& error) {
+bool RunDialogues::BeginJournal(const std::string& testing, QString& error) {
     std::string log;
     std::optional<ReplayedRun> run;
-    if (m_logSink.Open(logPath, m_testCount, log, error)) {
+    if (m_logSink.Open(ResultsLogPath(m_config, testing), m_testCount, log, error)) {
         m_roster.BeginRun(log, m_testCount);
-        run = m_journal.Begin(journalPath, m_config.Resume != ResumeMode::Off, m_store, m_testCount,
-                              static_cast<int64_t>(log.size()), m_clock, error);
+        run = m_journal.Begin(JournalPath(m_config, testing), m_config.Resume != ResumeMode::Off, testing,
+                              m_store, m_testCount, static_cast<int64_t>(log.size()), m_clock, error);
     }
     if (!run) {
         m_accepting = false;

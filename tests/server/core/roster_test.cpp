@@ -301,7 +301,9 @@ TEST_F(RosterTest, AReplayedRunIsListedUnderTheIdsItKeptAndNewOnesAfterThem) {
     EXPECT_NE(records.find("S|Ivan|"), std::string::npos) << records;
     EXPECT_NE(records.find("S|Petr|"), std::string::npos) << records;
     EXPECT_EQ(records.find("I|Ivan|"), std::string::npos) << records;
-    EXPECT_NE(records.find("I|Petr|0|41\r\n"), std::string::npos) << records;
+    EXPECT_NE(records.find(ComposeJournalIdentified("Petr", 0, static_cast<ExamineeId>(41))),
+              std::string::npos)
+        << records;
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0], static_cast<ExamineeId>(40));
     EXPECT_EQ(listed[1], static_cast<ExamineeId>(41));

@@ -1,5 +1,7 @@
 #include "resumefixture.h"
 
+#include "journalrecords.h"
+
 #include <optional>
 #include <ostream>
 
@@ -39,9 +41,11 @@ class RetakeTest : public RunTest, public ::testing::WithParamInterface<RetakeCa
     }
 
     // "E|MS|KIND|..." without its time.
+    // The record without its time and its checksum, which must hold.
     static std::string Timeless(const std::string& line) {
-        const std::size_t bar = line.find('|', 2);
-        return "E" + line.substr(bar == std::string::npos ? 1 : bar);
+        const std::string record = CheckedRecord(line).value_or("damaged");
+        const std::size_t bar = record.find('|', 2);
+        return "E" + record.substr(bar == std::string::npos ? 1 : bar);
     }
 
     // A copy: the rows are made anew by every call of ProgressRows.
