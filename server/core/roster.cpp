@@ -146,7 +146,11 @@ Roster::NameAnswer Roster::AnswerName(ConnectionId connection, const std::string
     // One station at a time asks for an examinee; another one of the same name starts anew.
     if (match && !RequestFor(match->Id))
         return {NameWay::AskExaminer, match->Id};
-    if (retake != RetakeMode::Allow && m_conduct.Retaking(name))
+    // A name on a live connection is taken: a second station giving it meanwhile would be a second try.
+    const bool taken = std::any_of(m_list.begin(), m_list.end(), [&](const Listed& listed) {
+        return !listed.Waiting && listed.Name == name && listed.Connection != connection;
+    });
+    if (retake != RetakeMode::Allow && (taken || m_conduct.Retaking(name)))
         return {retake == RetakeMode::Deny ? NameWay::RefuseRetake : NameWay::AskRetake};
     return {};
 }

@@ -188,6 +188,32 @@ TEST_F(RosterTest, ANameLineIsAnsweredByWhoIsSuspendedAndWhatTheNameDid) {
     EXPECT_EQ(AnswerName(23, "Ivan").Way, Roster::NameWay::StartNew);
 }
 
+// Before, both stations of the name were logged under RETAKE=deny, only the later one flagged.
+TEST_F(RosterTest, ANameListedOnALiveConnectionIsARetakeForASecondStationUnderAskAndDeny) {
+    Connect(30, "10.0.0.30");
+    Named(30, "Olga", "O");
+    Connect(31, "10.0.0.31");
+    Connect(32, "10.0.0.32", false);
+    struct Case {
+        Roster::ConnectionId connection;
+        RetakeMode retake;
+        Roster::NameWay way;
+    };
+    const Case cases[] = {
+        {31, RetakeMode::Allow, Roster::NameWay::StartNew},
+        {31, RetakeMode::Ask, Roster::NameWay::AskRetake},
+        {32, RetakeMode::Ask, Roster::NameWay::AskRetake},
+        {31, RetakeMode::Deny, Roster::NameWay::RefuseRetake},
+        {32, RetakeMode::Deny, Roster::NameWay::RefuseRetake},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnswerName(c.connection, "Olga", ResumeMode::Host, c.retake).Way, c.way) << c.connection;
+    // Another name is free, and once the connection is lost the name is a resume, not a retake.
+    EXPECT_EQ(AnswerName(31, "Oleg", ResumeMode::Host, RetakeMode::Deny).Way, Roster::NameWay::StartNew);
+    EXPECT_GE(roster.Suspend(30), 0);
+    EXPECT_EQ(AnswerName(31, "Olga", ResumeMode::Host, RetakeMode::Deny).Way, Roster::NameWay::AskExaminer);
+}
+
 TEST_F(RosterTest, ARequestEndsOnceOnItsLineAndGivesTheStationIfItIsStillThere) {
     const ExamineeId ivan = Lost(7, "Ivan", "A", "10.0.0.7");
     const ExamineeId petr = Lost(8, "Petr", "B", "10.0.0.8");
