@@ -280,13 +280,8 @@ bool RunDialogues::AskExaminer(ConnectionId id, const std::string& name, Examine
     if (retake)
         ListExaminee(id, name);
     m_port.Named(id);
-    const int line = m_roster.Ask(id, retake ? m_roster.ExamineeOf(id) : examinee, retake);
-    Tell({.What = RunEvent::Kind::ResumeRequested,
-          .Examinee = m_roster.ExamineeAt(line),
-          .Line = m_roster.Line(line),
-          .Name = m_roster.Name(line),
-          .Host = m_roster.Address(id),
-          .Retake = retake});
+    Tell(m_roster.RequestEvent(m_roster.Ask(id, retake ? m_roster.ExamineeOf(id) : examinee, retake), id,
+                               retake));
     return false;
 }
 

@@ -214,6 +214,28 @@ TEST_F(RosterTest, ANameListedOnALiveConnectionIsARetakeForASecondStationUnderAs
     EXPECT_EQ(AnswerName(31, "Olga", ResumeMode::Host, RetakeMode::Deny).Way, Roster::NameWay::AskExaminer);
 }
 
+// A classmate gives Olga's name first and drops: Olga's own station then asks to go on with his testing.
+// The examiner reads that the station never held it and how far it is; a station that held it is not
+// so marked.
+TEST_F(RosterTest, ARequestSaysWhetherTheStationEverHeldTheExamineeAndHowFarTheTestingIs) {
+    const ExamineeId squatted = Lost(40, "Olga", "S", "10.0.0.40");
+    roster.SuspendedEngine(squatted)->TakeJournal();
+    Connect(41, "10.0.0.41");
+    const RunEvent fromOlga = roster.RequestEvent(roster.Ask(41, squatted, false), 41, false);
+    EXPECT_EQ(fromOlga.Examinee, squatted);
+    EXPECT_EQ(fromOlga.Host, "10.0.0.41");
+    EXPECT_TRUE(fromOlga.NewStation);
+    EXPECT_EQ(fromOlga.Progress.Tests, 2);
+    EXPECT_EQ(fromOlga.Progress.Answered, 0);
+    EXPECT_TRUE(roster.EndRequest(squatted));
+
+    // The examinee goes on at 10.0.0.41, is lost there, and 10.0.0.40 asks: it held the examinee.
+    roster.TakeOver(41, squatted);
+    EXPECT_GE(roster.Suspend(41), 0);
+    Connect(42, "10.0.0.40");
+    EXPECT_FALSE(roster.RequestEvent(roster.Ask(42, squatted, false), 42, false).NewStation);
+}
+
 TEST_F(RosterTest, ARequestEndsOnceOnItsLineAndGivesTheStationIfItIsStillThere) {
     const ExamineeId ivan = Lost(7, "Ivan", "A", "10.0.0.7");
     const ExamineeId petr = Lost(8, "Petr", "B", "10.0.0.8");
