@@ -155,3 +155,30 @@ INSTANTIATE_TEST_SUITE_P(Modes, RetakeTest,
                                            RetakeCase{RetakeMode::Ask, true, false, false}));
 
 } // namespace
+
+namespace {
+
+// Two stations of one name at once under RETAKE=deny: before, both went through and were logged.
+TEST_F(RunTest, ASecondStationOfANameOnALiveConnectionIsTurnedAwayUnderDeny) {
+    config.Retake = RetakeMode::Deny;
+    ASSERT_TRUE(StartRun());
+    Station first(controller->DialoguePort());
+    Examinee ivanov(ws, first, "Иванов");
+    ivanov.Begin();
+    const std::string question = first.NextLine();
+    Station second(controller->DialoguePort(), OtherHost());
+    Examinee namesake(ws, second, "Иванов");
+    namesake.Begin();
+    EXPECT_TRUE(second.ClosedByServer());
+    EXPECT_EQ(second.Waiting(), 0u);
+
+    first.Send(ivanov.AnswerFor(question, true));
+    first.Send(ivanov.AnswerFor(first.NextLine(), true));
+    EXPECT_EQ(first.NextLine(), "3|3|2|5|5|2");
+    ivanov.StartGeometry();
+    EXPECT_EQ(ivanov.AnswerGeometry(true), "3|3|1|5|5|1");
+    EXPECT_TRUE(first.ClosedByServer());
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n+\r\n"));
+}
+
+} // namespace
