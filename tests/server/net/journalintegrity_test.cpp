@@ -36,8 +36,8 @@ TEST_F(JournalRunTest, AnythingButARegularFileAtTheJournalsPlaceStopsTheStart) {
     const QString target = Native("Work/elsewhere.journal");
     const Case cases[] = {
         {"a directory", [&] { return QDir().mkpath(journal); }},
+#ifndef _WIN32 // a link there needs privileges, and QFile::link makes a shortcut
         {"a dangling symbolic link", [&] { return QFile::link(target, journal); }},
-#ifndef _WIN32
         {"a named pipe", [&] { return mkfifo(journal.toLocal8Bit().constData(), 0600) == 0; }},
 #endif
     };
