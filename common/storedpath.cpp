@@ -226,6 +226,31 @@ QDateTime FileModified(const std::string& storedPath) {
     return file.isFile() ? file.lastModified() : QDateTime();
 }
 
+PathKind PathKindAt(const std::string& storedPath) {
+    const QFileInfo info(QString::fromStdString(ResolveForOpen(storedPath)));
+    if (info.isSymLink() || info.isJunction())
+        return PathKind::Other;
+    if (!info.exists())
+        return PathKind::Nothing;
+    return info.isFile() ? PathKind::RegularFile : PathKind::Other;
+}
+
+bool ReadFileInPieces(const std::string& storedPath, std::size_t pieceBytes,
+                      const std::function<void(std::string_view)>& take) {
+    QFile file(QString::fromStdString(ResolveForOpen(storedPath)));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    std::string piece(pieceBytes, '\0');
+    while (true) {
+        const qint64 got = file.read(piece.data(), static_cast<qint64>(piece.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
+}
+
 bool FolderExists(const std::string& storedPath) {
     return QFileInfo(QString::fromStdString(ResolveForOpen(storedPath))).isDir();
 }

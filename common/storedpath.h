@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,16 @@ class FileInPieces {
 void AppendFileBytesDurably(const std::string& storedPath, const std::string& bytes);
 
 bool FileExists(const std::string& storedPath);
+
+/// What is at a stored path, a symbolic link not followed (a link, a folder, a pipe or a device is Other).
+enum class PathKind { Nothing, RegularFile, Other };
+PathKind PathKindAt(const std::string& storedPath);
+
+/// Reads a file from its start in pieces of at most pieceBytes, each handed to take as it is read, so
+/// that a large file is never held whole; false when it cannot be opened or read.
+bool ReadFileInPieces(const std::string& storedPath, std::size_t pieceBytes,
+                      const std::function<void(std::string_view)>& take);
+
 bool FolderExists(const std::string& storedPath);
 
 /// The path with "." and ".." taken out ("C:\ws\Work\..\Tests\a.tst" is "C:\ws\Tests\a.tst"), so

@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CountingTokens tokens;
     std::array<Connection, 4> connections;
     std::string journal =
-        ComposeJournalHeader(DialogueTestCount, 0, TestsFingerprint(DialogueStore(), DialogueTestCount));
+        ComposeJournalHeader(DialogueTestCount, 0, TestsDigest(DialogueStore(), DialogueTestCount), "fuzz");
     for (std::size_t i = 0; i < connectionCount; ++i) {
         connections[i].engine = std::make_unique<DialogueEngine>(
             DialogueStore(), DialogueTestCount,
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     // The replay knows every examinee who has not finished or left, as the live dialogue has them.
-    const ReplayedRun replayed = ReplayJournal(journal, DialogueStore(), DialogueTestCount, clock);
+    const ReplayedRun replayed = ReplayJournal(journal, DialogueStore(), DialogueTestCount, "fuzz", clock);
     for (const ReplayedExaminee& examinee : replayed.Suspended) {
         const auto live = std::find_if(
             connections.begin(), connections.begin() + connectionCount,

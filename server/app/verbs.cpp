@@ -7,6 +7,7 @@
 #include "exitcodes.h"
 #include "picturelibrary.h"
 #include "reportcommand.h"
+#include "resumerequest.h"
 #include "runcontroller.h"
 #include "runevents.h"
 #include "runinput.h"
@@ -174,11 +175,13 @@ void HeadlessRun::Take(const RunEvent& event) {
         Say(QString::fromUtf8("Связь восстановлена: %1").arg(line));
         return;
     case Kind::ResumeRequested:
+        // Refused, a station asking to go on starts anew.
         Say(QString::fromUtf8(event.Retake ? "Просит начать заново (уже проходил): %1 со станции %2; allow "
                                              "%3 — разрешить, deny %3 — отказать"
-                                           : "Просит продолжить: %1 со станции %2; allow %3 — разрешить, "
-                                             "deny %3 — отказать")
-                .arg(line, QString::fromStdString(event.Host), Cp1251ToQString(event.Name)));
+                                           : "Просит продолжить: %1 со станции %2 (%4); allow %3 — "
+                                             "продолжить, deny %3 — начать заново")
+                .arg(line, QString::fromStdString(event.Host), Cp1251ToQString(event.Name),
+                     event.Retake ? QString() : ResumeRequestDetails(event).ToQString()));
         return;
     case Kind::Conduct:
         SayConduct(event.Record, event.Conduct);

@@ -2,7 +2,13 @@
 
 #include "storedpath.h"
 #include "teststore.h"
+#include "testwriter.h"
 
+#include <QCryptographicHash>
+
+#include <zlib.h>
+
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -11,6 +17,22 @@ std::string SeedField(std::optional<uint32_t> seed) {
     return seed ? std::to_string(*seed) : std::string();
 }
 
+constexpr std::size_t ChecksumDigits = 8;
+
+std::string Checksum(const char* bytes, std::size_t size) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // crc32 takes at most a uInt at a time.
+    for (std::size_t done = 0; done < size;) {
+        const auto piece = static_cast<uInt>(std::min<std::size_t>(size - done, 1u << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes + done), piece);
+        done += piece;
+    }
+    char text[ChecksumDigits + 1];
+    std::snprintf(text, sizeof text, "%08lX", crc & 0xFFFFFFFFul);
+    return text;
+}
+
+// Every record is made here, so every kind carries its checksum.
 std::string Record(std::initializer_list<std::string> fields) {
     std::string line;
     for (const std::string& field : fields) {
@@ -18,7 +40,7 @@ std::string Record(std::initializer_list<std::string> fields) {
             line += '|';
         line += field;
     }
-    return line + "\r\n";
+    return SealRecord(line);
 }
 
 constexpr std::pair<ConductKind, const char*> ConductNames[] = {{ConductKind::EarlyEnd, "early"},
@@ -27,8 +49,9 @@ constexpr std::pair<ConductKind, const char*> ConductNames[] = {{ConductKind::Ea
 
 } // namespace
 
-std::string ComposeJournalHeader(int testCount, int64_t logSize, const std::string& fingerprint) {
-    return Record({"J", JournalVersion, std::to_string(testCount), std::to_string(logSize), fingerprint});
+std::string ComposeJournalHeader(int testCount, int64_t logSize, const std::string& digest,
+                                 const std::string& testing) {
+    return Record({"J", JournalVersion, std::to_string(testCount), std::to_string(logSize), digest, testing});
 }
 
 std::string ComposeJournalNamed(const std::string& token, int64_t ms, std::optional<uint32_t> seed,
@@ -86,6 +109,23 @@ std::string ComposeJournalConduct(const ConductRecord& record) {
                    record.Address, record.Name});
 }
 
+std::string ComposeJournalLogged(const std::string& token, int64_t ms) {
+    return Record({"W", token, std::to_string(ms)});
+}
+
+std::string SealRecord(const std::string& line) {
+    return line + '|' + Checksum(line.data(), line.size()) + "\r\n";
+}
+
+std::optional<std::string> CheckedRecord(const std::string& line) {
+    if (line.size() < ChecksumDigits + 1 || line[line.size() - ChecksumDigits - 1] != '|')
+        return std::nullopt;
+    const std::size_t size = line.size() - ChecksumDigits - 1;
+    if (line.compare(size + 1, ChecksumDigits, Checksum(line.data(), size)) != 0)
+        return std::nullopt;
+    return line.substr(0, size);
+}
+
 const char* ConductKindName(ConductKind kind) {
     for (const auto& [each, name] : ConductNames) {
         if (each == kind)
@@ -102,25 +142,19 @@ std::optional<ConductKind> ConductKindNamed(const std::string& name) {
     return std::nullopt;
 }
 
-std::string TestsFingerprint(const TestStore& store, int testCount) {
-    // FNV-1a over what names each test and its block in force, and the size of its question list.
-    uint64_t hash = 14695981039346656037ull;
+std::string TestsDigest(const TestStore& store, int testCount) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     const auto add = [&hash](const std::string& bytes) {
-        for (const char c : bytes + '\0') {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
+        hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        hash.addData(QByteArrayView("\0", 1));
     };
     for (int t = 1; t <= testCount; ++t) {
         // A test added in the console and the same test read back from the testing file are two
         // spellings of one path; a run resumed from its testing file must find its own journal.
         add(CleanStoredPath(store[t].TestPath));
         add(std::to_string(store[t].ChosenSetting));
-        add(std::to_string(store[t].QuestionCount));
+        for (const std::string& line : TestFileLines(store[t]))
+            add(line);
     }
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int shift = 60; shift >= 0; shift -= 4)
-        text += Digits[(hash >> shift) & 0xF];
-    return text;
+    return hash.result().toHex().toUpper().toStdString();
 }

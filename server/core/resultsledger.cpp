@@ -2,9 +2,10 @@
 
 void ResultsLedger::Add(const ExamineeResults& results, FinishedEntry entry) {
     const std::uint64_t number = ++m_lastEntry;
+    const std::string token = entry.Token;
     m_entries.emplace(number, Waiting{std::move(entry), m_sinks.size()});
     for (ResultsSink* sink : m_sinks)
-        m_tickets.emplace(std::make_pair(sink, sink->Append(results)), number);
+        m_tickets.emplace(std::make_pair(sink, sink->Append(results, token)), number);
 }
 
 std::optional<FinishedEntry> ResultsLedger::Held(const ResultsSink& sink, ResultsSink::Ticket ticket) {

@@ -18,8 +18,8 @@ class ResultsSink {
     using Ticket = std::uint64_t;
 
     virtual ~ResultsSink() = default;
-    /// Queues the entry of one examinee who finished.
-    virtual Ticket Append(const ExamineeResults& results) = 0;
+    /// Queues the entry of one examinee who finished; token is the examinee's in the run journal, or empty.
+    virtual Ticket Append(const ExamineeResults& results, const std::string& token) = 0;
 };
 
 /// A finished examinee whose entry some sink does not hold yet, and what waits for it: whoever saw a

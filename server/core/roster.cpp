@@ -39,7 +39,8 @@ std::vector<Roster::ConnectionId> Roster::Active() const {
 ExamineeId Roster::List(ConnectionId connection, const std::string& name) {
     Dialogue& dialogue = m_dialogues.at(connection);
     dialogue.Examinee = NewId();
-    m_list.push_back(Listed{dialogue.Examinee, name, std::string(), dialogue.Address, connection, nullptr});
+    m_list.push_back(Listed{
+        dialogue.Examinee, name, std::string(), dialogue.Address, connection, nullptr, {dialogue.Address}});
     return dialogue.Examinee;
 }
 
@@ -146,7 +147,11 @@ Roster::NameAnswer Roster::AnswerName(ConnectionId connection, const std::string
     // One station at a time asks for an examinee; another one of the same name starts anew.
     if (match && !RequestFor(match->Id))
         return {NameWay::AskExaminer, match->Id};
-    if (retake != RetakeMode::Allow && m_conduct.Retaking(name))
+    // A name on a live connection is taken: a second station giving it meanwhile would be a second try.
+    const bool taken = std::any_of(m_list.begin(), m_list.end(), [&](const Listed& listed) {
+        return !listed.Waiting && listed.Name == name && listed.Connection != connection;
+    });
+    if (retake != RetakeMode::Allow && (taken || m_conduct.Retaking(name)))
         return {retake == RetakeMode::Deny ? NameWay::RefuseRetake : NameWay::AskRetake};
     return {};
 }
@@ -164,6 +169,8 @@ std::string Roster::TakeOver(ConnectionId connection, ExamineeId examinee) {
         listed.Address = dialogue.Address;
         listed.Host.clear();
     }
+    if (std::find(listed.Stations.begin(), listed.Stations.end(), dialogue.Address) == listed.Stations.end())
+        listed.Stations.push_back(dialogue.Address);
     return reply;
 }
 
@@ -171,6 +178,21 @@ int Roster::Ask(ConnectionId asking, ExamineeId examinee, bool retake) {
     m_requests.push_back(Request{examinee, asking, retake});
     m_dialogues.at(asking).AwaitingDecision = true;
     return IndexOfExaminee(examinee);
+}
+
+RunEvent Roster::RequestEvent(int line, ConnectionId asking, bool retake) const {
+    const Listed& listed = m_list.at(static_cast<std::size_t>(line));
+    const std::string& address = m_dialogues.at(asking).Address;
+    const DialogueEngine* engine = EngineOf(listed);
+    return RunEvent{.What = RunEvent::Kind::ResumeRequested,
+                    .Examinee = listed.Id,
+                    .Line = Line(line),
+                    .Name = listed.Name,
+                    .Host = address,
+                    .Retake = retake,
+                    .NewStation = std::find(listed.Stations.begin(), listed.Stations.end(), address) ==
+                                  listed.Stations.end(),
+                    .Progress = engine ? engine->Progress() : ExamineeProgress{}};
 }
 
 std::optional<Roster::Request> Roster::FindRequest(ExamineeId examinee, ConnectionId asking) const {
@@ -277,8 +299,13 @@ std::vector<ExamineeId> Roster::Restore(ReplayedRun& run, std::string& records) 
         // An examinee of a journal that kept no id keeps the one given now across the next restart.
         if (examinee.Id == ExamineeId::None)
             records += ComposeJournalIdentified(examinee.Engine->Token(), m_clock.NowMs(), id);
-        m_list.push_back(
-            Listed{id, examinee.Name, std::string(), examinee.Address, 0, std::move(examinee.Engine)});
+        m_list.push_back(Listed{id,
+                                examinee.Name,
+                                std::string(),
+                                examinee.Address,
+                                0,
+                                std::move(examinee.Engine),
+                                {examinee.Address}});
         listed.push_back(id);
     }
     return listed;

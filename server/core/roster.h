@@ -5,6 +5,7 @@
 #include "examineeid.h"
 #include "examineeprogress.h"
 #include "resultsledger.h"
+#include "runevent.h"
 #include "serverconfig.h"
 
 #include <cstdint>
@@ -127,6 +128,9 @@ class Roster {
     /// The connection asks to go on with a suspended examinee (retake false) or, listed under its own
     /// line, to start again (retake true); its line.
     int Ask(ConnectionId asking, ExamineeId examinee, bool retake);
+    /// What the examiner is told of the request of the asking connection on a line: whether that
+    /// station ever held the examinee, and where the examinee's testing is.
+    RunEvent RequestEvent(int line, ConnectionId asking, bool retake) const;
     struct Request {
         ExamineeId For = ExamineeId::None;
         ConnectionId Asking = 0;
@@ -216,6 +220,7 @@ class Roster {
         std::string Address;
         ConnectionId Connection;
         std::unique_ptr<DialogueEngine> Waiting; // the dialogue while the connection is lost
+        std::vector<std::string> Stations;       // every address that held the examinee
     };
 
     const Dialogue* DialogueOf(ConnectionId connection) const;

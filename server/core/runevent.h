@@ -38,10 +38,12 @@ struct RunEvent {
         Suspended,
         // Examinee, Line: back on a new connection, whose the line is already.
         Resumed,
-        // Examinee, Line, Name, Host, Retake: a station from another host gave the name of the
-        // suspended examinee, or (Retake) a name that finished or left after a result gave it with
-        // RETAKE=ask and is listed as the examinee; the examiner decides with AnswerResumeRequest.
-        // Host is that station's address.
+        // Examinee, Line, Name, Host, Retake, NewStation, Progress: a station from another host gave
+        // the name of the suspended examinee, or (Retake) a name that finished, left after a result or
+        // is listed on a live connection gave it with RETAKE=ask and is listed as the examinee; the
+        // examiner decides with AnswerResumeRequest (allowed: it goes on; refused: it starts anew, or
+        // a retake is turned away). Host is that station's address; NewStation: it never held the
+        // examinee; Progress: where the examinee's testing is (of a resume, what the station would take).
         ResumeRequested,
         // Examinee: the request needs no answer any more (answered, the station gone, the examinee
         // back or dropped); told before the line changes.
@@ -65,6 +67,8 @@ struct RunEvent {
     std::string Name = {}; // Windows-1251
     std::string Host = {}; // the asking station's address
     bool Retake = false;
+    bool NewStation = false;
+    ExamineeProgress Progress = {};
     Utf8Text Text = {};
     std::vector<Utf8Text> Paths = {};
     int Stage = 0;

@@ -5,7 +5,9 @@
 #include "wirecontract.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -59,22 +61,29 @@ ConductRecord ReadConduct(const std::string& line, int lineNo) {
     return ConductRecord{*kind, *ms, static_cast<int32_t>(*test), (*fields)[4], (*fields)[5]};
 }
 
-struct Step {
-    char Kind;
-    int64_t Ms;
-    std::optional<uint32_t> Seed;
-    std::string Line;
-    int32_t Seconds; // of X
-};
+AppError Refused(const char* why, int lineNo) {
+    return AppError(Utf8Text::FromUtf8(std::string("Журнал прерванного тестирования ") + why + " (строка " +
+                                       std::to_string(lineNo) +
+                                       "); тестирование не продолжено. Уберите файл журнала, чтобы начать "
+                                       "тестирование заново."));
+}
 
-struct History {
-    std::string Name;
-    std::string Address;
-    ExamineeId Id = ExamineeId::None;
-    int64_t NamedMs = 0;
-    std::optional<uint32_t> FirstSeed;
-    std::vector<Step> Steps;
-    std::deque<TItemOrder> Orders; // of the answers of the questions sent, in turn
+// The seeds of a replayed dialogue as the journal gives them, each before the line that drew it.
+class ReplaySeeds final : public RandomSource {
+  public:
+    void Queue(uint32_t seed) { m_seeds.push_back(seed); }
+    uint32_t Reseed() override {
+        if (!m_seeds.empty()) {
+            m_random = SeededRandom({m_seeds.front()});
+            m_seeds.pop_front();
+        }
+        return m_random.Reseed();
+    }
+    int32_t Draw(int32_t n) override { return m_random.Draw(n); }
+
+  private:
+    std::deque<uint32_t> m_seeds;
+    SeededRandom m_random;
 };
 
 // Hands out the one token of a replayed examinee.
@@ -87,175 +96,270 @@ class ReplayToken final : public TokenSource {
     std::string m_token;
 };
 
+struct Replayed {
+    std::string Name;
+    std::string Address;
+    ExamineeId Id = ExamineeId::None;
+    ReplaySeeds* Seeds = nullptr; // the engine's
+    std::unique_ptr<ReplayToken> Token;
+    std::unique_ptr<DialogueEngine> Engine;
+    bool Dropped = false;
+    bool Logged = false;
+    std::optional<ExamineeResults> Results;
+    // The record that may send a question (N or L) runs only when the examinee's next record is read:
+    // an O record after it gives the order that question went out in, which must be known first.
+    std::function<std::optional<ExamineeResults>()> Pending;
+    int64_t PendingMs = 0;
+};
+
 } // namespace
 
-ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int testCount,
-                          const DialogueClock& clock, const DialogueRules& rules) {
-    ReplayedRun run;
-    std::map<std::string, History> histories;
-    std::vector<std::string> order; // tokens in the order they were named
-    int64_t lastMs = 0;
-    int lineNo = 0;
-    bool headerSeen = false;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos)
-            break; // what follows the last CR LF was cut off while being written
-        const std::string line = bytes.substr(start, end - start);
-        start = end + 2;
-        ++lineNo;
-        const char kind = line.empty() ? '\0' : line[0];
-        if (!headerSeen) {
-            const auto header = Fields(line, 5);
-            if (kind != 'J' || !header || (*header)[1] != JournalVersion)
-                throw Malformed(lineNo);
-            const auto size = Number((*header)[3]);
-            if (!size || (*header)[2] != std::to_string(testCount) ||
-                (*header)[4] != TestsFingerprint(store, testCount))
-                throw AppError(Utf8Text::FromUtf8(
-                    "Журнал прерванного тестирования составлен для других тестов; тестирование не "
-                    "продолжено. Уберите файл журнала, чтобы начать тестирование заново."));
-            run.LogSizeAtStart = *size;
-            headerSeen = true;
-            continue;
-        }
-        if (kind == 'B') {
-            const auto alive = Fields(line, 2);
-            const auto ms = alive ? Number((*alive)[1]) : std::nullopt;
-            if (!ms)
-                throw Malformed(lineNo);
-            lastMs = std::max(lastMs, *ms);
-            continue;
-        }
-        if (kind == 'E') {
-            run.Conduct.push_back(ReadConduct(line, lineNo));
-            lastMs = std::max(lastMs, run.Conduct.back().Ms);
-            continue;
-        }
-        const std::size_t count = kind == 'N'                                 ? 6
-                                  : kind == 'L'                               ? 5
-                                  : kind == 'X' || kind == 'I' || kind == 'O' ? 4
-                                                                              : 3;
-        const auto fields = Fields(line, count);
-        if (!fields || (*fields)[0].size() != 1 || std::string("NILSRDXPCFO").find(kind) == std::string::npos)
-            throw Malformed(lineNo);
-        const std::string& token = (*fields)[1];
-        const auto ms = Number((*fields)[2]);
-        std::optional<uint32_t> seed;
-        // The fourth field of X is its seconds, of I the id.
-        std::optional<int64_t> number;
-        if (kind == 'X' || kind == 'I')
-            number = Number((*fields)[3]);
-        if (!ms || token.empty() || ((kind == 'X' || kind == 'I') && !number) ||
-            (kind == 'X' && *number > INT32_MAX) || (count > 4 && !ReadSeed((*fields)[3], seed)))
-            throw Malformed(lineNo);
-        lastMs = std::max(lastMs, *ms);
-        const bool named = histories.count(token) != 0;
-        if (kind == 'N') {
-            if (named)
-                throw Malformed(lineNo);
-            histories[token] = History{(*fields)[5], (*fields)[4], ExamineeId::None, *ms, seed, {}, {}};
-            order.push_back(token);
-            continue;
-        }
-        if (!named)
-            throw Malformed(lineNo);
-        if (kind == 'O') {
-            const std::optional<TItemOrder> shown = OrderOfLetters((*fields)[3]);
-            if (!shown)
-                throw Malformed(lineNo);
-            histories[token].Orders.push_back(*shown);
-            continue;
-        }
-        if (kind == 'I') {
-            const auto id = static_cast<ExamineeId>(*number);
-            histories[token].Id = id;
-            run.LastId = std::max(run.LastId, id);
-            continue;
-        }
-        histories[token].Steps.push_back(Step{kind, *ms, seed, count > 4 ? (*fields)[4] : std::string(),
-                                              static_cast<int32_t>(number.value_or(0))});
+struct JournalReplay::State {
+    State(const TestStore& store, int testCount, std::string testing, const DialogueClock& clock,
+          const DialogueRules& rules)
+        : Store(store), TestCount(testCount), Testing(std::move(testing)), Clock(clock), Rules(rules) {
+        // The replay shows the orders the journal kept and draws none: a question that went out in the
+        // file's order goes out so again, whatever the rule is now.
+        ReplayRules = rules;
+        ReplayRules.ShuffleAnswers = false;
     }
-    if (!headerSeen)
-        throw Malformed(1);
 
-    ManualClock replayClock;
-    // The replay shows the orders the journal kept and draws none: a question that went out in the
-    // file's order goes out so again, whatever the rule is now.
-    DialogueRules replayRules = rules;
-    replayRules.ShuffleAnswers = false;
-    for (const std::string& token : order) {
-        const History& history = histories[token];
-        std::deque<uint32_t> seeds;
-        if (history.FirstSeed)
-            seeds.push_back(*history.FirstSeed);
-        for (const Step& step : history.Steps)
-            if (step.Seed)
-                seeds.push_back(*step.Seed);
-        ReplayToken tokens(token);
-        auto engine = std::make_unique<DialogueEngine>(store, testCount,
-                                                       std::make_unique<SeededRandom>(std::move(seeds)),
-                                                       replayClock, &tokens, replayRules);
-        engine->ReplayAnswerOrders(history.Orders);
-        for (const char* opening : {WireResume::Hello, Wire::ThemesRequest, Wire::CountRequest})
-            engine->processmessage(opening);
-        replayClock.Ms = history.NamedMs;
-        engine->SetPeerAddress(history.Address);
-        engine->processmessage(history.Name);
-        engine->GoOnAsNew();
-        bool dropped = false;
-        std::optional<ExamineeResults> results;
-        for (const Step& step : history.Steps) {
-            replayClock.Ms = step.Ms;
-            DialogueReply reply;
-            switch (step.Kind) {
-            case 'D':
-                dropped = true;
-                break;
-            case 'S':
-                engine->Suspend();
-                break;
-            case 'R':
-                engine->EndWait();
-                break;
-            case 'X':
-                engine->AddTime(step.Seconds / 60);
-                break;
-            case 'P':
-                engine->Pause();
-                break;
-            case 'C':
-                engine->Continue();
-                break;
-            case 'F':
-                reply = engine->FinishNow();
-                break;
-            default:
-                reply = engine->processmessage(step.Line);
-                break;
-            }
-            if (reply.Finished)
-                results = reply.Finished;
-        }
-        if (results) {
-            run.Finished.push_back(FinishedExaminee{token, *results, engine->ResumedReply()});
-            continue;
-        }
-        if (dropped || engine->Closed())
-            continue;
-        // The examinee waits from the server's stop on, which the journal's last record tells. What
-        // the replay journaled is in the journal already, but not this wait: its record is left for
-        // the caller to append, so that a later replay knows of it (a count request asked for again,
-        // the wait not counted).
-        engine->TakeJournal();
-        replayClock.Ms = lastMs;
-        if (!engine->Waiting())
-            engine->Suspend();
-        engine->SetClock(clock);
-        engine->Suspend();
-        engine->ShuffleAnswers(rules.ShuffleAnswers);
-        run.Suspended.push_back(
-            ReplayedExaminee{history.Id, history.Name, history.Address, std::move(engine)});
+    // Runs the step an examinee's last record left pending, at that record's time.
+    void RunPending(Replayed& examinee) {
+        if (!examinee.Pending)
+            return;
+        ReplayClock.Ms = examinee.PendingMs;
+        const std::optional<ExamineeResults> finished = std::exchange(examinee.Pending, {})();
+        examinee.Engine->TakeJournal(); // what the replay journals is in the journal already
+        if (finished)
+            examinee.Results = finished;
     }
-    return run;
+
+    const TestStore& Store;
+    int TestCount;
+    std::string Testing;
+    const DialogueClock& Clock;
+    DialogueRules Rules;
+    DialogueRules ReplayRules;
+    ManualClock ReplayClock;
+    ReplayedRun Run;
+    std::map<std::string, Replayed> Examinees;
+    std::vector<std::string> Order; // tokens in the order they were named
+    std::string Pending;            // a line not yet ended
+    int64_t LastMs = 0;
+    int LineNo = 0;
+    bool HeaderSeen = false;
+};
+
+JournalReplay::JournalReplay(const TestStore& store, int testCount, std::string testing,
+                             const DialogueClock& clock, const DialogueRules& rules)
+    : d(std::make_unique<State>(store, testCount, std::move(testing), clock, rules)) {}
+
+JournalReplay::~JournalReplay() = default;
+
+void JournalReplay::Feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        // A CR ending one piece may have its LF in the next.
+        const std::size_t lf = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, lf == std::string_view::npos ? bytes.size() : lf + 1);
+        if (d->Pending.size() + piece.size() > MaxJournalRecordBytes + 2)
+            throw Malformed(d->LineNo + 1);
+        d->Pending.append(piece);
+        bytes.remove_prefix(piece.size());
+        if (lf == std::string_view::npos)
+            break;
+        if (d->Pending.size() < 2 || d->Pending[d->Pending.size() - 2] != '\r')
+            continue; // a LF inside a record: the line goes on
+        d->Pending.resize(d->Pending.size() - 2);
+        ++d->LineNo;
+        Take(std::exchange(d->Pending, {}));
+    }
+}
+
+void JournalReplay::Take(const std::string& record) {
+    const int lineNo = d->LineNo;
+    // The first version wrote no checksums.
+    if (!d->HeaderSeen && record.compare(0, 4, "J|1|") == 0)
+        throw Refused("записан прежней версией сервера", lineNo);
+    const std::optional<std::string> checked = CheckedRecord(record);
+    if (!checked)
+        throw Malformed(lineNo);
+    const std::string& line = *checked;
+    const char kind = line.empty() ? '\0' : line[0];
+    if (!d->HeaderSeen) {
+        const auto header = Fields(line, 6);
+        if (kind != 'J' || !header || (*header)[1] != JournalVersion)
+            throw Malformed(lineNo);
+        const auto size = Number((*header)[3]);
+        if (!size)
+            throw Malformed(lineNo);
+        if ((*header)[5] != d->Testing)
+            throw Refused("принадлежит другому тестированию", lineNo);
+        if ((*header)[2] != std::to_string(d->TestCount) ||
+            (*header)[4] != TestsDigest(d->Store, d->TestCount))
+            throw Refused("составлен для других тестов", lineNo);
+        d->Run.LogSizeAtStart = *size;
+        d->HeaderSeen = true;
+        return;
+    }
+    if (kind == 'B') {
+        const auto alive = Fields(line, 2);
+        const auto ms = alive ? Number((*alive)[1]) : std::nullopt;
+        if (!ms)
+            throw Malformed(lineNo);
+        d->LastMs = std::max(d->LastMs, *ms);
+        return;
+    }
+    if (kind == 'E') {
+        d->Run.Conduct.push_back(ReadConduct(line, lineNo));
+        d->LastMs = std::max(d->LastMs, d->Run.Conduct.back().Ms);
+        return;
+    }
+    const std::size_t count = kind == 'N'                                 ? 6
+                              : kind == 'L'                               ? 5
+                              : kind == 'X' || kind == 'I' || kind == 'O' ? 4
+                                                                          : 3;
+    const auto fields = Fields(line, count);
+    if (!fields || (*fields)[0].size() != 1 || std::string("NILSRDXPCFOW").find(kind) == std::string::npos)
+        throw Malformed(lineNo);
+    const std::string& token = (*fields)[1];
+    const auto ms = Number((*fields)[2]);
+    std::optional<uint32_t> seed;
+    // The fourth field of X is its seconds, of I the id.
+    std::optional<int64_t> number;
+    if (kind == 'X' || kind == 'I')
+        number = Number((*fields)[3]);
+    if (!ms || token.empty() || ((kind == 'X' || kind == 'I') && !number) ||
+        (kind == 'X' && *number > INT32_MAX) || (count > 4 && !ReadSeed((*fields)[3], seed)))
+        throw Malformed(lineNo);
+    d->LastMs = std::max(d->LastMs, *ms);
+    const auto found = d->Examinees.find(token);
+    if (kind == 'N') {
+        if (found != d->Examinees.end())
+            throw Malformed(lineNo);
+        if (d->Order.size() >= static_cast<std::size_t>(MaxReplayedExaminees))
+            throw Refused("называет больше 10 000 экзаменуемых", lineNo);
+        Replayed& examinee = d->Examinees[token];
+        examinee.Name = (*fields)[5];
+        examinee.Address = (*fields)[4];
+        auto seeds = std::make_unique<ReplaySeeds>();
+        examinee.Seeds = seeds.get();
+        if (seed)
+            seeds->Queue(*seed);
+        examinee.Token = std::make_unique<ReplayToken>(token);
+        examinee.Engine = std::make_unique<DialogueEngine>(
+            d->Store, d->TestCount, std::move(seeds), d->ReplayClock, examinee.Token.get(), d->ReplayRules);
+        examinee.PendingMs = *ms;
+        examinee.Pending = [&examinee]() -> std::optional<ExamineeResults> {
+            DialogueEngine& engine = *examinee.Engine;
+            for (const char* opening : {WireResume::Hello, Wire::ThemesRequest, Wire::CountRequest})
+                engine.processmessage(opening);
+            engine.SetPeerAddress(examinee.Address);
+            engine.processmessage(examinee.Name);
+            engine.GoOnAsNew();
+            return std::nullopt;
+        };
+        d->Order.push_back(token);
+        return;
+    }
+    if (found == d->Examinees.end())
+        throw Malformed(lineNo);
+    Replayed& examinee = found->second;
+    if (kind == 'O') {
+        const std::optional<TItemOrder> shown = OrderOfLetters((*fields)[3]);
+        if (!shown || !examinee.Pending)
+            throw Malformed(lineNo);
+        examinee.Engine->ReplayAnswerOrders({*shown});
+        return;
+    }
+    d->RunPending(examinee);
+    d->ReplayClock.Ms = *ms;
+    DialogueEngine& engine = *examinee.Engine;
+    const auto step = [&]() -> std::optional<ExamineeResults> {
+        switch (kind) {
+        case 'S':
+            engine.Suspend();
+            return std::nullopt;
+        case 'R':
+            engine.EndWait();
+            return std::nullopt;
+        case 'X':
+            engine.AddTime(static_cast<int32_t>(*number) / 60);
+            return std::nullopt;
+        case 'P':
+            engine.Pause();
+            return std::nullopt;
+        case 'C':
+            engine.Continue();
+            return std::nullopt;
+        default: // F
+            return engine.FinishNow().Finished;
+        }
+    };
+    switch (kind) {
+    case 'I':
+        examinee.Id = static_cast<ExamineeId>(*number);
+        d->Run.LastId = std::max(d->Run.LastId, examinee.Id);
+        return;
+    case 'W':
+        examinee.Logged = true;
+        return;
+    case 'D':
+        examinee.Dropped = true;
+        return;
+    default:
+        break;
+    }
+    if (kind == 'L') {
+        if (seed)
+            examinee.Seeds->Queue(*seed);
+        examinee.PendingMs = *ms;
+        examinee.Pending = [&engine, text = (*fields)[4]] { return engine.processmessage(text).Finished; };
+        return;
+    }
+    const std::optional<ExamineeResults> finished = step();
+    engine.TakeJournal();
+    if (finished)
+        examinee.Results = finished;
+}
+
+ReplayedRun JournalReplay::Finish() {
+    if (!d->Pending.empty())
+        d->Run.CutOffAtLine = d->LineNo + 1; // what follows the last CR LF was cut off while being written
+    if (!d->HeaderSeen)
+        throw Malformed(1);
+    ReplayedRun& run = d->Run;
+    for (const std::string& token : d->Order) {
+        Replayed& examinee = d->Examinees.at(token);
+        d->RunPending(examinee);
+        DialogueEngine& engine = *examinee.Engine;
+        if (examinee.Results) {
+            run.Finished.push_back(
+                FinishedExaminee{token, *examinee.Results, engine.ResumedReply(), examinee.Logged});
+            continue;
+        }
+        if (examinee.Dropped || engine.Closed())
+            continue;
+        // The examinee waits from the server's stop on, which the journal's last record tells. Its
+        // record is left for the caller to append, so that a later replay knows of it (a count request
+        // asked for again, the wait not counted).
+        d->ReplayClock.Ms = d->LastMs;
+        if (!engine.Waiting())
+            engine.Suspend();
+        // Its wait begins anew at the restart: the time the server was down is no outage of its own.
+        engine.SetClock(d->Clock);
+        engine.Suspend();
+        engine.ShuffleAnswers(d->Rules.ShuffleAnswers);
+        run.Suspended.push_back(
+            ReplayedExaminee{examinee.Id, examinee.Name, examinee.Address, std::move(examinee.Engine)});
+    }
+    return std::move(run);
+}
+
+ReplayedRun ReplayJournal(const std::string& bytes, const TestStore& store, int testCount,
+                          const std::string& testing, const DialogueClock& clock,
+                          const DialogueRules& rules) {
+    JournalReplay replay(store, testCount, testing, clock, rules);
+    replay.Feed(bytes);
+    return replay.Finish();
 }

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "storedpath.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -67,6 +68,7 @@ void DurableAppender::WriteLoop() {
             return; // stopping, and everything queued is written
         if (m_queue.front().kind == Kind::RemoveJournal) {
             RemoveFileIfPresent(m_queue.front().path);
+            std::erase(m_lostJournals, m_queue.front().path);
             m_queue.pop_front();
             continue;
         }
@@ -74,15 +76,28 @@ void DurableAppender::WriteLoop() {
         // the queue only once they are written, so a failed write is tried again with them in order.
         const std::vector<std::size_t> batch = NextBatch();
         const std::string path = m_queue[batch.front()].path;
+        const bool journal = m_queue[batch.front()].kind == Kind::Journal;
+        const bool lost = journal && std::ranges::find(m_lostJournals, path) != m_lostJournals.end();
         std::string bytes;
         for (const std::size_t i : batch)
             bytes += m_queue[i].bytes;
         lock.unlock();
         QString error;
         try {
-            AppendFileBytesDurably(path, bytes);
+            if (!lost)
+                AppendFileBytesDurably(path, bytes);
         } catch (const AppError& failure) {
             error = QString::fromUtf8(failure.what());
+        }
+        if (journal && !error.isEmpty()) {
+            // A journal that lacks records must not be replayed; the run goes on without one.
+            RemoveFileIfPresent(path);
+            m_lostJournals.push_back(path);
+            const QString shownPath = DisplayPath(path);
+            QMetaObject::invokeMethod(
+                this, [this, shownPath, error] { Q_EMIT WriteFailing(shownPath, error, true); },
+                Qt::QueuedConnection);
+            error.clear();
         }
         lock.lock();
 
@@ -90,7 +105,7 @@ void DurableAppender::WriteLoop() {
             if (!failing) {
                 const QString shownPath = DisplayPath(path);
                 QMetaObject::invokeMethod(
-                    this, [this, shownPath, error] { Q_EMIT WriteFailing(shownPath, error); },
+                    this, [this, shownPath, error] { Q_EMIT WriteFailing(shownPath, error, false); },
                     Qt::QueuedConnection);
             }
             failing = true;

@@ -36,8 +36,9 @@ class DurableAppender : public QObject {
   Q_SIGNALS:
     /// The entry is durably written.
     void Written(DurableAppender::Ticket ticket);
-    /// The log at path could not be written; the entries wait and the write is tried again.
-    void WriteFailing(const QString& path, const QString& error);
+    /// The log at path could not be written; the entries wait and the write is tried again. Or
+    /// (journal) the journal at path could not be written and is given up until it is removed.
+    void WriteFailing(const QString& path, const QString& error, bool journal);
 
   private:
     enum class Kind { Log, Journal, RemoveJournal };
@@ -56,8 +57,9 @@ class DurableAppender : public QObject {
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<Entry> m_queue; // guarded by m_mutex
-    bool m_stopping = false;   // guarded by m_mutex
-    Ticket m_lastTicket = 0;   // owner's thread only
+    std::deque<Entry> m_queue;               // guarded by m_mutex
+    bool m_stopping = false;                 // guarded by m_mutex
+    std::vector<std::string> m_lostJournals; // writer's thread only
+    Ticket m_lastTicket = 0;                 // owner's thread only
     std::thread m_thread;
 };

@@ -169,11 +169,12 @@ void RunController::PollLoader() {
         return;
     }
     // Before the event loop hands over a connection: the examinees of an interrupted run come first.
-    if (!d->dialogues.BeginJournal(ResultsLogPath(d->config, d->testingName),
-                                   JournalPath(d->config, d->testingName), error)) {
+    if (!d->dialogues.BeginJournal(d->testingName, error)) {
         d->FailStart(error);
         return;
     }
+    if (!error.isEmpty())
+        d->ReportError(error);
     d->state = RunState::Running;
     d->StartDiscovery();
     d->Tell({.What = RunEvent::Kind::PortsOpened});

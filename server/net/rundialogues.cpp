@@ -25,8 +25,8 @@ RunDialogues::RunDialogues(const TestStore& store, const ServerConfig& config, Q
             TellListed(RunEvent::Kind::HostFound, index);
     });
     connect(&m_appender, &DurableAppender::WriteFailing, this,
-            [this](const QString& path, const QString& error) {
-                Q_EMIT ErrorMessage(ResultsLogSink::FailingText(path, error));
+            [this](const QString& path, const QString& error, bool journal) {
+                Q_EMIT ErrorMessage(ResultsLogSink::FailingText(path, error, journal));
             });
     connect(&m_appender, &DurableAppender::Written, this, [this](DurableAppender::Ticket ticket) {
         if (!m_logSink.Written(ticket))
@@ -49,13 +49,14 @@ void RunDialogues::BeginRun(int testCount) {
                          std::chrono::milliseconds(m_config.NamelessTimeoutSeconds * int64_t{1000}));
 }
 
-bool RunDialogues::BeginJournal(const std::string& logPath, const std::string& journalPath, QString& error) {
+bool RunDialogues::BeginJournal(const std::string& testing, QString& error) {
     std::string log;
     std::optional<ReplayedRun> run;
-    if (m_logSink.Open(logPath, m_testCount, log, error)) {
+    if (m_logSink.Open(ResultsLogPath(m_config, testing), m_testCount, log, error)) {
         m_roster.BeginRun(log, m_testCount);
-        run = m_journal.Begin(journalPath, m_config.Resume != ResumeMode::Off, m_store, m_testCount,
-                              static_cast<int64_t>(log.size()), m_clock, DialogueRulesOf(m_config), error);
+        run = m_journal.Begin(JournalPath(m_config, testing), m_config.Resume != ResumeMode::Off, testing,
+                              m_store, m_testCount, static_cast<int64_t>(log.size()), m_clock,
+                              DialogueRulesOf(m_config), error);
     }
     if (!run) {
         m_accepting = false;
@@ -280,13 +281,8 @@ bool RunDialogues::AskExaminer(ConnectionId id, const std::string& name, Examine
     if (retake)
         ListExaminee(id, name);
     m_port.Named(id);
-    const int line = m_roster.Ask(id, retake ? m_roster.ExamineeOf(id) : examinee, retake);
-    Tell({.What = RunEvent::Kind::ResumeRequested,
-          .Examinee = m_roster.ExamineeAt(line),
-          .Line = m_roster.Line(line),
-          .Name = m_roster.Name(line),
-          .Host = m_roster.Address(id),
-          .Retake = retake});
+    Tell(m_roster.RequestEvent(m_roster.Ask(id, retake ? m_roster.ExamineeOf(id) : examinee, retake), id,
+                               retake));
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "roster.h"
 #include "runevent.h"
 #include "serverconfig.h"
+#include "testing.h"
 
 #include <QObject>
 #include <QString>
@@ -33,9 +34,10 @@ class RunDialogues : public QObject {
     bool Listen(quint16 port, QString& reason) { return m_port.Listen(port, reason); }
     void StopListening() { m_port.StopListening(); }
     quint16 Port() const { return m_port.Port(); }
-    /// Reads the results log and begins or replays the run journal (before any connection is taken);
-    /// false with the reason, the port closed again.
-    bool BeginJournal(const std::string& logPath, const std::string& journalPath, QString& error);
+    /// Reads the results log and begins or replays the run journal of the testing named testing (before
+    /// any connection is taken); false with the reason in message, the port closed again. True with a
+    /// message when the examiner must know something of the journal replayed.
+    bool BeginJournal(const std::string& testing, QString& message);
     /// New examinees are turned away.
     void StopAccepting() { m_accepting = false; }
     /// Turned away and nobody listed, every entry held: a stopped run may end.
@@ -118,9 +120,9 @@ class RunDialogues : public QObject {
     SystemTokens m_tokens;
     Roster m_roster{m_clock}; // after the clock and tokens: its dialogues use them
     DurableAppender m_appender;
-    ResultsLogSink m_logSink{m_appender, m_store};
-    ResultsLedger m_ledger{{&m_logSink}};
     JournalKeeper m_journal{m_appender};
+    ResultsLogSink m_logSink{m_appender, m_journal, m_store, m_clock};
+    ResultsLedger m_ledger{{&m_logSink}};
     QTimer m_journalAlive;
     DialoguePort m_port; // last: its connections go first
 };

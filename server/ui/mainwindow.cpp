@@ -9,6 +9,7 @@
 #include "apperror.h"
 #include "capacities.h"
 #include "cp1251.h"
+#include "resumerequest.h"
 #include "serverconfig.h"
 #include "settingline.h"
 #include "stationaddresses.h"
@@ -316,9 +317,10 @@ void TForm1::TakeRunEvent(const RunEvent& event) {
             return;
         item->setData(RequestNoteRole,
                       (event.Retake ? Text(" — просит начать заново с ") : Text(" — просит продолжить с ")) +
-                          QString::fromStdString(event.Host));
+                          QString::fromStdString(event.Host) +
+                          (event.Retake ? QString() : " (" + ResumeRequestDetails(event).ToQString() + ")"));
         ShowExamineeItem(item, event.Line);
-        ClientList->setItemWidget(item, ResumeRequestButtons(event.Examinee));
+        ClientList->setItemWidget(item, ResumeRequestButtons(event.Examinee, event.Retake));
         return;
     case Kind::ResumeRequestEnded:
         if (!item)
@@ -383,7 +385,7 @@ void TForm1::ShowExamineeItem(QListWidgetItem* item, const std::optional<std::st
     item->setForeground(ConductFlagged(conduct) ? QBrush(Qt::red) : QBrush());
 }
 
-QWidget* TForm1::ResumeRequestButtons(ExamineeId examinee) {
+QWidget* TForm1::ResumeRequestButtons(ExamineeId examinee, bool retake) {
     // Over the right end of the line, so that the name stays readable on the left.
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
@@ -393,7 +395,9 @@ QWidget* TForm1::ResumeRequestButtons(ExamineeId examinee) {
     for (const bool allow : {true, false}) {
         auto* button = new QToolButton(box);
         button->setObjectName(allow ? QStringLiteral("AllowResume") : QStringLiteral("DenyResume"));
-        button->setText(allow ? Text("Разрешить") : Text("Отказать"));
+        // A station refused on a resume starts anew; a retake refused is turned away.
+        button->setText(retake ? (allow ? Text("Разрешить") : Text("Отказать"))
+                               : (allow ? Text("Продолжить") : Text("Начать заново")));
         connect(button, &QToolButton::clicked, this,
                 [this, examinee, allow] { Guarded([&] { m_run->AnswerResumeRequest(examinee, allow); }); });
         layout->addWidget(button);

@@ -122,8 +122,9 @@ class TForm1 : public QMainWindow {
     /// A ClientList item shows the list line (line: as it is now, when it changed), and the note of a
     /// lost connection while the examinee is suspended.
     void ShowExamineeItem(QListWidgetItem* item, const std::optional<std::string>& line = std::nullopt);
-    /// "Разрешить" and "Отказать" for a station's request to go on with an examinee's testing.
-    QWidget* ResumeRequestButtons(ExamineeId examinee);
+    /// "Продолжить" and "Начать заново" for a station's request to go on with an examinee's testing,
+    /// "Разрешить" and "Отказать" for a retake.
+    QWidget* ResumeRequestButtons(ExamineeId examinee, bool retake);
     int SelectedTest() const;
     bool TestLimitReached();
     void AddChosenTest(const QString& path);

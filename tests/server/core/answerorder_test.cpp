@@ -176,12 +176,12 @@ TEST_F(AnswerOrderTest, AReplayedExamineeSeesTheOrderItHadWhateverTheRuleIsNow) 
         first, &tokens, std::make_unique<SeededRandom>());
     const std::string second = engine.processmessage(RightAnswerTo(first)).Send;
     ASSERT_TRUE(engine.Suspend());
-    const std::string journal = ComposeJournalHeader(1, 0, TestsFingerprint(store, 1)) + engine.TakeJournal();
-    EXPECT_NE(journal.find("O|T1|0|CAB\r\n"), std::string::npos) << journal;
-    EXPECT_NE(journal.find("O|T1|0|BCA\r\n"), std::string::npos) << journal;
+    const std::string journal = ComposeJournalHeader(1, 0, TestsDigest(store, 1), "t") + engine.TakeJournal();
+    EXPECT_NE(journal.find("O|T1|0|CAB|"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("O|T1|0|BCA|"), std::string::npos) << journal;
 
     for (const bool shuffleNow : {true, false}) {
-        ReplayedRun run = ReplayJournal(journal, store, 1, clock, DialogueRules{0, shuffleNow});
+        ReplayedRun run = ReplayJournal(journal, store, 1, "t", clock, DialogueRules{0, shuffleNow});
         ASSERT_EQ(run.Suspended.size(), 1u);
         DialogueEngine& replayed = *run.Suspended[0].Engine;
         const std::string resumed = replayed.ResumedReply();
@@ -190,7 +190,8 @@ TEST_F(AnswerOrderTest, AReplayedExamineeSeesTheOrderItHadWhateverTheRuleIsNow) 
         EXPECT_TRUE(replayed.processmessage(RightAnswerTo(second)).Finished);
         EXPECT_EQ(replayed.Record().RightAnswers, 2) << shuffleNow;
     }
-    EXPECT_THROW(ReplayJournal(journal + "O|T1|0|CAA\r\n", store, 1, clock), AppError) << "not an order";
+    EXPECT_THROW(ReplayJournal(journal + SealRecord("O|T1|0|CAA"), store, 1, "t", clock), AppError)
+        << "not an order";
 }
 
 } // namespace

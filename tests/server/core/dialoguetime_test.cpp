@@ -119,18 +119,18 @@ TEST_F(ServerTimeTest, AServerRestartIsNoOutageOfTheExaminee) {
     clock.Ms = 20000;
     ASSERT_TRUE(engine.Suspend());
     clock.Ms = 22000;
-    const std::string journal = ComposeJournalHeader(1, 0, TestsFingerprint(store, 1)) + engine.TakeJournal();
+    const std::string journal = ComposeJournalHeader(1, 0, TestsDigest(store, 1), "t") + engine.TakeJournal();
     // The server stops at 22 s and is started again at 500 s; the station comes back at 503 s.
     ManualClock restarted;
     restarted.Ms = 500000;
-    ReplayedRun run = ReplayJournal(journal, store, 1, restarted, DialogueRules{5000});
+    ReplayedRun run = ReplayJournal(journal, store, 1, "t", restarted, DialogueRules{5000});
     ASSERT_EQ(run.Suspended.size(), 1u);
     DialogueEngine& replayed = *run.Suspended[0].Engine;
     restarted.Ms = 503000;
     EXPECT_EQ(replayed.SecondsLeft(), 120 - 20) << "the outage before the stop is within its grace";
     // Replayed again after a second restart, the journal gives the same count.
     ReplayedRun again =
-        ReplayJournal(journal + replayed.TakeJournal(), store, 1, restarted, DialogueRules{5000});
+        ReplayJournal(journal + replayed.TakeJournal(), store, 1, "t", restarted, DialogueRules{5000});
     ASSERT_EQ(again.Suspended.size(), 1u);
     EXPECT_EQ(again.Suspended[0].Engine->SecondsLeft(), 120 - 20);
 }

@@ -8,7 +8,7 @@ namespace {
 class CountingSink final : public ResultsSink {
   public:
     explicit CountingSink(Ticket first) : m_next(first) {}
-    Ticket Append(const ExamineeResults& results) override {
+    Ticket Append(const ExamineeResults& results, const std::string&) override {
         names.push_back(results.Name);
         return m_next++;
     }

@@ -188,6 +188,54 @@ TEST_F(RosterTest, ANameLineIsAnsweredByWhoIsSuspendedAndWhatTheNameDid) {
     EXPECT_EQ(AnswerName(23, "Ivan").Way, Roster::NameWay::StartNew);
 }
 
+// Before, both stations of the name were logged under RETAKE=deny, only the later one flagged.
+TEST_F(RosterTest, ANameListedOnALiveConnectionIsARetakeForASecondStationUnderAskAndDeny) {
+    Connect(30, "10.0.0.30");
+    Named(30, "Olga", "O");
+    Connect(31, "10.0.0.31");
+    Connect(32, "10.0.0.32", false);
+    struct Case {
+        Roster::ConnectionId connection;
+        RetakeMode retake;
+        Roster::NameWay way;
+    };
+    const Case cases[] = {
+        {31, RetakeMode::Allow, Roster::NameWay::StartNew},
+        {31, RetakeMode::Ask, Roster::NameWay::AskRetake},
+        {32, RetakeMode::Ask, Roster::NameWay::AskRetake},
+        {31, RetakeMode::Deny, Roster::NameWay::RefuseRetake},
+        {32, RetakeMode::Deny, Roster::NameWay::RefuseRetake},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnswerName(c.connection, "Olga", ResumeMode::Host, c.retake).Way, c.way) << c.connection;
+    // Another name is free, and once the connection is lost the name is a resume, not a retake.
+    EXPECT_EQ(AnswerName(31, "Oleg", ResumeMode::Host, RetakeMode::Deny).Way, Roster::NameWay::StartNew);
+    EXPECT_GE(roster.Suspend(30), 0);
+    EXPECT_EQ(AnswerName(31, "Olga", ResumeMode::Host, RetakeMode::Deny).Way, Roster::NameWay::AskExaminer);
+}
+
+// A classmate gives Olga's name first and drops: Olga's own station then asks to go on with his testing.
+// The examiner reads that the station never held it and how far it is; a station that held it is not
+// so marked.
+TEST_F(RosterTest, ARequestSaysWhetherTheStationEverHeldTheExamineeAndHowFarTheTestingIs) {
+    const ExamineeId squatted = Lost(40, "Olga", "S", "10.0.0.40");
+    roster.SuspendedEngine(squatted)->TakeJournal();
+    Connect(41, "10.0.0.41");
+    const RunEvent fromOlga = roster.RequestEvent(roster.Ask(41, squatted, false), 41, false);
+    EXPECT_EQ(fromOlga.Examinee, squatted);
+    EXPECT_EQ(fromOlga.Host, "10.0.0.41");
+    EXPECT_TRUE(fromOlga.NewStation);
+    EXPECT_EQ(fromOlga.Progress.Tests, 2);
+    EXPECT_EQ(fromOlga.Progress.Answered, 0);
+    EXPECT_TRUE(roster.EndRequest(squatted));
+
+    // The examinee goes on at 10.0.0.41, is lost there, and 10.0.0.40 asks: it held the examinee.
+    roster.TakeOver(41, squatted);
+    EXPECT_GE(roster.Suspend(41), 0);
+    Connect(42, "10.0.0.40");
+    EXPECT_FALSE(roster.RequestEvent(roster.Ask(42, squatted, false), 42, false).NewStation);
+}
+
 TEST_F(RosterTest, ARequestEndsOnceOnItsLineAndGivesTheStationIfItIsStillThere) {
     const ExamineeId ivan = Lost(7, "Ivan", "A", "10.0.0.7");
     const ExamineeId petr = Lost(8, "Petr", "B", "10.0.0.8");
@@ -301,7 +349,9 @@ TEST_F(RosterTest, AReplayedRunIsListedUnderTheIdsItKeptAndNewOnesAfterThem) {
     EXPECT_NE(records.find("S|Ivan|"), std::string::npos) << records;
     EXPECT_NE(records.find("S|Petr|"), std::string::npos) << records;
     EXPECT_EQ(records.find("I|Ivan|"), std::string::npos) << records;
-    EXPECT_NE(records.find("I|Petr|0|41\r\n"), std::string::npos) << records;
+    EXPECT_NE(records.find(ComposeJournalIdentified("Petr", 0, static_cast<ExamineeId>(41))),
+              std::string::npos)
+        << records;
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0], static_cast<ExamineeId>(40));
     EXPECT_EQ(listed[1], static_cast<ExamineeId>(41));

@@ -19,6 +19,8 @@ class CountingTokens final : public TokenSource {
 // every examinee, so a replay must draw the same), the second with a time limit per question.
 class RunJournalTest : public ::testing::Test {
   protected:
+    static constexpr const char* Testing = "geo";
+
     void SetUp() override {
         SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}),
                 {MakeTyped("Q1", "k1"), MakeOrdering({"a", "b", "c", "d"}), MakeTyped("Q3", "k3")},
@@ -28,7 +30,7 @@ class RunJournalTest : public ::testing::Test {
         timed.TimeNum = 40;
         SetTest(*store, 2, "Alg", timed, {MakeOrdering({"x", "y", "z"}), MakeTyped("Q5", "k5")},
                 "\\t\\alg.tst");
-        journal = ComposeJournalHeader(2, 17, TestsFingerprint(*store, 2));
+        journal = ComposeJournalHeader(2, 17, TestsDigest(*store, 2), Testing);
     }
 
     std::unique_ptr<DialogueEngine> Start(const std::string& name) {
@@ -115,7 +117,7 @@ TEST_F(RunJournalTest, ReplayMakesEveryExamineeAgainAtItsPlaceWithItsMarksAndTim
     const std::string petr = inTest2->ResumedReply();
     const std::string ivan = between->ResumedReply();
     clock.Ms = 100000;
-    const ReplayedRun run = ReplayJournal(journal, *store, 2, clock, Rules);
+    const ReplayedRun run = ReplayJournal(journal, *store, 2, Testing, clock, Rules);
     EXPECT_EQ(run.LogSizeAtStart, 17);
     EXPECT_TRUE(run.Finished.empty());
     ASSERT_EQ(run.Suspended.size(), 3u);
@@ -159,7 +161,7 @@ TEST_F(RunJournalTest, ReplayMakesEveryExamineeAgainAtItsPlaceWithItsMarksAndTim
     Feed(again, "Ivan");
     Feed(again, "@" + RightAnswer(again));
     Take(resumed);
-    const ReplayedRun second = ReplayJournal(journal, *store, 2, clock, Rules);
+    const ReplayedRun second = ReplayJournal(journal, *store, 2, Testing, clock, Rules);
     ASSERT_EQ(second.Suspended.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         const DialogueEngine& live = *run.Suspended[i].Engine;
@@ -186,7 +188,7 @@ TEST_F(RunJournalTest, FinishedLeftAndDroppedExamineesAreNotResumed) {
     auto dropped = Start("Sidor");
     journal += ComposeJournalDropped(dropped->Token(), 5);
 
-    const ReplayedRun run = ReplayJournal(journal, *store, 2, clock);
+    const ReplayedRun run = ReplayJournal(journal, *store, 2, Testing, clock);
     EXPECT_TRUE(run.Suspended.empty());
     ASSERT_EQ(run.Finished.size(), 1u);
     EXPECT_EQ(run.Finished[0].Token, finished->Token());
@@ -206,7 +208,7 @@ TEST_F(RunJournalTest, AnExamineeKeepsTheIdTheJournalGaveAndAnOlderJournalGivesN
     journal += ComposeJournalIdentified(finished->Token(), 11, static_cast<ExamineeId>(9));
     journal += ComposeJournalDropped(finished->Token(), 12);
 
-    const ReplayedRun run = ReplayJournal(journal, *store, 2, clock);
+    const ReplayedRun run = ReplayJournal(journal, *store, 2, Testing, clock);
     ASSERT_EQ(run.Suspended.size(), 2u);
     EXPECT_EQ(run.Suspended[0].Id, static_cast<ExamineeId>(7));
     EXPECT_EQ(run.Suspended[1].Id, ExamineeId::None);
@@ -215,42 +217,43 @@ TEST_F(RunJournalTest, AnExamineeKeepsTheIdTheJournalGaveAndAnOlderJournalGivesN
 
     for (const std::string& bad :
          {"I|" + kept->Token() + "|10|", "I|" + kept->Token() + "|10|x", std::string("I|NOBODY|10|3")}) {
-        EXPECT_THROW(ReplayJournal(journal + bad + "\r\n", *store, 2, clock), AppError) << bad;
+        EXPECT_THROW(ReplayJournal(journal + SealRecord(bad), *store, 2, Testing, clock), AppError) << bad;
     }
 }
 
-TEST_F(RunJournalTest, ALastLineCutOffIsIgnoredAndAMalformedOneIsRefusedWithItsNumber) {
+TEST_F(RunJournalTest, ALastLineCutOffIsToldAndAMalformedOneIsRefusedWithItsNumber) {
     auto engine = Start("Ivan");
     Feed(*engine, "@" + RightAnswer(*engine));
     const std::string whole = journal;
-    EXPECT_EQ(ReplayJournal(whole + "L|T1|5||@k", *store, 2, clock).Suspended.size(), 1u);
+    EXPECT_EQ(ReplayJournal(whole, *store, 2, Testing, clock).CutOffAtLine, 0);
+    const ReplayedRun cut = ReplayJournal(whole + "L|T1|5||@k", *store, 2, Testing, clock);
+    EXPECT_EQ(cut.Suspended.size(), 1u);
+    EXPECT_EQ(cut.CutOffAtLine, 4);
 
     struct Case {
         std::string bytes;
         std::string line; // the number the error names
     };
     const Case cases[] = {
-        {whole + "L|T1|x||@k3\r\n", "4"},           // time not a number
-        {whole + "L|T9|5||@k3\r\n", "4"},           // an examinee never named
-        {whole + "Q|T1|5\r\n", "4"},                // no such record
-        {whole + "E|5|late|1|a|b\r\n", "4"},        // no such conduct
-        {whole + "E|5|early|11|a|b\r\n", "4"},      // no such test
-        {whole + "E|5|early|1|a\r\n", "4"},         // no name
-        {whole + "N|T1|5||10.0.0.1|Ivan\r\n", "4"}, // named twice
-        {"J|2|2|0|X\r\n", "1"},                     // another version
-        {"N|T1|5||a|b\r\n", "1"},                   // no header
+        {whole + SealRecord("L|T1|x||@k3"), "4"},           // time not a number
+        {whole + SealRecord("L|T9|5||@k3"), "4"},           // an examinee never named
+        {whole + SealRecord("Q|T1|5"), "4"},                // no such record
+        {whole + SealRecord("E|5|late|1|a|b"), "4"},        // no such conduct
+        {whole + SealRecord("E|5|early|11|a|b"), "4"},      // no such test
+        {whole + SealRecord("E|5|early|1|a"), "4"},         // no name
+        {whole + SealRecord("N|T1|5||10.0.0.1|Ivan"), "4"}, // named twice
+        {whole + "L|T1|5||@k3\r\n", "4"},                   // no checksum
+        {SealRecord("J|3|2|0|X|geo"), "1"},                 // another version
+        {SealRecord("N|T1|5||a|b"), "1"},                   // no header
     };
     for (const Case& c : cases) {
         try {
-            ReplayJournal(c.bytes, *store, 2, clock);
+            ReplayJournal(c.bytes, *store, 2, Testing, clock);
             ADD_FAILURE() << c.bytes;
         } catch (const AppError& error) {
             EXPECT_NE(std::string(error.what()).find("строка " + c.line), std::string::npos) << error.what();
         }
     }
-    // A journal of other tests is not replayed over these.
-    (*store)[2].ChosenSetting = 2;
-    EXPECT_THROW(ReplayJournal(whole, *store, 2, clock), AppError);
 }
 
 // Early ends, leaves after a result and refused retakes are not part of a dialogue: they come back in
@@ -260,7 +263,7 @@ TEST_F(RunJournalTest, ConductRecordsComeBackBesideTheDialogues) {
     auto ivan = Start("Ivan");
     clock.Ms = 5;
     Feed(*ivan, "@" + RightAnswer(*ivan));
-    const ReplayedRun before = ReplayJournal(journal, *store, 2, clock);
+    const ReplayedRun before = ReplayJournal(journal, *store, 2, Testing, clock);
 
     const ConductRecord records[] = {
         {ConductKind::EarlyEnd, 6, 2, "10.0.0.9", "Пётр|И"},
@@ -270,7 +273,7 @@ TEST_F(RunJournalTest, ConductRecordsComeBackBesideTheDialogues) {
     std::string withConduct = journal;
     for (const ConductRecord& record : records)
         withConduct += ComposeJournalConduct(record);
-    const ReplayedRun after = ReplayJournal(withConduct, *store, 2, clock);
+    const ReplayedRun after = ReplayJournal(withConduct, *store, 2, Testing, clock);
     ASSERT_EQ(after.Conduct.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(after.Conduct[i].Kind, records[i].Kind);
@@ -312,12 +315,12 @@ namespace {
 
 // A test added in the console ("C:\ws\Tests\alg.tst") and the same test read back from the testing
 // file ("C:\ws\Work\..\Tests\alg.tst") are one test: the journal of the run is the run's own.
-TEST_F(RunJournalTest, TheTestsFingerprintDoesNotHangOnHowAPathIsSpelt) {
-    const std::string before = TestsFingerprint(*store, 2);
+TEST_F(RunJournalTest, TheTestsDigestDoesNotHangOnHowAPathIsSpelt) {
+    const std::string before = TestsDigest(*store, 2);
     (*store)[2].TestPath = "\\t\\work\\..\\alg.tst";
-    EXPECT_EQ(TestsFingerprint(*store, 2), before);
+    EXPECT_EQ(TestsDigest(*store, 2), before);
     (*store)[2].TestPath = "\\t\\other\\alg.tst";
-    EXPECT_NE(TestsFingerprint(*store, 2), before);
+    EXPECT_NE(TestsDigest(*store, 2), before);
 }
 
 } // namespace

@@ -167,7 +167,8 @@ TEST_P(ResumeAnswerTest, AStationOfAnotherHostIsAnsweredOnTheInput) {
     const QString request = WaitForLineOf(
         QString::fromUtf8("Просит продолжить: Иванов ("),
         QString::fromUtf8(
-            " - 127.0.0.1) со станции 127.0.0.2; allow Иванов — разрешить, deny Иванов — отказать"));
+            " - 127.0.0.1) со станции 127.0.0.2 (эта станция раньше не вела это тестирование; пройдено "
+            "тестов: 0 из 2, ответов в текущем: 0); allow Иванов — продолжить, deny Иванов — начать заново"));
     EXPECT_FALSE(request.isEmpty()) << Out().toStdString();
 
     // A name no station asks for is an error, and the request stands.

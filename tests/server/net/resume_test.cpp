@@ -1,3 +1,4 @@
+#include "journalfixture.h"
 #include "resumefixture.h"
 #include "runjournal.h"
 
@@ -203,10 +204,7 @@ TEST_F(ResumeRunTest, ExamineeWhoFinishedWhileLostGetsTheLastResultAgain) {
 TEST_F(ResumeRunTest, AnInterruptedRunGoesOnFromItsJournalAndLogsWhoFinishedOnce) {
     // The journal of a run stopped with Иванов through both tests (his entry not yet in the log) and
     // Петров at the second question of algebra. Both algebra answers are wrong in either order.
-    TestStore loaded = *store;
-    loaded[1].QuestionCount = 2;
-    loaded[2].QuestionCount = 1;
-    const std::string header = ComposeJournalHeader(2, 0, TestsFingerprint(loaded, 2));
+    const std::string header = JournalHeaderOfTwo(ws, config, 0);
     const std::string ivanov = ComposeJournalNamed("T1", 1000, 7, "127.0.0.1", W("Иванов")) +
                                ComposeJournalLine("T1", 1001, std::nullopt, "@x") +
                                ComposeJournalLine("T1", 1002, std::nullopt, "@y") +
@@ -251,10 +249,7 @@ TEST_F(ResumeRunTest, AnInterruptedRunGoesOnFromItsJournalAndLogsWhoFinishedOnce
 }
 
 TEST_F(ResumeRunTest, ExamineesOfAnInterruptedRunAreListedWithIdsInTheOrderOfTheReplayAndKeepThem) {
-    TestStore loaded = *store;
-    loaded[1].QuestionCount = 2;
-    loaded[2].QuestionCount = 1;
-    ws.WriteFile("Work/two.journal", ComposeJournalHeader(2, 0, TestsFingerprint(loaded, 2)) +
+    ws.WriteFile("Work/two.journal", JournalHeaderOfTwo(ws, config, 0) +
                                          ComposeJournalNamed("T2", 1000, 9, "127.0.0.1", W("Петров")) +
                                          ComposeJournalNamed("T3", 1001, 10, "127.0.0.1", W("Сидоров")));
     RunEventSpy listed(controller.get(), RunEvent::Kind::Listed);
@@ -286,7 +281,7 @@ TEST_F(ResumeRunTest, ExamineesOfAnInterruptedRunAreListedWithIdsInTheOrderOfThe
 }
 
 TEST_F(ResumeRunTest, AJournalOfOtherTestsStopsTheStartAndStaysWhereItIs) {
-    const std::string journal = ComposeJournalHeader(2, 0, "0123456789ABCDEF");
+    const std::string journal = ComposeJournalHeader(2, 0, "0123456789ABCDEF", "two");
     ws.WriteFile("Work/two.journal", journal);
     RunEventSpy failed(controller.get(), RunEvent::Kind::LoadFailed);
     EXPECT_FALSE(StartRun());

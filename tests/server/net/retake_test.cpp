@@ -1,5 +1,7 @@
 #include "resumefixture.h"
 
+#include "journalrecords.h"
+
 #include <optional>
 #include <ostream>
 
@@ -39,9 +41,11 @@ class RetakeTest : public RunTest, public ::testing::WithParamInterface<RetakeCa
     }
 
     // "E|MS|KIND|..." without its time.
+    // The record without its time and its checksum, which must hold.
     static std::string Timeless(const std::string& line) {
-        const std::size_t bar = line.find('|', 2);
-        return "E" + line.substr(bar == std::string::npos ? 1 : bar);
+        const std::string record = CheckedRecord(line).value_or("damaged");
+        const std::size_t bar = record.find('|', 2);
+        return "E" + record.substr(bar == std::string::npos ? 1 : bar);
     }
 
     // A copy: the rows are made anew by every call of ProgressRows.
@@ -149,5 +153,32 @@ INSTANTIATE_TEST_SUITE_P(Modes, RetakeTest,
                                            RetakeCase{RetakeMode::Ask, false, false, false},
                                            RetakeCase{RetakeMode::Ask, true, true, true},
                                            RetakeCase{RetakeMode::Ask, true, false, false}));
+
+} // namespace
+
+namespace {
+
+// Two stations of one name at once under RETAKE=deny: before, both went through and were logged.
+TEST_F(RunTest, ASecondStationOfANameOnALiveConnectionIsTurnedAwayUnderDeny) {
+    config.Retake = RetakeMode::Deny;
+    ASSERT_TRUE(StartRun());
+    Station first(controller->DialoguePort());
+    Examinee ivanov(ws, first, "Иванов");
+    ivanov.Begin();
+    const std::string question = first.NextLine();
+    Station second(controller->DialoguePort(), OtherHost());
+    Examinee namesake(ws, second, "Иванов");
+    namesake.Begin();
+    EXPECT_TRUE(second.ClosedByServer());
+    EXPECT_EQ(second.Waiting(), 0u);
+
+    first.Send(ivanov.AnswerFor(question, true));
+    first.Send(ivanov.AnswerFor(first.NextLine(), true));
+    EXPECT_EQ(first.NextLine(), "3|3|2|5|5|2");
+    ivanov.StartGeometry();
+    EXPECT_EQ(ivanov.AnswerGeometry(true), "3|3|1|5|5|1");
+    EXPECT_TRUE(first.ClosedByServer());
+    EXPECT_EQ(ws.ReadFile("Work/two.log"), W("Иванов\r\n++\r\n+\r\n"));
+}
 
 } // namespace

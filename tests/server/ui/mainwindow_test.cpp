@@ -685,13 +685,17 @@ class ResumeRequestTest : public RunTest {
 TEST_F(ResumeRequestTest, TheRequestIsNotedOnTheLineAndAllowingItResumesTheStation) {
     const QString text = Item()->text();
     EXPECT_TRUE(text.startsWith(PlainLine() + LossNote)) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(U(" — просит продолжить с 127.0.0.2"))) << text.toStdString();
+    // Said plainly: this station never held the examinee, and what the testing holds.
+    EXPECT_TRUE(
+        text.endsWith(U(" — просит продолжить с 127.0.0.2 (эта станция раньше не вела это тестирование; "
+                        "пройдено тестов: 0 из 1, ответов в текущем: 0)")))
+        << text.toStdString();
     QToolButton* allow = Answer("AllowResume");
     QToolButton* deny = Answer("DenyResume");
     ASSERT_NE(allow, nullptr);
     ASSERT_NE(deny, nullptr);
-    EXPECT_EQ(allow->text(), U("Разрешить"));
-    EXPECT_EQ(deny->text(), U("Отказать"));
+    EXPECT_EQ(allow->text(), U("Продолжить"));
+    EXPECT_EQ(deny->text(), U("Начать заново"));
     EXPECT_TRUE(allow->isVisible());
     EXPECT_TRUE(deny->isVisible());
 
