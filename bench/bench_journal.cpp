@@ -73,7 +73,7 @@ void Replay(benchmark::State& state, int examinees, int answered, int64_t bytes)
         JournalKeeper keeper(appender);
         QString message;
         const std::optional<ReplayedRun> run =
-            keeper.Begin(path, true, "bench", Store(), 1, 0, clock, message);
+            keeper.Begin(path, true, "bench", Store(), 1, 0, clock, DialogueRules{}, message);
         if (!run)
             state.SkipWithError(message.toStdString().c_str());
         else
