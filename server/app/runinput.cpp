@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <QPointer>
@@ -54,12 +55,33 @@ std::optional<RunCommand> ParseRunCommand(const QString& line) {
     return std::nullopt;
 }
 
+std::vector<InputLines::Line> InputLines::Take(std::string_view bytes) {
+    std::vector<Line> lines;
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, lf);
+        if (!m_dropping)
+            m_pending.append(piece);
+        if (m_pending.size() > Limit) {
+            m_pending.clear();
+            m_dropping = true;
+        }
+        if (lf == std::string_view::npos)
+            break;
+        lines.push_back(m_dropping ? Line{{}, true} : Line{std::exchange(m_pending, {}), false});
+        m_dropping = false;
+        bytes.remove_prefix(lf + 1);
+    }
+    return lines;
+}
+
 void RunInput::TakeInput(const char* data, std::size_t size) {
-    m_input.append(data, size);
-    std::size_t lf;
-    while ((lf = m_input.find('\n')) != std::string::npos) {
-        const std::string line = TrimBlanks(m_input.substr(0, lf));
-        m_input.erase(0, lf + 1);
+    for (const InputLines::Line& taken : m_input.Take(std::string_view(data, size))) {
+        if (taken.Dropped) {
+            PrintErr(QString::fromUtf8("Строка длиннее %1 байт пропущена").arg(InputLines::Limit));
+            continue;
+        }
+        const std::string line = TrimBlanks(taken.Bytes);
         if (line.empty())
             continue;
         const QString text = QString::fromLocal8Bit(line);
@@ -70,9 +92,6 @@ void RunInput::TakeInput(const char* data, std::size_t size) {
                                        "deny ИМЯ, finish ИМЯ, disconnect ИМЯ, extend ИМЯ МИНУТЫ (1..600)")
                          .arg(text));
     }
-    // A line without its end is kept only up to a sane length.
-    if (m_input.size() > 4096)
-        m_input.clear();
 }
 
 #ifdef Q_OS_WIN

@@ -9,6 +9,8 @@
 #include <atomic>
 #endif
 #include <string>
+#include <string_view>
+#include <vector>
 
 #ifndef Q_OS_WIN
 class QSocketNotifier;
@@ -26,6 +28,22 @@ struct RunCommand {
 
 /// The command of a line in the terminal's encoding; nothing when it is none (the caller says so).
 std::optional<RunCommand> ParseRunCommand(const QString& line);
+
+/// Standard input cut into lines at LF. A line longer than the limit is dropped whole, up to its LF,
+/// however it arrives: its tail is never read as a line of its own.
+class InputLines {
+  public:
+    static constexpr std::size_t Limit = 4096;
+    struct Line {
+        std::string Bytes; // empty when Dropped
+        bool Dropped = false;
+    };
+    std::vector<Line> Take(std::string_view bytes);
+
+  private:
+    std::string m_pending;
+    bool m_dropping = false; // within a line already over the limit
+};
 
 /// Turns standard input lines into commands, and SIGINT and SIGTERM into stop commands, on the main
 /// thread.
@@ -51,5 +69,5 @@ class RunInput : public QObject {
     std::unique_ptr<QSocketNotifier> m_stdinNotifier;
 #endif
     void TakeInput(const char* data, std::size_t size);
-    std::string m_input;
+    InputLines m_input;
 };

@@ -13,7 +13,22 @@ void Roster::BeginRun(const std::string& log, int testCount) {
 }
 
 void Roster::Open(ConnectionId connection, std::unique_ptr<DialogueEngine> engine, std::string address) {
+    ++m_connectionsFrom[address];
     m_dialogues[connection] = Dialogue{std::move(engine), std::move(address)};
+}
+
+void Roster::Close(ConnectionId connection) {
+    const auto found = m_dialogues.find(connection);
+    if (found == m_dialogues.end())
+        return;
+    if (const auto from = m_connectionsFrom.find(found->second.Address); --from->second == 0)
+        m_connectionsFrom.erase(from);
+    m_dialogues.erase(found);
+}
+
+bool Roster::AtConnectionBound(const std::string& address) const {
+    const auto from = m_connectionsFrom.find(address);
+    return from != m_connectionsFrom.end() && from->second >= m_bounds.ConnectionsPerAddress;
 }
 
 const Roster::Dialogue* Roster::DialogueOf(ConnectionId connection) const {

@@ -5,6 +5,7 @@
 #include "examineeid.h"
 #include "examineeprogress.h"
 #include "resultsledger.h"
+#include "rosterbounds.h"
 #include "serverconfig.h"
 
 #include <cstdint>
@@ -36,6 +37,10 @@ class Roster {
     /// A new run: nobody listed or gone, nothing noted but the names the results log holds (a testing of
     /// testCount tests); the finished count stays.
     void BeginRun(const std::string& log, int testCount);
+    void SetBounds(const RosterBounds& bounds) { m_bounds = bounds; }
+
+    /// The address holds as many dialogue connections as it may: the next one is turned away.
+    bool AtConnectionBound(const std::string& address) const;
 
     // The dialogues of the connections.
     void Open(ConnectionId connection, std::unique_ptr<DialogueEngine> engine, std::string address);
@@ -89,13 +94,16 @@ class Roster {
     /// line, or -1 when the examinee is not kept. The dialogue entry stays until Close.
     int Suspend(ConnectionId connection);
     /// Forgets the connection's dialogue once it has gone.
-    void Close(ConnectionId connection) { m_dialogues.erase(connection); }
+    void Close(ConnectionId connection);
     /// The dialogue of a suspended examinee (for the journal and the examiner's actions); null for none.
     DialogueEngine* SuspendedEngine(ExamineeId examinee) {
         Listed* listed = Listing(examinee);
         return listed ? listed->Waiting.get() : nullptr;
     }
     std::vector<DialogueEngine*> SuspendedEngines();
+    /// The suspended examinees that must go: silent beyond the expiry, and beyond the bounds the
+    /// longest suspended of the most crowded address. The caller lets them leave.
+    std::vector<ExamineeId> TakeExpired(int64_t nowMs) const;
     /// Another connection than this one that still carries the token's examinee (a station back before
     /// the loss of its old connection was seen), or 0.
     ConnectionId Carrying(const std::string& token, ConnectionId besides) const;
@@ -230,7 +238,9 @@ class Roster {
     std::optional<Request> FindRequest(ExamineeId examinee, ConnectionId asking) const;
 
     const DialogueClock& m_clock;
+    RosterBounds m_bounds;
     std::map<ConnectionId, Dialogue> m_dialogues;
+    std::map<std::string, int32_t> m_connectionsFrom; // open dialogues by address
     std::vector<Listed> m_list;
     std::vector<Request> m_requests;
     std::map<std::string, std::string> m_results; // by token: the reply that repeats the last result

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QUdpSocket>
 
+#include <iostream>
+
 namespace {
 
 const char* const Themes = "Вас ожидают тесты по темам :\n * Флаги * \n * Слова * ";
@@ -59,6 +61,27 @@ TEST_F(Discovering, RunAnswersWithItsPortsNameAndTests) {
     EXPECT_EQ(offers[0], (DiscoveryOffer{"127.0.0.1", controller->DialoguePort(), controller->PicturePort(),
                                          2, ToCp1251("Итоговая")}));
     EXPECT_FALSE(finder->Searching());
+}
+
+TEST_F(Discovering, AFloodOfQueriesFromOneAddressIsAnsweredAFewTimes) {
+    constexpr int Queries = 200;
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QByteArray query = QByteArray::fromStdString(DiscoveryQuery());
+    for (int i = 0; i < Queries; ++i)
+        sender.writeDatagram(query, QHostAddress(QHostAddress::LocalHost), controller->DiscoveryPort());
+    qint64 answered = 0;
+    int answers = 0;
+    // The burst is answered at once; what follows within the wait gets one answer per interval.
+    QTest::qWait(300);
+    while (sender.hasPendingDatagrams()) {
+        answered += sender.receiveDatagram().data().size();
+        ++answers;
+    }
+    std::cout << "[ datagrams] " << Queries << " queries of " << query.size() << " B: " << answers
+              << " answers, " << answered << " B" << std::endl;
+    EXPECT_GE(answers, 1);
+    EXPECT_LE(answers, 7);
 }
 
 TEST_F(Discovering, StationWithAutoFindsTheRunAndTakesIt) {
