@@ -8,16 +8,18 @@
 #include "terminal.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <algorithm>
 
 HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(controller), m_json(json) {
     connect(&controller, &RunController::Happened, this, &HeadlessRun::Take);
     connect(&m_input, &RunInput::CommandGiven, this, &HeadlessRun::Obey);
+    connect(&m_input, &RunInput::LineRefused, this, [this](const QString& why) { Answer(nullptr, false, why); });
     if (m_json) {
         // As often as the console's live view reads the run.
         m_events.setInterval(250);
-        connect(&m_events, &QTimer::timeout, this, &HeadlessRun::SendExamineeEvents);
+        connect(&m_events, &QTimer::timeout, this, [this] { SendExamineeEvents(); });
         m_events.start();
     }
 }
@@ -30,11 +32,13 @@ void HeadlessRun::Take(const RunEvent& event) {
         // A start that failed is told once, on the error output, by LoadFailed.
         if (m_controller.State() == RunController::RunState::Idle)
             return;
-        PrintOut(m_json ? QString::fromUtf8(TextEvent("run", event.Text.ToQString()))
-                        : event.Text.ToQString());
+        if (m_json)
+            Emit(TextEvent("run", event.Text.ToQString()));
+        else
+            PrintOut(Printable(event.Text.ToQString()));
         return;
     case Kind::LoadFailed:
-        PrintErr(event.Text);
+        Complain(event.Text.ToQString());
         QCoreApplication::exit(ExitCode::CannotStart);
         return;
     case Kind::MissingPictures:
@@ -54,7 +58,7 @@ void HeadlessRun::Take(const RunEvent& event) {
         return;
     // One line per examinee event that keeps the examinee listed: the label, then the list line.
     case Kind::Listed:
-        Say(QString::fromUtf8("Участник: %1").arg(line));
+        Say(QString::fromUtf8("Участник: %1, #%2").arg(line).arg(static_cast<qulonglong>(event.Examinee)));
         return;
     case Kind::Suspended:
         Say(QString::fromUtf8("Связь потеряна: %1").arg(line));
@@ -79,7 +83,7 @@ void HeadlessRun::Take(const RunEvent& event) {
         Say(QString::fromUtf8("Закончил: %1; протестировалось %2").arg(line).arg(event.FinishedCount));
         return;
     case Kind::Error:
-        PrintErr(event.Text);
+        Complain(event.Text.ToQString());
         return;
     case Kind::Ended:
         if (m_json)
@@ -94,16 +98,36 @@ void HeadlessRun::Take(const RunEvent& event) {
     }
 }
 
+void HeadlessRun::Emit(const QJsonObject& event) {
+    PrintOut(QString::fromUtf8(Stamped(event, QDateTime::currentDateTimeUtc())));
+}
+
 void HeadlessRun::Say(const QString& text) {
     if (m_json)
-        PrintOut(QString::fromUtf8(TextEvent("message", text)));
+        Emit(TextEvent("message", text));
     else
-        PrintOut(text);
+        PrintOut(Printable(text));
+}
+
+void HeadlessRun::Complain(const QString& text) {
+    if (m_json)
+        Emit(TextEvent("error", text));
+    else
+        PrintErr(Printable(text));
+}
+
+void HeadlessRun::Answer(const char* word, bool done, const QString& text) {
+    if (m_json)
+        Emit(CommandEvent(word, done, text));
+    else if (done)
+        PrintOut(Printable(text));
+    else
+        PrintErr(Printable(text));
 }
 
 void HeadlessRun::SayConduct(const ConductRecord& record, const ExamineeConduct& conduct) {
     if (m_json) {
-        PrintOut(QString::fromUtf8(ConductEvent(record, conduct)));
+        Emit(ConductEvent(record, conduct));
         return;
     }
     const char* what = record.Kind == ConductKind::EarlyEnd ? "Досрочно завершил тест %1: %2 (%3)"
@@ -116,59 +140,94 @@ void HeadlessRun::SayConduct(const ConductRecord& record, const ExamineeConduct&
     line = line.arg(Cp1251ToQString(record.Name), QString::fromStdString(record.Address));
     if (const Utf8Text notes = ConductText(conduct); !notes.empty())
         line += QString::fromUtf8(ConductFlagged(conduct) ? " — внимание: " : " — ") + notes.ToQString();
-    PrintOut(line);
+    PrintOut(Printable(line));
 }
 
-void HeadlessRun::SendExamineeEvents() {
-    for (const RowChanges::Change& change : m_rows.Take(m_controller.ProgressRows()))
-        PrintOut(QString::fromUtf8(ExamineeEvent(change.Row, change.What)));
+void HeadlessRun::SendExamineeEvents(const std::function<bool(const ExamineeRow&)>& touched) {
+    for (const RowChanges::Change& change : m_rows.Take(m_controller.ProgressRows(), touched))
+        Emit(ExamineeEvent(change.Row, change.What));
 }
 
 void HeadlessRun::Obey(const RunCommand& command) {
     using Kind = RunCommand::Kind;
+    const char* word = CommandWord(command.What);
     switch (command.What) {
     case Kind::Stop:
         ++m_stops;
+        Answer(word, true,
+               QString::fromUtf8(m_stops == 1 ? "Остановка: новые участники не принимаются"
+                                              : "Остановка: тестирование заканчивается сейчас"));
         ApplyStops();
         return;
     case Kind::Pause:
-        m_controller.Pause();
-        return;
     case Kind::Continue:
-        m_controller.Continue();
+        if (command.What == Kind::Pause)
+            m_controller.Pause();
+        else
+            m_controller.Continue();
+        Answer(word, true, QString::fromUtf8(command.What == Kind::Pause ? "Пауза для всех участников"
+                                                                         : "Тестирование продолжается"));
+        if (m_json)
+            SendExamineeEvents([](const ExamineeRow& row) { return row.Examinee != ExamineeId::None; });
         return;
     default:
         break;
     }
-    // The examinee is found once, by name: the one a request waits on for allow and deny, the only
-    // one listed under the name for the others (two of one name are told apart by nobody).
-    const std::vector<RunController::NamedExaminee> named = m_controller.ExamineesNamed(command.Name);
+    const QString name = Cp1251ToQString(command.Name);
+    const QString number = command.Number ? QString::fromUtf8("№%1").arg(*command.Number) : QString();
+    const QString whom = command.Number ? number : QString::fromUtf8("с именем «%1»").arg(name);
+    // The examinee is found once: the one a request waits on for allow and deny, the only one under
+    // the name (or the number) for the others; namesakes are told apart by their numbers.
+    const std::vector<RunController::NamedExaminee> named = Addressed(command);
+    const RunController::NamedExaminee* chosen = nullptr;
     if (command.What == Kind::Allow || command.What == Kind::Deny) {
         const auto asking = std::find_if(
             named.begin(), named.end(), [](const RunController::NamedExaminee& each) { return each.Asking; });
-        if (asking == named.end()) {
-            PrintErr(QString::fromUtf8("Никто не просит продолжить тестирование под именем «%1»")
-                         .arg(Cp1251ToQString(command.Name)));
-            return;
-        }
+        if (asking == named.end())
+            return Answer(word, false,
+                          command.Number
+                              ? QString::fromUtf8("Никто не просит продолжить тестирование участника %1").arg(number)
+                              : QString::fromUtf8("Никто не просит продолжить тестирование под именем «%1»")
+                                    .arg(name));
+        chosen = &*asking;
+    } else if (named.size() == 1) {
+        chosen = &named.front();
+    } else {
+        return Answer(word, false,
+                      QString::fromUtf8(named.empty() ? "Нет участника %1"
+                                                      : "Несколько участников %1; укажите номер: #N")
+                          .arg(whom));
+    }
+    const ExamineeId examinee = chosen->Id;
+    const QString line = Cp1251ToQString(chosen->Line);
+    if (command.What == Kind::Allow || command.What == Kind::Deny) {
         const bool allow = command.What == Kind::Allow;
-        Say(QString::fromUtf8(allow ? "Разрешено продолжить: %1" : "Отказано, начнёт заново: %1")
-                .arg(Cp1251ToQString(asking->Line)));
-        m_controller.AnswerResumeRequest(asking->Id, allow);
-        return;
+        Answer(word, true,
+               QString::fromUtf8(allow ? "Разрешено продолжить: %1" : "Отказано, начнёт заново: %1").arg(line));
+        m_controller.AnswerResumeRequest(examinee, allow);
+    } else if (command.What == Kind::Extend) {
+        m_controller.AddTime(examinee, command.Minutes);
+        Answer(word, true, QString::fromUtf8("Добавлено %1 мин.: %2").arg(command.Minutes).arg(line));
+    } else if (command.What == Kind::Finish) {
+        m_controller.FinishNow(examinee);
+        Answer(word, true, QString::fromUtf8("Тестирование завершается: %1").arg(line));
+    } else {
+        m_controller.Disconnect(examinee);
+        Answer(word, true, QString::fromUtf8("Отключение: %1").arg(line));
     }
-    if (named.size() != 1) {
-        PrintErr(QString::fromUtf8(named.empty() ? "Нет участника с именем «%1»"
-                                                 : "Несколько участников с именем «%1»; команда не выполнена")
-                     .arg(Cp1251ToQString(command.Name)));
-        return;
-    }
-    if (command.What == Kind::Extend)
-        m_controller.AddTime(named.front().Id, command.Minutes);
-    else if (command.What == Kind::Finish)
-        m_controller.FinishNow(named.front().Id);
-    else
-        m_controller.Disconnect(named.front().Id);
+    if (m_json)
+        SendExamineeEvents([examinee](const ExamineeRow& row) { return row.Examinee == examinee; });
+}
+
+std::vector<RunController::NamedExaminee> HeadlessRun::Addressed(const RunCommand& command) const {
+    if (!command.Number)
+        return m_controller.ExamineesNamed(command.Name);
+    const Roster& roster = m_controller.Examinees();
+    const int index = roster.IndexOfExaminee(static_cast<ExamineeId>(*command.Number));
+    if (index < 0)
+        return {};
+    const ExamineeId examinee = roster.ExamineeAt(index);
+    return {{examinee, roster.Line(index), roster.RequestFor(examinee).has_value()}};
 }
 
 void HeadlessRun::ApplyStops() {
@@ -186,7 +245,7 @@ void HeadlessRun::ApplyStops() {
     }
     if (m_stops >= 2 && m_controller.State() == RunController::RunState::Stopping) {
         if (const int pending = m_controller.PendingLogEntries(); pending > 0)
-            PrintErr(QString::fromUtf8("Не записаны в журнал результатов и потеряны: %1").arg(pending));
+            Complain(QString::fromUtf8("Не записаны в журнал результатов и потеряны: %1").arg(pending));
         m_controller.End();
     }
 }

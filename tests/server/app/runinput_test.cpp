@@ -46,6 +46,28 @@ TEST(RunCommandTest, EveryCommandWithItsNameAndMinutesOrNone) {
     }
 }
 
+// "#N" names the examinee numbered N; what is no such number is a name.
+TEST(RunCommandTest, AnExamineeIsGivenByItsNumberOrElseByName) {
+    struct Case {
+        const char* line;
+        std::optional<unsigned long long> number;
+        const char* name;
+        int minutes;
+    };
+    const Case cases[] = {
+        {"finish #12", 12, "", 0},     {"extend #3 5", 3, "", 5},      {"allow  #7 ", 7, "", 0},
+        {"finish #0", std::nullopt, "#0", 0}, {"deny #x", std::nullopt, "#x", 0},
+        {"disconnect # 4", std::nullopt, "# 4", 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<RunCommand> command = ParseRunCommand(QString::fromUtf8(c.line));
+        ASSERT_TRUE(command) << c.line;
+        EXPECT_EQ(command->Number, c.number) << c.line;
+        EXPECT_EQ(command->Name, c.name) << c.line;
+        EXPECT_EQ(command->Minutes, c.minutes) << c.line;
+    }
+}
+
 } // namespace
 
 // A line over the limit is dropped up to its end, however the reads cut it: its tail is no command.
