@@ -84,9 +84,17 @@ struct ExamineeRow {
     ExamineeProgress Progress;
     bool SpeaksResume = false;
     ExamineeConduct Conduct;
+    bool SaysAlive = false; // the station says it is alive while a question is shown
 
     bool operator==(const ExamineeRow&) const = default;
 };
+
+/// A station that says it is alive and has been silent this long has lost its link.
+inline constexpr int64_t DeadLinkMs = 15000;
+/// The station's silence, as the live view shows it: "12 с", or for a station that says it is alive
+/// and has been silent for DeadLinkMs, "нет связи 20 с"; empty for a row gone or lost.
+Utf8Text SilenceText(const ExamineeRow& row, int64_t nowMs);
+bool LinkDead(const ExamineeRow& row, int64_t nowMs);
 
 /// What tells a row from the others across reads of the run: its examinee, or its connection.
 inline std::pair<ExamineeId, uint64_t> RowIdentity(const ExamineeRow& row) {

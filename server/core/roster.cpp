@@ -344,6 +344,7 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
             continue;
         row.Progress = engine->Progress();
         row.SpeaksResume = engine->SpeaksResume();
+        row.SaysAlive = engine->SaysAlive();
         row.Conduct = m_conduct.Of(listed.Name, listed.Address);
         rows.push_back(std::move(row));
     }
