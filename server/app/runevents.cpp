@@ -48,6 +48,7 @@ void AddConduct(QJsonObject& event, const ExamineeConduct& conduct) {
     event.insert(QStringLiteral("early_ends"), conduct.EarlyEnds);
     event.insert(QStringLiteral("host_early_ends"), conduct.HostEarlyEnds);
     event.insert(QStringLiteral("retake"), conduct.Retake);
+    event.insert(QStringLiteral("refused_resumes"), conduct.RefusedResumes);
     event.insert(QStringLiteral("flagged"), ConductFlagged(conduct));
 }
 

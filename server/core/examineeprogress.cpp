@@ -31,12 +31,15 @@ Utf8Text ConductText(const ExamineeConduct& conduct) {
                " (со станции: " + Utf8Text::Number(conduct.HostEarlyEnds) + ")";
     if (conduct.Retake)
         text += text.empty() ? Utf8Text("повторно") : Utf8Text("; повторно");
+    if (conduct.RefusedResumes > 0)
+        text += (text.empty() ? Utf8Text() : Utf8Text("; ")) + "неверный токен со станции: " +
+                Utf8Text::Number(conduct.RefusedResumes);
     return text;
 }
 
 bool ConductFlagged(const ExamineeConduct& conduct) {
     return conduct.EarlyEnds >= RepeatedEarlyEnds || conduct.HostEarlyEnds >= RepeatedEarlyEnds ||
-           conduct.Retake;
+           conduct.Retake || conduct.RefusedResumes >= RepeatedRefusedResumes;
 }
 
 bool LinkDead(const ExamineeRow& row, int64_t nowMs) {

@@ -58,14 +58,17 @@ struct ExamineeConduct {
     int32_t EarlyEnds = 0;
     int32_t HostEarlyEnds = 0;
     bool Retake = false;
+    int32_t RefusedResumes = 0; // resumes the station's address asked with a token the run did not know
 
     bool operator==(const ExamineeConduct&) const = default;
 };
 
 /// From this many tests ended early a name or a station is flagged.
 inline constexpr int32_t RepeatedEarlyEnds = 2;
+/// From this many refused resumes a station is flagged: one is a station of another run, more a guess.
+inline constexpr int32_t RepeatedRefusedResumes = 3;
 
-/// "досрочно: 1 (со станции: 3); повторно"; empty when nothing was noted.
+/// "досрочно: 1 (со станции: 3); повторно; неверный токен со станции: 4"; empty when nothing was noted.
 Utf8Text ConductText(const ExamineeConduct& conduct);
 /// Repeated early ends of the name or from the station, or a retake: the examiner should look.
 bool ConductFlagged(const ExamineeConduct& conduct);

@@ -7,6 +7,7 @@
 void Roster::BeginRun(const std::string& log, int testCount) {
     m_list.clear();
     m_goneRows.clear();
+    m_refusedResumes.clear();
     // Whoever the results log holds has taken this testing: starting it again is a retake.
     m_conduct.Clear();
     m_conduct.FinishedInLog(log, testCount);
@@ -277,6 +278,13 @@ ConductRecord Roster::Note(ConductKind kind, const std::string& name, const std:
     return record;
 }
 
+ExamineeConduct Roster::ConductOf(const std::string& name, const std::string& address) const {
+    ExamineeConduct conduct = m_conduct.Of(name, address);
+    if (const auto refused = m_refusedResumes.find(address); refused != m_refusedResumes.end())
+        conduct.RefusedResumes = refused->second;
+    return conduct;
+}
+
 std::vector<ExamineeId> Roster::Restore(ReplayedRun& run, std::string& records) {
     for (const ConductRecord& record : run.Conduct)
         m_conduct.Note(record);
@@ -303,7 +311,7 @@ void Roster::KeepRow(ExamineeId examinee, ConnectionId connection, const std::st
                      const std::string& address, ExamineeState state, const DialogueEngine& engine) {
     m_goneRows.push_back(ExamineeRow{examinee, examinee == ExamineeId::None ? connection : 0, name,
                                      std::move(host), state, m_clock.NowMs(), engine.Progress(),
-                                     engine.SpeaksResume(), m_conduct.Of(name, address)});
+                                     engine.SpeaksResume(), ConductOf(name, address)});
 }
 
 std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>& lastHeard) const {
@@ -323,7 +331,7 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
                                    lastHeard(id),
                                    engine->Progress(),
                                    engine->SpeaksResume(),
-                                   m_conduct.Of({}, dialogue.Address)});
+                                   ConductOf({}, dialogue.Address)});
     }
     const int64_t now = m_clock.NowMs();
     for (int index = 0; index < Count(); ++index) {
@@ -345,7 +353,7 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
         row.Progress = engine->Progress();
         row.SpeaksResume = engine->SpeaksResume();
         row.SaysAlive = engine->SaysAlive();
-        row.Conduct = m_conduct.Of(listed.Name, listed.Address);
+        row.Conduct = ConductOf(listed.Name, listed.Address);
         rows.push_back(std::move(row));
     }
     rows.insert(rows.end(), m_goneRows.begin(), m_goneRows.end());

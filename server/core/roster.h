@@ -188,9 +188,11 @@ class Roster {
 
     // Conduct.
     ConductRecord Note(ConductKind kind, const std::string& name, const std::string& address, int32_t test);
-    ExamineeConduct ConductOf(const std::string& name, const std::string& address) const {
-        return m_conduct.Of(name, address);
-    }
+    /// What was noted of the name and the address, with the resumes refused to the address.
+    ExamineeConduct ConductOf(const std::string& name, const std::string& address) const;
+    /// The connection's Resume named a token the run does not know: a station trying tokens, or one
+    /// of another run's.
+    void NoteRefusedResume(ConnectionId connection) { ++m_refusedResumes[Address(connection)]; }
 
     /// A replayed run's examinees and records (after BeginRun): the suspended are listed, under the id
     /// the journal kept or a new one. Gives the ids listed, in order, and what the journal must get
@@ -246,6 +248,7 @@ class Roster {
     std::map<std::string, std::string> m_results; // by token: the reply that repeats the last result
     std::vector<ExamineeRow> m_goneRows;
     ConductWatch m_conduct;
+    std::map<std::string, int32_t> m_refusedResumes; // by address
     ExamineeId m_lastId = ExamineeId::None;
     int m_finished = 0;
 };

@@ -248,7 +248,7 @@ bool RunDialogues::AnswerResume(ConnectionId id, const std::string& token) {
     else if (answer.Way == Roster::ResumeWay::RepeatResult)
         m_port.Send(id, answer.Reply, 0, true);
     else
-        m_port.Send(id, ComposeResumeRefused(), 0);
+        RefuseResume(id);
     return answer.Way != Roster::ResumeWay::RepeatResult;
 }
 

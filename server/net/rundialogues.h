@@ -8,6 +8,7 @@
 #include "roster.h"
 #include "runevent.h"
 #include "serverconfig.h"
+#include "wire.h"
 
 #include <QObject>
 #include <QString>
@@ -77,6 +78,11 @@ class RunDialogues : public QObject {
     void ProcessReceived(ConnectionId id, std::string_view received);
     bool HandleReply(ConnectionId id, const DialogueReply& reply);
     bool AnswerResume(ConnectionId id, const std::string& token);
+    // Counted per address, so that the examiner sees a station trying tokens.
+    void RefuseResume(ConnectionId id) {
+        m_roster.NoteRefusedResume(id);
+        m_port.Send(id, ComposeResumeRefused(), 0);
+    }
     bool AnswerName(ConnectionId id, const std::string& name);
     bool AskExaminer(ConnectionId id, const std::string& name, ExamineeId examinee);
     void ResumeOn(ConnectionId id, ExamineeId examinee);

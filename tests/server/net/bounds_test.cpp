@@ -5,6 +5,7 @@
 #include "stationload.h"
 
 #include <iostream>
+#include <map>
 
 namespace {
 
@@ -73,6 +74,31 @@ TEST_F(BoundsTest, NamedSilentConnectionsOfOneAddressAreHeldToTwiceTheNamelessBo
     ASSERT_TRUE(gone.wait(WaitMs));
     Station again(controller->DialoguePort());
     EXPECT_EQ(again.NextLine(), Wire::Greeting);
+}
+
+TEST_F(BoundsTest, WrongTokensAreCountedPerAddressAndFlagTheStation) {
+    ASSERT_TRUE(StartRun());
+    std::vector<std::unique_ptr<Station>> guessing;
+    for (int i = 0; i < RepeatedRefusedResumes; ++i) {
+        guessing.push_back(std::make_unique<Station>(controller->DialoguePort(), OtherHost()));
+        Resuming::Ask(*guessing.back(), std::string(31, '0') + std::to_string(i));
+        EXPECT_EQ(guessing.back()->NextLine(), "Resume refused");
+    }
+    Station honest(controller->DialoguePort());
+    Examinee(ws, honest, "Честный").Begin();
+    EXPECT_NE(honest.NextLine(), "<none>");
+
+    std::map<std::string, ExamineeConduct> byHost;
+    for (const ExamineeRow& row : controller->ProgressRows())
+        byHost[row.Host.substr(row.Host.rfind(' ') + 1)] = row.Conduct;
+    std::cout << "[ entries  ] " << RepeatedRefusedResumes << " wrong tokens from 127.0.0.2: "
+              << byHost["127.0.0.2"].RefusedResumes << " counted" << std::endl;
+    EXPECT_EQ(byHost["127.0.0.2"].RefusedResumes, RepeatedRefusedResumes);
+    EXPECT_TRUE(ConductFlagged(byHost["127.0.0.2"]));
+    EXPECT_EQ(ConductText(byHost["127.0.0.2"]).Utf8(),
+              "неверный токен со станции: " + std::to_string(RepeatedRefusedResumes));
+    EXPECT_EQ(byHost["127.0.0.1"].RefusedResumes, 0);
+    EXPECT_FALSE(ConductFlagged(byHost["127.0.0.1"]));
 }
 
 } // namespace
