@@ -7,12 +7,13 @@
 #include <functional>
 #include <vector>
 
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 
 namespace client {
 
-/// The examinee's choice among the testings that several servers run: one line per testing, by name.
+/// The examinee's choice among the testings that several servers run: one line per testing, by name,
+/// the server's address in a column of its own.
 /// It opens without blocking; "Начать" (or a double click) hands the chosen offer over, "Отмена"
 /// and closing the window hand over nothing.
 class ServerChoice : public QDialog {
@@ -20,7 +21,7 @@ class ServerChoice : public QDialog {
   public:
     ServerChoice(const std::vector<DiscoveryOffer>& offers, QWidget* parent = nullptr);
 
-    QListWidget* Testings;
+    QTreeWidget* Testings; // the address, then the testing
     QPushButton* Choose; // "Начать"
     QPushButton* Cancel; // "Отмена"
 

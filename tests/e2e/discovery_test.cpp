@@ -7,7 +7,8 @@
 #include "serverchoice.h"
 #include "serverfinder.h"
 
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QUdpSocket>
@@ -166,14 +167,39 @@ TEST_F(Discovering, ExamineePicksTheTestingByName) {
     const auto station = AutoStation();
     client::ServerChoice* choice = ChoiceOf(*station, servers);
     ASSERT_NE(choice, nullptr);
-    ASSERT_EQ(choice->Testings->count(), 2);
-    EXPECT_EQ(choice->Testings->item(0)->text(), U("Итоговая — 2 теста (127.0.0.1)"));
-    EXPECT_EQ(choice->Testings->item(1)->text(), U("Пробная — 1 тест (127.0.0.2)"));
+    ASSERT_EQ(choice->Testings->topLevelItemCount(), 2);
+    EXPECT_EQ(choice->Testings->topLevelItem(0)->text(0), U("127.0.0.1"));
+    EXPECT_EQ(choice->Testings->topLevelItem(0)->text(1), U("Итоговая — 2 теста"));
+    EXPECT_EQ(choice->Testings->topLevelItem(1)->text(0), U("127.0.0.2"));
+    EXPECT_EQ(choice->Testings->topLevelItem(1)->text(1), U("Пробная — 1 тест"));
     EXPECT_FALSE(choice->Choose->isEnabled());
-    choice->Testings->setCurrentRow(0);
+    choice->Testings->setCurrentItem(choice->Testings->topLevelItem(0));
     Click(choice->Choose);
     ASSERT_TRUE(Wait([&] { return station->ChoovakName->isVisible(); }));
     EXPECT_EQ(station->Label10->text(), U(Themes));
+}
+
+// A responder that gives the run's name, and one that pads its name out: each address stays in sight
+// in a column of its own, and the two offers of one name are marked.
+TEST_F(Discovering, ARespondersAddressIsNeverHiddenAndItsCopiedNameIsMarked) {
+    const OfferingServers servers({
+        {"127.0.0.1", controller->DialoguePort(), controller->PicturePort(), 2, ToCp1251("Итоговая")},
+        {"127.0.0.2", 9, 9, 2, ToCp1251("Итоговая")},
+        {"127.0.0.3", 9, 9, 2, ToCp1251("Пробная") + std::string(400, ' ') + "(127.0.0.1)"},
+    });
+    const auto station = AutoStation();
+    client::ServerChoice* choice = ChoiceOf(*station, servers);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->Testings->topLevelItemCount(), 3);
+    const QFontMetrics metrics(choice->Testings->font());
+    for (int row = 0; row < 3; ++row) {
+        const QTreeWidgetItem* item = choice->Testings->topLevelItem(row);
+        EXPECT_GE(choice->Testings->header()->sectionSize(0), metrics.horizontalAdvance(item->text(0)))
+            << item->text(0).toStdString();
+        EXPECT_EQ(item->text(1).startsWith(U("[то же имя у нескольких серверов")), row < 2)
+            << item->text(1).toStdString();
+    }
+    EXPECT_EQ(choice->Testings->topLevelItem(2)->text(0), U("127.0.0.3"));
 }
 
 TEST_F(Discovering, CancelledChoiceOffersTheStartAgain) {
