@@ -85,6 +85,16 @@ void HeadlessRun::Take(const RunEvent& event) {
     case Kind::Error:
         Complain(event.Text.ToQString());
         return;
+    case Kind::OtherServer:
+        if (m_json) {
+            QJsonObject other = TextEvent("other_server", event.Text.ToQString());
+            other.insert(QStringLiteral("address"), QString::fromStdString(event.Host));
+            other.insert(QStringLiteral("name"), Cp1251ToQString(event.Name));
+            Emit(other);
+        } else {
+            Say(event.Text.ToQString());
+        }
+        return;
     case Kind::Ended:
         if (m_json)
             SendExamineeEvents();

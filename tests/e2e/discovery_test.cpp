@@ -202,6 +202,27 @@ TEST_F(Discovering, ARespondersAddressIsNeverHiddenAndItsCopiedNameIsMarked) {
     EXPECT_EQ(choice->Testings->topLevelItem(2)->text(0), U("127.0.0.3"));
 }
 
+// The run asks as a station does: another server that gives its name is told to the examiner once,
+// its own answer and other testings are not.
+TEST_F(Discovering, AnotherServerAnsweringWithTheRunsNameIsToldToTheExaminer) {
+    const OfferingServers servers({{"127.0.0.1", 9, 9, 2, ToCp1251("Итоговая")},
+                                   {"127.0.0.1", 19, 19, 1, ToCp1251("Пробная")}});
+    std::vector<RunEvent> told;
+    QObject::connect(controller.get(), &RunController::Happened, [&](const RunEvent& event) {
+        if (event.What == RunEvent::Kind::OtherServer)
+            told.push_back(event);
+    });
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    controller->SetRivalTargets({{loopback, controller->DiscoveryPort()}, {loopback, servers.Port()}});
+    ASSERT_TRUE(Wait([&] { return !told.empty(); }));
+    controller->SetRivalTargets({{loopback, controller->DiscoveryPort()}, {loopback, servers.Port()}});
+    QTest::qWait(200);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Host, "127.0.0.1");
+    EXPECT_EQ(told[0].Name, ToCp1251("Итоговая"));
+    EXPECT_EQ(told[0].Text.Utf8(), "Станциям отвечает другой сервер: 127.0.0.1, «Итоговая»");
+}
+
 TEST_F(Discovering, CancelledChoiceOffersTheStartAgain) {
     const OfferingServers servers({{"127.0.0.2", 9, 9, 1, "a"}, {"127.0.0.2", 19, 19, 1, "b"}});
     const auto station = AutoStation();
