@@ -19,8 +19,8 @@ std::vector<DiscoveryOffer> OffersByName(std::vector<DiscoveryOffer> offers);
 /// however written, hides or imitates it: a responder that is not the examiner's server can only be
 /// told by its address.
 struct OfferLine {
-    QString Address;  // "192.168.10.5"
-    QString Testing;  // "Контрольная 9Б — 3 теста", marked when another offer has the same name
+    QString Address; // "192.168.10.5"
+    QString Testing; // "Контрольная 9Б — 3 теста", marked when another offer has the same name
     bool NameShared = false;
 };
 

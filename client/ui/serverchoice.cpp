@@ -2,12 +2,12 @@
 
 #include "serveroffers.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QBrush>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace client {

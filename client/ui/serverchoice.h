@@ -22,8 +22,8 @@ class ServerChoice : public QDialog {
     ServerChoice(const std::vector<DiscoveryOffer>& offers, QWidget* parent = nullptr);
 
     QTreeWidget* Testings; // the address, then the testing
-    QPushButton* Choose; // "Начать"
-    QPushButton* Cancel; // "Отмена"
+    QPushButton* Choose;   // "Начать"
+    QPushButton* Cancel;   // "Отмена"
 
   Q_SIGNALS:
     void Chosen(const DiscoveryOffer& offer);

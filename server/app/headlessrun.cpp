@@ -15,7 +15,8 @@
 HeadlessRun::HeadlessRun(RunController& controller, bool json) : m_controller(controller), m_json(json) {
     connect(&controller, &RunController::Happened, this, &HeadlessRun::Take);
     connect(&m_input, &RunInput::CommandGiven, this, &HeadlessRun::Obey);
-    connect(&m_input, &RunInput::LineRefused, this, [this](const QString& why) { Answer(nullptr, false, why); });
+    connect(&m_input, &RunInput::LineRefused, this,
+            [this](const QString& why) { Answer(nullptr, false, why); });
     if (m_json) {
         // As often as the console's live view reads the run.
         m_events.setInterval(250);
@@ -175,8 +176,9 @@ void HeadlessRun::Obey(const RunCommand& command) {
             m_controller.Pause();
         else
             m_controller.Continue();
-        Answer(word, true, QString::fromUtf8(command.What == Kind::Pause ? "Пауза для всех участников"
-                                                                         : "Тестирование продолжается"));
+        Answer(word, true,
+               QString::fromUtf8(command.What == Kind::Pause ? "Пауза для всех участников"
+                                                             : "Тестирование продолжается"));
         if (m_json)
             SendExamineeEvents([](const ExamineeRow& row) { return row.Examinee != ExamineeId::None; });
         return;
@@ -194,11 +196,11 @@ void HeadlessRun::Obey(const RunCommand& command) {
         const auto asking = std::find_if(
             named.begin(), named.end(), [](const RunController::NamedExaminee& each) { return each.Asking; });
         if (asking == named.end())
-            return Answer(word, false,
-                          command.Number
-                              ? QString::fromUtf8("Никто не просит продолжить тестирование участника %1").arg(number)
-                              : QString::fromUtf8("Никто не просит продолжить тестирование под именем «%1»")
-                                    .arg(name));
+            return Answer(
+                word, false,
+                command.Number
+                    ? QString::fromUtf8("Никто не просит продолжить тестирование участника %1").arg(number)
+                    : QString::fromUtf8("Никто не просит продолжить тестирование под именем «%1»").arg(name));
         chosen = &*asking;
     } else if (named.size() == 1) {
         chosen = &named.front();
@@ -212,8 +214,9 @@ void HeadlessRun::Obey(const RunCommand& command) {
     const QString line = Cp1251ToQString(chosen->Line);
     if (command.What == Kind::Allow || command.What == Kind::Deny) {
         const bool allow = command.What == Kind::Allow;
-        Answer(word, true,
-               QString::fromUtf8(allow ? "Разрешено продолжить: %1" : "Отказано, начнёт заново: %1").arg(line));
+        Answer(
+            word, true,
+            QString::fromUtf8(allow ? "Разрешено продолжить: %1" : "Отказано, начнёт заново: %1").arg(line));
         m_controller.AnswerResumeRequest(examinee, allow);
     } else if (command.What == Kind::Extend) {
         m_controller.AddTime(examinee, command.Minutes);
@@ -259,4 +262,3 @@ void HeadlessRun::ApplyStops() {
         m_controller.End();
     }
 }
-

@@ -76,9 +76,8 @@ QJsonObject ExamineeEvent(const ExamineeRow& row, const char* change) {
     QJsonObject event{
         {QStringLiteral("event"), QStringLiteral("examinee")},
         {QStringLiteral("change"), QString::fromLatin1(change)},
-        {QStringLiteral("id"), row.Examinee == ExamineeId::None
-                                   ? QJsonValue()
-                                   : QJsonValue(static_cast<qint64>(row.Examinee))},
+        {QStringLiteral("id"),
+         row.Examinee == ExamineeId::None ? QJsonValue() : QJsonValue(static_cast<qint64>(row.Examinee))},
         {QStringLiteral("name"), Cp1251ToQString(row.Name)},
         {QStringLiteral("host"), Cp1251ToQString(host)},
         {QStringLiteral("address"), QString::fromStdString(address)},
@@ -114,10 +113,11 @@ QJsonObject TextEvent(const char* event, const QString& text) {
 }
 
 QJsonObject CommandEvent(const char* word, bool done, const QString& text) {
-    return QJsonObject{{QStringLiteral("event"), QStringLiteral("command")},
-                       {QStringLiteral("command"), word ? QJsonValue(QString::fromLatin1(word)) : QJsonValue()},
-                       {QStringLiteral("done"), done},
-                       {done ? QStringLiteral("text") : QStringLiteral("error"), text}};
+    return QJsonObject{
+        {QStringLiteral("event"), QStringLiteral("command")},
+        {QStringLiteral("command"), word ? QJsonValue(QString::fromLatin1(word)) : QJsonValue()},
+        {QStringLiteral("done"), done},
+        {done ? QStringLiteral("text") : QStringLiteral("error"), text}};
 }
 
 QByteArray Stamped(QJsonObject event, const QDateTime& at) {

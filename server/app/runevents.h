@@ -19,13 +19,13 @@
 /// {"event":"examinee","change":"added|changed|removed","id":...,"name":...,"host":...,"address":...,
 /// "state":...,"test":...,"tests":...,"theme":...,"question":...,"questions":...,"answered":...,
 /// "time_left_s":...,"results":[{"percent":...,"grade":...}],"resumes":...,"early_ends":...,
-/// "host_early_ends":...,"retake":...,"refused_resumes":...,"flagged":...}; id is the examinee's number (null before the
-/// name), host the host name or, until one is known, the address; time_left_s is null when no limit
-/// counts.
+/// "host_early_ends":...,"retake":...,"refused_resumes":...,"flagged":...}; id is the examinee's number (null
+/// before the name), host the host name or, until one is known, the address; time_left_s is null when no
+/// limit counts.
 QJsonObject ExamineeEvent(const ExamineeRow& row, const char* change);
 /// {"event":"conduct","what":"early_end|left_after_result|retake_refused","name":...,"address":...,
-/// "test":...,"early_ends":...,"host_early_ends":...,"retake":...,"refused_resumes":...,"flagged":...}: test is the test ended
-/// early, or the tests whose results were sent; the counts after this record.
+/// "test":...,"early_ends":...,"host_early_ends":...,"retake":...,"refused_resumes":...,"flagged":...}: test
+/// is the test ended early, or the tests whose results were sent; the counts after this record.
 QJsonObject ConductEvent(const ConductRecord& record, const ExamineeConduct& conduct);
 /// {"event":EVENT,"text":TEXT}: the run's states ("run"), what the run says besides ("message") and
 /// its errors ("error").

@@ -111,10 +111,11 @@ void RunInput::TakeInput(const char* data, std::size_t size) {
         if (const std::optional<RunCommand> command = ParseRunCommand(text))
             Q_EMIT CommandGiven(*command);
         else
-            Q_EMIT LineRefused(QString::fromUtf8("Неизвестная команда «%1»; команды: stop, pause, continue, "
-                                                 "allow ИМЯ, deny ИМЯ, finish ИМЯ, disconnect ИМЯ, extend ИМЯ "
-                                                 "МИНУТЫ (1..600); вместо ИМЕНИ — #N, номер участника")
-                                   .arg(text));
+            Q_EMIT LineRefused(
+                QString::fromUtf8("Неизвестная команда «%1»; команды: stop, pause, continue, "
+                                  "allow ИМЯ, deny ИМЯ, finish ИМЯ, disconnect ИМЯ, extend ИМЯ "
+                                  "МИНУТЫ (1..600); вместо ИМЕНИ — #N, номер участника")
+                    .arg(text));
     }
 }
 

@@ -32,8 +32,8 @@ Utf8Text ConductText(const ExamineeConduct& conduct) {
     if (conduct.Retake)
         text += text.empty() ? Utf8Text("повторно") : Utf8Text("; повторно");
     if (conduct.RefusedResumes > 0)
-        text += (text.empty() ? Utf8Text() : Utf8Text("; ")) + "неверный токен со станции: " +
-                Utf8Text::Number(conduct.RefusedResumes);
+        text += (text.empty() ? Utf8Text() : Utf8Text("; ")) +
+                "неверный токен со станции: " + Utf8Text::Number(conduct.RefusedResumes);
     return text;
 }
 

@@ -11,7 +11,8 @@ bool QueryRate::Allow(const std::string& address, int64_t nowMs) {
     if (found == m_buckets.end()) {
         // A bucket idle for a burst's time is full again: forgetting it changes nothing.
         if (m_buckets.size() >= m_maxAddresses)
-            std::erase_if(m_buckets, [&](const auto& entry) { return nowMs - entry.second.LastMs >= m_fullMs; });
+            std::erase_if(m_buckets,
+                          [&](const auto& entry) { return nowMs - entry.second.LastMs >= m_fullMs; });
         if (m_buckets.size() >= m_maxAddresses)
             return false;
         found = m_buckets.emplace(address, Bucket{m_fullMs, nowMs}).first;

@@ -72,8 +72,8 @@ void DiscoveryResponder::AnswerQueries() {
         if (!ParseDiscoveryQuery(std::string_view(query.data().constData(), query.data().size())))
             continue;
         const QHostAddress local = LocalAddressFacing(query.senderAddress());
-        if (local.isNull() ||
-            !m_rate.Allow(query.senderAddress().toString().toStdString(), QDateTime::currentMSecsSinceEpoch()))
+        if (local.isNull() || !m_rate.Allow(query.senderAddress().toString().toStdString(),
+                                            QDateTime::currentMSecsSinceEpoch()))
             continue;
         DiscoveryOffer offer = m_offer;
         offer.Address = local.toString().toStdString();

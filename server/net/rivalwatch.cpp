@@ -44,7 +44,8 @@ void RivalWatch::Ask() {
         return;
     }
     m_socket->writeDatagram(query, QHostAddress(QHostAddress::Broadcast), m_discoveryPort);
-    m_socket->writeDatagram(query, QHostAddress(QString::fromLatin1(Discovery::MulticastGroup)), m_discoveryPort);
+    m_socket->writeDatagram(query, QHostAddress(QString::fromLatin1(Discovery::MulticastGroup)),
+                            m_discoveryPort);
 }
 
 void RivalWatch::TakeOffers() {

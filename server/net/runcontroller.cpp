@@ -89,13 +89,14 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
     connect(&d->dialogues, &RunDialogues::ErrorMessage, this,
             [this](const QString& text) { d->ReportError(text); });
     connect(&d->dialogues, &RunDialogues::Drained, this, &RunController::End);
-    connect(&d->rivals, &RivalWatch::OtherServer, this, [this](const QString& address, const std::string& name) {
-        d->Tell({.What = RunEvent::Kind::OtherServer,
-                 .Name = name,
-                 .Host = address.toStdString(),
-                 .Text = QString::fromUtf8("Станциям отвечает другой сервер: %1, «%2»")
-                             .arg(address, Cp1251ToQString(name))});
-    });
+    connect(&d->rivals, &RivalWatch::OtherServer, this,
+            [this](const QString& address, const std::string& name) {
+                d->Tell({.What = RunEvent::Kind::OtherServer,
+                         .Name = name,
+                         .Host = address.toStdString(),
+                         .Text = QString::fromUtf8("Станциям отвечает другой сервер: %1, «%2»")
+                                     .arg(address, Cp1251ToQString(name))});
+            });
 }
 
 RunController::~RunController() = default;

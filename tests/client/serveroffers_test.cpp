@@ -37,11 +37,12 @@ TEST(ServerOffers, ChoiceIsByTestingNameInAnyLetterCase) {
 
 TEST(ServerOffers, LineNamesTheTestingAndItsTestsWithTheServerApart) {
     const std::pair<int, const char*> cases[] = {
-        {1, "Итоговая 9Б — 1 тест"},  {2, "Итоговая 9Б — 2 теста"},   {4, "Итоговая 9Б — 4 теста"},
+        {1, "Итоговая 9Б — 1 тест"},   {2, "Итоговая 9Б — 2 теста"},    {4, "Итоговая 9Б — 4 теста"},
         {5, "Итоговая 9Б — 5 тестов"}, {10, "Итоговая 9Б — 10 тестов"},
     };
     for (const auto& [tests, testing] : cases) {
-        const std::vector<OfferLine> lines = OfferLines({{"192.168.1.5", 6000, 6001, tests, ToCp1251("Итоговая 9Б")}});
+        const std::vector<OfferLine> lines =
+            OfferLines({{"192.168.1.5", 6000, 6001, tests, ToCp1251("Итоговая 9Б")}});
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].Address.toStdString(), "192.168.1.5");
         EXPECT_EQ(lines[0].Testing.toStdString(), testing);
@@ -62,7 +63,8 @@ TEST(ServerOffers, TwoOffersOfOneNameAreBothMarked) {
     ASSERT_EQ(lines.size(), 4u);
     std::map<std::string, int> shared;
     for (const OfferLine& line : lines) {
-        EXPECT_EQ(line.NameShared, line.Testing.contains(QString::fromUtf8("то же имя у нескольких серверов")))
+        EXPECT_EQ(line.NameShared,
+                  line.Testing.contains(QString::fromUtf8("то же имя у нескольких серверов")))
             << line.Testing.toStdString();
         shared[line.Address.toStdString()] += line.NameShared ? 1 : 0;
     }

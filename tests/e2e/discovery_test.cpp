@@ -8,9 +8,9 @@
 #include "serverfinder.h"
 
 #include <QHeaderView>
-#include <QTreeWidget>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QUdpSocket>
 
 #include <iostream>
@@ -205,8 +205,8 @@ TEST_F(Discovering, ARespondersAddressIsNeverHiddenAndItsCopiedNameIsMarked) {
 // The run asks as a station does: another server that gives its name is told to the examiner once,
 // its own answer and other testings are not.
 TEST_F(Discovering, AnotherServerAnsweringWithTheRunsNameIsToldToTheExaminer) {
-    const OfferingServers servers({{"127.0.0.1", 9, 9, 2, ToCp1251("Итоговая")},
-                                   {"127.0.0.1", 19, 19, 1, ToCp1251("Пробная")}});
+    const OfferingServers servers(
+        {{"127.0.0.1", 9, 9, 2, ToCp1251("Итоговая")}, {"127.0.0.1", 19, 19, 1, ToCp1251("Пробная")}});
     std::vector<RunEvent> told;
     QObject::connect(controller.get(), &RunController::Happened, [&](const RunEvent& event) {
         if (event.What == RunEvent::Kind::OtherServer)

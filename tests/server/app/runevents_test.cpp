@@ -43,7 +43,8 @@ TEST(RowChangesTest, ATouchedRowIsToldThoughOnlyItsTimeMoved) {
     ASSERT_EQ(changes.Take({row}).size(), 1u);
     row.Progress.SecondsLeft = 400;
     EXPECT_TRUE(changes.Take({row}).empty()) << "the clock alone is no change";
-    const auto touched = changes.Take({row}, [](const ExamineeRow& each) { return each.Examinee == ExamineeId(1); });
+    const auto touched =
+        changes.Take({row}, [](const ExamineeRow& each) { return each.Examinee == ExamineeId(1); });
     ASSERT_EQ(touched.size(), 1u);
     EXPECT_STREQ(touched[0].What, "changed");
     EXPECT_EQ(touched[0].Row.Progress.SecondsLeft, 400);

@@ -55,9 +55,9 @@ TEST(RunCommandTest, AnExamineeIsGivenByItsNumberOrElseByName) {
         int minutes;
     };
     const Case cases[] = {
-        {"finish #12", 12, "", 0},     {"extend #3 5", 3, "", 5},      {"allow  #7 ", 7, "", 0},
-        {"finish #0", std::nullopt, "#0", 0}, {"deny #x", std::nullopt, "#x", 0},
-        {"disconnect # 4", std::nullopt, "# 4", 0},
+        {"finish #12", 12, "", 0},          {"extend #3 5", 3, "", 5},
+        {"allow  #7 ", 7, "", 0},           {"finish #0", std::nullopt, "#0", 0},
+        {"deny #x", std::nullopt, "#x", 0}, {"disconnect # 4", std::nullopt, "# 4", 0},
     };
     for (const Case& c : cases) {
         const std::optional<RunCommand> command = ParseRunCommand(QString::fromUtf8(c.line));
@@ -78,8 +78,8 @@ TEST(InputLinesTest, ALineOverTheLimitIsDroppedWholeAndTheNextLineIsRead) {
         const char* what;
         std::size_t pieceSize; // the bytes of one read
     };
-    const Case cases[] = {{"in one read", std::string::npos}, {"in reads of 512 bytes", 512},
-                          {"byte by byte", 1}};
+    const Case cases[] = {
+        {"in one read", std::string::npos}, {"in reads of 512 bytes", 512}, {"byte by byte", 1}};
     for (const Case& c : cases) {
         const std::string input = overlong + atLimit + "stop\n";
         InputLines lines;

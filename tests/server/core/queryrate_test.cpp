@@ -21,7 +21,8 @@ TEST(QueryRateTest, EachAddressHasItsBurstThenOneAnIntervalAndForgedAddressesFil
     const std::vector<Case> cases = {
         {"a burst, then refused within the interval",
          {{"a", 0, true}, {"a", 0, true}, {"a", 0, false}, {"a", 199, false}, {"a", 200, true}}},
-        {"another address has its own burst", {{"a", 0, true}, {"a", 0, true}, {"b", 0, true}, {"a", 0, false}}},
+        {"another address has its own burst",
+         {{"a", 0, true}, {"a", 0, true}, {"b", 0, true}, {"a", 0, false}}},
         {"credit is not saved beyond the burst",
          {{"a", 0, true}, {"a", 10000, true}, {"a", 10000, true}, {"a", 10000, false}}},
         {"a fourth address is refused while three are busy, then takes an idle one's place",

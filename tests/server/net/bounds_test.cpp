@@ -36,8 +36,9 @@ TEST_F(BoundsTest, ExamineesNamedAndDroppedFromOneAddressAreHeldToItsBoundAndThe
     NameAndDrop("Другой", OtherHost());
     for (int i = 1; i <= Dropped; ++i)
         NameAndDrop("Сценарий " + std::to_string(i));
-    std::cout << "[ entries  ] " << Dropped << " named and dropped from one address: "
-              << controller->Examinees().Count() << " listed" << std::endl;
+    std::cout << "[ entries  ] " << Dropped
+              << " named and dropped from one address: " << controller->Examinees().Count() << " listed"
+              << std::endl;
 
     // The other address's examinee stays; of the script's, the four last.
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{W("Другой"), W("Сценарий 9"), W("Сценарий 10"),
@@ -91,8 +92,9 @@ TEST_F(BoundsTest, WrongTokensAreCountedPerAddressAndFlagTheStation) {
     std::map<std::string, ExamineeConduct> byHost;
     for (const ExamineeRow& row : controller->ProgressRows())
         byHost[row.Host.substr(row.Host.rfind(' ') + 1)] = row.Conduct;
-    std::cout << "[ entries  ] " << RepeatedRefusedResumes << " wrong tokens from 127.0.0.2: "
-              << byHost["127.0.0.2"].RefusedResumes << " counted" << std::endl;
+    std::cout << "[ entries  ] " << RepeatedRefusedResumes
+              << " wrong tokens from 127.0.0.2: " << byHost["127.0.0.2"].RefusedResumes << " counted"
+              << std::endl;
     EXPECT_EQ(byHost["127.0.0.2"].RefusedResumes, RepeatedRefusedResumes);
     EXPECT_TRUE(ConductFlagged(byHost["127.0.0.2"]));
     EXPECT_EQ(ConductText(byHost["127.0.0.2"]).Utf8(),

@@ -1,6 +1,6 @@
 #include "exitcodes.h"
-#include "portholder.h"
 #include "headlessfixture.h"
+#include "portholder.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -175,7 +175,8 @@ TEST_P(ResumeAnswerTest, AStationOfAnotherHostIsAnsweredOnTheInput) {
         const std::string asked = asker.NextLine();
         EXPECT_TRUE(asked == shapes.CapitalQuestion() || asked == shapes.SumQuestion()) << asked;
         EXPECT_FALSE(
-            WaitForLineOf(QString::fromUtf8("Участник: Иванов ("), QStringLiteral(" - 127.0.0.2), #2")).isEmpty())
+            WaitForLineOf(QString::fromUtf8("Участник: Иванов ("), QStringLiteral(" - 127.0.0.2), #2"))
+                .isEmpty())
             << Out().toStdString();
     }
 
