@@ -35,6 +35,10 @@ inline constexpr const char* Refused = "Resume refused";
 inline constexpr const char* Pending = "Resume pending";
 /// The examinee ends the testing on purpose: the server drops the examinee instead of keeping them.
 inline constexpr const char* Leave = "Resume leave";
+/// While a question is shown, the station says every AliveIntervalMs that its link is up; the server
+/// answers nothing and takes it for no answer.
+inline constexpr const char* Alive = "Resume alive";
+inline constexpr int AliveIntervalMs = 5000;
 inline constexpr int32_t StageCountAwaited = 2;
 inline constexpr int32_t StageAnswerAwaited = 4;
 inline constexpr int32_t StageFinished = 5;

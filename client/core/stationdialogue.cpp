@@ -480,6 +480,11 @@ StationStep StationDialogue::SendAnswer(const std::string& answerBody) {
         Sending((timeUp ? std::string() : std::string("@")) + answerBody, StationScreen::AnswerSent));
 }
 
+std::string StationDialogue::AliveLine() const {
+    const bool shown = m_phase == QuestionPhase::Open || m_phase == QuestionPhase::Closing;
+    return m_connected && m_extension && shown ? Line(WireResume::Alive) : std::string();
+}
+
 StationStep StationDialogue::Leave() {
     if (!m_connected || m_token.empty())
         return {};

@@ -94,6 +94,9 @@ class StationDialogue {
     StationStep Leave();
     /// A tick of the window's timer while a question is shown.
     TimeExpiry TimeTick();
+    /// What says the link is alive (every WireResume::AliveIntervalMs), to a server of the extension while
+    /// a question is shown; empty otherwise.
+    std::string AliveLine() const;
 
     /// A test is under way: a question is shown or the reply to an answer is awaited.
     bool InTest() const { return m_inTest; }

@@ -11,6 +11,7 @@
 #include "serverchoice.h"
 #include "serverfinder.h"
 #include "serveroffers.h"
+#include "stationalive.h"
 #include "stationnotice.h"
 
 #include <QApplication>
@@ -175,6 +176,7 @@ TMainWindow::TMainWindow(std::unique_ptr<MessageSeam> seam, const std::string& s
     connect(Pool, &AnswerPool::AnswerFilled, Button2, [this] { Button2->setFocus(); });
 
     ClientSocket = new DialogueSocket(this);
+    new StationAlive(m_dialogue, *ClientSocket, this);
     ClientSocket->setObjectName(QStringLiteral("ClientSocket"));
     connect(ClientSocket, &DialogueSocket::Connecting, this, &TMainWindow::ClientSocketConnecting);
     connect(ClientSocket, &DialogueSocket::Connected, this, &TMainWindow::ClientSocketConnect);

@@ -7,12 +7,13 @@
 #include <functional>
 #include <vector>
 
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 
 namespace client {
 
-/// The examinee's choice among the testings that several servers run: one line per testing, by name.
+/// The examinee's choice among the testings that several servers run: one line per testing, by name,
+/// the server's address in a column of its own.
 /// It opens without blocking; "Начать" (or a double click) hands the chosen offer over, "Отмена"
 /// and closing the window hand over nothing.
 class ServerChoice : public QDialog {
@@ -20,9 +21,9 @@ class ServerChoice : public QDialog {
   public:
     ServerChoice(const std::vector<DiscoveryOffer>& offers, QWidget* parent = nullptr);
 
-    QListWidget* Testings;
-    QPushButton* Choose; // "Начать"
-    QPushButton* Cancel; // "Отмена"
+    QTreeWidget* Testings; // the address, then the testing
+    QPushButton* Choose;   // "Начать"
+    QPushButton* Cancel;   // "Отмена"
 
   Q_SIGNALS:
     void Chosen(const DiscoveryOffer& offer);

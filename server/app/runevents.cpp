@@ -48,6 +48,7 @@ void AddConduct(QJsonObject& event, const ExamineeConduct& conduct) {
     event.insert(QStringLiteral("early_ends"), conduct.EarlyEnds);
     event.insert(QStringLiteral("host_early_ends"), conduct.HostEarlyEnds);
     event.insert(QStringLiteral("retake"), conduct.Retake);
+    event.insert(QStringLiteral("refused_resumes"), conduct.RefusedResumes);
     event.insert(QStringLiteral("flagged"), ConductFlagged(conduct));
 }
 
@@ -61,8 +62,13 @@ ExamineeRow Steady(ExamineeRow row) {
 
 } // namespace
 
-QByteArray ExamineeEvent(const ExamineeRow& row, const char* change) {
+QJsonObject ExamineeEvent(const ExamineeRow& row, const char* change) {
     const ExamineeProgress& p = row.Progress;
+    // A row's host is "host - address", the host empty until its lookup answers (or, restored from the
+    // journal, ever); a row before the name holds the address alone.
+    const std::size_t cut = row.Host.rfind(" - ");
+    const std::string address = cut == std::string::npos ? row.Host : row.Host.substr(cut + 3);
+    const std::string host = cut == std::string::npos || cut == 0 ? address : row.Host.substr(0, cut);
     QJsonArray results;
     for (const TestOutcome& outcome : p.Results)
         results.append(QJsonObject{{QStringLiteral("percent"), outcome.Percent},
@@ -70,8 +76,11 @@ QByteArray ExamineeEvent(const ExamineeRow& row, const char* change) {
     QJsonObject event{
         {QStringLiteral("event"), QStringLiteral("examinee")},
         {QStringLiteral("change"), QString::fromLatin1(change)},
+        {QStringLiteral("id"),
+         row.Examinee == ExamineeId::None ? QJsonValue() : QJsonValue(static_cast<qint64>(row.Examinee))},
         {QStringLiteral("name"), Cp1251ToQString(row.Name)},
-        {QStringLiteral("host"), Cp1251ToQString(row.Host)},
+        {QStringLiteral("host"), Cp1251ToQString(host)},
+        {QStringLiteral("address"), QString::fromStdString(address)},
         {QStringLiteral("state"), QString::fromLatin1(StateName(row.State))},
         {QStringLiteral("test"), p.Test},
         {QStringLiteral("tests"), p.Tests},
@@ -84,10 +93,10 @@ QByteArray ExamineeEvent(const ExamineeRow& row, const char* change) {
         {QStringLiteral("resumes"), row.SpeaksResume},
     };
     AddConduct(event, row.Conduct);
-    return QJsonDocument(event).toJson(QJsonDocument::Compact);
+    return event;
 }
 
-QByteArray ConductEvent(const ConductRecord& record, const ExamineeConduct& conduct) {
+QJsonObject ConductEvent(const ConductRecord& record, const ExamineeConduct& conduct) {
     QJsonObject event{
         {QStringLiteral("event"), QStringLiteral("conduct")},
         {QStringLiteral("what"), QString::fromLatin1(ConductName(record.Kind))},
@@ -96,16 +105,28 @@ QByteArray ConductEvent(const ConductRecord& record, const ExamineeConduct& cond
         {QStringLiteral("test"), record.Test},
     };
     AddConduct(event, conduct);
+    return event;
+}
+
+QJsonObject TextEvent(const char* event, const QString& text) {
+    return QJsonObject{{QStringLiteral("event"), QString::fromLatin1(event)}, {QStringLiteral("text"), text}};
+}
+
+QJsonObject CommandEvent(const char* word, bool done, const QString& text) {
+    return QJsonObject{
+        {QStringLiteral("event"), QStringLiteral("command")},
+        {QStringLiteral("command"), word ? QJsonValue(QString::fromLatin1(word)) : QJsonValue()},
+        {QStringLiteral("done"), done},
+        {done ? QStringLiteral("text") : QStringLiteral("error"), text}};
+}
+
+QByteArray Stamped(QJsonObject event, const QDateTime& at) {
+    event.insert(QStringLiteral("time"), at.toUTC().toString(Qt::ISODateWithMs));
     return QJsonDocument(event).toJson(QJsonDocument::Compact);
 }
 
-QByteArray TextEvent(const char* event, const QString& text) {
-    return QJsonDocument(QJsonObject{{QStringLiteral("event"), QString::fromLatin1(event)},
-                                     {QStringLiteral("text"), text}})
-        .toJson(QJsonDocument::Compact);
-}
-
-std::vector<RowChanges::Change> RowChanges::Take(const std::vector<ExamineeRow>& rows) {
+std::vector<RowChanges::Change> RowChanges::Take(const std::vector<ExamineeRow>& rows,
+                                                 const std::function<bool(const ExamineeRow&)>& touched) {
     std::vector<Change> changes;
     std::set<std::pair<ExamineeId, uint64_t>> present;
     for (const ExamineeRow& row : rows) {
@@ -114,7 +135,7 @@ std::vector<RowChanges::Change> RowChanges::Take(const std::vector<ExamineeRow>&
         if (seen == m_seen.end()) {
             changes.push_back({"added", row});
             m_seen.emplace(RowIdentity(row), row);
-        } else if (Steady(seen->second) != Steady(row)) {
+        } else if (Steady(seen->second) != Steady(row) || (touched && touched(row))) {
             changes.push_back({"changed", row});
             seen->second = row;
         }

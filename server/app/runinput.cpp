@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <QPointer>
@@ -19,27 +20,43 @@
 #include <unistd.h>
 #endif
 
-std::optional<RunCommand> ParseRunCommand(const QString& line) {
-    using Kind = RunCommand::Kind;
-    const QString text = line.trimmed();
-    static const std::pair<const char*, Kind> Bare[] = {
-        {"stop", Kind::Stop}, {"pause", Kind::Pause}, {"continue", Kind::Continue}};
-    for (const auto& [word, kind] : Bare) {
-        if (text == QLatin1String(word))
-            return RunCommand{kind, {}, 0};
+namespace {
+
+struct Verb {
+    const char* Word;
+    RunCommand::Kind Kind;
+    bool OnExaminee;
+};
+constexpr Verb Verbs[] = {{"stop", RunCommand::Kind::Stop, false},
+                          {"pause", RunCommand::Kind::Pause, false},
+                          {"continue", RunCommand::Kind::Continue, false},
+                          {"allow", RunCommand::Kind::Allow, true},
+                          {"deny", RunCommand::Kind::Deny, true},
+                          {"finish", RunCommand::Kind::Finish, true},
+                          {"disconnect", RunCommand::Kind::Disconnect, true},
+                          {"extend", RunCommand::Kind::Extend, true}};
+
+} // namespace
+
+const char* CommandWord(RunCommand::Kind kind) {
+    for (const Verb& verb : Verbs) {
+        if (verb.Kind == kind)
+            return verb.Word;
     }
-    static const std::pair<const char*, Kind> Named[] = {{"allow", Kind::Allow},
-                                                         {"deny", Kind::Deny},
-                                                         {"finish", Kind::Finish},
-                                                         {"disconnect", Kind::Disconnect},
-                                                         {"extend", Kind::Extend}};
-    const QString verb = text.section(QLatin1Char(' '), 0, 0);
+    return "";
+}
+
+std::optional<RunCommand> ParseRunCommand(const QString& line) {
+    const QString text = line.trimmed();
+    const QString word = text.section(QLatin1Char(' '), 0, 0);
     QString name = text.section(QLatin1Char(' '), 1).trimmed();
-    for (const auto& [word, kind] : Named) {
-        if (verb != QLatin1String(word))
+    for (const Verb& verb : Verbs) {
+        if (word != QLatin1String(verb.Word))
             continue;
+        if (!verb.OnExaminee)
+            return name.isEmpty() ? std::optional(RunCommand{verb.Kind, {}, 0, {}}) : std::nullopt;
         int minutes = 0;
-        if (kind == Kind::Extend) {
+        if (verb.Kind == RunCommand::Kind::Extend) {
             // The minutes are the last word: the name before them may hold blanks.
             bool number = false;
             minutes = name.section(QLatin1Char(' '), -1).toInt(&number);
@@ -49,30 +66,57 @@ std::optional<RunCommand> ParseRunCommand(const QString& line) {
         }
         if (name.isEmpty())
             return std::nullopt;
-        return RunCommand{kind, QStringToCp1251(name), minutes};
+        // "#N" is the examinee numbered N: it tells namesakes apart and names with blanks around them.
+        bool numbered = false;
+        const unsigned long long id = name.size() > 1 && name[0] == QLatin1Char('#') && name[1].isDigit()
+                                          ? name.mid(1).toULongLong(&numbered)
+                                          : 0;
+        if (numbered && id > 0)
+            return RunCommand{verb.Kind, {}, minutes, id};
+        return RunCommand{verb.Kind, QStringToCp1251(name), minutes, {}};
     }
     return std::nullopt;
 }
 
+std::vector<InputLines::Line> InputLines::Take(std::string_view bytes) {
+    std::vector<Line> lines;
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, lf);
+        if (!m_dropping)
+            m_pending.append(piece);
+        if (m_pending.size() > Limit) {
+            m_pending.clear();
+            m_dropping = true;
+        }
+        if (lf == std::string_view::npos)
+            break;
+        lines.push_back(m_dropping ? Line{{}, true} : Line{std::exchange(m_pending, {}), false});
+        m_dropping = false;
+        bytes.remove_prefix(lf + 1);
+    }
+    return lines;
+}
+
 void RunInput::TakeInput(const char* data, std::size_t size) {
-    m_input.append(data, size);
-    std::size_t lf;
-    while ((lf = m_input.find('\n')) != std::string::npos) {
-        const std::string line = TrimBlanks(m_input.substr(0, lf));
-        m_input.erase(0, lf + 1);
+    for (const InputLines::Line& taken : m_input.Take(std::string_view(data, size))) {
+        if (taken.Dropped) {
+            Q_EMIT LineRefused(QString::fromUtf8("Строка длиннее %1 байт пропущена").arg(InputLines::Limit));
+            continue;
+        }
+        const std::string line = TrimBlanks(taken.Bytes);
         if (line.empty())
             continue;
         const QString text = QString::fromLocal8Bit(line);
         if (const std::optional<RunCommand> command = ParseRunCommand(text))
             Q_EMIT CommandGiven(*command);
         else
-            PrintErr(QString::fromUtf8("Неизвестная команда «%1»; команды: stop, pause, continue, allow ИМЯ, "
-                                       "deny ИМЯ, finish ИМЯ, disconnect ИМЯ, extend ИМЯ МИНУТЫ (1..600)")
-                         .arg(text));
+            Q_EMIT LineRefused(
+                QString::fromUtf8("Неизвестная команда «%1»; команды: stop, pause, continue, "
+                                  "allow ИМЯ, deny ИМЯ, finish ИМЯ, disconnect ИМЯ, extend ИМЯ "
+                                  "МИНУТЫ (1..600); вместо ИМЕНИ — #N, номер участника")
+                    .arg(text));
     }
-    // A line without its end is kept only up to a sane length.
-    if (m_input.size() > 4096)
-        m_input.clear();
 }
 
 #ifdef Q_OS_WIN

@@ -2,6 +2,8 @@
 
 #include "utf8text.h"
 
+#include <QString>
+
 #include <cstdio>
 
 /// One line of text on standard output or error, flushed at once (a run's lines are read as they come).
@@ -16,4 +18,14 @@ inline void PrintOut(const Utf8Text& line) {
 }
 inline void PrintErr(const Utf8Text& line) {
     PrintLine(stderr, line);
+}
+
+/// The text as a terminal may show it: every control character (the start of an escape sequence among
+/// them) a blank, as the results log has them in a name.
+inline QString Printable(QString text) {
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return text;
 }

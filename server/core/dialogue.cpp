@@ -59,6 +59,10 @@ DialogueReply DialogueEngine::processmessage(const std::string& line) {
     if (line.empty() || m_closed)
         return {};
     // Only a station that spoke the hello sends it, so no answer of the plain dialogue is taken for it.
+    if (m_extension && line == WireResume::Alive) {
+        m_saysAlive = true;
+        return {};
+    }
     if (m_extension && m_record.Stage >= 2 && line == WireResume::Leave) {
         if (!m_token.empty())
             m_journal += ComposeJournalLine(m_token, m_clock->NowMs(), std::nullopt, line);

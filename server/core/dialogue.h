@@ -208,6 +208,9 @@ class DialogueEngine {
     /// Suspended: the connection was lost and no new one has taken over.
     bool Waiting() const { return m_suspendedAtMs >= 0; }
     bool SpeaksResume() const { return m_extension; }
+    /// The station has said on its connection that it is alive (docs/protocol.md): its silence is a
+    /// dead link, not an examinee thinking.
+    bool SaysAlive() const { return m_saysAlive; }
     /// The examinee's token; empty until the first name line of an extension connection.
     const std::string& Token() const { return m_token; }
 
@@ -241,6 +244,7 @@ class DialogueEngine {
     bool m_closed = false;
     bool m_finished = false;
     bool m_extension = false;
+    bool m_saysAlive = false;
     bool m_resumeAsked = false; // a connection may ask to resume once
     bool m_nameAsked = false;   // the caller decides whether the name line resumes someone
     bool m_askEveryName = false;

@@ -1,5 +1,7 @@
 #include "examineeprogress.h"
 
+#include <algorithm>
+
 Utf8Text StateText(ExamineeState state, const std::string& lostAt) {
     switch (state) {
     case ExamineeState::Connecting:
@@ -29,10 +31,24 @@ Utf8Text ConductText(const ExamineeConduct& conduct) {
                " (со станции: " + Utf8Text::Number(conduct.HostEarlyEnds) + ")";
     if (conduct.Retake)
         text += text.empty() ? Utf8Text("повторно") : Utf8Text("; повторно");
+    if (conduct.RefusedResumes > 0)
+        text += (text.empty() ? Utf8Text() : Utf8Text("; ")) +
+                "неверный токен со станции: " + Utf8Text::Number(conduct.RefusedResumes);
     return text;
 }
 
 bool ConductFlagged(const ExamineeConduct& conduct) {
     return conduct.EarlyEnds >= RepeatedEarlyEnds || conduct.HostEarlyEnds >= RepeatedEarlyEnds ||
-           conduct.Retake;
+           conduct.Retake || conduct.RefusedResumes >= RepeatedRefusedResumes;
+}
+
+bool LinkDead(const ExamineeRow& row, int64_t nowMs) {
+    return row.SaysAlive && row.State == ExamineeState::Answering && nowMs - row.SinceMs >= DeadLinkMs;
+}
+
+Utf8Text SilenceText(const ExamineeRow& row, int64_t nowMs) {
+    if (Gone(row.State) || row.State == ExamineeState::Lost || row.State == ExamineeState::AwaitingDecision)
+        return {};
+    const Utf8Text seconds = Utf8Text::Number(std::max<int64_t>(0, (nowMs - row.SinceMs) / 1000)) + " с";
+    return LinkDead(row, nowMs) ? "нет связи " + seconds : seconds;
 }

@@ -58,14 +58,17 @@ struct ExamineeConduct {
     int32_t EarlyEnds = 0;
     int32_t HostEarlyEnds = 0;
     bool Retake = false;
+    int32_t RefusedResumes = 0; // resumes the station's address asked with a token the run did not know
 
     bool operator==(const ExamineeConduct&) const = default;
 };
 
 /// From this many tests ended early a name or a station is flagged.
 inline constexpr int32_t RepeatedEarlyEnds = 2;
+/// From this many refused resumes a station is flagged: one is a station of another run, more a guess.
+inline constexpr int32_t RepeatedRefusedResumes = 3;
 
-/// "досрочно: 1 (со станции: 3); повторно"; empty when nothing was noted.
+/// "досрочно: 1 (со станции: 3); повторно; неверный токен со станции: 4"; empty when nothing was noted.
 Utf8Text ConductText(const ExamineeConduct& conduct);
 /// Repeated early ends of the name or from the station, or a retake: the examiner should look.
 bool ConductFlagged(const ExamineeConduct& conduct);
@@ -84,9 +87,17 @@ struct ExamineeRow {
     ExamineeProgress Progress;
     bool SpeaksResume = false;
     ExamineeConduct Conduct;
+    bool SaysAlive = false; // the station says it is alive while a question is shown
 
     bool operator==(const ExamineeRow&) const = default;
 };
+
+/// A station that says it is alive and has been silent this long has lost its link.
+inline constexpr int64_t DeadLinkMs = 15000;
+/// The station's silence, as the live view shows it: "12 с", or for a station that says it is alive
+/// and has been silent for DeadLinkMs, "нет связи 20 с"; empty for a row gone or lost.
+Utf8Text SilenceText(const ExamineeRow& row, int64_t nowMs);
+bool LinkDead(const ExamineeRow& row, int64_t nowMs);
 
 /// What tells a row from the others across reads of the run: its examinee, or its connection.
 inline std::pair<ExamineeId, uint64_t> RowIdentity(const ExamineeRow& row) {

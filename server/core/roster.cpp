@@ -7,13 +7,29 @@
 void Roster::BeginRun(const std::string& log, int testCount) {
     m_list.clear();
     m_goneRows.clear();
+    m_refusedResumes.clear();
     // Whoever the results log holds has taken this testing: starting it again is a retake.
     m_conduct.Clear();
     m_conduct.FinishedInLog(log, testCount);
 }
 
 void Roster::Open(ConnectionId connection, std::unique_ptr<DialogueEngine> engine, std::string address) {
+    ++m_connectionsFrom[address];
     m_dialogues[connection] = Dialogue{std::move(engine), std::move(address)};
+}
+
+void Roster::Close(ConnectionId connection) {
+    const auto found = m_dialogues.find(connection);
+    if (found == m_dialogues.end())
+        return;
+    if (const auto from = m_connectionsFrom.find(found->second.Address); --from->second == 0)
+        m_connectionsFrom.erase(from);
+    m_dialogues.erase(found);
+}
+
+bool Roster::AtConnectionBound(const std::string& address) const {
+    const auto from = m_connectionsFrom.find(address);
+    return from != m_connectionsFrom.end() && from->second >= m_bounds.ConnectionsPerAddress;
 }
 
 const Roster::Dialogue* Roster::DialogueOf(ConnectionId connection) const {
@@ -284,6 +300,13 @@ ConductRecord Roster::Note(ConductKind kind, const std::string& name, const std:
     return record;
 }
 
+ExamineeConduct Roster::ConductOf(const std::string& name, const std::string& address) const {
+    ExamineeConduct conduct = m_conduct.Of(name, address);
+    if (const auto refused = m_refusedResumes.find(address); refused != m_refusedResumes.end())
+        conduct.RefusedResumes = refused->second;
+    return conduct;
+}
+
 std::vector<ExamineeId> Roster::Restore(ReplayedRun& run, std::string& records) {
     for (const ConductRecord& record : run.Conduct)
         m_conduct.Note(record);
@@ -315,7 +338,7 @@ void Roster::KeepRow(ExamineeId examinee, ConnectionId connection, const std::st
                      const std::string& address, ExamineeState state, const DialogueEngine& engine) {
     m_goneRows.push_back(ExamineeRow{examinee, examinee == ExamineeId::None ? connection : 0, name,
                                      std::move(host), state, m_clock.NowMs(), engine.Progress(),
-                                     engine.SpeaksResume(), m_conduct.Of(name, address)});
+                                     engine.SpeaksResume(), ConductOf(name, address)});
 }
 
 std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>& lastHeard) const {
@@ -335,7 +358,7 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
                                    lastHeard(id),
                                    engine->Progress(),
                                    engine->SpeaksResume(),
-                                   m_conduct.Of({}, dialogue.Address)});
+                                   ConductOf({}, dialogue.Address)});
     }
     const int64_t now = m_clock.NowMs();
     for (int index = 0; index < Count(); ++index) {
@@ -356,7 +379,8 @@ std::vector<ExamineeRow> Roster::Rows(const std::function<int64_t(ConnectionId)>
             continue;
         row.Progress = engine->Progress();
         row.SpeaksResume = engine->SpeaksResume();
-        row.Conduct = m_conduct.Of(listed.Name, listed.Address);
+        row.SaysAlive = engine->SaysAlive();
+        row.Conduct = ConductOf(listed.Name, listed.Address);
         rows.push_back(std::move(row));
     }
     rows.insert(rows.end(), m_goneRows.begin(), m_goneRows.end());

@@ -5,6 +5,7 @@
 #include "examineeid.h"
 #include "examineeprogress.h"
 #include "resultsledger.h"
+#include "rosterbounds.h"
 #include "runevent.h"
 #include "serverconfig.h"
 
@@ -37,6 +38,10 @@ class Roster {
     /// A new run: nobody listed or gone, nothing noted but the names the results log holds (a testing of
     /// testCount tests); the finished count stays.
     void BeginRun(const std::string& log, int testCount);
+    void SetBounds(const RosterBounds& bounds) { m_bounds = bounds; }
+
+    /// The address holds as many dialogue connections as it may: the next one is turned away.
+    bool AtConnectionBound(const std::string& address) const;
 
     // The dialogues of the connections.
     void Open(ConnectionId connection, std::unique_ptr<DialogueEngine> engine, std::string address);
@@ -90,13 +95,16 @@ class Roster {
     /// line, or -1 when the examinee is not kept. The dialogue entry stays until Close.
     int Suspend(ConnectionId connection);
     /// Forgets the connection's dialogue once it has gone.
-    void Close(ConnectionId connection) { m_dialogues.erase(connection); }
+    void Close(ConnectionId connection);
     /// The dialogue of a suspended examinee (for the journal and the examiner's actions); null for none.
     DialogueEngine* SuspendedEngine(ExamineeId examinee) {
         Listed* listed = Listing(examinee);
         return listed ? listed->Waiting.get() : nullptr;
     }
     std::vector<DialogueEngine*> SuspendedEngines();
+    /// The suspended examinees that must go: silent beyond the expiry, and beyond the bounds the
+    /// longest suspended of the most crowded address. The caller lets them leave.
+    std::vector<ExamineeId> TakeExpired(int64_t nowMs) const;
     /// Another connection than this one that still carries the token's examinee (a station back before
     /// the loss of its old connection was seen), or 0.
     ConnectionId Carrying(const std::string& token, ConnectionId besides) const;
@@ -184,9 +192,11 @@ class Roster {
 
     // Conduct.
     ConductRecord Note(ConductKind kind, const std::string& name, const std::string& address, int32_t test);
-    ExamineeConduct ConductOf(const std::string& name, const std::string& address) const {
-        return m_conduct.Of(name, address);
-    }
+    /// What was noted of the name and the address, with the resumes refused to the address.
+    ExamineeConduct ConductOf(const std::string& name, const std::string& address) const;
+    /// The connection's Resume named a token the run does not know: a station trying tokens, or one
+    /// of another run's.
+    void NoteRefusedResume(ConnectionId connection) { ++m_refusedResumes[Address(connection)]; }
 
     /// A replayed run's examinees and records (after BeginRun): the suspended are listed, under the id
     /// the journal kept or a new one. Gives the ids listed, in order, and what the journal must get
@@ -235,12 +245,15 @@ class Roster {
     std::optional<Request> FindRequest(ExamineeId examinee, ConnectionId asking) const;
 
     const DialogueClock& m_clock;
+    RosterBounds m_bounds;
     std::map<ConnectionId, Dialogue> m_dialogues;
+    std::map<std::string, int32_t> m_connectionsFrom; // open dialogues by address
     std::vector<Listed> m_list;
     std::vector<Request> m_requests;
     std::map<std::string, std::string> m_results; // by token: the reply that repeats the last result
     std::vector<ExamineeRow> m_goneRows;
     ConductWatch m_conduct;
+    std::map<std::string, int32_t> m_refusedResumes; // by address
     ExamineeId m_lastId = ExamineeId::None;
     int m_finished = 0;
 };

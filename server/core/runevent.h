@@ -59,6 +59,9 @@ struct RunEvent {
         // отключить клиента", a results log that cannot be written, ...); told from the event loop
         // after the handler that met it.
         Error,
+        // Host, Name, Text: another server answers the stations' search with this run's testing name
+        // (Host is its address); Text says so for the examiner. Told once per server.
+        OtherServer,
     };
 
     Kind What = Kind::State;

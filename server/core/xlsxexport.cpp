@@ -20,6 +20,24 @@ std::size_t CharacterCount(const std::string& utf8) {
         utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// A cell holds at most this many characters; a longer text is cut and ends with "…", so that one name
+// of a script's does not fail the whole workbook.
+constexpr std::size_t CellCharacters = 32767;
+
+std::string FittedToCell(const std::string& utf8) {
+    if (CharacterCount(utf8) <= CellCharacters)
+        return utf8;
+    std::size_t characters = 0;
+    std::size_t end = 0;
+    while (end < utf8.size()) {
+        const bool starts = (static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80;
+        if (starts && ++characters == CellCharacters)
+            break;
+        ++end;
+    }
+    return utf8.substr(0, end) + "…";
+}
+
 struct WorkbookCloser {
     void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
 };
@@ -58,7 +76,8 @@ class SheetWriter {
                 const auto column = static_cast<lxw_col_t>(c);
                 lxw_error error = LXW_NO_ERROR;
                 if (cell.What == ExportCell::Kind::Text) {
-                    error = worksheet_write_string(sheet, row, column, cell.Text.c_str(), nullptr);
+                    error = worksheet_write_string(sheet, row, column, FittedToCell(cell.Text.Utf8()).c_str(),
+                                                   nullptr);
                     widths[c] = std::max(widths[c], CharacterCount(cell.Text.Utf8()));
                 } else if (cell.What == ExportCell::Kind::Number) {
                     const std::size_t decimals =

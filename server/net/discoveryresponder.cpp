@@ -1,5 +1,6 @@
 #include "discoveryresponder.h"
 
+#include <QDateTime>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
@@ -70,10 +71,12 @@ void DiscoveryResponder::AnswerQueries() {
         const QNetworkDatagram query = m_socket->receiveDatagram(Discovery::MaxDatagram + 1);
         if (!ParseDiscoveryQuery(std::string_view(query.data().constData(), query.data().size())))
             continue;
-        DiscoveryOffer offer = m_offer;
         const QHostAddress local = LocalAddressFacing(query.senderAddress());
-        if (!local.isNull())
-            offer.Address = local.toString().toStdString();
+        if (local.isNull() || !m_rate.Allow(query.senderAddress().toString().toStdString(),
+                                            QDateTime::currentMSecsSinceEpoch()))
+            continue;
+        DiscoveryOffer offer = m_offer;
+        offer.Address = local.toString().toStdString();
         const std::string answer = EncodeDiscoveryOffer(offer);
         m_socket->writeDatagram(answer.data(), static_cast<qint64>(answer.size()), query.senderAddress(),
                                 static_cast<quint16>(query.senderPort()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery.h"
+#include "queryrate.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -9,8 +10,10 @@
 class QUdpSocket;
 
 /// Answers the stations that look for a server (docs/protocol.md) with the offer of the run: on the
-/// discovery port, to broadcasts and to the multicast group on every interface that takes it. Runs
-/// on the thread that owns it, between Start and Stop.
+/// discovery port, to broadcasts and to the multicast group on every interface that takes it. Only a
+/// sender on a network of this computer's interfaces is answered, and a few times a second at most: an
+/// offer is longer than a query, so a forged sender would have it sent elsewhere, multiplied. Runs on
+/// the thread that owns it, between Start and Stop.
 class DiscoveryResponder : public QObject {
   public:
     explicit DiscoveryResponder(QObject* parent = nullptr);
@@ -32,6 +35,7 @@ class DiscoveryResponder : public QObject {
     QHostAddress m_address{QHostAddress::AnyIPv4};
     QUdpSocket* m_socket = nullptr;
     DiscoveryOffer m_offer;
+    QueryRate m_rate{5, 5, 4096};
 };
 
 /// The address of this computer on the network of a peer (that of the interface whose subnet holds

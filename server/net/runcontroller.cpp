@@ -2,11 +2,13 @@
 
 #include "apperror.h"
 #include "capacities.h"
+#include "cp1251.h"
 #include "discoveryresponder.h"
 #include "loaderthread.h"
 #include "picturelibrary.h"
 #include "picturesender.h"
 #include "portholder.h"
+#include "rivalwatch.h"
 #include "rundialogues.h"
 #include "testing.h"
 #include "teststore.h"
@@ -72,6 +74,7 @@ struct RunController::Private {
     bool openOnceLoaded = false;
     PictureSender pictureSender;
     DiscoveryResponder discovery; // answers stations while the run accepts examinees
+    RivalWatch rivals;            // meanwhile, looks for another server that answers with its name
     RunDialogues dialogues;
 };
 
@@ -87,6 +90,14 @@ RunController::RunController(TestStore& store, PictureLibrary& pictures, const S
     connect(&d->dialogues, &RunDialogues::ErrorMessage, this,
             [this](const QString& text) { d->ReportError(text); });
     connect(&d->dialogues, &RunDialogues::Drained, this, &RunController::End);
+    connect(&d->rivals, &RivalWatch::OtherServer, this,
+            [this](const QString& address, const std::string& name) {
+                d->Tell({.What = RunEvent::Kind::OtherServer,
+                         .Name = name,
+                         .Host = address.toStdString(),
+                         .Text = QString::fromUtf8("Станциям отвечает другой сервер: %1, «%2»")
+                                     .arg(address, Cp1251ToQString(name))});
+            });
 }
 
 RunController::~RunController() = default;
@@ -117,6 +128,10 @@ quint16 RunController::DialoguePort() const {
 
 void RunController::SetDiscoveryAddress(const QHostAddress& address) {
     d->discovery.SetAddress(address);
+}
+
+void RunController::SetRivalTargets(std::vector<std::pair<QHostAddress, quint16>> targets) {
+    d->rivals.SetTargets(std::move(targets));
 }
 
 quint16 RunController::DiscoveryPort() const {
@@ -194,6 +209,7 @@ void RunController::Stop() {
         return;
     d->dialogues.StopAccepting();
     d->discovery.Stop();
+    d->rivals.Stop();
     d->state = RunState::Stopping;
     d->SetStateText(StoppingText);
     // Finished examinees whose entries wait for the disk were told to wait: the run waits with them.
@@ -217,6 +233,7 @@ void RunController::End() {
     d->state = RunState::Ended;
     d->SetStateText(EndedText);
     d->discovery.Stop();
+    d->rivals.Stop();
     d->dialogues.End();
     d->Tell({.What = RunEvent::Kind::Ended});
 }
@@ -296,6 +313,7 @@ void RunController::Private::StartDiscovery() {
     const quint16 port = ::DiscoveryPort(dialogues.Port());
     QString error;
     // The run goes on without it: stations that name the server in client.ini still come.
+    rivals.Start(testingName, dialogues.Port(), port);
     if (!discovery.Start(offer, port, error))
         ReportError(QString::fromUtf8("Станции не найдут сервер сами: UDP-порт %1 не открыт (%2). "
                                       "Укажите адрес сервера в SERVERHOST файла client.ini станций.")

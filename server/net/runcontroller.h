@@ -98,6 +98,9 @@ class RunController : public QObject {
     /// The ports actually listening (0 while closed).
     quint16 DialoguePort() const;
     quint16 PicturePort() const;
+    /// Where the run asks for other servers that answer with its testing name (RunEvent OtherServer);
+    /// by default the broadcast address and the discovery group.
+    void SetRivalTargets(std::vector<std::pair<QHostAddress, quint16>> targets);
     /// The UDP port on which the run answers the stations that look for a server (0 while it does not:
     /// DISCOVERY=0, not accepting examinees, or the port could not be had).
     quint16 DiscoveryPort() const;

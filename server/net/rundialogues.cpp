@@ -38,6 +38,7 @@ RunDialogues::RunDialogues(const TestStore& store, const ServerConfig& config, Q
     connect(&m_journalAlive, &QTimer::timeout, this, [this] {
         if (!m_roster.Empty())
             m_journal.Append(ComposeJournalAlive(m_clock.NowMs()));
+        LetExpiredGo();
     });
 }
 
@@ -45,6 +46,7 @@ void RunDialogues::BeginRun(int testCount) {
     m_testCount = testCount;
     m_accepting = true;
     m_roster.BeginRun({}, testCount);
+    m_roster.SetBounds(RosterBounds::ForNameless(m_config.NamelessPerHost));
     m_port.BoundNameless(m_config.NamelessPerHost,
                          std::chrono::milliseconds(m_config.NamelessTimeoutSeconds * int64_t{1000}));
 }
@@ -133,11 +135,6 @@ void RunDialogues::AnswerResumeRequest(ExamineeId examinee, bool allow) {
     ProcessReceived(asking, {});
 }
 
-void RunDialogues::AddTime(ExamineeId examinee, int minutes) {
-    if (const Roster::Found found = m_roster.Find(examinee); found.Engine)
-        Apply(examinee, found, found.Engine->AddTime(minutes));
-}
-
 void RunDialogues::FinishNow(ExamineeId examinee) {
     const Roster::Found found = m_roster.Find(examinee);
     if (!found.Engine)
@@ -180,6 +177,8 @@ void RunDialogues::ForEveryExaminee(const std::function<DialogueReply(DialogueEn
 }
 
 void RunDialogues::Connected(ConnectionId id, const std::string& address) {
+    if (m_roster.AtConnectionBound(address))
+        return m_port.Abort(id); // before the greeting, as at the nameless bound
     auto engine = std::make_unique<DialogueEngine>(
         m_store, m_testCount, std::make_unique<SeededRandom>(), m_clock,
         m_config.Resume == ResumeMode::Off ? nullptr : &m_tokens, DialogueRulesOf(m_config));
@@ -250,7 +249,7 @@ bool RunDialogues::AnswerResume(ConnectionId id, const std::string& token) {
     else if (answer.Way == Roster::ResumeWay::RepeatResult)
         m_port.Send(id, answer.Reply, 0, true);
     else
-        m_port.Send(id, ComposeResumeRefused(), 0);
+        RefuseResume(id);
     return answer.Way != Roster::ResumeWay::RepeatResult;
 }
 
@@ -334,6 +333,7 @@ void RunDialogues::Lost(ConnectionId id) {
     if (const int index = m_roster.Suspend(id); index >= 0) {
         Journal(*m_roster.SuspendedEngine(m_roster.ExamineeAt(index)));
         TellListed(RunEvent::Kind::Suspended, index);
+        LetExpiredGo();
     } else {
         Leave(m_roster.ExamineeOf(id), true);
     }

@@ -9,6 +9,7 @@
 #include "runevent.h"
 #include "serverconfig.h"
 #include "testing.h"
+#include "wire.h"
 
 #include <QObject>
 #include <QString>
@@ -55,7 +56,10 @@ class RunDialogues : public QObject {
     // The examiner's actions (RunController tells what each does).
     void Disconnect(ExamineeId examinee);
     void AnswerResumeRequest(ExamineeId examinee, bool allow);
-    void AddTime(ExamineeId examinee, int minutes);
+    void AddTime(ExamineeId examinee, int minutes) {
+        if (const Roster::Found found = m_roster.Find(examinee); found.Engine)
+            Apply(examinee, found, found.Engine->AddTime(minutes));
+    }
     void FinishNow(ExamineeId examinee);
     /// false when it was so already.
     bool SetPaused(bool paused);
@@ -76,6 +80,11 @@ class RunDialogues : public QObject {
     void ProcessReceived(ConnectionId id, std::string_view received);
     bool HandleReply(ConnectionId id, const DialogueReply& reply);
     bool AnswerResume(ConnectionId id, const std::string& token);
+    // Counted per address, so that the examiner sees a station trying tokens.
+    void RefuseResume(ConnectionId id) {
+        m_roster.NoteRefusedResume(id);
+        m_port.Send(id, ComposeResumeRefused(), 0);
+    }
     bool AnswerName(ConnectionId id, const std::string& name);
     bool AskExaminer(ConnectionId id, const std::string& name, ExamineeId examinee);
     void ResumeOn(ConnectionId id, ExamineeId examinee);
@@ -88,6 +97,13 @@ class RunDialogues : public QObject {
     void Lost(ConnectionId id);
     void ListExaminee(ConnectionId id, const std::string& name);
     void Leave(ExamineeId examinee, bool noteConduct);
+    // Suspended examinees silent too long or beyond the bounds leave, as if the examiner disconnected them.
+    void LetExpiredGo() {
+        for (const ExamineeId examinee : m_roster.TakeExpired(m_clock.NowMs())) {
+            StartAskingAnew(examinee);
+            Leave(examinee, false);
+        }
+    }
     void Recorded(ExamineeId examinee, const ConductRecord& record);
     void Tell(const RunEvent& event) { Q_EMIT Happened(event); }
     // An event on the examinee of a list line, with the line as it is now.

@@ -351,6 +351,7 @@ void TForm1::TakeRunEvent(const RunEvent& event) {
         StatusTestsPanels[4]->setText(QString::number(event.FinishedCount));
         return;
     case Kind::Error:
+    case Kind::OtherServer:
         m_prompts->message(event.Text.ToQString());
         return;
     case Kind::Left:

@@ -85,7 +85,8 @@ QVariant ProgressModel::data(const QModelIndex& index, int role) const {
         return Shown(row, index.column());
     if (role == SortRole)
         return SortKey(row, index.column());
-    if (role == Qt::ForegroundRole && index.column() == Notes && ConductFlagged(row.Conduct))
+    if (role == Qt::ForegroundRole && ((index.column() == Notes && ConductFlagged(row.Conduct)) ||
+                                       (index.column() == Silent && LinkDead(row, m_nowMs))))
         return QBrush(Qt::red);
     return {};
 }
@@ -127,9 +128,7 @@ QVariant ProgressModel::Shown(const ExamineeRow& row, int column) const {
                    ? QVariant()
                    : MinutesSeconds(p.SecondsLeft) + (p.WholeTestLimit ? Text(" (тест)") : Text(" (вопрос)"));
     case Silent:
-        return Gone(row.State) || Lost(row.State)
-                   ? QVariant()
-                   : Text("%1 с").arg(std::max<int64_t>(0, (m_nowMs - row.SinceMs) / 1000));
+        return SilenceText(row, m_nowMs).ToQString();
     case Results: {
         QStringList results;
         for (const TestOutcome& outcome : p.Results)

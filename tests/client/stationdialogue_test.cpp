@@ -365,6 +365,36 @@ TEST_F(StationDialogueTest, LeavingOnPurposeTellsAServerThatCouldResume) {
     EXPECT_EQ(dialogue.Leave().Send, "") << "said once";
 }
 
+// The station says it is alive only to a server of the extension, and only while a question is shown.
+TEST_F(StationDialogueTest, AliveIsSaidWhileAQuestionIsShownToAServerOfTheExtension) {
+    EXPECT_EQ(dialogue.AliveLine(), "");
+    ToFirstQuestion("A", "2|0|0|0", "1|q|0|\\|1");
+    EXPECT_EQ(dialogue.AliveLine(), "Resume alive\r\n");
+    EXPECT_TRUE(dialogue.CloseQuestion());
+    dialogue.SendAnswer("1");
+    EXPECT_EQ(dialogue.AliveLine(), "") << "the answer's reply is awaited";
+    dialogue.processmessage("1|r|0|\\|1");
+    EXPECT_EQ(dialogue.AliveLine(), "") << "not yet on screen";
+    dialogue.QuestionShown();
+    EXPECT_EQ(dialogue.AliveLine(), "Resume alive\r\n");
+    dialogue.ConnectionLost();
+    EXPECT_EQ(dialogue.AliveLine(), "");
+
+    StationDialogue plain;
+    plain.Start();
+    plain.Connected();
+    plain.processmessage(Greeting);
+    plain.ConnectionLost(); // the server closed on the hello: the plain dialogue from then on
+    plain.Connected();
+    EXPECT_EQ(plain.processmessage(Greeting).Send, "Get theme\r\n");
+    plain.processmessage("A");
+    plain.processmessage("1|0|0|0");
+    plain.NameEntered("N");
+    ASSERT_EQ(plain.processmessage("1|q|0|\\|1").Screen, StationScreen::Question);
+    plain.QuestionShown();
+    EXPECT_EQ(plain.AliveLine(), "");
+}
+
 TEST_F(StationDialogueTest, ResumeAtTheQuestionShownKeepsItAndItsTime) {
     ToFirstQuestion("A", "3|1|1|0", "1|q|0|\\|1");
     ASSERT_TRUE(dialogue.CloseQuestion());

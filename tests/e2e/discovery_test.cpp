@@ -7,10 +7,13 @@
 #include "serverchoice.h"
 #include "serverfinder.h"
 
-#include <QListWidget>
+#include <QHeaderView>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QUdpSocket>
+
+#include <iostream>
 
 namespace {
 
@@ -59,6 +62,27 @@ TEST_F(Discovering, RunAnswersWithItsPortsNameAndTests) {
     EXPECT_EQ(offers[0], (DiscoveryOffer{"127.0.0.1", controller->DialoguePort(), controller->PicturePort(),
                                          2, ToCp1251("Итоговая")}));
     EXPECT_FALSE(finder->Searching());
+}
+
+TEST_F(Discovering, AFloodOfQueriesFromOneAddressIsAnsweredAFewTimes) {
+    constexpr int Queries = 200;
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QByteArray query = QByteArray::fromStdString(DiscoveryQuery());
+    for (int i = 0; i < Queries; ++i)
+        sender.writeDatagram(query, QHostAddress(QHostAddress::LocalHost), controller->DiscoveryPort());
+    qint64 answered = 0;
+    int answers = 0;
+    // The burst is answered at once; what follows within the wait gets one answer per interval.
+    QTest::qWait(300);
+    while (sender.hasPendingDatagrams()) {
+        answered += sender.receiveDatagram().data().size();
+        ++answers;
+    }
+    std::cout << "[ datagrams] " << Queries << " queries of " << query.size() << " B: " << answers
+              << " answers, " << answered << " B" << std::endl;
+    EXPECT_GE(answers, 1);
+    EXPECT_LE(answers, 7);
 }
 
 TEST_F(Discovering, StationWithAutoFindsTheRunAndTakesIt) {
@@ -143,14 +167,60 @@ TEST_F(Discovering, ExamineePicksTheTestingByName) {
     const auto station = AutoStation();
     client::ServerChoice* choice = ChoiceOf(*station, servers);
     ASSERT_NE(choice, nullptr);
-    ASSERT_EQ(choice->Testings->count(), 2);
-    EXPECT_EQ(choice->Testings->item(0)->text(), U("Итоговая — 2 теста (127.0.0.1)"));
-    EXPECT_EQ(choice->Testings->item(1)->text(), U("Пробная — 1 тест (127.0.0.2)"));
+    ASSERT_EQ(choice->Testings->topLevelItemCount(), 2);
+    EXPECT_EQ(choice->Testings->topLevelItem(0)->text(0), U("127.0.0.1"));
+    EXPECT_EQ(choice->Testings->topLevelItem(0)->text(1), U("Итоговая — 2 теста"));
+    EXPECT_EQ(choice->Testings->topLevelItem(1)->text(0), U("127.0.0.2"));
+    EXPECT_EQ(choice->Testings->topLevelItem(1)->text(1), U("Пробная — 1 тест"));
     EXPECT_FALSE(choice->Choose->isEnabled());
-    choice->Testings->setCurrentRow(0);
+    choice->Testings->setCurrentItem(choice->Testings->topLevelItem(0));
     Click(choice->Choose);
     ASSERT_TRUE(Wait([&] { return station->ChoovakName->isVisible(); }));
     EXPECT_EQ(station->Label10->text(), U(Themes));
+}
+
+// A responder that gives the run's name, and one that pads its name out: each address stays in sight
+// in a column of its own, and the two offers of one name are marked.
+TEST_F(Discovering, ARespondersAddressIsNeverHiddenAndItsCopiedNameIsMarked) {
+    const OfferingServers servers({
+        {"127.0.0.1", controller->DialoguePort(), controller->PicturePort(), 2, ToCp1251("Итоговая")},
+        {"127.0.0.2", 9, 9, 2, ToCp1251("Итоговая")},
+        {"127.0.0.3", 9, 9, 2, ToCp1251("Пробная") + std::string(400, ' ') + "(127.0.0.1)"},
+    });
+    const auto station = AutoStation();
+    client::ServerChoice* choice = ChoiceOf(*station, servers);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->Testings->topLevelItemCount(), 3);
+    const QFontMetrics metrics(choice->Testings->font());
+    for (int row = 0; row < 3; ++row) {
+        const QTreeWidgetItem* item = choice->Testings->topLevelItem(row);
+        EXPECT_GE(choice->Testings->header()->sectionSize(0), metrics.horizontalAdvance(item->text(0)))
+            << item->text(0).toStdString();
+        EXPECT_EQ(item->text(1).startsWith(U("[то же имя у нескольких серверов")), row < 2)
+            << item->text(1).toStdString();
+    }
+    EXPECT_EQ(choice->Testings->topLevelItem(2)->text(0), U("127.0.0.3"));
+}
+
+// The run asks as a station does: another server that gives its name is told to the examiner once,
+// its own answer and other testings are not.
+TEST_F(Discovering, AnotherServerAnsweringWithTheRunsNameIsToldToTheExaminer) {
+    const OfferingServers servers(
+        {{"127.0.0.1", 9, 9, 2, ToCp1251("Итоговая")}, {"127.0.0.1", 19, 19, 1, ToCp1251("Пробная")}});
+    std::vector<RunEvent> told;
+    QObject::connect(controller.get(), &RunController::Happened, [&](const RunEvent& event) {
+        if (event.What == RunEvent::Kind::OtherServer)
+            told.push_back(event);
+    });
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    controller->SetRivalTargets({{loopback, controller->DiscoveryPort()}, {loopback, servers.Port()}});
+    ASSERT_TRUE(Wait([&] { return !told.empty(); }));
+    controller->SetRivalTargets({{loopback, controller->DiscoveryPort()}, {loopback, servers.Port()}});
+    QTest::qWait(200);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Host, "127.0.0.1");
+    EXPECT_EQ(told[0].Name, ToCp1251("Итоговая"));
+    EXPECT_EQ(told[0].Text.Utf8(), "Станциям отвечает другой сервер: 127.0.0.1, «Итоговая»");
 }
 
 TEST_F(Discovering, CancelledChoiceOffersTheStartAgain) {

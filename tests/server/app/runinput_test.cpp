@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(RunCommandTest, EveryCommandWithItsNameAndMinutesOrNone) {
@@ -44,4 +46,52 @@ TEST(RunCommandTest, EveryCommandWithItsNameAndMinutesOrNone) {
     }
 }
 
+// "#N" names the examinee numbered N; what is no such number is a name.
+TEST(RunCommandTest, AnExamineeIsGivenByItsNumberOrElseByName) {
+    struct Case {
+        const char* line;
+        std::optional<unsigned long long> number;
+        const char* name;
+        int minutes;
+    };
+    const Case cases[] = {
+        {"finish #12", 12, "", 0},          {"extend #3 5", 3, "", 5},
+        {"allow  #7 ", 7, "", 0},           {"finish #0", std::nullopt, "#0", 0},
+        {"deny #x", std::nullopt, "#x", 0}, {"disconnect # 4", std::nullopt, "# 4", 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<RunCommand> command = ParseRunCommand(QString::fromUtf8(c.line));
+        ASSERT_TRUE(command) << c.line;
+        EXPECT_EQ(command->Number, c.number) << c.line;
+        EXPECT_EQ(command->Name, c.name) << c.line;
+        EXPECT_EQ(command->Minutes, c.minutes) << c.line;
+    }
+}
+
 } // namespace
+
+// A line over the limit is dropped up to its end, however the reads cut it: its tail is no command.
+TEST(InputLinesTest, ALineOverTheLimitIsDroppedWholeAndTheNextLineIsRead) {
+    const std::string overlong = "finish " + std::string(InputLines::Limit, 'x') + "pause\n";
+    const std::string atLimit = std::string(InputLines::Limit, 'y') + "\n";
+    struct Case {
+        const char* what;
+        std::size_t pieceSize; // the bytes of one read
+    };
+    const Case cases[] = {
+        {"in one read", std::string::npos}, {"in reads of 512 bytes", 512}, {"byte by byte", 1}};
+    for (const Case& c : cases) {
+        const std::string input = overlong + atLimit + "stop\n";
+        InputLines lines;
+        std::vector<InputLines::Line> taken;
+        for (std::size_t at = 0; at < input.size(); at += std::min(c.pieceSize, input.size())) {
+            for (InputLines::Line& line : lines.Take(std::string_view(input).substr(at, c.pieceSize)))
+                taken.push_back(std::move(line));
+        }
+        ASSERT_EQ(taken.size(), 3u) << c.what;
+        EXPECT_TRUE(taken[0].Dropped) << c.what;
+        EXPECT_EQ(taken[1].Bytes, atLimit.substr(0, InputLines::Limit)) << c.what;
+        EXPECT_FALSE(taken[1].Dropped) << c.what;
+        EXPECT_EQ(taken[2].Bytes, "stop") << c.what;
+    }
+}

@@ -541,6 +541,28 @@ TEST_F(ResumeDialogueTest, LeavingOnPurposeClosesAndIsNotSuspended) {
     EXPECT_TRUE(answered.Finished);
 }
 
+TEST_F(ResumeDialogueTest, AStationOfTheExtensionSaysItIsAliveAndNothingElseChanges) {
+    SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(2));
+    DialogueEngine alive = MakeResumingEngine();
+    ToFirstQuestion(alive);
+    EXPECT_FALSE(alive.SaysAlive());
+    alive.TakeJournal();
+    const DialogueReply reply = alive.processmessage("Resume alive");
+    EXPECT_EQ(reply.Send, "");
+    EXPECT_FALSE(reply.Close);
+    EXPECT_TRUE(alive.SaysAlive());
+    EXPECT_EQ(alive.TakeJournal(), "") << "nothing to replay";
+    EXPECT_EQ(alive.Progress().Answered, 0);
+    EXPECT_EQ(alive.processmessage("@k1").Send, TypedMessage("Q2"));
+
+    // Without the hello the same text is an answer that ends the test, as the plain dialogue has it.
+    DialogueEngine plain = MakeResumingEngine();
+    ToStage3(plain);
+    plain.processmessage("Ivan");
+    EXPECT_EQ(plain.processmessage("Resume alive").Send, "0|2|0|1|1|2\r\n");
+    EXPECT_FALSE(plain.SaysAlive());
+}
+
 TEST_F(ResumeDialogueTest, WrongOpeningLinesCloseWithoutReply) {
     SetTest(*store, 1, "Geo", MakeSetting({1, 1, 1, 1, 1}), TypedQuestions(1));
     struct Case {

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "csvexport.h"
 #include "exportfile.h"
+#include "xlsxexport.h"
 
 #include <QProcess>
 
@@ -211,6 +212,21 @@ TEST_F(ExportTest, WorkbookHoldsNumbersAsNumbersAndAFrozenHeader) {
     // Question 2 of the first test: 66.7 % and a discrimination of 1, numbers again.
     ExpectNumberCell(questions, "F3", "66.7");
     ExpectNumberCell(questions, "G3", "1");
+}
+
+// A cell holds 32,767 characters: a longer name is cut there, ending with "…", and the rest is written.
+TEST_F(ExportTest, ANameLongerThanACellTakesIsCutAndTheWorkbookWritten) {
+    const std::string longest = std::string(32767, 'a');
+    const std::string cyrillic = "Я" + std::string(40000, 'x'); // a two-byte first character
+    ExportTable table{"Результаты", {"Имя"}, {}};
+    for (const std::string& name : {longest, cyrillic, std::string("Петров")})
+        table.Rows.push_back({ExportCell::OfText(Utf8Text::FromUtf8(name))});
+    WriteXlsxExport(disk.Path("long.xlsx"), {&table});
+
+    const std::string strings = Unzipped("long.xlsx", "xl/sharedStrings.xml");
+    EXPECT_NE(strings.find(">" + longest + "<"), std::string::npos) << "a name that fits stays whole";
+    EXPECT_NE(strings.find(">Я" + std::string(32765, 'x') + "…<"), std::string::npos);
+    EXPECT_NE(strings.find("Петров"), std::string::npos);
 }
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenIsNamedAndAnEarlierOneStays) {

@@ -366,3 +366,69 @@ TEST_F(RosterTest, AReplayedRunIsListedUnderTheIdsItKeptAndNewOnesAfterThem) {
 }
 
 } // namespace
+
+// Suspended examinees past the bounds or the expiry are handed out to leave: which ones, in a table.
+TEST_F(RosterTest, SuspendedExamineesBeyondTheBoundsOrSilentTooLongAreTheOnesToGo) {
+    struct Suspension {
+        const char* address;
+        int64_t atMs;
+    };
+    struct Case {
+        const char* what;
+        RosterBounds bounds;
+        std::vector<Suspension> suspended;
+        int64_t nowMs;
+        std::vector<int> expected; // positions in suspended, in the order handed out
+    };
+    const RosterBounds two{.SuspendedPerAddress = 2, .SuspendedInAll = 3, .SuspendedExpiryMs = 1000};
+    const std::vector<Case> cases = {
+        {"within every bound", two, {{"10.0.0.1", 0}, {"10.0.0.2", 10}}, 500, {}},
+        {"three of one address: its longest suspended goes",
+         two,
+         {{"10.0.0.1", 20}, {"10.0.0.1", 10}, {"10.0.0.1", 30}},
+         500,
+         {1}},
+        {"four in all: the most crowded address gives its longest suspended",
+         two,
+         {{"10.0.0.1", 5}, {"10.0.0.2", 10}, {"10.0.0.2", 20}, {"10.0.0.3", 30}},
+         500,
+         {1}},
+        {"silent for the expiry", two, {{"10.0.0.1", 0}, {"10.0.0.2", 600}}, 1000, {0}},
+        {"expired first, then the bound counts only those who stay",
+         two,
+         {{"10.0.0.1", 0}, {"10.0.0.1", 600}, {"10.0.0.1", 700}, {"10.0.0.1", 800}},
+         1000,
+         {0, 1}},
+    };
+    Roster::ConnectionId next = 100;
+    for (const Case& c : cases) {
+        roster.SetBounds(c.bounds);
+        std::vector<ExamineeId> ids;
+        for (std::size_t i = 0; i < c.suspended.size(); ++i) {
+            clock.Ms = c.suspended[i].atMs;
+            const std::string n = std::to_string(next++);
+            ids.push_back(Lost(next, "Name" + n, "T" + n, c.suspended[i].address));
+        }
+        std::vector<ExamineeId> expected;
+        for (const int position : c.expected)
+            expected.push_back(ids[static_cast<std::size_t>(position)]);
+        EXPECT_EQ(roster.TakeExpired(c.nowMs), expected) << c.what;
+        // The next case begins with nobody suspended.
+        for (const ExamineeId id : ids)
+            roster.Leave(id, false);
+        ASSERT_TRUE(roster.Empty()) << c.what;
+    }
+}
+
+TEST_F(RosterTest, AnAddressAtItsBoundOfConnectionsHasTheNextTurnedAwayUntilOneCloses) {
+    roster.SetBounds(RosterBounds{.ConnectionsPerAddress = 2});
+    Connect(1, "10.0.0.1");
+    EXPECT_FALSE(roster.AtConnectionBound("10.0.0.1"));
+    Connect(2, "10.0.0.1");
+    Named(2, "Ivan", "A");
+    EXPECT_TRUE(roster.AtConnectionBound("10.0.0.1")) << "a named connection counts as well";
+    EXPECT_FALSE(roster.AtConnectionBound("10.0.0.2"));
+    roster.Close(1);
+    roster.Close(77); // never opened
+    EXPECT_FALSE(roster.AtConnectionBound("10.0.0.1"));
+}

@@ -1,36 +1,14 @@
 #include "exitcodes.h"
+#include "headlessfixture.h"
 #include "portholder.h"
-#include "resumefixture.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
 
 namespace {
-
-/// The built server program run in the workspace.
-class HeadlessTest : public ::testing::Test {
-  protected:
-    void Start(const QStringList& args) { ASSERT_TRUE(server.Start(ws.Path(), args)); }
-
-    /// Runs the program to its end: its exit code, -1 when it did not end in time.
-    int Run(const QStringList& args) {
-        Start(args);
-        return Finished();
-    }
-
-    int Finished() { return server.Finished(); }
-    QString WaitForLine(const QString& start) { return server.WaitForLine(start); }
-    bool WaitForPorts(quint16& dialoguePort, quint16& picturePort) {
-        return server.WaitForPorts(dialoguePort, picturePort);
-    }
-    QString Out() const { return server.Out(); }
-    QString Err() { return server.Err(); }
-
-    Workspace ws;
-    ServerProcess server;
-};
 
 TEST_F(HeadlessTest, RunTakesAStationThroughTheTestingAndStopsOnStdin) {
     Start({QStringLiteral("run"), QStringLiteral("two")});
@@ -82,7 +60,8 @@ TEST_F(HeadlessTest, RunSaysWhenAnExamineeLosesTheConnectionAndWhenItComesBack) 
     const QString listed = WaitForLine(QString::fromUtf8("Участник: Иванов ("));
     ASSERT_FALSE(listed.isEmpty()) << Out().toStdString();
     // The host name may arrive between the lines; the name and the address stay.
-    const QString address = listed.section(QStringLiteral(" - "), -1);
+    // The list line ends at ")", before the examinee's number.
+    const QString address = listed.section(QStringLiteral(" - "), -1).section(QStringLiteral(", #"), 0, 0);
 
     first.Socket().abort();
     const QString lost = WaitForLine(QString::fromUtf8("Связь потеряна: Иванов ("));
@@ -197,7 +176,8 @@ TEST_P(ResumeAnswerTest, AStationOfAnotherHostIsAnsweredOnTheInput) {
         const std::string asked = asker.NextLine();
         EXPECT_TRUE(asked == shapes.CapitalQuestion() || asked == shapes.SumQuestion()) << asked;
         EXPECT_FALSE(
-            WaitForLineOf(QString::fromUtf8("Участник: Иванов ("), QStringLiteral(" - 127.0.0.2)")).isEmpty())
+            WaitForLineOf(QString::fromUtf8("Участник: Иванов ("), QStringLiteral(" - 127.0.0.2), #2"))
+                .isEmpty())
             << Out().toStdString();
     }
 
@@ -480,15 +460,8 @@ TEST_F(HeadlessTest, EventsAsJsonAndTheExaminersCommandsOnTheInput) {
     server.write("continue\n");
     EXPECT_EQ(station.NextLine(), "Control continue");
     server.write("finish Никто\n");
-    QString err;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            err += Err();
-            return err.contains(QString::fromUtf8("Нет участника с именем «Никто»"));
-        },
-        WaitMs))
-        << err.toStdString();
-    server.write("finish Иван Петров\n");
+    ASSERT_TRUE(waitForOut("«Никто»")) << Out().toStdString();
+    server.write("finish #1\n");
     EXPECT_EQ(station.NextLine(), "Control finish");
     EXPECT_EQ(station.NextLine(), "0|3|0|1|5|2");
     EXPECT_TRUE(station.ClosedByServer());
@@ -496,6 +469,49 @@ TEST_F(HeadlessTest, EventsAsJsonAndTheExaminersCommandsOnTheInput) {
     ASSERT_TRUE(waitForOut("\"state\":\"finished\"")) << Out().toStdString();
     server.write("stop\n");
     EXPECT_EQ(Finished(), 0);
+    EXPECT_EQ(Err(), QString()) << "errors are events too";
+
+    // Every command is answered, in order, each by one line; the examinee's event follows each change
+    // a command makes, with the time it added; every line has its time.
+    struct Answer {
+        const char* command;
+        bool done;
+        const char* text; // the start of what was done, or of what was wrong
+    };
+    const Answer answers[] = {{"extend", true, "Добавлено 5 мин.: Иван Петров ("},
+                              {"pause", true, "Пауза для всех участников"},
+                              {"continue", true, "Тестирование продолжается"},
+                              {"finish", false, "Нет участника с именем «Никто»"},
+                              {"finish", true, "Тестирование завершается: Иван Петров ("},
+                              {"stop", true, "Остановка: новые участники не принимаются"}};
+    const std::vector<QJsonObject> events = Events(Out());
+    std::size_t answered = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const QJsonObject& event = events[i];
+        EXPECT_TRUE(QDateTime::fromString(event.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs)
+                        .isValid())
+            << QJsonDocument(event).toJson().toStdString();
+        if (event.value(QStringLiteral("event")).toString() != QLatin1String("command"))
+            continue;
+        ASSERT_LT(answered, std::size(answers)) << QJsonDocument(event).toJson().toStdString();
+        const Answer& expected = answers[answered++];
+        EXPECT_EQ(event.value(QStringLiteral("command")).toString(), QLatin1String(expected.command));
+        EXPECT_EQ(event.value(QStringLiteral("done")).toBool(), expected.done) << expected.command;
+        EXPECT_TRUE(event.value(QLatin1String(expected.done ? "text" : "error"))
+                        .toString()
+                        .startsWith(QString::fromUtf8(expected.text)))
+            << QJsonDocument(event).toJson().toStdString();
+        if (answered == 1) {
+            ASSERT_LT(i + 1, events.size());
+            const QJsonObject& after = events[i + 1];
+            EXPECT_EQ(after.value(QStringLiteral("event")).toString(), QLatin1String("examinee"));
+            EXPECT_EQ(after.value(QStringLiteral("id")).toInt(), 1);
+            EXPECT_GE(after.value(QStringLiteral("time_left_s")).toInt(), 890)
+                << QJsonDocument(after).toJson().toStdString();
+            EXPECT_EQ(after.value(QStringLiteral("address")).toString(), QStringLiteral("127.0.0.1"));
+        }
+    }
+    EXPECT_EQ(answered, std::size(answers)) << Out().toStdString();
 
     // The examinee's way as a tool sees it: named and answering, finished with the result.
     std::vector<QString> states;

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QPushButton>
+
+#include <QBrush>
 #include <QTableView>
 
 #include <algorithm>
@@ -148,3 +150,24 @@ TEST_F(ProgressWindowTest, ItsDialogsOpenOverItAndNoColumnIsCut) {
 }
 
 } // namespace
+
+// A station that says it is alive and falls silent has lost its link: told in red.
+TEST(ProgressModelTest, ADeadLinkIsShownInRedAndAThinkingExamineeIsNot) {
+    constexpr int64_t Now = 1'000'000'000;
+    ExamineeRow alive;
+    alive.Examinee = static_cast<ExamineeId>(1);
+    alive.State = ExamineeState::Answering;
+    alive.SaysAlive = true;
+    alive.SinceMs = Now - 20000;
+    ExamineeRow plain = alive;
+    plain.Examinee = static_cast<ExamineeId>(2);
+    plain.SaysAlive = false;
+    ProgressModel model;
+    model.Update({alive, plain}, Now);
+    const QModelIndex dead = model.index(0, ProgressModel::Silent);
+    const QModelIndex thinking = model.index(1, ProgressModel::Silent);
+    EXPECT_EQ(model.data(dead, Qt::DisplayRole).toString(), QString::fromUtf8("нет связи 20 с"));
+    EXPECT_EQ(model.data(dead, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(model.data(thinking, Qt::DisplayRole).toString(), QString::fromUtf8("20 с"));
+    EXPECT_FALSE(model.data(thinking, Qt::ForegroundRole).isValid());
+}
