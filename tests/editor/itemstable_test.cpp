@@ -115,7 +115,7 @@ TEST_F(CellEditorTest, ARightItemsNumberTypedIsClosedOnceWhenTheFocusLeaves) {
     EXPECT_EQ(table->item(0, 2)->text(), QString::number(before));
 }
 
-TEST_F(CellEditorTest, QuittingWithACellOpenKeepsWhatWasTypedWithoutWarnings) {
+TEST_F(CellEditorTest, QuittingWithACellOpenAsksAboutWhatWasTypedWithoutWarnings) {
     QTableWidget* table = OpenQuestion("geography.tst", QuestionKind::Matching);
     ASSERT_NE(table, nullptr);
     const int32_t typed = Question(m_question).MatchKey[1] == 1 ? 2 : 1;
@@ -125,6 +125,17 @@ TEST_F(CellEditorTest, QuittingWithACellOpenKeepsWhatWasTypedWithoutWarnings) {
     m_window->close();
     EXPECT_TRUE(Closed());
     EXPECT_EQ(Question(m_question).MatchKey[1], typed);
+    EXPECT_EQ(m_prompts->unsaved.size(), 1) << "what was typed last was not asked about";
+    EXPECT_TRUE(collected.warnings.isEmpty()) << collected.warnings.join('\n').toStdString();
+}
+
+// As when the application is ended without its window being closed first.
+TEST_F(CellEditorTest, AWindowDestroyedWithACellOpenGoesQuietly) {
+    QTableWidget* table = OpenQuestion("physics.tst", QuestionKind::Choice);
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(TypeInto(table, 0, 0, QStringLiteral("42 V")));
+    const CollectedWarnings collected;
+    m_window.reset();
     EXPECT_TRUE(collected.warnings.isEmpty()) << collected.warnings.join('\n').toStdString();
 }
 
