@@ -160,7 +160,15 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorPrompts> prompts, QWidget* pare
     Follow({});
 }
 
-EditorWindow::~EditorWindow() = default;
+// Taken while the document is still there: the widgets go only after it.
+EditorWindow::~EditorWindow() {
+    CommitOpenEdit();
+}
+
+void EditorWindow::CommitOpenEdit() {
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+}
 
 void EditorWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QString::fromUtf8("Файл"));
@@ -371,6 +379,8 @@ void EditorWindow::Fail(const AppError& error) {
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
+    // Before the question whether there are changes, not after the window has gone.
+    CommitOpenEdit();
     if (m_document.Modified() && !m_closing) {
         event->ignore();
         AfterUnsavedChanges([this] {

@@ -68,6 +68,8 @@ class EditorWindow : public QMainWindow {
 
   private:
     void BuildMenus();
+    /// A cell being edited gives its text to the document when it loses the focus.
+    void CommitOpenEdit();
     void Follow(const TestChange& change);
     void FillQuestionList();
     void ShowProblems(const TestCheck& check);

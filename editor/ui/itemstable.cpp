@@ -134,8 +134,10 @@ void ItemsTable::Show(const TQuestion& question) {
                 r, ExtraColumn,
                 new QTableWidgetItem(QString::number(question.MatchKey[static_cast<std::size_t>(i)])));
     }
+    // The column stays: moving the current cell closes an open editor, and Show runs inside the commit of
+    // that very editor, whose delegate closes it once more afterwards.
     if (count > 0)
-        Table->setCurrentCell(std::clamp(row, 0, count - 1), TextColumn);
+        Table->setCurrentCell(std::clamp(row, 0, count - 1), std::max(Table->currentColumn(), TextColumn));
 }
 
 void ItemsTable::CellChanged(QTableWidgetItem* cell) {
