@@ -359,10 +359,14 @@ void RunDialogues::Leave(ExamineeId examinee, bool noteConduct) {
 
 void RunDialogues::Recorded(ExamineeId examinee, const ConductRecord& record) {
     m_journal.Append(ComposeJournalConduct(record));
-    Tell({.What = RunEvent::Kind::Conduct,
-          .Examinee = examinee,
-          .Record = record,
-          .Conduct = m_roster.ConductOf(record.Name, record.Address)});
+    // Field by field: in the designated form GCC 12's optimised build warns of an uninitialised string
+    // in the event's other members, falsely.
+    RunEvent event;
+    event.What = RunEvent::Kind::Conduct;
+    event.Examinee = examinee;
+    event.Record = record;
+    event.Conduct = m_roster.ConductOf(record.Name, record.Address);
+    Tell(event);
 }
 
 void RunDialogues::Finish(ExamineeId examinee, ConnectionId finishing, const ExamineeResults& results,
