@@ -4,7 +4,7 @@
 
 namespace {
 
-// A station that says it is alive and is silent for 15 s has lost its link; one of the specified
+// A station that says it is alive and is silent for 15 s has lost its link; one of the plain
 // dialogue may be an examinee thinking, however long.
 TEST(SilenceTextTest, ADeadLinkIsToldFromAnExamineeWhoIsThinking) {
     struct Case {
