@@ -48,6 +48,22 @@ bool Wait(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, 5000);
 }
 
+// Saves the window as out/client-NAME.png.
+void Shoot(QWidget& window, const QDir& out, const char* name) {
+    QTest::qWait(50);
+    const QString path = out.filePath(QStringLiteral("client-%1.png").arg(QString::fromLatin1(name)));
+    if (!window.grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// Waits until question n is on the screen (and, when ready is asked for, "Дальше" can be pressed).
+bool QuestionShown(TMainWindow& window, int n, bool ready) {
+    return Wait([&] {
+        return window.GroupBox1->isVisible() && (!ready || window.Button4->isEnabled()) &&
+               window.Label2->text().startsWith(QString::fromUtf8("Вопрос ") + QString::number(n) + ' ');
+    });
+}
+
 void Type(QWidget* w, const QString& text) {
     for (QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
@@ -86,18 +102,8 @@ bool WholeQuestions(const QDir& out) {
     window.SetServer(QStringLiteral("127.0.0.1"), proxy.Port(), server.PicturePort());
     window.showNormal();
     window.resize(1024, 768);
-    const auto shoot = [&](const char* name) {
-        QTest::qWait(50);
-        const QString path = out.filePath(QStringLiteral("client-%1.png").arg(QString::fromLatin1(name)));
-        if (!window.grab().save(path))
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    };
-    const auto question = [&](int n) {
-        return Wait([&] {
-            return window.GroupBox1->isVisible() && window.Button4->isEnabled() &&
-                   window.Label2->text().startsWith(QString::fromUtf8("Вопрос ") + QString::number(n) + ' ');
-        });
-    };
+    const auto shoot = [&](const char* name) { Shoot(window, out, name); };
+    const auto question = [&](int n) { return QuestionShown(window, n, true); };
     QTest::mouseClick(window.Connect2Server, Qt::LeftButton);
     if (!Wait([&] { return window.ChoovakName->isVisible(); }))
         return false;
@@ -171,18 +177,8 @@ int main(int argc, char** argv) {
     // The designed size; one picture shows the layout scaled.
     window.showNormal();
     window.resize(808, 580);
-    const auto shoot = [&](const char* name) {
-        QTest::qWait(50);
-        const QString path = out.filePath(QStringLiteral("client-%1.png").arg(QString::fromLatin1(name)));
-        if (!window.grab().save(path))
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    };
-    const auto question = [&](int n) {
-        return Wait([&] {
-            return window.GroupBox1->isVisible() &&
-                   window.Label2->text().startsWith(QString::fromUtf8("Вопрос ") + QString::number(n) + ' ');
-        });
-    };
+    const auto shoot = [&](const char* name) { Shoot(window, out, name); };
+    const auto question = [&](int n) { return QuestionShown(window, n, false); };
 
     shoot("first-screen");
     QTest::mouseClick(window.Connect2Server, Qt::LeftButton);
