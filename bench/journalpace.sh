@@ -75,5 +75,5 @@ awk -v flush="$flush_us" '
           print "journal\tp50_ms\tp99_ms\tclean_runs"
           print "off\t" off "\t" middle(p99, 0, n[0]) "\t" ok[0] "/" n[0]
           print "on\t" on "\t" middle(p99, 1, n[1]) "\t" ok[1] "/" n[1]
-          printf "added to p50: %.3f ms, %.2f flushes\n", on - off, flush > 0 ? (on - off) / flush : 0 }' \
+          printf "added to p50: %.3f ms, %.2f flushes\n", on - off, (flush > 0 ? (on - off) / flush : 0) }' \
     "$results"
