@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <random>
 
 TItemOrder SystemAnswerOrders::Draw(int32_t count) {
     TItemOrder order{};
     const auto first = order.begin() + 1;
     std::iota(first, first + count, 1);
-    std::shuffle(first, first + count, m_device);
+    // One device a thread, not one an examinee: a device is some 5 KB, and the dialogues of a
+    // thread draw one after another.
+    thread_local std::random_device device;
+    std::shuffle(first, first + count, device);
     return order;
 }
 

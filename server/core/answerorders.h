@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -23,9 +22,6 @@ class AnswerOrderSource {
 class SystemAnswerOrders final : public AnswerOrderSource {
   public:
     TItemOrder Draw(int32_t count) override;
-
-  private:
-    std::random_device m_device;
 };
 
 /// The orders one examinee was shown, by test and question, and those the run journal gives back to

@@ -4,12 +4,15 @@
 #include "lineframer.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
-/// Per-test, per-question marks of one examinee: Marks[t][q] is 1 when question q (its number in the
-/// test file) of test t was answered right. Both indices from 1, element 0 unused.
-using TMarks = std::array<std::array<int32_t, Limits::MaxQuestions + 1>, Limits::MaxTests + 1>;
+/// Per-test, per-question marks of one examinee: Marks[t][q] is set when question q (its number in the
+/// test file) of test t was answered right. Both indices from 1, element 0 unused. Bits: every
+/// connection's record and every finished examinee holds one, and as integers they were most of a
+/// station's memory on the server.
+using TMarks = std::array<std::bitset<Limits::MaxQuestions + 1>, Limits::MaxTests + 1>;
 
 /// The record of one dialogue connection: where the examinee is in the dialogue, the scores kept
 /// while judging, and the receive buffer. A fresh record is at stage 1 of test 1 with an empty name

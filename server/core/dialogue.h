@@ -40,8 +40,13 @@ class SeededRandom final : public RandomSource {
     int32_t Draw(int32_t n) override;
 
   private:
+    // std::mt19937's algorithm and draws with its words in 32 bits: std::mt19937 keeps each in 64 bits
+    // here, 5 KB for every connected station.
+    using Engine = std::mersenne_twister_engine<uint32_t, 32, 624, 397, 31, 0x9908b0dfU, 11, 0xffffffffU, 7,
+                                                0x9d2c5680U, 15, 0xefc60000U, 18, 1812433253U>;
+
     std::deque<uint32_t> m_replaySeeds;
-    std::mt19937 m_engine;
+    Engine m_engine;
 };
 
 /// Where the dialogue takes the time from, in milliseconds since the epoch: the run journal keeps it

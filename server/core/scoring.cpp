@@ -58,14 +58,14 @@ void JudgeAnswer(TClientStructure& connection, const TestStore& store, const std
     const auto qi = static_cast<std::size_t>(q);
     const TQuestion& question = test.Questions[qi];
     const int32_t before = connection.Points[ti];
-    connection.Marks[ti][qi] = 0;
+    connection.Marks[ti][qi] = false;
     if (time == AnswerTime::InTime && IsRightAnswer(question, answerPart, connection.ItemOrder)) {
         connection.Points[ti] =
             Saturated(int64_t{before} + WeightOf(test.SettingInForce(), question.Difficulty));
         ++connection.RightAnswers;
     }
     if (connection.Points[ti] != before)
-        connection.Marks[ti][qi] = 1;
+        connection.Marks[ti][qi] = true;
 }
 
 int32_t PercentOf(int32_t points, int32_t maxPoints) {

@@ -169,7 +169,7 @@ std::string ResultsLogEntry(const std::string& name, const TMarks& marks, const 
         const auto& testMarks = marks[static_cast<std::size_t>(t)];
         const int count = std::min(store[t].QuestionCount, Limits::MaxQuestions);
         for (int q = 1; q <= count; ++q)
-            entry += testMarks[static_cast<std::size_t>(q)] != 0 ? '+' : '-';
+            entry += testMarks[static_cast<std::size_t>(q)] ? '+' : '-';
         entry += "\r\n";
     }
     return entry;

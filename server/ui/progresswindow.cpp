@@ -183,8 +183,11 @@ TProgressWindow::TProgressWindow(RunController& run, UiPrompts* prompts, QWidget
     ProgressTable->setSelectionMode(QAbstractItemView::SingleSelection);
     ProgressTable->verticalHeader()->hide();
     ProgressTable->horizontalHeader()->setStretchLastSection(true);
-    // Every column as wide as its heading and its cells, so that no note is cut.
+    // Every column as wide as its heading and the cells in sight, so that no note shown is cut. Every
+    // refresh changes every row and has the widths measured again: over the rows in sight, not the
+    // first thousand, whose text layout held the window up for some 30 ms a refresh at 2,000 rows.
     ProgressTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ProgressTable->horizontalHeader()->setResizeContentsPrecision(0);
 
     const auto button = [this](const char* name, const char* caption) {
         auto* made = new QPushButton(Text(caption), this);

@@ -438,6 +438,20 @@ TEST(SeededRandomTest, DrawsStayInRangeAndAGivenSeedMakesTheSameDrawsAgain) {
     EXPECT_NE(again.Reseed(), seed); // the given seeds used up, the device's follow
 }
 
+// A journal keeps the seeds of the shuffles it replays: a seed draws what std::mt19937 draws from it.
+TEST(SeededRandomTest, ASeedDrawsWhatTheStandardMersenneTwisterDraws) {
+    for (const uint32_t seed : {0U, 1U, 5489U, 0xdeadbeefU, 0xffffffffU}) {
+        for (const int32_t n : {1, 2, 7, 500}) {
+            SeededRandom random({seed});
+            random.Reseed();
+            std::mt19937 standard(seed);
+            for (int i = 0; i < 1000; ++i)
+                ASSERT_EQ(random.Draw(n), std::uniform_int_distribution<int32_t>(1, n)(standard))
+                    << seed << " " << n << " " << i;
+        }
+    }
+}
+
 } // namespace
 
 namespace {

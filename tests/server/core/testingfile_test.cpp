@@ -174,6 +174,22 @@ TEST_F(ResultsLogEntryTest, AppendsNameAndOneMarkLinePerTest) {
     EXPECT_EQ(CountLogEntries(path, 2), 2);
 }
 
+// The marks at the ends of the record, the first question of the first test and the last one of the
+// last, are each their own: no mark spills into a neighbour.
+TEST(ResultsLogEntry, MarksAtTheEndsOfTheRecordStayApart) {
+    TestStore store;
+    for (int t = 1; t <= Limits::MaxTests; ++t)
+        store[t].QuestionCount = Limits::MaxQuestions;
+    TMarks marks{};
+    marks[1][1] = true;
+    marks[Limits::MaxTests][Limits::MaxQuestions] = true;
+    std::string expected = "x\r\n+" + std::string(Limits::MaxQuestions - 1, '-') + "\r\n";
+    for (int t = 2; t < Limits::MaxTests; ++t)
+        expected += std::string(Limits::MaxQuestions, '-') + "\r\n";
+    expected += std::string(Limits::MaxQuestions - 1, '-') + "+\r\n";
+    EXPECT_EQ(ResultsLogEntry("x", marks, store, Limits::MaxTests), expected);
+}
+
 TEST_F(ResultsLogEntryTest, NamesThatWouldBreakTheLinesAreMadeSafe) {
     struct Case {
         std::string name;
