@@ -36,11 +36,8 @@ bool IsRight(const TQuestion& question, const std::string& answerPart, const TIt
 
 void PutInMessage(const TQuestion& question, const std::string& directory, const TItemOrder& itemOrder,
                   QuestionMessage& message) {
-    message.AnswerCount = UsableItemCount(question.AnswerCount);
-    for (int32_t place = 1; place <= message.AnswerCount; ++place)
-        PutItem(directory, question.Answers, question.AnswerMark,
-                ShownItem(itemOrder, static_cast<std::size_t>(place)), message.Answers, message.AnswerMark,
-                place);
+    message.AnswerCount = PutColumn(directory, question.Answers, question.AnswerMark, question.AnswerCount,
+                                    itemOrder, message.Answers, message.AnswerMark);
 }
 
 void Check(const TQuestion& question, int32_t number, TestCheck& result) {

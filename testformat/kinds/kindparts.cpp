@@ -54,11 +54,12 @@ void PutItem(const std::string& directory, const TQuestion::Items& storedTexts,
 }
 
 int32_t PutColumn(const std::string& directory, const TQuestion::Items& storedTexts,
-                  const TQuestion::Numbers& storedMarks, int32_t storedCount, QuestionMessage::Items& texts,
-                  QuestionMessage::Numbers& marks) {
+                  const TQuestion::Numbers& storedMarks, int32_t storedCount, const TItemOrder& order,
+                  QuestionMessage::Items& texts, QuestionMessage::Numbers& marks) {
     const int32_t count = UsableItemCount(storedCount);
-    for (int32_t i = 1; i <= count; ++i)
-        PutItem(directory, storedTexts, storedMarks, i, texts, marks, i);
+    for (int32_t place = 1; place <= count; ++place)
+        PutItem(directory, storedTexts, storedMarks, ShownItem(order, static_cast<std::size_t>(place)), texts,
+                marks, place);
     return count;
 }
 

@@ -27,16 +27,17 @@ void PutItem(const std::string& directory, const TQuestion::Items& storedTexts,
              const TQuestion::Numbers& storedMarks, int32_t number, QuestionMessage::Items& texts,
              QuestionMessage::Numbers& marks, int32_t place);
 
-/// The stored items 1..count (as far as a message carries them) in their order; returns that count.
-int32_t PutColumn(const std::string& directory, const TQuestion::Items& storedTexts,
-                  const TQuestion::Numbers& storedMarks, int32_t storedCount, QuestionMessage::Items& texts,
-                  QuestionMessage::Numbers& marks);
-
 /// The file's item shown in place (from 1) of an order that a run may draw: an element 0, an order not
 /// drawn, keeps the file's item of that place.
 inline int32_t ShownItem(const TItemOrder& order, std::size_t place) {
     return order[place] == 0 ? static_cast<int32_t>(place) : order[place];
 }
+
+/// The stored items 1..count (as far as a message carries them), each place holding its ShownItem of
+/// order (TItemOrder{}: the file's order); returns that count.
+int32_t PutColumn(const std::string& directory, const TQuestion::Items& storedTexts,
+                  const TQuestion::Numbers& storedMarks, int32_t storedCount, const TItemOrder& order,
+                  QuestionMessage::Items& texts, QuestionMessage::Numbers& marks);
 
 /// "вопрос 3: "
 Utf8Text QuestionPrefix(int32_t question);

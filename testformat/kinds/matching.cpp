@@ -51,13 +51,11 @@ void PutInMessage(const TQuestion& question, const std::string& directory, const
                   QuestionMessage& message) {
     message.LeftCaption = question.LeftCaption;
     message.RightCaption = question.RightCaption;
+    // The left column keeps the file's order; only the right one may be shuffled.
     message.LeftCount = PutColumn(directory, question.Answers, question.AnswerMark, question.LeftCount,
-                                  message.Answers, message.AnswerMark);
-    message.RightCount = UsableItemCount(question.RightCount);
-    for (int32_t place = 1; place <= message.RightCount; ++place)
-        PutItem(directory, question.RightItems, question.RightMark,
-                ShownItem(itemOrder, static_cast<std::size_t>(place)), message.RightItems, message.RightMark,
-                place);
+                                  TItemOrder{}, message.Answers, message.AnswerMark);
+    message.RightCount = PutColumn(directory, question.RightItems, question.RightMark, question.RightCount,
+                                   itemOrder, message.RightItems, message.RightMark);
 }
 
 void Check(const TQuestion& question, int32_t number, TestCheck& result) {
