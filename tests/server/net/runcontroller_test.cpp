@@ -254,36 +254,47 @@ TEST_F(RunTest, OversizeLineDisconnectsOnlyItsPeer) {
               Workspace::SquarePicture());
 }
 
-// A log that cannot be written (here a directory stands where the file should be) is reported once
-// and tried again: the examinee's last result waits until the entry is in the log, and a stop meanwhile
-// waits for it too.
-TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut) {
+// The testing "one" whose results log cannot be written: a directory stands where the file should be.
+class UnwritableLogTest : public RunTest {
+  protected:
+    // Иванов answers both questions (right, or one of them wrong) and the failed write is reported.
+    void AnswerBoth(bool right) {
+        ASSERT_TRUE(QDir().mkpath(logPath));
+        controller->SetTestingName("one");
+        errors = std::make_unique<RunEventSpy>(controller.get(), RunEvent::Kind::Error);
+        ASSERT_TRUE(StartRun(1));
+        station = std::make_unique<Station>(controller->DialoguePort());
+        Examinee ivanov(ws, *station, "Иванов");
+        ivanov.Begin("Алгебра");
+        for (int asked = 0; asked < 2; ++asked)
+            station->Send(ivanov.AnswerFor(station->NextLine(), right));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return errors->count() > 0; }, WaitMs));
+    }
+
     const QString logPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.log"));
-    ASSERT_TRUE(QDir().mkpath(logPath));
-    controller->SetTestingName("one");
-    RunEventSpy errors(controller.get(), RunEvent::Kind::Error);
-    ASSERT_TRUE(StartRun(1));
-    Station station(controller->DialoguePort());
-    Examinee ivanov(ws, station, "Иванов");
-    ivanov.Begin("Алгебра");
-    for (int asked = 0; asked < 2; ++asked)
-        station.Send(ivanov.AnswerFor(station.NextLine(), false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, WaitMs));
-    EXPECT_TRUE(errors.at(0).Text.ToQString().contains(QStringLiteral("one.log")))
-        << errors.at(0).Text.ToQString().toStdString();
-    EXPECT_EQ(station.Waiting(), 0u);
+    std::unique_ptr<RunEventSpy> errors;
+    std::unique_ptr<Station> station;
+};
+
+// A log that cannot be written is reported once and tried again: the examinee's last result waits
+// until the entry is in the log, and a stop meanwhile waits for it too.
+TEST_F(UnwritableLogTest, ItIsReportedAndRetriedBeforeTheResultGoesOut) {
+    ASSERT_NO_FATAL_FAILURE(AnswerBoth(false));
+    EXPECT_TRUE(errors->at(0).Text.ToQString().contains(QStringLiteral("one.log")))
+        << errors->at(0).Text.ToQString().toStdString();
+    EXPECT_EQ(station->Waiting(), 0u);
     EXPECT_TRUE(controller->Examinees().Empty());
     EXPECT_EQ(controller->PendingLogEntries(), 1);
     controller->Stop();
     EXPECT_EQ(controller->State(), RunController::RunState::Stopping);
 
     ASSERT_TRUE(QDir(logPath).removeRecursively());
-    EXPECT_EQ(station.NextLine(), "2|3|1|3|5|2");
-    EXPECT_TRUE(station.ClosedByServer());
+    EXPECT_EQ(station->NextLine(), "2|3|1|3|5|2");
+    EXPECT_TRUE(station->ClosedByServer());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return controller->State() == RunController::RunState::Ended; }, WaitMs));
     EXPECT_EQ(controller->PendingLogEntries(), 0);
-    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors->count(), 1);
     const std::string log = ws.ReadFile("Work/one.log"); // one mark of two right, in the asked order
     EXPECT_TRUE(log == W("Иванов\r\n-+\r\n") || log == W("Иванов\r\n+-\r\n")) << log;
     EXPECT_EQ(controller->Examinees().FinishedCount(), 1);
@@ -291,19 +302,9 @@ TEST_F(RunTest, UnwritableLogIsReportedAndRetriedBeforeTheResultGoesOut) {
 
 // A run stopped and then ended while a finished examinee's entry waits for the disk removes its journal
 // once the entry is written: nothing is left to go on with.
-TEST_F(RunTest, JournalOfARunEndedWhileAnEntryWaitsGoesOnceTheEntryIsWritten) {
-    const QString logPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.log"));
+TEST_F(UnwritableLogTest, TheJournalOfARunEndedWhileAnEntryWaitsGoesOnceTheEntryIsWritten) {
     const QString journalPath = QDir(ws.Path()).filePath(QStringLiteral("Work/one.journal"));
-    ASSERT_TRUE(QDir().mkpath(logPath));
-    controller->SetTestingName("one");
-    RunEventSpy errors(controller.get(), RunEvent::Kind::Error);
-    ASSERT_TRUE(StartRun(1));
-    Station station(controller->DialoguePort());
-    Examinee ivanov(ws, station, "Иванов");
-    ivanov.Begin("Алгебра");
-    for (int asked = 0; asked < 2; ++asked)
-        station.Send(ivanov.AnswerFor(station.NextLine(), true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() > 0; }, WaitMs));
+    ASSERT_NO_FATAL_FAILURE(AnswerBoth(true));
     controller->Stop();
     controller->End();
     EXPECT_EQ(controller->State(), RunController::RunState::Ended);
@@ -311,7 +312,7 @@ TEST_F(RunTest, JournalOfARunEndedWhileAnEntryWaitsGoesOnceTheEntryIsWritten) {
     EXPECT_TRUE(QFileInfo::exists(journalPath));
 
     ASSERT_TRUE(QDir(logPath).removeRecursively());
-    EXPECT_EQ(station.NextLine(), "3|3|2|5|5|2");
+    EXPECT_EQ(station->NextLine(), "3|3|2|5|5|2");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(journalPath); }, WaitMs));
     EXPECT_EQ(ws.ReadFile("Work/one.log"), W("Иванов\r\n++\r\n"));
 }
