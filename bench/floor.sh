@@ -8,19 +8,14 @@
 #                             a Release build in build-bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/benchrun.sh
 
 if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
     sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
 fi
 rounds=${1:-3}
-build=${TS_BENCH_BUILD:-}
-if [ -z "$build" ]; then
-    build=build-bench
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTS_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target server loadgen floorserver --parallel "$(nproc)" >/dev/null
-bin=$PWD/$build/bin
+ts_bench_programs server loadgen floorserver
 ulimit -n 16384 # 2,000 stations, each with its connection, on both sides
 
 work=$PWD/$build/floor-workspace
@@ -29,28 +24,23 @@ rm -rf "$work"
 results=$work/results.txt
 server_pid=
 floor_pid=
+# A job started with & ignores SIGINT, and floorserver, unlike the server, does not take it back.
 cleanup() {
-    for pid in $server_pid $floor_pid; do
-        kill -INT "$pid" 2>/dev/null || true
-    done
-    sleep 0.3
-    for pid in $server_pid $floor_pid; do
-        kill -INT "$pid" 2>/dev/null || true
-    done
+    ts_bench_stop $server_pid
+    [ -z "$floor_pid" ] || kill "$floor_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
-(cd "$work" && exec "$bin/server" run bench </dev/null >"$work/server.log" 2>&1) &
-server_pid=$!
 "$bin/floorserver" >"$work/floor.log" 2>&1 &
 floor_pid=$!
+ts_bench_start_server "$work"
+server_port=$port
 for _ in $(seq 100); do
-    grep -q '^Порт диалога' "$work/server.log" 2>/dev/null && grep -q '^port=' "$work/floor.log" && break
+    grep -q '^port=' "$work/floor.log" && break
     sleep 0.1
 done
-server_port=$(sed -n 's/^Порт диалога \([0-9]*\),.*/\1/p' "$work/server.log")
 floor_port=$(sed -n 's/^port=//p' "$work/floor.log")
-[ -n "$server_port" ] && [ -n "$floor_port" ] || { cat "$work/server.log" "$work/floor.log"; exit 1; }
+[ -n "$floor_port" ] || { cat "$work/floor.log"; exit 1; }
 
 # run NAME PORT PID STATIONS ROUNDS THINK_MS
 run() {

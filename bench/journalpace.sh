@@ -7,19 +7,14 @@
 #                                   build-bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/benchrun.sh
 
 if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
     sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
 fi
 rounds=${1:-5}
-build=${TS_BENCH_BUILD:-}
-if [ -z "$build" ]; then
-    build=build-bench
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTS_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target server loadgen bench_append --parallel 3 >/dev/null
-bin=$PWD/$build/bin
+ts_bench_programs server loadgen bench_append
 ulimit -n 8192
 
 # On the disk, not in memory: the journal is flushed there.
@@ -28,22 +23,10 @@ rm -rf "$work"
 "$bin/loadgen" workspace "$work"
 results=$work/results.txt
 server_pid=
-cleanup() {
-    [ -n "$server_pid" ] || return 0
-    kill -INT "$server_pid" 2>/dev/null || true
-    sleep 0.3
-    kill -INT "$server_pid" 2>/dev/null || true
-}
+cleanup() { ts_bench_stop $server_pid; }
 trap cleanup EXIT
 
-(cd "$work" && exec "$bin/server" run bench </dev/null >"$work/server.log" 2>&1) &
-server_pid=$!
-for _ in $(seq 100); do
-    grep -q '^Порт диалога' "$work/server.log" 2>/dev/null && break
-    sleep 0.1
-done
-port=$(sed -n 's/^Порт диалога \([0-9]*\),.*/\1/p' "$work/server.log")
-[ -n "$port" ] || { cat "$work/server.log"; exit 1; }
+ts_bench_start_server "$work"
 
 run() {
     "$bin/loadgen" stations --port "$port" --stations 500 --rounds 1 --think-ms 50 --max-seconds 120 "$@" |
